@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The test run proper; scripts/test.sh starts it inside `unshare -n`.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build}
+ip link set lo up
+
+status=0
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600 || status=1
+
+if [ -f web/package.json ]; then
+  (cd web && npx vitest run) || status=1
+fi
+if [ -f tests/main-pc/package.json ] && grep -q '"test"' tests/main-pc/package.json; then
+  (cd tests/main-pc && npm test --silent) || status=1
+fi
+if [ -f tests/e2e/package.json ]; then
+  (cd tests/e2e && npm test --silent) || status=1
+fi
+exit $status
