@@ -1,0 +1,123 @@
+#include <string>
+#include <string_view>
+
+#include "app/commands/system_commands.h"
+#include "platform/os_error.h"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <filesystem>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace vendaro::app {
+namespace {
+
+constexpr const char* kOnlyCsv = "Reports can only be saved as .csv files.";
+
+#ifdef _WIN32
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_absolute(std::string_view path) {
+  auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  // C:\report.csv
+  if (path.size() >= 3 && is_letter(path[0]) && path[1] == ':' && is_separator(path[2])) return true;
+  // \\?\C:\..., \\.\..., \\?\UNC\...
+  if (path.size() >= 4 && path[0] == '\\' && path[1] == '\\' && (path[2] == '?' || path[2] == '.') &&
+      path[3] == '\\')
+    return true;
+  // \\server\share[\...]
+  if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+    auto rest = path.substr(2);
+    auto server_end = rest.find_first_of("\\/");
+    if (server_end == 0 || server_end == std::string_view::npos) return false;
+    return server_end + 1 < rest.size() && !is_separator(rest[server_end + 1]);
+  }
+  return false;
+}
+#else
+bool is_separator(char c) { return c == '/'; }
+bool is_absolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
+#endif
+
+// The last component of the path, ignoring trailing separators; "." and ".."
+// name no file.
+std::string_view file_name(std::string_view path) {
+  while (!path.empty() && is_separator(path.back())) path.remove_suffix(1);
+  size_t start = path.size();
+  while (start > 0 && !is_separator(path[start - 1])) --start;
+  auto name = path.substr(start);
+#ifdef _WIN32
+  // C:report.csv: the drive is not part of the name
+  if (start == 0 && name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+#endif
+  if (name == "." || name == "..") return {};
+  return name;
+}
+
+bool has_csv_extension(std::string_view path) {
+  auto name = file_name(path);
+  auto dot = name.rfind('.');
+  // No dot, or a name whose only dot leads it (".csv"), has no extension.
+  if (dot == std::string_view::npos || dot == 0) return false;
+  auto ext = name.substr(dot + 1);
+  if (ext.size() != 3) return false;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  return lower(ext[0]) == 'c' && lower(ext[1]) == 's' && lower(ext[2]) == 'v';
+}
+
+// Creates or truncates the file and writes the bytes; the error text on failure.
+std::string write_whole_file(const std::string& path, std::string_view bytes) {
+#ifdef _WIN32
+  std::filesystem::path native(std::u8string(path.begin(), path.end()));
+  HANDLE file = CreateFileW(native.c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return platform::os_error_text(static_cast<int>(GetLastError()));
+  while (!bytes.empty()) {
+    DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) {
+      auto text = platform::os_error_text(static_cast<int>(GetLastError()));
+      CloseHandle(file);
+      return text;
+    }
+    bytes.remove_prefix(written);
+  }
+  CloseHandle(file);
+  return {};
+#else
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return platform::last_os_error_text();
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      auto text = platform::last_os_error_text();
+      ::close(fd);
+      return text;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  // A full disk or a network share can report the failure only here.
+  if (::close(fd) != 0 && errno != EINTR) return platform::last_os_error_text();
+  return {};
+#endif
+}
+
+}  // namespace
+
+CommandReply save_csv_file(const std::string& path, const std::string& contents) {
+  if (!has_csv_extension(path) || !is_absolute(path)) return CommandReply::rejected(kOnlyCsv);
+  if (auto error = write_whole_file(path, contents); !error.empty())
+    return CommandReply::rejected("Could not save the file: " + error);
+  return CommandReply::resolved();
+}
+
+}  // namespace vendaro::app

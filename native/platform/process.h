@@ -1,0 +1,148 @@
+#pragma once
+// Child processes: every argument reaches the child as one word, nothing goes
+// through a shell, and a child inherits no descriptor or handle of ours but
+// the standard streams we hand it.
+//
+// Failures come back as std::error_code (system category); os_error_text(ec)
+// gives the display text "{message} (os error {code})".
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace vendaro::platform {
+
+// What one standard stream of the child is connected to.
+enum class Stdio {
+  null,     // the null device
+  inherit,  // the same stream as ours
+  pipe,     // a pipe whose other end the parent holds
+};
+
+struct SpawnOptions {
+  // Words after the program name (the program's own name is added as argv[0]).
+  std::vector<std::string> args;
+  // Look a bare program name up on the program search path (PATH).
+  bool search_path = false;
+  Stdio in = Stdio::null;
+  Stdio out = Stdio::null;
+  Stdio err = Stdio::null;
+  // Working folder of the child; ours when empty.
+  std::optional<std::filesystem::path> working_dir;
+  // Own session and process group, detached from our terminal / console
+  // (Windows: DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP; otherwise children
+  // get CREATE_NO_WINDOW there).
+  bool detached = false;
+};
+
+// How a child ended.
+struct ExitStatus {
+  int code = 0;         // exit code; the signal number when `signalled`
+  bool signalled = false;
+  bool success() const { return !signalled && code == 0; }
+};
+
+// The parent's end of one pipe. Move-only; closes on destruction.
+class Pipe {
+ public:
+#ifdef _WIN32
+  using Native = void*;  // HANDLE
+#else
+  using Native = int;
+#endif
+  Pipe() = default;
+  explicit Pipe(Native handle) : handle_(handle) {}
+  Pipe(Pipe&& other) noexcept;
+  Pipe& operator=(Pipe&& other) noexcept;
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  ~Pipe();
+
+  bool is_open() const;
+  void close();
+
+  // Writes all bytes, repeating interrupted writes. A reader that has gone
+  // gives an error (EPIPE / ERROR_NO_DATA), never a signal.
+  std::error_code write_all(std::string_view bytes);
+  // Reads until the end of the stream and appends to `out`. On a read error
+  // what came before it stays in `out`. A broken pipe counts as the end.
+  std::error_code read_to_end(std::string& out);
+
+  Native native() const { return handle_; }
+
+ private:
+#ifdef _WIN32
+  Native handle_ = nullptr;
+#else
+  Native handle_ = -1;
+#endif
+};
+
+// A running child. Move-only. Dropping a child that was not waited for
+// neither ends nor abandons it: it runs on and is reaped in the background.
+class Child {
+ public:
+  Child() = default;
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&& other) noexcept;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child();
+
+  // Parent ends of the pipes asked for in SpawnOptions (closed Pipe otherwise).
+  // Take them out to hand them to another thread or to close them.
+  Pipe& stdin_pipe() { return in_; }
+  Pipe& stdout_pipe() { return out_; }
+  Pipe& stderr_pipe() { return err_; }
+
+  // Without blocking: the exit status when the child has ended, else nothing.
+  std::optional<ExitStatus> try_wait(std::error_code& ec);
+  // Blocks until the child ends.
+  ExitStatus wait(std::error_code& ec);
+  // Asks the child to stop (SIGTERM; on Windows the same as kill()).
+  std::error_code terminate();
+  // Ends the child at once (SIGKILL; on Windows TerminateProcess with exit
+  // code 1). A child that has already ended is not an error.
+  std::error_code kill();
+
+  long pid() const { return pid_; }
+
+ private:
+  friend std::optional<Child> spawn(const std::filesystem::path&, const SpawnOptions&,
+                                    std::error_code&);
+  long pid_ = -1;
+#ifdef _WIN32
+  void* process_ = nullptr;  // HANDLE
+#endif
+  bool reaped_ = false;
+  std::optional<ExitStatus> status_;
+  Pipe in_, out_, err_;
+};
+
+// Starts `program` with the options. Nothing when it cannot be started; `ec`
+// then holds the reason (a missing program gives ENOENT / ERROR_FILE_NOT_FOUND).
+std::optional<Child> spawn(const std::filesystem::path& program, const SpawnOptions& options,
+                           std::error_code& ec);
+
+struct Completed {
+  ExitStatus status;
+  std::string out;  // everything the child wrote on standard output
+  std::string err;  // and on standard error
+};
+
+// Runs the program with standard input on the null device, reads standard
+// output and standard error to their ends, then waits for it. No time limit.
+// options.in/out/err are ignored.
+std::optional<Completed> run_to_completion(const std::filesystem::path& program,
+                                           const SpawnOptions& options, std::error_code& ec);
+
+// Starts the program detached: null standard streams, own process group and
+// session, not waited for by the caller (its exit status is collected in the
+// background so it leaves no zombie). options.in/out/err/detached are ignored.
+std::error_code spawn_detached(const std::filesystem::path& program, SpawnOptions options);
+
+}  // namespace vendaro::platform
