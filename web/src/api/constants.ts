@@ -1,0 +1,6 @@
+/** Fixed address of the relay on this PC; every request goes there. */
+export const API_BASE = 'http://127.0.0.1:7421';
+export const PRODUCT_WORD = 'Tavolen';
+export const APP_VERSION = '1.5.0';
+/** Pause between two health checks of the main PC. */
+export const HEALTH_INTERVAL_MS = 2000;
