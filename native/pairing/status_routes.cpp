@@ -1,0 +1,41 @@
+#include "pairing/status_routes.h"
+
+#include "pairing/pairing_store.h"
+#include "relay/error_response.h"
+#include "relay/relay_state.h"
+
+namespace vendaro::pairing {
+
+nlohmann::json pairing_view(const Pairing* pairing) {
+  nlohmann::json view = nlohmann::json::object();
+  view["paired"] = pairing != nullptr;
+  if (pairing) {
+    view["fingerprint"] = pairing->fingerprint;
+    view["hosts"] = pairing->hosts;
+    view["kind"] = pairing->kind;
+    view["name"] = pairing->name;
+    view["port"] = pairing->port;
+    view["restaurantName"] = pairing->restaurantName;
+  }
+  return view;
+}
+
+boost::asio::awaitable<relay::http::Response> get_status(relay::http::StatePtr state, relay::http::Request) {
+  nlohmann::json view;
+  {
+    auto slot = co_await state->main_pc.read();
+    view = pairing_view(*slot ? &(*slot)->pairing : nullptr);
+  }
+  co_return relay::json_answer(view);
+}
+
+boost::asio::awaitable<relay::http::Response> forget_pairing(relay::http::StatePtr state, relay::http::Request) {
+  remove_pairing_file(state->data_dir);
+  {
+    auto slot = co_await state->main_pc.write();
+    slot->reset();
+  }
+  co_return relay::json_answer(pairing_view(nullptr));
+}
+
+}  // namespace vendaro::pairing

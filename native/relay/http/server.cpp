@@ -1,0 +1,219 @@
+#include "relay/http/server.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <variant>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include "relay/http/cors.h"
+#include "relay/http/json_body.h"
+#include "relay/http/plain_answers.h"
+
+namespace vendaro::relay::http {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using asio::use_awaitable;
+using boost::system::error_code;
+using namespace asio::experimental::awaitable_operators;
+
+namespace {
+
+constexpr std::uint32_t HEADER_LIMIT = 64 * 1024;
+// What a route that reads nothing still accepts (and drops) before the
+// connection is closed instead.
+constexpr std::uint64_t DROPPED_BODY_LIMIT = 2'097'152;
+
+auto nothrow = asio::as_tuple(use_awaitable);
+
+// Finishes only when the client closed its side while we work on its request,
+// so the work can be cancelled (lock waiters then leave their queue).
+asio::awaitable<void> peer_gone(asio::ip::tcp::socket& socket) {
+  auto [ec] = co_await socket.async_wait(asio::ip::tcp::socket::wait_read, nothrow);
+  if (!ec) {
+    char byte;
+    ssize_t n = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) co_return;
+  }
+  // A pipelined request or a failed wait: keep waiting until cancelled.
+  asio::steady_timer forever(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
+  co_await forever.async_wait(nothrow);
+  co_return;
+}
+
+enum class BodyRead { ok, too_large, unreadable };
+
+struct BodyOutcome {
+  BodyRead result = BodyRead::ok;
+  std::string description;
+};
+
+asio::awaitable<BodyOutcome> read_body(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                       bhttp::request_parser<bhttp::string_body>& parser, std::uint64_t limit) {
+  if (parser.is_done()) co_return BodyOutcome{};
+  if (auto length = parser.content_length(); length && *length > limit) co_return BodyOutcome{BodyRead::too_large, {}};
+  parser.body_limit(limit);
+  auto [ec, n] = co_await bhttp::async_read(stream, buffer, parser, nothrow);
+  if (ec == bhttp::error::body_limit) co_return BodyOutcome{BodyRead::too_large, {}};
+  if (ec) co_return BodyOutcome{BodyRead::unreadable, ec.message()};
+  co_return BodyOutcome{};
+}
+
+const Route* find_route(const RouteTable& table, std::string_view path, bhttp::verb method, bool* path_known) {
+  *path_known = false;
+  const Route* get_route = nullptr;
+  for (const auto& route : table.routes) {
+    if (route.path != path) continue;
+    *path_known = true;
+    if (route.method == method) return &route;
+    if (method == bhttp::verb::head && route.method == bhttp::verb::get && !route.upgrade_handler)
+      get_route = &route;
+  }
+  return get_route;
+}
+
+// Runs the handler, abandoning it when the client goes away first.
+asio::awaitable<std::optional<Response>> run_watched(asio::ip::tcp::socket& socket,
+                                                     asio::awaitable<Response> work) {
+  auto outcome = co_await (std::move(work) || peer_gone(socket));
+  if (outcome.index() == 0) co_return std::move(std::get<0>(outcome));
+  co_return std::nullopt;
+}
+
+}  // namespace
+
+asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, std::shared_ptr<const RouteTable> table,
+                                       StatePtr state, std::uint16_t port) {
+  beast::tcp_stream stream(std::move(socket));
+  beast::flat_buffer buffer;
+  for (;;) {
+    bhttp::request_parser<bhttp::string_body> parser;
+    parser.header_limit(HEADER_LIMIT);
+    parser.body_limit(boost::none);  // each route sets its own before the body is read
+    auto [ec, n] = co_await bhttp::async_read_header(stream, buffer, parser, nothrow);
+    if (ec) co_return;
+
+    const auto& header = parser.get().base();
+    // The request moves to its handler; the cross-origin rules need its Origin after that.
+    bhttp::fields origin_only;
+    if (auto origin = header.find(bhttp::field::origin); origin != header.end())
+      origin_only.set(bhttp::field::origin, origin->value());
+    const bool is_head = parser.get().method() == bhttp::verb::head;
+    bool keep_alive = parser.get().keep_alive();
+    std::optional<Response> answer;
+    bool decorate = true;
+
+    std::string_view target = parser.get().target();
+    std::string_view path = target.substr(0, target.find('?'));
+
+    if (parser.get().method() == bhttp::verb::options) {
+      answer = preflight_answer(header);
+      decorate = false;
+    } else if (auto refusal = foreign_request_refusal(header, port)) {
+      answer = std::move(*refusal);
+    } else {
+      bool path_known = false;
+      const Route* route = find_route(*table, path, parser.get().method(), &path_known);
+      if (path_known && route == nullptr) {
+        answer = method_not_allowed();
+      } else if (route && route->upgrade_handler) {
+        UpgradeConnection connection{stream, buffer,
+                                     [&origin_only](bhttp::fields& f) { decorate_answer(origin_only, f); }};
+        answer = co_await route->upgrade_handler(state, parser.release(), connection);
+        if (connection.taken) co_return;
+        keep_alive = false;
+      } else if (route && route->body == BodyKind::json) {
+        auto content_type = header.find(bhttp::field::content_type);
+        if (content_type == header.end() || !is_json_content_type(content_type->value())) {
+          answer = unsupported_json_content_type();
+        } else {
+          auto body = co_await read_body(stream, buffer, parser, JSON_BODY_LIMIT);
+          if (body.result == BodyRead::too_large) {
+            answer = json_body_too_large();
+          } else if (body.result == BodyRead::unreadable) {
+            answer = json_body_unreadable(body.description);
+          } else {
+            auto parsed = parse_json_body(parser.get().body());
+            if (!parsed.value) {
+              answer = parsed.wrong_shape ? json_body_mistyped(parsed.description)
+                                          : json_body_malformed(parsed.description);
+            } else {
+              Request request = parser.release();
+              answer = co_await run_watched(stream.socket(),
+                                            route->json_handler(state, std::move(request), std::move(*parsed.value)));
+              if (!answer) co_return;
+            }
+          }
+        }
+      } else {
+        const bool is_fallback = route == nullptr;
+        const std::uint64_t limit = is_fallback ? table->fallback.body_limit
+                                    : route->body == BodyKind::raw ? route->body_limit
+                                                                    : DROPPED_BODY_LIMIT;
+        auto body = co_await read_body(stream, buffer, parser, limit);
+        if (body.result != BodyRead::ok && (is_fallback || route->body == BodyKind::raw)) {
+          answer = is_fallback ? table->fallback.body_rejected() : json_body_too_large();
+        } else {
+          if (body.result != BodyRead::ok) keep_alive = false;  // the rest of the body is not read
+          Request request = parser.release();
+          if (route && route->body == BodyKind::none) request.body().clear();
+          const Handler& handler = is_fallback ? table->fallback.handler : route->handler;
+          answer = co_await run_watched(stream.socket(), handler(state, std::move(request)));
+          if (!answer) co_return;
+        }
+      }
+    }
+
+    if (!parser.is_done()) keep_alive = false;
+    if (decorate) decorate_answer(origin_only, answer->base());
+    answer->keep_alive(keep_alive);
+    if (is_head) {
+      bhttp::response_serializer<bhttp::string_body> serializer(*answer);
+      auto [wec, wn] = co_await bhttp::async_write_header(stream, serializer, nothrow);
+      if (wec) co_return;
+    } else {
+      auto [wec, wn] = co_await bhttp::async_write(stream, *answer, nothrow);
+      if (wec) co_return;
+    }
+    if (!keep_alive) {
+      error_code ignored;
+      stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+      co_return;
+    }
+  }
+}
+
+asio::awaitable<error_code> serve_connections(asio::ip::tcp::acceptor& acceptor, asio::any_io_executor workers,
+                                              std::shared_ptr<const RouteTable> table, StatePtr state,
+                                              std::uint16_t port) {
+  for (;;) {
+    auto [ec, socket] = co_await acceptor.async_accept(workers, nothrow);
+    if (!ec) {
+      asio::co_spawn(workers, serve_connection(std::move(socket), table, state, port),
+                     [](std::exception_ptr) { /* a failed request ends only its own connection */ });
+      continue;
+    }
+    if (ec == asio::error::connection_aborted || ec == asio::error::connection_reset ||
+        ec == asio::error::connection_refused)
+      continue;
+    if (ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor) co_return ec;
+    asio::steady_timer pause(co_await asio::this_coro::executor, std::chrono::seconds(1));
+    co_await pause.async_wait(nothrow);
+  }
+}
+
+}  // namespace vendaro::relay::http

@@ -1,0 +1,28 @@
+#pragma once
+// What a test may change about a relay run. The program uses the defaults.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "relay/origins.h"
+
+namespace vendaro::relay {
+
+struct RelayState;
+
+struct RelayOptions {
+  std::string address = "127.0.0.1";
+  std::uint16_t port = RELAY_PORT;  // 0 binds any free port (tests)
+  // Called on the relay thread once the port listens, with the bound port.
+  std::function<void(std::uint16_t)> on_listening;
+  // Called on the relay thread with the shared state before the port listens.
+  std::function<void(std::shared_ptr<RelayState>)> on_state;
+  // Monotonic clock of the rescan cool-down.
+  std::function<std::chrono::steady_clock::time_point()> clock = [] {
+    return std::chrono::steady_clock::now();
+  };
+};
+
+}  // namespace vendaro::relay

@@ -1,0 +1,30 @@
+#pragma once
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "pairing/paired_main_pc.h"
+#include "printing/local_printing.h"
+#include "relay/blocking_pool.h"
+#include "relay/fair_rw_lock.h"
+#include "relay/relay_options.h"
+
+namespace vendaro::relay {
+
+// The relay's shared state: built once before the port is bound and shared by
+// every handler. Only the contents of main_pc and last_rescan change.
+struct RelayState {
+  std::filesystem::path data_dir;
+  printing::LocalPrinting printing;
+  // The paired main PC, or null while unpaired.
+  AsyncRwLock<std::shared_ptr<pairing::PairedMainPc>> main_pc;
+  // When the last rescan for the main PC ended; taken only by rediscovery,
+  // always before main_pc.
+  AsyncMutex<std::optional<std::chrono::steady_clock::time_point>> last_rescan;
+
+  std::shared_ptr<BlockingPool> blocking;
+  RelayOptions options;
+};
+
+}  // namespace vendaro::relay

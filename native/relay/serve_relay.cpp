@@ -1,0 +1,125 @@
+#include "relay/serve_relay.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/this_coro.hpp>
+
+#include "pairing/pairing_store.h"
+#include "platform/os_error.h"
+#include "printing/helper_runner.h"
+#include "relay/find_print_helper.h"
+#include "relay/http/server.h"
+#include "relay/relay_state.h"
+#include "relay/relay_thread.h"
+#include "relay/route_table.h"
+
+namespace vendaro::relay {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr int RELAY_LISTEN_BACKLOG = 128;
+constexpr int RELAY_WORKER_THREADS = 2;
+
+std::string error_text(const boost::system::error_code& ec) {
+  if (ec.category() == boost::system::system_category()) return platform::os_error_text(ec.value());
+  return ec.message();
+}
+
+// An IPv4 socket children do not inherit, without any option set (in
+// particular no address reuse, so a second copy cannot share the port).
+boost::system::error_code bind_listener(asio::ip::tcp::acceptor& acceptor, const RelayOptions& options) {
+  boost::system::error_code ec;
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return {errno, boost::system::system_category()};
+  acceptor.assign(asio::ip::tcp::v4(), fd, ec);
+  if (ec) {
+    ::close(fd);
+    return ec;
+  }
+  auto address = asio::ip::make_address_v4(options.address, ec);
+  if (ec) return ec;
+  acceptor.bind({address, options.port}, ec);
+  if (ec) return ec;
+  acceptor.listen(RELAY_LISTEN_BACKLOG, ec);
+  return ec;
+}
+
+}  // namespace
+
+asio::awaitable<void> serve_relay(std::filesystem::path data_dir, asio::any_io_executor workers,
+                                  RelayOptions options) {
+  auto state = std::make_shared<RelayState>();
+  {
+    auto slot = pairing::load_pairing(data_dir);
+    state->data_dir = data_dir;
+    state->printing.data_dir = data_dir;
+    if (auto helper = find_print_helper()) state->printing.helper = std::make_shared<printing::PrintHelper>(*helper);
+    auto guard = co_await state->main_pc.write();
+    *guard = std::move(slot);
+  }
+  state->blocking = std::make_shared<BlockingPool>();
+  state->options = options;
+  auto table = std::make_shared<const http::RouteTable>(build_route_table());
+
+  asio::ip::tcp::acceptor acceptor(co_await asio::this_coro::executor);
+  if (auto ec = bind_listener(acceptor, options)) {
+    std::fprintf(stderr, "Vendaro: port %u is already in use (%s); is Vendaro already open?\n",
+                 static_cast<unsigned>(options.port), error_text(ec).c_str());
+    co_return;
+  }
+  if (options.on_state) options.on_state(state);
+  if (options.on_listening) options.on_listening(acceptor.local_endpoint().port());
+  auto ec = co_await http::serve_connections(acceptor, workers, table, state, acceptor.local_endpoint().port());
+  if (ec) std::fprintf(stderr, "Vendaro relay stopped: %s\n", error_text(ec).c_str());
+}
+
+RelayRuntime::RelayRuntime() : accept_context_(1), worker_context_(RELAY_WORKER_THREADS) {
+  work_.emplace(worker_context_.get_executor());
+  for (int i = 0; i < RELAY_WORKER_THREADS; ++i) workers_.emplace_back([this] { worker_context_.run(); });
+}
+
+RelayRuntime::~RelayRuntime() {
+  stop();
+  for (auto& t : workers_) t.join();
+}
+
+void RelayRuntime::run(std::filesystem::path data_dir, RelayOptions options) {
+  asio::co_spawn(accept_context_, serve_relay(std::move(data_dir), worker_context_.get_executor(), std::move(options)),
+                 [](std::exception_ptr) {});
+  accept_context_.run();
+}
+
+void RelayRuntime::stop() {
+  work_.reset();
+  accept_context_.stop();
+  worker_context_.stop();
+}
+
+void relay_thread(std::filesystem::path data_dir, RelayOptions options) {
+  std::optional<RelayRuntime> runtime;
+  try {
+    runtime.emplace();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Vendaro: could not start the relay: %s\n", e.what());
+    return;
+  }
+  runtime->run(std::move(data_dir), std::move(options));
+}
+
+void relay_thread(std::filesystem::path data_dir) { relay_thread(std::move(data_dir), RelayOptions{}); }
+
+}  // namespace vendaro::relay

@@ -1,0 +1,43 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "relay/relay_options.h"
+
+namespace vendaro::relay {
+
+// Sets up the relay state, binds the port and serves until binding fails or
+// serving ends. Connections are served on `workers`.
+boost::asio::awaitable<void> serve_relay(std::filesystem::path data_dir, boost::asio::any_io_executor workers,
+                                         RelayOptions options = {});
+
+// relay_thread with test options (port, clock, ...).
+void relay_thread(std::filesystem::path data_dir, RelayOptions options);
+
+// The relay's run time: the accepting loop on the thread that calls run(), the
+// connections on two worker threads. Tests stop it; the program never does.
+class RelayRuntime {
+ public:
+  RelayRuntime();
+  ~RelayRuntime();
+  RelayRuntime(const RelayRuntime&) = delete;
+  RelayRuntime& operator=(const RelayRuntime&) = delete;
+  void run(std::filesystem::path data_dir, RelayOptions options);
+  void stop();
+
+ private:
+  boost::asio::io_context accept_context_;
+  boost::asio::io_context worker_context_;
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace vendaro::relay

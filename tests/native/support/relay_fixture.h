@@ -1,0 +1,31 @@
+#pragma once
+// A real relay on a free loopback port, on its own threads, for tests.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "relay/relay_options.h"
+#include "relay/relay_state.h"
+#include "relay/serve_relay.h"
+
+namespace vendaro::test {
+
+class RunningRelay {
+ public:
+  explicit RunningRelay(std::filesystem::path data_dir, relay::RelayOptions options = {});
+  ~RunningRelay();
+  RunningRelay(const RunningRelay&) = delete;
+  RunningRelay& operator=(const RunningRelay&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  std::shared_ptr<relay::RelayState> state() const { return state_; }
+
+ private:
+  relay::RelayRuntime runtime_;
+  std::thread thread_;
+  std::uint16_t port_ = 0;
+  std::shared_ptr<relay::RelayState> state_;
+};
+
+}  // namespace vendaro::test
