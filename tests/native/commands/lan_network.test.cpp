@@ -1,0 +1,201 @@
+// check_lan_network, allow_lan_port, make_network_private and run_elevated,
+// each against a stand-in powershell.exe first on the search path.
+#include <gtest/gtest.h>
+
+#include "app/commands/system_commands.h"
+#include "stand_in.h"
+
+namespace vendaro::app {
+namespace {
+
+using nlohmann::json;
+using test::StandIn;
+
+const char* kCheckScriptHead =
+    R"($ErrorActionPreference = 'SilentlyContinue'
+$p = Get-NetConnectionProfile | Where-Object { $_.IPv4Connectivity -ne 'Disconnected' } | Select-Object -First 1
+$cat = 'Unknown'; $ifc = ''
+if ($p) { $cat = [string]$p.NetworkCategory; $ifc = [string]$p.InterfaceAlias }
+$ok = $false
+foreach ($r in (Get-NetFirewallRule -Direction Inbound -Action Allow -Enabled True | Where-Object { $_.DisplayName -like 'Tavolen*' -or $_.DisplayName -like 'ovo-server*' })) {
+  $prof = [string]$r.Profile
+  if ($prof -ne 'Any' -and $prof -notlike "*$cat*") { continue }
+  $pf = $r | Get-NetFirewallPortFilter
+  $af = $r | Get-NetFirewallApplicationFilter
+  if (($pf.LocalPort -contains ')";
+const char* kCheckScriptTail =
+    R"(') -or ($af.Program -like '*ovo-server*')) { $ok = $true; break }
+}
+[pscustomobject]@{ category = $cat; interface = $ifc; allowed = $ok } | ConvertTo-Json -Compress)";
+
+std::string check_script(const std::string& port) {
+  return std::string(kCheckScriptHead) + port + kCheckScriptTail;
+}
+
+std::vector<std::string> powershell_args(const std::string& command) {
+  return {"-NoProfile", "-NonInteractive", "-Command", command};
+}
+
+std::optional<CommandReply> call(std::string_view name, const json& args) {
+  return dispatch_system_command(name, args);
+}
+
+TEST(CheckLanNetwork, RunsTheCheckScriptWithThePort) {
+  StandIn powershell("powershell.exe");
+  powershell.prints(R"({"category":"Private","interface":"Wi-Fi","allowed":true})");
+  for (int port : {0, 7443, 65535}) {
+    auto reply = call("check_lan_network", {{"port", port}});
+    ASSERT_TRUE(reply && reply->ok) << (reply ? reply->error : "unhandled");
+    EXPECT_EQ(powershell.args(), powershell_args(check_script(std::to_string(port))));
+  }
+  // 13 lines, line feeds only, none after the last.
+  auto script = powershell.args().at(3);
+  EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 12);
+  EXPECT_EQ(script.find('\r'), std::string::npos);
+  EXPECT_NE(script.back(), '\n');
+}
+
+TEST(CheckLanNetwork, ReadsTheStateFromStandardOutputOnly) {
+  struct Case {
+    std::string out, err;
+    int exit_code;
+    std::string answer;
+  } cases[] = {
+      {R"({"category":"Private","interface":"Wi-Fi","allowed":true})", "", 0,
+       R"({"category":"Private","interface":"Wi-Fi","allowed":true})"},
+      // member order is fixed whatever order the script printed
+      {"\r\n  {\"allowed\":false,\"interface\":\"Ethernet 2\",\"category\":\"Public\"}\r\n\n", "", 0,
+       R"({"category":"Public","interface":"Ethernet 2","allowed":false})"},
+      {R"({"category":"DomainAuthenticated"})", "warning\n", 1,
+       R"({"category":"DomainAuthenticated","interface":"","allowed":false})"},
+      {R"({"category":5,"interface":null,"allowed":"yes"})", "", 0,
+       R"({"category":"Unknown","interface":"","allowed":false})"},
+      {"[1,2,3]", "", 0, R"({"category":"Unknown","interface":"","allowed":false})"},
+      {"\"Private\"", "", 0, R"({"category":"Unknown","interface":"","allowed":false})"},
+      // an invalid byte becomes U+FFFD instead of failing the reading
+      {"{\"category\":\"Pri\xFFvate\",\"interface\":\"x\",\"allowed\":true}", "", 0,
+       "{\"category\":\"Pri\xEF\xBF\xBDvate\",\"interface\":\"x\",\"allowed\":true}"},
+      // Unicode white space around the value is trimmed too
+      {"\xC2\xA0{\"allowed\":true}\xE3\x80\x80", "", 0,
+       R"({"category":"Unknown","interface":"","allowed":true})"},
+  };
+  StandIn powershell("powershell.exe");
+  for (const auto& c : cases) {
+    powershell.prints(c.out, c.err);
+    powershell.exits_with(c.exit_code);
+    auto reply = check_lan_network(7443);
+    ASSERT_TRUE(reply.ok) << c.out << " -> " << reply.error;
+    EXPECT_EQ(reply.value.dump(), c.answer) << c.out;
+  }
+}
+
+TEST(CheckLanNetwork, OutputThatIsNotOneJsonValueIsRefused) {
+  StandIn powershell("powershell.exe");
+  powershell.prints("");
+  auto reply = check_lan_network(7443);
+  ASSERT_FALSE(reply.ok);
+  EXPECT_EQ(reply.error,
+            "could not read the network state: parse error at line 1, column 1: syntax error while "
+            "parsing value - unexpected end of input; expected '[', '{', or a literal");
+
+  for (std::string out : {"   \n", "WARNING: not json", "{\"category\":\"Private\"} extra",
+                          "{\"category\":\"Private\"}\n{}"}) {
+    powershell.prints(out);
+    reply = check_lan_network(7443);
+    EXPECT_FALSE(reply.ok) << out;
+    EXPECT_EQ(reply.error.rfind("could not read the network state: parse error", 0), 0u)
+        << reply.error;
+  }
+}
+
+TEST(AllowLanPort, RefusesPortsBelow1024WithoutRunningAnything) {
+  StandIn powershell("powershell.exe");
+  for (int port : {0, 80, 1023}) {
+    auto reply = call("allow_lan_port", {{"port", port}});
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(reply->ok);
+    EXPECT_EQ(reply->error, "invalid port");
+  }
+  EXPECT_EQ(powershell.calls(), 0);
+}
+
+TEST(AllowLanPort, ReplacesTheRuleThroughAnElevatedCmd) {
+  StandIn powershell("powershell.exe");
+  for (int port : {1024, 65535}) {
+    auto reply = call("allow_lan_port", {{"port", port}});
+    ASSERT_TRUE(reply && reply->ok) << (reply ? reply->error : "unhandled");
+    EXPECT_TRUE(reply->value.is_null());
+    const std::string p = std::to_string(port);
+    EXPECT_EQ(powershell.args(),
+              powershell_args("Start-Process -FilePath cmd.exe -ArgumentList '/c netsh advfirewall "
+                              "firewall delete rule name=\"Tavolen Wi-Fi (TCP " + p +
+                              ")\" & netsh advfirewall firewall add rule name=\"Tavolen Wi-Fi (TCP " +
+                              p + ")\" dir=in action=allow protocol=TCP localport=" + p +
+                              " profile=private' -Verb RunAs -WindowStyle Hidden -Wait"));
+  }
+  EXPECT_EQ(powershell.calls(), 2);
+}
+
+TEST(MakeNetworkPrivate, AcceptsOnlyShortPlainNames) {
+  StandIn powershell("powershell.exe");
+  const std::string letters64(64, 'a');
+  for (const std::string& name : {letters64, std::string("Ethernet (2) - Wi-Fi_5.0"), std::string("x")}) {
+    auto reply = call("make_network_private", {{"interface", name}});
+    ASSERT_TRUE(reply && reply->ok) << name << ": " << (reply ? reply->error : "unhandled");
+    EXPECT_EQ(powershell.args(),
+              powershell_args("Start-Process -FilePath powershell.exe -ArgumentList '-NoProfile "
+                              "-NonInteractive -Command Set-NetConnectionProfile -InterfaceAlias \"" +
+                              name + "\" -NetworkCategory Private' -Verb RunAs -WindowStyle Hidden -Wait"));
+  }
+  EXPECT_EQ(powershell.calls(), 3);
+
+  for (const std::string& name :
+       {std::string(65, 'a'), std::string(), std::string("Bob's Wi-Fi"), std::string("R\xC3\xA9seau"),
+        std::string("Wi-Fi\"; Remove-Item x"), std::string("a$b"), std::string("tab\there")}) {
+    auto reply = call("make_network_private", {{"interface", name}});
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(reply->ok) << name;
+    EXPECT_EQ(reply->error, "invalid network name") << name;
+  }
+  EXPECT_EQ(powershell.calls(), 3);
+}
+
+TEST(RunElevated, DoublesSingleQuotesAndLeavesTheProgramNameAlone) {
+  StandIn powershell("powershell.exe");
+  auto outcome = run_elevated("cmd.exe", "/c echo 'it''s' & ver");
+  ASSERT_EQ(std::get<bool>(outcome), true);
+  EXPECT_EQ(powershell.args(),
+            powershell_args("Start-Process -FilePath cmd.exe -ArgumentList '/c echo ''it''''s'' & "
+                            "ver' -Verb RunAs -WindowStyle Hidden -Wait"));
+  powershell.exits_with(1);
+  EXPECT_EQ(std::get<bool>(run_elevated("cmd.exe", "")), false);
+}
+
+TEST(ElevatedCommands, ANonZeroExitMeansThePromptWasDeclined) {
+  StandIn powershell("powershell.exe");
+  for (int code : {1, 255}) {
+    powershell.exits_with(code);
+    auto reply = allow_lan_port(8080);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error,
+              "Windows did not add the firewall rule (the administrator prompt may have been "
+              "declined).");
+    reply = make_network_private("Wi-Fi");
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error,
+              "Windows did not change the network (the administrator prompt may have been "
+              "declined).");
+  }
+}
+
+TEST(ElevatedCommands, WithoutPowerShellTheSystemTextIsTheAnswer) {
+  test::EmptySearchPath nothing;
+  const std::string missing = "No such file or directory (os error 2)";
+  EXPECT_EQ(check_lan_network(7443).error, missing);
+  EXPECT_EQ(allow_lan_port(7443).error, missing);
+  EXPECT_EQ(make_network_private("Wi-Fi").error, missing);
+  EXPECT_EQ(std::get<std::string>(run_elevated("cmd.exe", "/c ver")), missing);
+}
+
+}  // namespace
+}  // namespace vendaro::app
