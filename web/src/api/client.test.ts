@@ -18,7 +18,7 @@ import { newRequestId } from './requestId';
 type Answer = { status: number; body?: string };
 
 function answer({ status, body = '' }: Answer) {
-  return vi.fn(async () => new Response(status === 204 ? null : body, { status }));
+  return vi.fn(async (_url: string, _init?: RequestInit) => new Response(status === 204 ? null : body, { status }));
 }
 
 async function caught(promise: Promise<unknown>): Promise<ApiError> {
