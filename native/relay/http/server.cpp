@@ -38,6 +38,9 @@ constexpr std::uint32_t HEADER_LIMIT = 64 * 1024;
 // connection is closed instead.
 constexpr std::uint64_t DROPPED_BODY_LIMIT = 2'097'152;
 
+constexpr auto LINGER_TIME = std::chrono::seconds(5);
+constexpr std::size_t LINGER_BYTES = 64 * 1024 * 1024;
+
 auto nothrow = asio::as_tuple(use_awaitable);
 
 // Finishes only when the client closed its side while we work on its request,
@@ -192,6 +195,15 @@ asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, std::shared
     if (!keep_alive) {
       error_code ignored;
       stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+      // Drain what the client still sends (an unread body), so closing does
+      // not reset the connection before it has read our answer.
+      stream.expires_after(LINGER_TIME);
+      char sink[16384];
+      for (std::size_t drained = 0; drained < LINGER_BYTES;) {
+        auto [rec, rn] = co_await stream.async_read_some(asio::buffer(sink), nothrow);
+        if (rec) break;
+        drained += rn;
+      }
       co_return;
     }
   }

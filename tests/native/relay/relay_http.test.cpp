@@ -1,0 +1,317 @@
+// The relay's HTTP behaviour against a real relay on loopback.
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <gtest/gtest.h>
+
+#include "relay/find_print_helper.h"
+#include "support/http_client.h"
+#include "support/relay_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace asio = boost::asio;
+using boost::beast::http::verb;
+using vendaro::test::http_request;
+using vendaro::test::RunningRelay;
+using vendaro::test::TempDir;
+
+constexpr const char* kNotPaired =
+    R"({"error":{"code":"KESTA_NOT_PAIRED","message":"This PC is not paired with the main PC yet."}})";
+
+class RelayHttp : public ::testing::Test {
+ protected:
+  TempDir dir;
+  RunningRelay relay{dir.path()};
+  std::uint16_t port() const { return relay.port(); }
+};
+
+TEST_F(RelayHttp, StatusOfAnUnpairedStation) {
+  auto res = http_request(port(), verb::get, "/kesta/status");
+  EXPECT_EQ(res.result_int(), 200u);
+  EXPECT_EQ(res.body(), R"({"paired":false})");
+  EXPECT_EQ(res[boost::beast::http::field::content_type], "application/json");
+}
+
+TEST_F(RelayHttp, ForgetRemovesThePairingFileWithAnyBody) {
+  std::ofstream(dir.path() / "pairing.json") << "{}";
+  auto res = http_request(port(), verb::post, "/kesta/forget", {{"Content-Type", "text/plain"}}, "anything");
+  EXPECT_EQ(res.result_int(), 200u);
+  EXPECT_EQ(res.body(), R"({"paired":false})");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "pairing.json"));
+  EXPECT_EQ(http_request(port(), verb::post, "/kesta/forget").body(), R"({"paired":false})");
+  EXPECT_EQ(http_request(port(), verb::get, "/kesta/status").body(), R"({"paired":false})");
+}
+
+TEST_F(RelayHttp, PreflightIsAnsweredForEveryPathWithoutReachingARoute) {
+  for (const char* path : {"/kesta/status", "/api/v1/events", "/api/v1/orders", "/", "/kesta/forget"}) {
+    auto res = http_request(port(), verb::options, path,
+                            {{"Origin", "app://main"}, {"Access-Control-Request-Method", "POST"},
+                             {"Access-Control-Request-Private-Network", "true"}});
+    EXPECT_EQ(res.result_int(), 200u) << path;
+    EXPECT_EQ(res.body(), "") << path;
+    EXPECT_EQ(res["access-control-allow-origin"], "app://main");
+    EXPECT_EQ(res["access-control-allow-methods"], "GET,POST,PUT,PATCH,DELETE");
+    EXPECT_EQ(res["access-control-allow-headers"], "content-type,authorization");
+    EXPECT_EQ(res["access-control-max-age"], "600");
+    EXPECT_EQ(res["vary"], "origin, access-control-request-method, access-control-request-headers");
+    EXPECT_EQ(res.count("access-control-allow-private-network"), 0u);
+    EXPECT_EQ(res.count("access-control-allow-credentials"), 0u);
+  }
+  // A preflight from a foreign origin gets no permission (and no refusal either).
+  auto foreign = http_request(port(), verb::options, "/kesta/forget", {{"Origin", "http://evil.example"}});
+  EXPECT_EQ(foreign.result_int(), 200u);
+  EXPECT_EQ(foreign.count("access-control-allow-origin"), 0u);
+}
+
+TEST_F(RelayHttp, CrossOriginHeadersOnAnswers) {
+  for (const char* origin : {"app://main", "http://localhost:1420", "http://127.0.0.1:1420"}) {
+    auto res = http_request(port(), verb::get, "/kesta/status", {{"Origin", origin}});
+    EXPECT_EQ(res.result_int(), 200u);
+    EXPECT_EQ(res["access-control-allow-origin"], origin);
+    EXPECT_EQ(res["access-control-expose-headers"], "content-type,content-disposition");
+    EXPECT_EQ(res["vary"], "origin, access-control-request-method, access-control-request-headers");
+  }
+  // No Origin (a tool on this PC): served, without allow-origin.
+  auto plain = http_request(port(), verb::get, "/kesta/status");
+  EXPECT_EQ(plain.result_int(), 200u);
+  EXPECT_EQ(plain.count("access-control-allow-origin"), 0u);
+  EXPECT_EQ(plain["access-control-expose-headers"], "content-type,content-disposition");
+}
+
+TEST_F(RelayHttp, ForeignPagesAndRebindingHostsAreRefused) {
+  const std::string refusal =
+      R"({"error":{"code":"ORIGIN_NOT_ALLOWED","message":"This request did not come from the point-of-sale window."}})";
+  struct Case {
+    vendaro::test::Headers headers;
+  };
+  const std::string here = "127.0.0.1:" + std::to_string(port());
+  const Case refused[] = {
+      {{{"Origin", "http://evil.example"}}},
+      {{{"Origin", "APP://MAIN"}}},  // letter case differs
+      {{{"Origin", "http://localhost:1421"}}},  // port differs
+      {{{"Origin", "null"}}},
+      {{{"Host", "evil.example:" + std::to_string(port())}}},
+      {{{"Host", "127.0.0.1"}}},
+  };
+  for (const auto& c : refused) {
+    auto res = http_request(port(), verb::post, "/kesta/forget", c.headers);
+    EXPECT_EQ(res.result_int(), 403u) << c.headers[0].second;
+    EXPECT_EQ(res.body(), refusal);
+    EXPECT_EQ(res.count("access-control-allow-origin"), 0u);
+  }
+  auto local = http_request(port(), verb::get, "/kesta/status", {{"Host", "localhost:" + std::to_string(port())}});
+  EXPECT_EQ(local.result_int(), 200u);
+}
+
+TEST_F(RelayHttp, ListedPathWithAnotherMethodIs405WithEmptyBody) {
+  for (auto [method, path] : {std::pair{verb::delete_, "/kesta/settings"}, std::pair{verb::post, "/kesta/status"},
+                              std::pair{verb::get, "/kesta/forget"}}) {
+    auto res = http_request(port(), method, path);
+    EXPECT_EQ(res.result_int(), 405u) << path;
+    EXPECT_EQ(res.body(), "");
+  }
+}
+
+TEST_F(RelayHttp, PathsTheTableDoesNotListAreForwarded) {
+  for (const char* path : {"/kesta/status/", "/KESTA/STATUS", "/kesta/nothing", "/", "/api/v1/orders?x=1"}) {
+    auto res = http_request(port(), verb::get, path);
+    EXPECT_EQ(res.result_int(), 503u) << path;
+    EXPECT_EQ(res.body(), kNotPaired) << path;
+  }
+}
+
+TEST_F(RelayHttp, JsonBodiesAreCheckedBeforeTheRouteRuns) {
+  auto put = [&](const std::string& body, vendaro::test::Headers headers) {
+    return http_request(port(), verb::put, "/kesta/settings", headers, body);
+  };
+  const vendaro::test::Headers json = {{"Content-Type", "application/json"}};
+
+  auto no_type = put(R"({"mode":"main"})", {});
+  EXPECT_EQ(no_type.result_int(), 415u);
+  EXPECT_EQ(no_type.body(), "Expected request with `Content-Type: application/json`");
+  EXPECT_EQ(no_type[boost::beast::http::field::content_type], "text/plain; charset=utf-8");
+  EXPECT_EQ(put(R"({"mode":"main"})", {{"Content-Type", "text/json"}}).result_int(), 415u);
+
+  // Exactly the limit is read; one byte more is refused by the framework.
+  const std::size_t limit = 2'097'152;
+  std::string at_limit = R"({"pad":")" + std::string(limit - 10, 'x') + "\"}";
+  ASSERT_EQ(at_limit.size(), limit);
+  auto read = put(at_limit, {{"Content-Type", "application/json; charset=utf-8"}});
+  EXPECT_NE(read.result_int(), 413u);
+  EXPECT_NE(read.body().rfind("Failed to", 0), 0u) << read.body();
+  auto over = put(at_limit + " ", json);
+  EXPECT_EQ(over.result_int(), 413u);
+  EXPECT_EQ(over.body(), "Failed to buffer the request body: length limit exceeded");
+
+  auto malformed = put(R"({"mode":)", json);
+  EXPECT_EQ(malformed.result_int(), 400u);
+  EXPECT_EQ(malformed.body().rfind("Failed to parse the request body as JSON: ", 0), 0u) << malformed.body();
+
+  auto repeated = put(R"({"mode":"main","mode":"local"})", json);
+  EXPECT_EQ(repeated.result_int(), 422u);
+  EXPECT_EQ(repeated.body(), "Failed to deserialize the JSON body into the target type: duplicate field `mode`");
+}
+
+TEST_F(RelayHttp, ConnectionsStayOpenForFurtherRequests) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port()) + "\r\n";
+  std::string two = "GET /kesta/status HTTP/1.1\r\n" + host + "\r\n" + "GET /kesta/status HTTP/1.1\r\n" + host +
+                    "Connection: close\r\n\r\n";
+  std::string answer = vendaro::test::raw_exchange(port(), two);
+  std::size_t first = answer.find(R"({"paired":false})");
+  ASSERT_NE(first, std::string::npos) << answer;
+  EXPECT_NE(answer.find(R"({"paired":false})", first + 1), std::string::npos) << answer;
+}
+
+// Runs coroutines that hold the pairing lock on behalf of a test.
+class LockHolder {
+ public:
+  explicit LockHolder(std::shared_ptr<vendaro::relay::RelayState> state) : state_(std::move(state)) {
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~LockHolder() {
+    release();
+    work_.reset();
+    thread_.join();
+  }
+  void hold(bool write) {
+    std::promise<void> held;
+    auto ready = held.get_future();
+    asio::co_spawn(io_, [this, write, &held]() -> asio::awaitable<void> {
+      auto finish = release_.get_future().share();
+      if (write) {
+        auto guard = co_await state_->main_pc.write();
+        held.set_value();
+        finish.wait();
+      } else {
+        auto guard = co_await state_->main_pc.read();
+        held.set_value();
+        finish.wait();
+      }
+    }, asio::detached);
+    ready.wait();
+  }
+  void release() {
+    if (!released_) release_.set_value();
+    released_ = true;
+  }
+
+ private:
+  std::shared_ptr<vendaro::relay::RelayState> state_;
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_{io_.get_executor()};
+  std::promise<void> release_;
+  bool released_ = false;
+  std::thread thread_;
+};
+
+template <typename Pred>
+bool eventually(Pred pred) {
+  for (int i = 0; i < 400; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+TEST_F(RelayHttp, ForgetWaitsForReadersAndLaterReadersWaitBehindIt) {
+  auto& lock = relay.state()->main_pc.raw();
+  LockHolder holder(relay.state());
+  holder.hold(false);
+  auto forget = std::async(std::launch::async, [&] { return http_request(port(), verb::post, "/kesta/forget"); });
+  ASSERT_TRUE(eventually([&] { return lock.waiting() == 1; }));
+  auto status = std::async(std::launch::async, [&] { return http_request(port(), verb::get, "/kesta/status"); });
+  ASSERT_TRUE(eventually([&] { return lock.waiting() == 2; }));
+  EXPECT_EQ(forget.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  holder.release();
+  EXPECT_EQ(forget.get().body(), R"({"paired":false})");
+  EXPECT_EQ(status.get().body(), R"({"paired":false})");
+}
+
+TEST_F(RelayHttp, ARequestThatGoesAwayLeavesTheLockQueue) {
+  auto& lock = relay.state()->main_pc.raw();
+  LockHolder holder(relay.state());
+  holder.hold(true);
+  {
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), port()});
+    std::string req = "GET /kesta/status HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) + "\r\n\r\n";
+    asio::write(socket, asio::buffer(req));
+    ASSERT_TRUE(eventually([&] { return lock.waiting() == 1; }));
+  }  // the client closes its connection
+  EXPECT_TRUE(eventually([&] { return lock.waiting() == 0; }));
+  holder.release();
+  EXPECT_TRUE(eventually([&] { return !lock.write_held() && lock.readers() == 0; }));
+}
+
+TEST(RelayStart, ASecondCopyReportsThePortInUseAndKeepsRunning) {
+  TempDir dir;
+  RunningRelay first(dir.path());
+  vendaro::relay::RelayOptions options;
+  options.port = first.port();
+  testing::internal::CaptureStderr();
+  {
+    vendaro::relay::RelayRuntime runtime;
+    runtime.run(dir.path(), options);  // returns once binding failed
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "Vendaro: port " + std::to_string(first.port()) +
+                     " is already in use (Address already in use (os error 98)); is Vendaro already open?\n");
+  EXPECT_EQ(http_request(first.port(), verb::get, "/kesta/status").result_int(), 200u);
+}
+
+TEST(RelayStart, AnUnreadablePairingFileStartsUnpairedSilently) {
+  for (std::string content : {"", "{", "not json", "\xEF\xBB\xBF{}", R"({"hosts":[],"port":7443})"}) {
+    TempDir dir;
+    std::ofstream(dir.path() / "pairing.json", std::ios::binary) << content;
+    testing::internal::CaptureStderr();
+    {
+      RunningRelay relay(dir.path());
+      EXPECT_EQ(http_request(relay.port(), verb::get, "/kesta/status").body(), R"({"paired":false})");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "pairing.json"));
+  }
+}
+
+class FindPrintHelper : public ::testing::Test {
+ protected:
+  void TearDown() override { unsetenv("OVO_PRINT_HELPER"); }
+  TempDir dir;
+};
+
+TEST_F(FindPrintHelper, TheVariableAloneDecidesWhenSet) {
+  auto file = dir.path() / "helper";
+  std::ofstream(file) << "#!/bin/sh\n";
+  struct Case {
+    std::string value;
+    bool found;
+  };
+  const Case cases[] = {{file.string(), true}, {dir.path().string(), false}, {(dir.path() / "missing").string(), false},
+                        {"", false}};
+  for (const auto& c : cases) {
+    setenv("OVO_PRINT_HELPER", c.value.c_str(), 1);
+    auto found = vendaro::relay::find_print_helper();
+    EXPECT_EQ(found.has_value(), c.found) << c.value;
+    if (c.found) EXPECT_EQ(found->string(), c.value);
+  }
+}
+
+TEST_F(FindPrintHelper, WithoutTheVariableLooksBesideTheProgram) {
+  unsetenv("OVO_PRINT_HELPER");
+  auto exe_dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  auto found = vendaro::relay::find_print_helper();
+  bool beside = std::filesystem::exists(exe_dir / "ovo-print.exe") || std::filesystem::exists(exe_dir / "ovo-print");
+  EXPECT_EQ(found.has_value(), beside);
+}
+
+}  // namespace
