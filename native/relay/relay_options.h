@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/net_adapters.h"
 #include "relay/origins.h"
 
 namespace vendaro::relay {
@@ -23,6 +25,8 @@ struct RelayOptions {
   std::function<std::chrono::steady_clock::time_point()> clock = [] {
     return std::chrono::steady_clock::now();
   };
+  // This PC's addresses, whose private /24 networks a rescan searches.
+  std::function<std::vector<platform::AdapterAddress>()> adapters = platform::list_adapter_addresses;
 };
 
 }  // namespace vendaro::relay
