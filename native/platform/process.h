@@ -5,6 +5,18 @@
 //
 // Failures come back as std::error_code (system category); os_error_text(ec)
 // gives the display text "{message} (os error {code})".
+//
+// A child fed on standard input and read on another thread, with a limit:
+//   SpawnOptions o{.args = {"print", name}, .in = Stdio::pipe, .out = Stdio::pipe};
+//   auto child = spawn(helper, o, ec);            // nothing + ec: not started
+//   std::thread reader([p = std::move(child->stdout_pipe()), &text]() mutable {
+//     p.read_to_end(text); });
+//   child->stdin_pipe().write_all(ticket);        // errors may be ignored
+//   child->stdin_pipe().close();
+//   while (!(status = child->try_wait(ec)) && !ec) {
+//     if (past_deadline) { child->kill(); child->wait(ec); break; }
+//     std::this_thread::sleep_for(25ms);
+//   }
 #include <chrono>
 #include <cstdint>
 #include <filesystem>

@@ -281,6 +281,16 @@ std::optional<Child> spawn(const std::filesystem::path& program, const SpawnOpti
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attr.value, &defaults);
 
+  // The child changes folder before the program is found: a relative path
+  // names a file in our working folder, as it does on Windows.
+  std::filesystem::path file = program;
+  const bool names_a_path = program.native().find('/') != std::string::npos;
+  if (options.working_dir && (names_a_path || !options.search_path) && program.is_relative()) {
+    std::error_code absolute_ec;
+    auto absolute = std::filesystem::absolute(program, absolute_ec);
+    if (!absolute_ec) file = absolute;
+  }
+
   std::vector<std::string> words;
   words.reserve(options.args.size() + 1);
   words.push_back(program.native());
@@ -292,8 +302,8 @@ std::optional<Child> spawn(const std::filesystem::path& program, const SpawnOpti
 
   pid_t pid = -1;
   int rc = options.search_path
-               ? posix_spawnp(&pid, program.c_str(), &actions.value, &attr.value, argv.data(), environ)
-               : posix_spawn(&pid, program.c_str(), &actions.value, &attr.value, argv.data(), environ);
+               ? posix_spawnp(&pid, file.c_str(), &actions.value, &attr.value, argv.data(), environ)
+               : posix_spawn(&pid, file.c_str(), &actions.value, &attr.value, argv.data(), environ);
   close_child_ends();
   if (rc != 0) {
     ec = errno_code(rc);

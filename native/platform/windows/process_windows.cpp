@@ -1,0 +1,388 @@
+// Child processes on Windows: CreateProcessW with an explicit list of the
+// handles the child inherits, so nothing but its standard streams crosses.
+#include "platform/process.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <thread>
+#include <utility>
+
+namespace vendaro::platform {
+namespace {
+
+std::error_code last_error(DWORD code = GetLastError()) {
+  return {static_cast<int>(code), std::system_category()};
+}
+
+std::wstring widen(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
+// One argument, quoted so that CommandLineToArgvW gives it back unchanged.
+void append_quoted(std::wstring& line, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  for (size_t i = 0;; ++i) {
+    size_t backslashes = 0;
+    while (i < arg.size() && arg[i] == L'\\') {
+      ++backslashes;
+      ++i;
+    }
+    if (i == arg.size()) {
+      // Doubled: the closing quote must stay a quote.
+      line.append(backslashes * 2, L'\\');
+      break;
+    }
+    if (arg[i] == L'"') {
+      line.append(backslashes * 2 + 1, L'\\');
+      line += L'"';
+    } else {
+      line.append(backslashes, L'\\');
+      line += arg[i];
+    }
+  }
+  line += L'"';
+}
+
+// The program's own name is split by other rules (no escapes): quote it whole.
+void append_program(std::wstring& line, const std::wstring& program) {
+  if (program.find_first_of(L" \t") == std::wstring::npos && !program.empty()) {
+    line += program;
+  } else {
+    line += L'"';
+    line += program;
+    line += L'"';
+  }
+}
+
+bool is_file(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A bare name is looked up in the folders of PATH only (never the working
+// folder, where anyone could have left a powershell.exe).
+std::optional<std::wstring> find_on_path(const std::wstring& name) {
+  if (name.find_first_of(L"\\/:") != std::wstring::npos) return name;
+  DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring path(size, L'\0');
+  path.resize(GetEnvironmentVariableW(L"PATH", path.data(), size));
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(L';', start);
+    if (end == std::wstring::npos) end = path.size();
+    std::wstring folder = path.substr(start, end - start);
+    folder.erase(std::remove(folder.begin(), folder.end(), L'"'), folder.end());
+    if (!folder.empty()) {
+      if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+      if (is_file(folder + name)) return folder + name;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+HANDLE open_null(bool for_reading) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(L"NUL", for_reading ? GENERIC_READ : GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
+}
+
+bool valid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+
+struct Handles {
+  std::array<HANDLE, 3> child{nullptr, nullptr, nullptr};
+  ~Handles() {
+    for (HANDLE h : child)
+      if (valid(h)) CloseHandle(h);
+  }
+};
+
+}  // namespace
+
+// ---- Pipe ----
+
+Pipe::Pipe(Pipe&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+
+Pipe& Pipe::operator=(Pipe&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+Pipe::~Pipe() { close(); }
+
+bool Pipe::is_open() const { return valid(handle_); }
+
+void Pipe::close() {
+  if (valid(handle_)) CloseHandle(handle_);
+  handle_ = nullptr;
+}
+
+std::error_code Pipe::write_all(std::string_view bytes) {
+  if (!is_open()) return last_error(ERROR_INVALID_HANDLE);
+  while (!bytes.empty()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
+    DWORD written = 0;
+    if (!WriteFile(handle_, bytes.data(), chunk, &written, nullptr)) return last_error();
+    bytes.remove_prefix(written);
+  }
+  return {};
+}
+
+std::error_code Pipe::read_to_end(std::string& out) {
+  if (!is_open()) return last_error(ERROR_INVALID_HANDLE);
+  std::array<char, 65536> buffer;
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(handle_, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
+      DWORD code = GetLastError();
+      if (code == ERROR_BROKEN_PIPE) return {};
+      return last_error(code);
+    }
+    if (n == 0) return {};
+    out.append(buffer.data(), n);
+  }
+}
+
+// ---- Child ----
+
+Child::Child(Child&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      process_(std::exchange(other.process_, nullptr)),
+      reaped_(other.reaped_),
+      status_(other.status_),
+      in_(std::move(other.in_)),
+      out_(std::move(other.out_)),
+      err_(std::move(other.err_)) {}
+
+Child& Child::operator=(Child&& other) noexcept {
+  if (this != &other) {
+    Child previous(std::move(*this));
+    pid_ = std::exchange(other.pid_, -1);
+    process_ = std::exchange(other.process_, nullptr);
+    reaped_ = other.reaped_;
+    status_ = other.status_;
+    in_ = std::move(other.in_);
+    out_ = std::move(other.out_);
+    err_ = std::move(other.err_);
+  }
+  return *this;
+}
+
+Child::~Child() {
+  in_.close();
+  out_.close();
+  err_.close();
+  // Windows keeps no zombie: closing our handle lets the child run on alone.
+  if (valid(process_)) CloseHandle(process_);
+  process_ = nullptr;
+}
+
+std::optional<ExitStatus> Child::try_wait(std::error_code& ec) {
+  ec.clear();
+  if (reaped_) return status_;
+  DWORD waited = WaitForSingleObject(process_, 0);
+  if (waited == WAIT_TIMEOUT) return std::nullopt;
+  if (waited != WAIT_OBJECT_0) {
+    ec = last_error();
+    return std::nullopt;
+  }
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process_, &code)) {
+    ec = last_error();
+    return std::nullopt;
+  }
+  reaped_ = true;
+  status_ = ExitStatus{static_cast<int>(code), false};
+  return status_;
+}
+
+ExitStatus Child::wait(std::error_code& ec) {
+  ec.clear();
+  if (reaped_) return *status_;
+  if (WaitForSingleObject(process_, INFINITE) != WAIT_OBJECT_0) {
+    ec = last_error();
+    return {};
+  }
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process_, &code)) {
+    ec = last_error();
+    return {};
+  }
+  reaped_ = true;
+  status_ = ExitStatus{static_cast<int>(code), false};
+  return *status_;
+}
+
+std::error_code Child::terminate() { return kill(); }
+
+std::error_code Child::kill() {
+  if (reaped_ || !valid(process_)) return {};
+  if (TerminateProcess(process_, 1)) return {};
+  DWORD error = GetLastError();
+  // Refused because it has just ended: that is what we wanted.
+  DWORD code = 0;
+  if (GetExitCodeProcess(process_, &code) && code != STILL_ACTIVE) return {};
+  return last_error(error);
+}
+
+// ---- spawning ----
+
+std::optional<Child> spawn(const std::filesystem::path& program, const SpawnOptions& options,
+                           std::error_code& ec) {
+  ec.clear();
+  std::wstring application = program.native();
+  if (options.search_path) {
+    auto found = find_on_path(application);
+    if (!found) {
+      ec = last_error(ERROR_FILE_NOT_FOUND);
+      return std::nullopt;
+    }
+    application = *found;
+  }
+
+  Child child;
+  Handles handles;
+  const Stdio modes[3] = {options.in, options.out, options.err};
+  const DWORD std_ids[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  Pipe* parent_ends[3] = {&child.in_, &child.out_, &child.err_};
+  for (int stream = 0; stream < 3; ++stream) {
+    const bool child_reads = stream == 0;
+    HANDLE& mine = handles.child[stream];
+    switch (modes[stream]) {
+      case Stdio::null:
+        mine = open_null(child_reads);
+        break;
+      case Stdio::inherit: {
+        HANDLE ours = GetStdHandle(std_ids[stream]);
+        if (valid(ours) && !DuplicateHandle(GetCurrentProcess(), ours, GetCurrentProcess(), &mine,
+                                            0, TRUE, DUPLICATE_SAME_ACCESS))
+          mine = nullptr;
+        // A program without a console has no stream to pass on.
+        if (!valid(mine)) mine = open_null(child_reads);
+        break;
+      }
+      case Stdio::pipe: {
+        SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE read_end = nullptr, write_end = nullptr;
+        if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) {
+          ec = last_error();
+          return std::nullopt;
+        }
+        HANDLE parent = child_reads ? write_end : read_end;
+        mine = child_reads ? read_end : write_end;
+        SetHandleInformation(parent, HANDLE_FLAG_INHERIT, 0);
+        *parent_ends[stream] = Pipe(parent);
+        break;
+      }
+    }
+    if (!valid(mine)) {
+      ec = last_error();
+      return std::nullopt;
+    }
+  }
+
+  // Exactly these handles are inherited, whatever else is inheritable.
+  std::vector<HANDLE> inherit_list;
+  for (HANDLE h : handles.child)
+    if (std::find(inherit_list.begin(), inherit_list.end(), h) == inherit_list.end())
+      inherit_list.push_back(h);
+  SIZE_T attribute_size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &attribute_size);
+  std::vector<char> attribute_buffer(attribute_size);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attribute_buffer.data());
+  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &attribute_size)) {
+    ec = last_error();
+    return std::nullopt;
+  }
+  struct AttributeGuard {
+    LPPROC_THREAD_ATTRIBUTE_LIST list;
+    ~AttributeGuard() { DeleteProcThreadAttributeList(list); }
+  } attribute_guard{attributes};
+  if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                 inherit_list.data(), inherit_list.size() * sizeof(HANDLE), nullptr,
+                                 nullptr)) {
+    ec = last_error();
+    return std::nullopt;
+  }
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = handles.child[0];
+  startup.StartupInfo.hStdOutput = handles.child[1];
+  startup.StartupInfo.hStdError = handles.child[2];
+  startup.lpAttributeList = attributes;
+
+  std::wstring command_line;
+  append_program(command_line, program.native());
+  for (const auto& arg : options.args) {
+    command_line += L' ';
+    append_quoted(command_line, widen(arg));
+  }
+
+  DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT;
+  flags |= options.detached ? (DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP) : CREATE_NO_WINDOW;
+  std::wstring working_dir;
+  if (options.working_dir && !options.working_dir->empty()) working_dir = options.working_dir->native();
+
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
+                      nullptr, working_dir.empty() ? nullptr : working_dir.c_str(),
+                      &startup.StartupInfo, &info)) {
+    ec = last_error();
+    return std::nullopt;
+  }
+  CloseHandle(info.hThread);
+  child.process_ = info.hProcess;
+  child.pid_ = static_cast<long>(info.dwProcessId);
+  return child;
+}
+
+std::optional<Completed> run_to_completion(const std::filesystem::path& program,
+                                           const SpawnOptions& options, std::error_code& ec) {
+  SpawnOptions piped = options;
+  piped.in = Stdio::null;
+  piped.out = Stdio::pipe;
+  piped.err = Stdio::pipe;
+  auto child = spawn(program, piped, ec);
+  if (!child) return std::nullopt;
+
+  Completed done;
+  // Standard error on a thread of its own so neither pipe can fill up and stall the child.
+  std::error_code err_ec;
+  std::thread err_reader([&] { err_ec = child->stderr_pipe().read_to_end(done.err); });
+  std::error_code out_ec = child->stdout_pipe().read_to_end(done.out);
+  err_reader.join();
+  if (out_ec || err_ec) {
+    ec = out_ec ? out_ec : err_ec;
+    return std::nullopt;
+  }
+  done.status = child->wait(ec);
+  if (ec) return std::nullopt;
+  return done;
+}
+
+std::error_code spawn_detached(const std::filesystem::path& program, SpawnOptions options) {
+  options.in = options.out = options.err = Stdio::null;
+  options.detached = true;
+  std::error_code ec;
+  auto child = spawn(program, options, ec);
+  return ec;
+}
+
+}  // namespace vendaro::platform
