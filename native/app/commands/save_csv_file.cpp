@@ -41,9 +41,22 @@ bool is_absolute(std::string_view path) {
   }
   return false;
 }
+
+// \\server\share and \\?\C: name a place, not a file.
+size_t prefix_length(std::string_view path) {
+  if (path.size() < 2 || !is_separator(path[0]) || !is_separator(path[1])) return 0;
+  size_t at = 2;
+  for (int part = 0; part < 2; ++part) {
+    size_t next = path.find_first_of("\\/", at);
+    if (next == std::string_view::npos) return path.size();
+    at = next + 1;
+  }
+  return at - 1;
+}
 #else
 bool is_separator(char c) { return c == '/'; }
 bool is_absolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
+size_t prefix_length(std::string_view) { return 0; }
 #endif
 
 // The last component of the path, ignoring trailing separators; "." and ".."
@@ -52,6 +65,7 @@ std::string_view file_name(std::string_view path) {
   while (!path.empty() && is_separator(path.back())) path.remove_suffix(1);
   size_t start = path.size();
   while (start > 0 && !is_separator(path[start - 1])) --start;
+  if (start < prefix_length(path)) return {};
   auto name = path.substr(start);
 #ifdef _WIN32
   // C:report.csv: the drive is not part of the name
