@@ -6,14 +6,18 @@ import react from '@vitejs/plugin-react';
 // (loopback port 1420); the port must never drift, so strictPort.
 const devServer = { host: '127.0.0.1', port: 1420, strictPort: true };
 
-export default defineConfig({
+// The "e2e" mode also builds the browser tests' harness page, into its own
+// folder, so the product build (dist/) never carries it.
+export default defineConfig(({ mode }) => ({
   plugins: [react()],
   server: devServer,
   preview: devServer,
   build: {
-    outDir: 'dist',
+    outDir: mode === 'e2e' ? 'dist-e2e' : 'dist',
     emptyOutDir: true,
     target: 'es2022',
+    rollupOptions:
+      mode === 'e2e' ? { input: { main: 'index.html', harness: 'e2e-harness.html' } } : undefined,
   },
   test: {
     environment: 'jsdom',
@@ -21,4 +25,4 @@ export default defineConfig({
     setupFiles: ['src/testSetup.ts'],
     restoreMocks: true,
   },
-});
+}));
