@@ -335,7 +335,8 @@ std::optional<Child> spawn(const std::filesystem::path& program, const SpawnOpti
     append_quoted(command_line, widen(arg));
   }
 
-  DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT;
+  // EXTENDED_STARTUPINFO_PRESENT carries the inherited-handle list.
+  DWORD flags = EXTENDED_STARTUPINFO_PRESENT;
   flags |= options.detached ? (DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP) : CREATE_NO_WINDOW;
   std::wstring working_dir;
   if (options.working_dir && !options.working_dir->empty()) working_dir = options.working_dir->native();
