@@ -1,0 +1,109 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import type { Browser } from 'playwright-core';
+import { launchBrowser, newPage, screenshot } from '../lib/browser.ts';
+import { PAGE_ORIGIN, startRelay, startWebServer, type RelayProcess } from '../lib/processes.ts';
+
+describe('start page', () => {
+  let browser: Browser;
+  let web: { stop(): Promise<void> };
+  let relay: RelayProcess | null;
+
+  before(async () => {
+    web = await startWebServer();
+    relay = await startRelay();
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await relay?.stop();
+    await web?.stop();
+  });
+
+  it('is the one page that loads the script and style sheet and renders into #root', async () => {
+    const page = await newPage(browser);
+    const failures: string[] = [];
+    page.on('pageerror', (error) => failures.push(error.message));
+    await page.goto(`${PAGE_ORIGIN}/`);
+    await page.getByRole('status').waitFor();
+    const facts = await page.evaluate(() => ({
+      title: document.title,
+      lang: document.documentElement.lang,
+      charset: document.characterSet,
+      viewport: document.querySelector('meta[name=viewport]')?.getAttribute('content'),
+      script: document.querySelector('script[type=module]')?.getAttribute('crossorigin'),
+      style: document.querySelector('link[rel=stylesheet]')?.getAttribute('crossorigin'),
+      bodyMargin: getComputedStyle(document.body).margin,
+      roots: document.body.children.length,
+    }));
+    assert.deepEqual(facts, {
+      title: 'Tavolen',
+      lang: 'en',
+      charset: 'UTF-8',
+      viewport: 'width=device-width, initial-scale=1.0',
+      script: '',
+      style: '',
+      bodyMargin: '0px',
+      roots: 1,
+    });
+    assert.deepEqual(failures, []);
+  });
+
+  it('asks the relay for the pairing status and shows what it said', async () => {
+    const page = await newPage(browser);
+    await page.goto(`${PAGE_ORIGIN}/`);
+    const expected = relay ? 'This PC is not paired yet.' : 'Vendaro could not start its connection: Cannot reach the local server. Is ovo-server running?';
+    await page.getByText(expected).waitFor({ timeout: 5000 });
+    const path = await screenshot(page, 'start-page');
+    console.log(`screenshot: ${path}`);
+  });
+
+  it('publishes the display profile on the root element', async () => {
+    for (const [width, height, size, zoom] of [
+      [1280, 800, 'medium', '1.04'],
+      [1024, 600, 'compact', '0.78'],
+      [1920, 1080, 'large', '1.25'],
+    ] as const) {
+      const page = await newPage(browser, width, height);
+      await page.goto(`${PAGE_ORIGIN}/`);
+      const root = await page.evaluate(() => {
+        const el = document.documentElement;
+        return {
+          size: el.dataset.size,
+          touch: el.dataset.touch,
+          device: el.dataset.device,
+          zoom: el.style.getPropertyValue('--dlg-zoom'),
+          tt: el.style.getPropertyValue('--tt'),
+          first: JSON.parse(localStorage.getItem('merivopos.display.first') ?? 'null'),
+        };
+      });
+      assert.equal(root.size, size);
+      assert.equal(root.touch, 'none');
+      assert.equal(root.zoom, zoom);
+      assert.equal(root.tt, '0px');
+      assert.equal(root.first.sizeClass, size);
+      assert.equal(root.first.monitors, 1);
+      await page.context().close();
+    }
+  });
+
+  it('grows touch targets after the first finger press', async () => {
+    const context = await browser.newContext({ viewport: { width: 1366, height: 768 }, hasTouch: true });
+    const page = await context.newPage();
+    await page.goto(`${PAGE_ORIGIN}/e2e-harness.html`);
+    const touchState = () =>
+      page.evaluate(() => ({
+        touch: document.documentElement.dataset.touch,
+        tt: document.documentElement.style.getPropertyValue('--tt'),
+        button: getComputedStyle(document.querySelector('button')!).minHeight,
+      }));
+    const before = await touchState();
+    await page.touchscreen.tap(5, 5);
+    const after = await touchState();
+    // Chromium's emulated touch screen reports a coarse primary pointer, so the
+    // profile may start as "primary" already; either way it ends there.
+    assert.ok(['available', 'primary'].includes(before.touch!), JSON.stringify(before));
+    assert.deepEqual(after, { touch: 'primary', tt: '48px', button: '48px' });
+    await context.close();
+  });
+});
