@@ -1,5 +1,4 @@
 // Placeholders for the pairing routes that are still being built.
-#include "pairing/find_route.h"
 #include "pairing/pair_route.h"
 #include "pairing/probe_route.h"
 #include "relay/error_response.h"
@@ -13,9 +12,6 @@ boost::asio::awaitable<relay::http::Response> probe_main_pc(relay::http::StatePt
 boost::asio::awaitable<relay::http::Response> pair_with_main_pc(relay::http::StatePtr, relay::http::Request,
                                                                 nlohmann::json) {
   co_return relay::error_response(501, "KESTA_ERROR", "Not built yet.");
-}
-boost::asio::awaitable<relay::http::Response> find_main_pc(relay::http::StatePtr, relay::http::Request) {
-  co_return relay::error_response(503, "KESTA_NOT_PAIRED", "This PC is not paired with the main PC yet.");
 }
 
 }  // namespace vendaro::pairing

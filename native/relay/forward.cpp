@@ -1,14 +1,159 @@
-// Placeholder until forwarding lands: every unclaimed request is refused.
 #include "relay/forward.h"
 
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iterator>
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "pairing/pairing_store.h"
+#include "pairing/rediscovery.h"
 #include "relay/error_response.h"
+#include "relay/forward_headers.h"
+#include "relay/relay_state.h"
 
 namespace vendaro::relay {
 
+namespace asio = boost::asio;
+using pairing::PairedMainPc;
+
+namespace {
+
+constexpr std::string_view NOT_PAIRED_MARKER = "DEVICE_NOT_PAIRED";
+
+// Whether pairing.json still holds `pairing` and not one saved since (a new
+// pairing writes its file before it is installed). A file that cannot be
+// read is no pairing worth keeping.
+bool file_holds(const std::filesystem::path& data_dir, const pairing::Pairing& pairing) {
+  std::ifstream in(data_dir / "pairing.json", std::ios::binary);
+  if (!in) return true;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto stored = pairing::parse_pairing_file(bytes);
+  return !stored || (stored->deviceId == pairing.deviceId && stored->fingerprint == pairing.fingerprint);
+}
+
+// Ends the pairing whose token the main PC refused, unless it has been
+// replaced meanwhile: a fresh pairing must survive an old answer.
+asio::awaitable<void> clear_if_current(http::StatePtr state, std::shared_ptr<PairedMainPc> refused) {
+  auto slot = co_await state->main_pc.write();
+  if (slot->get() != refused.get()) co_return;
+  if (file_holds(state->data_dir, refused->pairing)) pairing::remove_pairing_file(state->data_dir);
+  slot->reset();
+}
+
+// Runs the clearing as a task of its own so it finishes even when the
+// caller goes away (which cancels the caller's handler).
+asio::awaitable<void> clear_refused_pairing(http::StatePtr state, std::shared_ptr<PairedMainPc> refused) {
+  auto executor = co_await asio::this_coro::executor;
+  co_await asio::co_spawn(executor, clear_if_current(std::move(state), std::move(refused)),
+                          asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable));
+}
+
+}  // namespace
+
 http::Response forward_body_rejected() { return error_response(413, "TOO_LARGE", "The request is too large."); }
 
-boost::asio::awaitable<http::Response> forward_to_main_pc(http::StatePtr, http::Request) {
-  co_return error_response(503, "KESTA_NOT_PAIRED", "This PC is not paired with the main PC yet.");
+std::string upstream_target(std::string_view target) {
+  if (target.starts_with('/')) return std::string(target);
+  // Absolute form: keep what follows the authority.
+  if (const auto scheme = target.find("://"); scheme != std::string_view::npos) {
+    const auto rest = target.substr(scheme + 3);
+    const auto end = rest.find_first_of("/?");
+    if (end == std::string_view::npos) return "/";
+    if (rest[end] == '?') return "/" + std::string(rest.substr(end));
+    return std::string(rest.substr(end));
+  }
+  return "/";
+}
+
+ForwardAnswer relay_answer(pairing::MainPcAnswer answer) {
+  ForwardAnswer out;
+  out.not_paired = answer.status == 401 && answer.body_complete &&
+                   answer.body.find(NOT_PAIRED_MARKER) != std::string::npos;
+  try {
+    http::Response& res = out.response;
+    res.version(11);
+    res.result(answer.status);
+    for (const auto& [name, value] : answer.headers)
+      if (!dropped_answer_header(name)) res.base().insert(name, value);
+    res.body() = std::move(answer.body);
+    res.prepare_payload();
+  } catch (const std::exception&) {
+    out.response = error_response(502, "KESTA_ERROR", "Bad answer.");
+  }
+  return out;
+}
+
+asio::awaitable<std::variant<ForwardAnswer, std::string>> forward_pass(PairedMainPc& paired, std::string_view method,
+                                                                       const pairing::HeaderList& headers,
+                                                                       std::string_view target,
+                                                                       std::shared_ptr<const std::string> body) {
+  std::string last_failure = "no address";
+  const auto& hosts = paired.pairing.hosts;
+  const std::size_t count = hosts.size();
+  if (count == 0 || !paired.client) co_return last_failure;
+  const std::size_t preferred = paired.preferred_host.load(std::memory_order_relaxed) % count;
+
+  pairing::HeaderList with_token = headers;
+  with_token.emplace_back("X-Device-Token", paired.pairing.deviceToken);
+  const std::string port = std::to_string(paired.pairing.port);
+  if (body && body->empty()) body.reset();
+
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t i = (preferred + k) % count;
+    pairing::MainPcRequest request;
+    request.method = std::string(method);
+    request.url = "https://" + hosts[i] + ":" + port + std::string(target);
+    request.headers = with_token;
+    request.body = body;
+    auto result = co_await paired.client->send(std::move(request));
+    if (auto* answer = std::get_if<pairing::MainPcAnswer>(&result)) {
+      paired.preferred_host.store(i, std::memory_order_relaxed);
+      co_return relay_answer(std::move(*answer));
+    }
+    auto& failure = std::get<pairing::SendFailure>(result);
+    last_failure = std::move(failure.text);
+    // Only an address that could not be reached lets the next one try; any
+    // other failure may have reached the main PC already.
+    if (failure.kind == pairing::SendFailure::Kind::other) break;
+  }
+  co_return last_failure;
+}
+
+asio::awaitable<http::Response> forward_to_main_pc(http::StatePtr state, http::Request request) {
+  auto body = std::make_shared<const std::string>(std::move(request.body()));
+  const std::string target = upstream_target(request.target());
+  const std::string method(request.method_string());
+  const pairing::HeaderList headers = forwarded_request_headers(request.base());
+
+  bool rescanned = false;
+  std::string last_failure;
+  for (;;) {
+    std::shared_ptr<PairedMainPc> paired;
+    std::variant<ForwardAnswer, std::string> outcome;
+    {
+      auto slot = co_await state->main_pc.read();
+      paired = *slot;
+      if (!paired) co_return error_response(503, "KESTA_NOT_PAIRED", "This PC is not paired with the main PC yet.");
+      outcome = co_await forward_pass(*paired, method, headers, target, body);
+    }
+    if (auto* answer = std::get_if<ForwardAnswer>(&outcome)) {
+      if (answer->not_paired) co_await clear_refused_pairing(state, std::move(paired));
+      co_return std::move(answer->response);
+    }
+    last_failure = std::move(std::get<std::string>(outcome));
+    if (rescanned) break;
+    rescanned = true;
+    if (!co_await pairing::rediscover_main_pc(state, false)) break;
+  }
+  co_return error_response(502, "MAIN_PC_UNREACHABLE",
+                           "Cannot reach the main PC (" + last_failure +
+                               "). Check that it is on and on the same network.");
 }
 
 }  // namespace vendaro::relay

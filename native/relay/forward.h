@@ -1,7 +1,16 @@
 #pragma once
 #include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
 
+#include "pairing/main_pc_client.h"
 #include "relay/http/types.h"
+
+namespace vendaro::pairing {
+struct PairedMainPc;
+}
 
 namespace vendaro::relay {
 
@@ -13,5 +22,27 @@ http::Response forward_body_rejected();
 
 // The catch-all: every request no relay route claims goes to the main PC.
 boost::asio::awaitable<http::Response> forward_to_main_pc(http::StatePtr state, http::Request request);
+
+// The main PC's answer as the relay passes it on; not_paired when it refused
+// this station's device token.
+struct ForwardAnswer {
+  http::Response response;
+  bool not_paired = false;
+};
+
+// One pass over the paired addresses from the preferred one: the first
+// answer of any status, or the last failure's text. The caller holds read
+// access to the pairing slot throughout. `headers` have passed the request
+// filter; the device token is added here.
+boost::asio::awaitable<std::variant<ForwardAnswer, std::string>> forward_pass(
+    pairing::PairedMainPc& paired, std::string_view method, const pairing::HeaderList& headers,
+    std::string_view target, std::shared_ptr<const std::string> body);
+
+// The path and query of a request target, "/" when it has none.
+std::string upstream_target(std::string_view target);
+
+// The relay's answer for the main PC's (filtered headers, length of the body
+// sent); 502 KESTA_ERROR when it cannot be assembled.
+ForwardAnswer relay_answer(pairing::MainPcAnswer answer);
 
 }  // namespace vendaro::relay

@@ -1,0 +1,19 @@
+#pragma once
+// Which headers cross the relay on the way to the main PC and back.
+#include <string_view>
+
+#include "pairing/main_pc_client.h"
+#include "relay/http/types.h"
+
+namespace vendaro::relay {
+
+// Hop-by-hop, browser-context and credential headers the main PC must not
+// see from the page (names compared without regard to case).
+bool dropped_request_header(std::string_view name);
+// Framing headers and the main PC's own cross-origin headers.
+bool dropped_answer_header(std::string_view name);
+
+// The request's headers that pass, every value in the order received.
+pairing::HeaderList forwarded_request_headers(const http::bhttp::fields& fields);
+
+}  // namespace vendaro::relay
