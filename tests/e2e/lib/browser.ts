@@ -1,6 +1,6 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type BrowserContextOptions, type Page } from 'playwright-core';
 import { artifactsDir } from './paths.ts';
 
 export async function launchBrowser(): Promise<Browser> {
@@ -17,9 +17,18 @@ export async function launchBrowser(): Promise<Browser> {
   });
 }
 
+// The test runner keeps function names with a helper that page.evaluate
+// bodies then call; give the page the same helper.
+export const NAME_HELPER = 'globalThis.__name = (fn) => fn;';
+
+export async function newContext(browser: Browser, options: BrowserContextOptions = {}): Promise<BrowserContext> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...options });
+  await context.addInitScript(NAME_HELPER);
+  return context;
+}
+
 export async function newPage(browser: Browser, width = 1280, height = 800): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width, height } });
-  return context.newPage();
+  return (await newContext(browser, { viewport: { width, height } })).newPage();
 }
 
 export async function screenshot(page: Page, name: string, element?: string): Promise<string> {

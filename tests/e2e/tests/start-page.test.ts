@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { Browser } from 'playwright-core';
-import { launchBrowser, newPage, screenshot } from '../lib/browser.ts';
+import { launchBrowser, newContext, newPage, screenshot } from '../lib/browser.ts';
 import { PAGE_ORIGIN, startRelay, startWebServer, type RelayProcess } from '../lib/processes.ts';
 
 describe('start page', () => {
@@ -88,7 +88,7 @@ describe('start page', () => {
   });
 
   it('grows touch targets after the first finger press', async () => {
-    const context = await browser.newContext({ viewport: { width: 1366, height: 768 }, hasTouch: true });
+    const context = await newContext(browser, { viewport: { width: 1366, height: 768 }, hasTouch: true });
     const page = await context.newPage();
     await page.goto(`${PAGE_ORIGIN}/e2e-harness.html`);
     const touchState = () =>
