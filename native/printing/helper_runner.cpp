@@ -1,0 +1,103 @@
+#include "printing/helper_runner.h"
+
+#include <cerrno>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "platform/os_error.h"
+#include "platform/process.h"
+
+namespace vendaro::printing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+HelperFailure failure(std::string sentence) { return HelperFailure{std::move(sentence)}; }
+
+// Collects the helper's standard output on a thread of its own, so a helper
+// that writes much can never stall on a full pipe. The thread owns the pipe
+// and ends by itself when the output closes; nobody has to join it.
+std::future<std::string> read_helper_output(platform::Pipe out) {
+  std::promise<std::string> done;
+  auto text = done.get_future();
+  try {
+    std::thread([out = std::move(out), done = std::move(done)]() mutable {
+      std::string collected;
+      (void)out.read_to_end(collected);  // a read error keeps what came before it
+      out.close();
+      done.set_value(std::move(collected));
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread: the promise is gone with the lambda, which reads as empty output.
+  }
+  return text;
+}
+
+// Hands the input to the helper and closes its standard input. A thread of
+// its own, so a helper that never reads cannot hold the time limit off.
+// Write errors (the helper has already ended) only end the writing.
+void write_helper_input(platform::Pipe in, const std::optional<std::string>& input) {
+  if (!input || input->empty()) return;  // `in` closes here: the helper sees the end at once
+  auto pipe = std::make_shared<platform::Pipe>(std::move(in));
+  auto bytes = std::make_shared<const std::string>(*input);
+  auto write = [pipe, bytes] {
+    (void)pipe->write_all(*bytes);
+    pipe->close();
+  };
+  try {
+    std::thread(write).detach();
+  } catch (const std::system_error&) {
+    write();
+  }
+}
+
+std::string output_text(std::future<std::string>& reader) {
+  try {
+    return reader.get();
+  } catch (const std::exception&) {
+    return {};  // the reader thread never ran
+  }
+}
+
+}  // namespace
+
+HelperResult PrintHelper::run_helper_process(const std::vector<std::string>& args,
+                                             const std::optional<std::string>& input) const {
+  // A word with a NUL byte would reach the helper cut short: refuse it.
+  for (const auto& word : args)
+    if (word.find('\0') != std::string::npos)
+      return failure("Could not start the printing helper: " + platform::os_error_text(EINVAL));
+
+  platform::SpawnOptions options;
+  options.args = args;
+  options.in = platform::Stdio::pipe;
+  options.out = platform::Stdio::pipe;
+  options.err = platform::Stdio::null;
+  std::error_code ec;
+  auto child = platform::spawn(path_, options, ec);
+  if (!child) return failure("Could not start the printing helper: " + platform::os_error_text(ec));
+
+  // The limit also covers handing over the input.
+  const auto deadline = Clock::now() + timeout_;
+  auto reader = read_helper_output(std::move(child->stdout_pipe()));
+  write_helper_input(std::move(child->stdin_pipe()), input);
+
+  for (;;) {
+    auto status = child->try_wait(ec);
+    if (ec) return failure("The printing helper stopped: " + platform::os_error_text(ec));
+    if (status) break;
+    if (Clock::now() >= deadline) {
+      (void)child->kill();  // a child that has just ended is fine too
+      (void)child->wait(ec);
+      // The reader ends on its own once the output closes.
+      return failure(HELPER_TIMED_OUT);
+    }
+    std::this_thread::sleep_for(HELPER_POLL_INTERVAL);
+  }
+  // The exit code says nothing: the answer line alone decides.
+  return read_helper_answer(output_text(reader));
+}
+
+}  // namespace vendaro::printing

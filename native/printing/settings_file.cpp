@@ -1,0 +1,110 @@
+#include "printing/settings_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <variant>
+
+#include "platform/os_error.h"
+#include "relay/http/json_body.h"
+
+namespace vendaro::printing {
+
+namespace {
+
+constexpr const char* SETTINGS_FILE = "settings.json";
+constexpr const char* SETTINGS_TEMP = "settings.tmp";
+
+std::mutex save_mutex;  // overlapping saves would share settings.tmp
+
+std::string json_string(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::strict);
+}
+
+std::optional<std::string> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return platform::last_os_error_text();
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::string error = platform::last_os_error_text();
+      ::close(fd);
+      return error;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  // On disk before the rename: after a power cut settings.json is the old
+  // file or the whole new one, never a short one.
+  if (::fsync(fd) != 0) {
+    std::string error = platform::last_os_error_text();
+    ::close(fd);
+    return error;
+  }
+  if (::close(fd) != 0) return platform::last_os_error_text();
+  return std::nullopt;
+}
+
+// Makes the rename itself durable; a failure here loses nothing already written.
+void sync_folder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    (void)::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+BillPrinterChoice load_settings(const std::filesystem::path& data_dir) {
+  std::ifstream file(data_dir / SETTINGS_FILE, std::ios::binary);
+  if (!file) return default_bill_printer();
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return default_bill_printer();
+  // The JSON reader would skip a byte-order mark; the file format has none.
+  if (std::string_view(bytes).starts_with("\xEF\xBB\xBF")) return default_bill_printer();
+  auto value = relay::http::parse_json_strict(bytes);
+  if (!value) return default_bill_printer();
+  auto settings = read_kesta_settings(*value);
+  if (settings.index() != 0) return default_bill_printer();
+  auto checked = validate_bill_printer(std::get<KestaSettings>(settings).billPrinter);
+  if (checked.index() != 0) return default_bill_printer();
+  return std::get<BillPrinterChoice>(std::move(checked));
+}
+
+std::string settings_file_text(const BillPrinterChoice& choice) {
+  return "{\n"
+         "  \"billPrinter\": {\n"
+         "    \"mode\": " + json_string(choice.mode) + ",\n"
+         "    \"printerName\": " + json_string(choice.printerName) + ",\n"
+         "    \"printerKind\": " + json_string(choice.printerKind) + "\n"
+         "  }\n"
+         "}";
+}
+
+std::optional<std::string> save_settings_file(const std::filesystem::path& data_dir, const BillPrinterChoice& choice) {
+  const std::string bytes = settings_file_text(choice);
+  std::lock_guard lock(save_mutex);
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);
+  if (ec) return platform::os_error_text(ec);
+  const auto temp = data_dir / SETTINGS_TEMP;
+  if (auto error = write_file_synced(temp, bytes)) return error;
+  std::filesystem::rename(temp, data_dir / SETTINGS_FILE, ec);
+  if (ec) return platform::os_error_text(ec);
+  sync_folder(data_dir);
+  return std::nullopt;
+}
+
+nlohmann::json settings_view(const LocalPrinting& printing) {
+  return {{"billPrinter", bill_printer_json(load_settings(printing.data_dir))},
+          {"printingAvailable", printing.helper != nullptr}};
+}
+
+}  // namespace vendaro::printing
