@@ -1,0 +1,3 @@
+import { eventsAndHealthSuite } from '../lib/eventsHealthSuite.ts';
+
+eventsAndHealthSuite('real');
