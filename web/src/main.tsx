@@ -4,6 +4,7 @@ import { installPageStart } from './pageStart';
 import { ScreenErrorBoundary } from './ui/ScreenErrorBoundary';
 import { showWindowOnce } from './ui/window';
 import { AppRoot } from './start/AppRoot';
+import { CloseGuard } from './start/CloseGuard';
 import { CustomerDisplay } from './customer-display/CustomerDisplay';
 
 const SHOW_WINDOW_AT_LATEST_MS = 3000;
@@ -24,6 +25,7 @@ if (window.location.hash === '#customer-display') {
     <StrictMode>
       <ScreenErrorBoundary>
         <AppRoot />
+        <CloseGuard />
       </ScreenErrorBoundary>
     </StrictMode>,
   );

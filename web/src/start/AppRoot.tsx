@@ -1,30 +1,39 @@
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { errorText } from '../api/client';
-import { kestaStatus, type PairingView } from '../api/kesta';
+import { kestaForget, kestaStatus, type PairingView } from '../api/kesta';
 import { showWindowOnce } from '../ui/window';
+import { PairedRoot } from './PairedRoot';
+import { PairingWizard } from './PairingWizard';
 import { Splash } from './Splash';
+import { ServerNotRunning } from './WizardFrame';
+
+export const STATUS_INTERVAL_MS = 10_000;
 
 /**
- * Root of the normal page. For now it asks the relay for the pairing status
- * and shows the window once the first answer or failure is known; the
- * pairing wizard and the paired screens hang below it.
+ * Root of the normal page: polls the relay's pairing status and shows the
+ * splash, the relay failure, the pairing wizard or the paired station.
  */
 export function AppRoot() {
   const [status, setStatus] = useState<PairingView | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
 
   useEffect(() => {
+    let gone = false;
     const load = () =>
       kestaStatus().then(
         (view) => {
+          if (gone) return;
           setStatus(view);
           setFailure(null);
         },
-        (error) => setFailure(errorText(error)),
+        (error) => {
+          if (!gone) setFailure(errorText(error));
+        },
       );
     const first = setTimeout(load, 0);
-    const poll = setInterval(load, 10_000);
+    const poll = setInterval(load, STATUS_INTERVAL_MS);
     return () => {
+      gone = true;
       clearTimeout(first);
       clearInterval(poll);
     };
@@ -36,7 +45,16 @@ export function AppRoot() {
     return () => cancelAnimationFrame(frame);
   }, [status, failure]);
 
-  if (status) return <Splash text={status.paired ? 'Paired with the main PC.' : 'This PC is not paired yet.'} />;
-  if (failure) return <Splash text={`Vendaro could not start its connection: ${failure}`} />;
+  const forget = useCallback(async () => {
+    try {
+      setStatus(await kestaForget());
+    } catch {
+      // The page stays as it is; the next poll tells the truth.
+    }
+  }, []);
+
+  if (status?.paired) return <PairedRoot status={status} onStatus={setStatus} onForget={forget} />;
+  if (status) return <PairingWizard onPaired={setStatus} />;
+  if (failure) return <ServerNotRunning reason={`Vendaro could not start its connection: ${failure}`} />;
   return <Splash />;
 }

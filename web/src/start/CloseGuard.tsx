@@ -1,0 +1,56 @@
+import { Power } from 'lucide-react';
+import { useEffect, useRef, useState } from 'react';
+import { closeWindow } from '../ui/window';
+import './start.css';
+
+/** Escape asks before the program is closed; a dialog's own Escape comes first. */
+export function CloseGuard() {
+  const [open, setOpenState] = useState(false);
+  const openRef = useRef(false);
+  const setOpen = (value: boolean) => {
+    openRef.current = value;
+    setOpenState(value);
+  };
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape' || event.defaultPrevented) return;
+      if (!openRef.current && document.querySelector('[aria-modal="true"]')) return;
+      event.preventDefault();
+      openRef.current = !openRef.current;
+      setOpenState(openRef.current);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  if (!open) return null;
+  return (
+    <div className="close-guard">
+      <div className="close-guard__box" role="alertdialog" aria-modal="false" aria-label="Close Tavolen">
+        <span className="close-guard__icon" aria-hidden="true">
+          <Power size={28} />
+        </span>
+        <h2>Close Tavolen?</h2>
+        <p>Are you sure you want to close the application?</p>
+        <p className="muted">The server keeps running for Pocketa phones and the kitchen.</p>
+        <div className="close-guard__actions">
+          <button type="button" className="secondary" onClick={() => setOpen(false)}>
+            Cancel <kbd>Esc</kbd>
+          </button>
+          <button
+            type="button"
+            className="danger"
+            autoFocus
+            onClick={() => {
+              setOpen(false);
+              void closeWindow();
+            }}
+          >
+            Yes, close <kbd>Enter</kbd>
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

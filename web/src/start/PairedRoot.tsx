@@ -1,0 +1,77 @@
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { apiPost, setSessionToken, setUnauthenticatedHandler } from '../api/client';
+import { API_BASE, HEALTH_INTERVAL_MS } from '../api/constants';
+import { useHealth } from '../api/health';
+import type { PairingView } from '../api/kesta';
+import { makeSession, SessionContext, type Session, type SignInAnswer } from '../api/session';
+import { MainPcUnreachable } from './MainPcUnreachable';
+import { SignInScreen } from './SignInScreen';
+import { CashierPlaceholder, KitchenPlaceholder } from './SignedInPlaceholder';
+import { Splash } from './Splash';
+
+export const CASHIER_PERMISSIONS = ['orders.create', 'bills.settle'];
+
+/** A user who may view the kitchen but may neither create orders nor settle bills. */
+export function isKitchenOnly(session: Session): boolean {
+  return !CASHIER_PERMISSIONS.some((p) => session.can(p)) && session.can('kitchen.view');
+}
+
+export interface PairedRootProps {
+  status: PairingView;
+  onStatus: (view: PairingView) => void;
+  onForget: () => Promise<void> | void;
+}
+
+/** Everything of a paired station: health, sign-in and the signed-in screens. */
+export function PairedRoot({ status, onStatus, onForget }: PairedRootProps) {
+  const health = useHealth(API_BASE, HEALTH_INTERVAL_MS);
+  const [answer, setAnswer] = useState<SignInAnswer | null>(null);
+  const [notice, setNotice] = useState<string | null>(null);
+
+  const endSession = useCallback((message?: string) => {
+    setSessionToken(null);
+    setAnswer(null);
+    setNotice(message ?? null);
+  }, []);
+
+  useEffect(() => {
+    setUnauthenticatedHandler(endSession);
+    return () => {
+      setUnauthenticatedHandler(null);
+      // A station that is no longer paired keeps no session of the old pairing.
+      setSessionToken(null);
+    };
+  }, [endSession]);
+
+  const signOut = useCallback(() => {
+    // The request reads the token before it is dropped below.
+    apiPost('/api/v1/auth/logout', {}).catch(() => undefined);
+    endSession();
+  }, [endSession]);
+
+  const session = useMemo(() => (answer ? makeSession(answer.user, signOut) : null), [answer, signOut]);
+
+  const signedIn = (next: SignInAnswer) => {
+    setSessionToken(next.token);
+    setNotice(null);
+    setAnswer(next);
+  };
+
+  if (session) {
+    const kitchen = status.kind === 'kitchen' || isKitchenOnly(session);
+    return (
+      <SessionContext.Provider value={session}>
+        {kitchen ? (
+          <KitchenPlaceholder onExit={signOut} />
+        ) : (
+          <CashierPlaceholder health={health} restaurantName={status.restaurantName ?? ''} onExit={signOut} />
+        )}
+      </SessionContext.Provider>
+    );
+  }
+  if (health.state === 'checking') return <Splash />;
+  if (health.state === 'disconnected') {
+    return <MainPcUnreachable status={status} reason={health.reason} onStatus={onStatus} onForget={onForget} />;
+  }
+  return <SignInScreen restaurantName={status.restaurantName ?? ''} notice={notice} onSignedIn={signedIn} />;
+}

@@ -1,0 +1,291 @@
+import { ArrowRight, ChefHat, Eye, EyeOff, Info, Power, ShieldCheck, TrendingUp, Zap } from 'lucide-react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { apiList, errorText } from '../api/client';
+import type { SignInAnswer } from '../api/session';
+import { Logo, Wordmark } from '../ui/Logo';
+import { useFitToFrame } from '../ui/useFitToFrame';
+import { closeWindow } from '../ui/window';
+import { PasswordSignIn } from './PasswordSignIn';
+import {
+  forgetRememberToken,
+  keepRememberedAfterSignIn,
+  loadRememberedSignIn,
+  storeRememberedSignIn,
+  type RememberedSignIn,
+} from './remembered';
+import { defaultStaffId, pinLogin, rememberLogin, staffLabel, type StaffEntry } from './signInApi';
+import { SupportDialog } from './SupportDialog';
+import './start.css';
+
+export const PIN_MAX = 6;
+export const PIN_MIN = 4;
+
+export interface SignInScreenProps {
+  restaurantName: string;
+  notice: string | null;
+  onSignedIn: (answer: SignInAnswer) => void;
+}
+
+const validEntry = (value: unknown): value is StaffEntry =>
+  typeof value === 'object' &&
+  value !== null &&
+  typeof (value as StaffEntry).id === 'string' &&
+  typeof (value as StaffEntry).username === 'string';
+
+/** The whole sign-in page: PIN by user ID, or user name and password. */
+export function SignInScreen({ restaurantName, notice, onSignedIn }: SignInScreenProps) {
+  const [staff, setStaff] = useState<StaffEntry[] | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [staffId, setStaffId] = useState('');
+  const [pin, setPin] = useState('');
+  const [showPin, setShowPin] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [choosePassword, setChoosePassword] = useState(false);
+  const [supportOpen, setSupportOpen] = useState(false);
+  const [remembered, setRemembered] = useState<RememberedSignIn | null>(() => loadRememberedSignIn());
+  const [ticked, setTicked] = useState(() => remembered !== null);
+  const lastAuto = useRef<string | null>(null);
+  const pinRef = useRef<HTMLInputElement>(null);
+  const frameRef = useRef<HTMLDivElement>(null);
+  const contentRef = useRef<HTMLDivElement>(null);
+  useFitToFrame(frameRef, contentRef);
+
+  useEffect(() => {
+    let gone = false;
+    const rememberedName = loadRememberedSignIn()?.username;
+    apiList<unknown>('/api/v1/auth/pin-staff').then(
+      (list) => {
+        if (gone) return;
+        const entries = list.filter(validEntry);
+        setStaff(entries);
+        const preferred = defaultStaffId(entries) || entries.find((s) => s.username === rememberedName)?.id || '';
+        setStaffId(preferred);
+      },
+      (failure) => {
+        if (!gone) setLoadError(errorText(failure));
+      },
+    );
+    return () => {
+      gone = true;
+    };
+  }, []);
+
+  const passwordForm = choosePassword || (staff !== null && staff.length === 0) || loadError !== null;
+  const chosen = staff?.find((s) => s.id === staffId) ?? null;
+  const rememberedFits =
+    remembered !== null && pin === '' && chosen !== null && chosen.username !== '' && chosen.username === remembered.username;
+  const canSubmit = !busy && chosen !== null && (pin.length >= PIN_MIN || rememberedFits);
+
+  const submit = async (typed: string) => {
+    if (!chosen) {
+      setError('Choose your user ID first.');
+      return;
+    }
+    setBusy(true);
+    setError(null);
+    const usedRemembered = typed === '' && rememberedFits ? remembered : null;
+    try {
+      let answer: SignInAnswer;
+      if (usedRemembered) {
+        answer = await rememberLogin(usedRemembered.username, usedRemembered.token);
+        if (!ticked) {
+          forgetRememberToken(usedRemembered.token);
+          storeRememberedSignIn(null);
+        }
+      } else {
+        answer = await pinLogin(chosen.id, typed, ticked);
+        keepRememberedAfterSignIn(remembered, ticked, chosen.username, answer.rememberToken, answer.rememberExpiresAt);
+      }
+      setBusy(false);
+      onSignedIn(answer);
+    } catch (failure) {
+      if (usedRemembered) {
+        storeRememberedSignIn(null);
+        setRemembered(null);
+      }
+      setError(errorText(failure));
+      setPin('');
+      lastAuto.current = null;
+      setBusy(false);
+      // The field is enabled again only after this render.
+      setTimeout(() => pinRef.current?.focus(), 0);
+    }
+  };
+
+  // A PIN of the person's known length goes off by itself, once per entry and PIN.
+  useEffect(() => {
+    if (pin === '') {
+      lastAuto.current = null;
+      return;
+    }
+    if (busy || !chosen || typeof chosen.pinLength !== 'number' || pin.length !== chosen.pinLength) return;
+    const key = `${chosen.id}\n${pin}`;
+    if (lastAuto.current === key) return;
+    lastAuto.current = key;
+    void submit(pin);
+    // submit reads the current render's state; only these changes may start it.
+  }, [pin, staffId, busy, chosen]);
+
+  const onPinSubmit = (event: FormEvent) => {
+    event.preventDefault();
+    if (!chosen || canSubmit) void submit(pin);
+  };
+
+  const choose = (id: string) => {
+    setStaffId(id);
+    setError(null);
+    pinRef.current?.focus();
+  };
+
+  const toggleRemember = (on: boolean) => {
+    setTicked(on);
+    if (!on && remembered) {
+      forgetRememberToken(remembered.token);
+      storeRememberedSignIn(null);
+      setRemembered(null);
+    }
+  };
+
+  return (
+    <div className="signin" role="dialog" aria-label="Login Form">
+      <div className="signin__decor" aria-hidden="true" />
+      <div className="signin__frame" ref={frameRef}>
+        <div className="signin__content" ref={contentRef}>
+          <section className="signin__brand">
+            <Logo size={216} tile />
+            <Wordmark className="wordmark signin__wordmark" />
+            <p className="signin__pos">Restaurant POS</p>
+            {restaurantName && <p className="signin__restaurant">{restaurantName}</p>}
+            <p className="signin__slogan">Smarter Billing | Faster Service | Better Business</p>
+            <ul className="signin__features">
+              <li>
+                <Zap size={22} aria-hidden="true" />
+                <span>
+                  <strong>Fast Orders</strong>
+                  <small>Serve your guests faster</small>
+                </span>
+              </li>
+              <li>
+                <ShieldCheck size={22} aria-hidden="true" />
+                <span>
+                  <strong>Secure System</strong>
+                  <small>Your data, our priority</small>
+                </span>
+              </li>
+              <li>
+                <TrendingUp size={22} aria-hidden="true" />
+                <span>
+                  <strong>Grow Together</strong>
+                  <small>Your success is our goal</small>
+                </span>
+              </li>
+            </ul>
+          </section>
+
+          <section className="signin__card">
+            <h1>Login to Continue</h1>
+            <p className="muted">{passwordForm ? 'Enter your username and password' : 'Enter your User ID to access the system'}</p>
+            {notice && <p className="notice signin__notice">{notice}</p>}
+
+            {passwordForm ? (
+              <>
+                <PasswordSignIn
+                  onSignedIn={onSignedIn}
+                  onBack={staff !== null && staff.length > 0 && loadError === null ? () => setChoosePassword(false) : undefined}
+                />
+                {staff !== null && staff.length === 0 && (
+                  <p className="muted">Tip: set a PIN for each staff member (Staff &amp; roles) for quick sign-in.</p>
+                )}
+              </>
+            ) : (
+              <form id="ln-form" className="signin__form" onSubmit={onPinSubmit}>
+                <div className="field">
+                  <label htmlFor="ln-user">User ID</label>
+                  <select id="ln-user" value={staffId} onChange={(e) => choose(e.target.value)}>
+                    <option value="">{staff === null ? 'Loading…' : 'Choose your user ID…'}</option>
+                    {(staff ?? []).map((entry) => (
+                      <option key={entry.id} value={entry.id}>
+                        {staffLabel(entry)}
+                      </option>
+                    ))}
+                  </select>
+                </div>
+                <div className="field">
+                  <label htmlFor="ln-pin">PIN</label>
+                  <div className="signin__pin">
+                    <input
+                      id="ln-pin"
+                      ref={pinRef}
+                      type={showPin ? 'text' : 'password'}
+                      inputMode="numeric"
+                      autoComplete="off"
+                      autoFocus
+                      disabled={busy}
+                      maxLength={PIN_MAX}
+                      value={pin}
+                      placeholder={rememberedFits ? '●●●●  Saved — press Sign in' : 'Enter PIN'}
+                      onChange={(e) => setPin(e.target.value.replace(/\D/g, '').slice(0, PIN_MAX))}
+                    />
+                    <span className="sr-only" aria-live="polite">
+                      {pin.length} digits entered
+                    </span>
+                    <button
+                      type="button"
+                      className="signin__eye"
+                      aria-label={showPin ? 'Hide PIN' : 'Show PIN'}
+                      onClick={() => setShowPin((v) => !v)}
+                    >
+                      {showPin ? <EyeOff size={18} /> : <Eye size={18} />}
+                    </button>
+                  </div>
+                </div>
+                <label
+                  className="signin__remember"
+                  title="Signs this person in on this PC for 30 days without typing the PIN. The PIN itself is never saved."
+                >
+                  <input type="checkbox" checked={ticked} onChange={(e) => toggleRemember(e.target.checked)} />
+                  Remember me <small>(30 days on this PC)</small>
+                </label>
+                {error && (
+                  <p className="error-text signin__error" role="alert">
+                    {error}
+                  </p>
+                )}
+                <button type="button" className="link-button signin__switch" onClick={() => setChoosePassword(true)}>
+                  {' '}
+                  Sign in with username &amp; password
+                </button>
+              </form>
+            )}
+
+            <div className="signin__round">
+              <button type="button" className="signin__circle signin__circle--close" aria-label="Close Tavolen" onClick={() => void closeWindow()}>
+                <Power size={22} />
+              </button>
+              <button
+                type="button"
+                className="signin__circle signin__circle--info"
+                aria-label="Support and server details"
+                onClick={() => setSupportOpen(true)}
+              >
+                <Info size={22} />
+              </button>
+              {!passwordForm && (
+                <button type="submit" form="ln-form" className="signin__circle signin__circle--go" aria-label="Sign in" disabled={!canSubmit}>
+                  <ArrowRight size={26} />
+                </button>
+              )}
+            </div>
+          </section>
+        </div>
+      </div>
+      <div className="signin__motto" aria-hidden="true">
+        <ChefHat size={28} />
+        <span>Good Food</span>
+        <span>Better Moments</span>
+      </div>
+      {supportOpen && <SupportDialog onClose={() => setSupportOpen(false)} />}
+    </div>
+  );
+}
