@@ -45,7 +45,31 @@ bool read_media_col(ipp_attribute_t* attr, QueuePaper& paper) {
   return paper.width > 0 && paper.length > 0;
 }
 
+ipp_t* printer_attributes(const std::string& printer, const char* const* wanted, int count) {
+  // Asked of the local server the client is set up for (CUPS_SERVER,
+  // client.conf), whatever host name the queue's own URI carries.
+  char uri[1024];
+  if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                       "/printers/%s", printer.c_str()) != HTTP_URI_STATUS_OK)
+    return nullptr;
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", count,
+                nullptr, wanted);
+  return cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+}
+
 }  // namespace
+
+int queue_status(const std::string& printer) {
+  if (!plausible_queue_name(printer)) return IPP_STATUS_ERROR_NOT_FOUND;
+  static const char* const kWanted[] = {"printer-name"};
+  ipp_t* response = printer_attributes(printer, kWanted, 1);
+  if (response == nullptr) return cupsLastError();
+  const int status = ippGetStatusCode(response);
+  ippDelete(response);
+  return status;
+}
 
 bool plausible_queue_name(const std::string& printer) {
   // CUPS names are printable characters other than space, '/', '#' and '\\'.
@@ -58,20 +82,10 @@ bool plausible_queue_name(const std::string& printer) {
 
 std::optional<QueuePaper> queue_paper(const std::string& printer) {
   if (!plausible_queue_name(printer)) return std::nullopt;
-  // Asked of the local server the client is set up for (CUPS_SERVER,
-  // client.conf), whatever host name the queue's own URI carries.
-  char uri[1024];
-  if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                       "/printers/%s", printer.c_str()) != HTTP_URI_STATUS_OK)
-    return std::nullopt;
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   static const char* const kWanted[] = {"media-col-default", "media-default",
                                         "printer-resolution-default",
                                         "printer-resolution-supported"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                static_cast<int>(std::size(kWanted)), nullptr, kWanted);
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  ipp_t* response = printer_attributes(printer, kWanted, static_cast<int>(std::size(kWanted)));
   if (response == nullptr) return std::nullopt;
   if (ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) {
     ippDelete(response);

@@ -17,6 +17,11 @@ struct QueuePaper {
   std::string name;   // the paper's display name, e.g. "A4"
 };
 
+// The server's answer to a question about the queue: successful when it
+// exists, client-error-not-found when not, or the error that kept the
+// question from being answered.
+int queue_status(const std::string& printer);
+
 // Nothing when the queue is not known to CUPS.
 std::optional<QueuePaper> queue_paper(const std::string& printer);
 

@@ -9,17 +9,11 @@ namespace vendaro::platform {
 RawJobResult send_raw_job(const std::string& printer, const std::string& document_name,
                           std::string_view bytes) {
   using Stage = RawJobResult::Stage;
-  if (!cups::plausible_queue_name(printer)) return {Stage::open_not_found, 0};
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
-  if (dest == nullptr) {
-    const ipp_status_t status = cupsLastError();
-    if (status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHORIZED)
-      return {Stage::open_denied, status};
-    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE || status == IPP_STATUS_ERROR_NOT_FOUND)
-      return {Stage::open_not_found, status};
-    return {Stage::open_failed, status};
-  }
-  cupsFreeDests(1, dest);
+  const int status = cups::queue_status(printer);
+  if (status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHORIZED)
+    return {Stage::open_denied, status};
+  if (status == IPP_STATUS_ERROR_NOT_FOUND) return {Stage::open_not_found, status};
+  if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return {Stage::open_failed, status};
 
   cups_option_t* options = nullptr;
   const int option_count = cupsAddOption("raw", "true", 0, &options);
@@ -37,9 +31,9 @@ RawJobResult send_raw_job(const std::string& printer, const std::string& documen
     if (written && finished <= IPP_STATUS_OK_EVENTS_COMPLETE) return {Stage::done, 0};
   }
 
-  const ipp_status_t status = cupsLastError();
+  const ipp_status_t failure = cupsLastError();
   cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), job, 0);
-  return {Stage::send_failed, status};
+  return {Stage::send_failed, failure};
 }
 
 }  // namespace vendaro::platform
