@@ -1,12 +1,17 @@
 // ovo-print: lists printers, probes paper and prints one ticket per run.
-#include <unistd.h>
-
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+#endif
 
 #include "platform/drawing_device.h"
 #include "platform/os_error.h"
@@ -16,49 +21,65 @@
 
 namespace {
 
+std::vector<std::string> command_words(int argc, char** argv) {
+#ifdef _WIN32
+  // The caller quotes by the Windows rules and may pass any Unicode name.
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> words;
+  for (int i = 1; wide != nullptr && i < count; ++i) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string word(n > 0 ? n - 1 : 0, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, word.data(), n, nullptr, nullptr);
+    words.push_back(std::move(word));
+  }
+  LocalFree(wide);
+  return words;
+#else
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+#endif
+}
+
 vendaro::print_helper::InputRead read_stdin(std::size_t limit) {
   vendaro::print_helper::InputRead result;
   result.bytes.resize(limit);
   std::size_t filled = 0;
   while (filled < limit) {
-    const ssize_t n = ::read(STDIN_FILENO, result.bytes.data() + filled, limit - filled);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result.error = vendaro::platform::last_os_error_text();
+    const std::size_t n = std::fread(result.bytes.data() + filled, 1, limit - filled, stdin);
+    filled += n;
+    if (n == 0) {
+      if (std::ferror(stdin)) {
+        if (errno == EINTR) {
+          std::clearerr(stdin);
+          continue;
+        }
+        result.error = vendaro::platform::last_os_error_text();
+      }
       break;
     }
-    filled += static_cast<std::size_t>(n);
   }
   result.bytes.resize(filled);
   return result;
 }
 
-bool write_all(const std::string& line) {
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, line.data() + done, line.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#else
   // A caller that stops reading makes the answer's write fail, not kill us.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   try {
-    const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> words = command_words(argc, argv);
     auto source = vendaro::platform::make_system_printer_source();
     const vendaro::print_helper::PrintBackends backends{&vendaro::platform::open_printer_device,
                                                         &vendaro::platform::send_raw_job};
     const auto answer = vendaro::print_helper::run_print_helper(words, *source, backends, read_stdin);
-    if (!write_all(answer.line)) {
+    if (std::fwrite(answer.line.data(), 1, answer.line.size(), stdout) != answer.line.size() ||
+        std::fflush(stdout) != 0) {
       std::fprintf(stderr, "ovo-print: could not write the answer: %s\n",
                    vendaro::platform::last_os_error_text().c_str());
       return 101;
