@@ -224,8 +224,8 @@ export class MainPc {
       if (!remembered || !user || remembered.username !== text(body.username) || Date.parse(remembered.expiresAt) < Date.now()) {
         throw new HttpFailure(401, 'REMEMBER_EXPIRED', 'The saved sign-in has expired. Sign in with your PIN.');
       }
-      store().rememberTokens.delete(text(body.token));
-      sendJson(res, 200, store().signIn(user, true));
+      // The token stays valid for its 30 days: the station keeps it and signs in with it again.
+      sendJson(res, 200, store().signIn(user, false));
     });
 
     r.set('POST /api/v1/auth/remember-forget', async (req, res) => {

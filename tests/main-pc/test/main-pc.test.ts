@@ -99,6 +99,12 @@ describe('development main PC', () => {
       headers: dev(),
     });
     assert.equal(remembered.status, 200);
+    const again = await call(pc.port, 'POST', '/api/v1/auth/remember-login', {
+      body: { username: 'priya', token: signIn.body.rememberToken },
+      headers: dev(),
+    });
+    assert.equal(again.status, 200, 'a remember token serves every sign-in until it expires or is forgotten');
+    assert.equal(again.body.rememberToken, undefined);
 
     assert.equal((await call(pc.port, 'POST', '/api/v1/auth/logout', { body: {}, headers: auth })).status, 204);
     const after = await call(pc.port, 'GET', '/api/v1/auth/me', { headers: auth });
