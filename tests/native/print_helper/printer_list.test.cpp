@@ -102,6 +102,15 @@ TEST(ListedPrinters, UsbFirstThenByLowerCasedNameKeepingWindowsOrderForTies) {
   EXPECT_EQ(got, expected);
 }
 
+TEST(ListedPrinters, NamesCompareAfterUnicodeLowerCasing) {
+  // Unlowered, "\xC3\x89" (É) sorts before "\xC3\xA9" (é).
+  EXPECT_TRUE(compare_printers({"\xC3\xA9" "a", "x"}, {"\xC3\x89" "b", "x"}));
+  EXPECT_FALSE(compare_printers({"\xC3\x89" "b", "x"}, {"\xC3\xA9" "a", "x"}));
+  EXPECT_TRUE(compare_printers({"\xD0\x90" "a", "x"}, {"\xD0\xB0" "b", "x"}));  // Cyrillic А, а
+  // A name that is a prefix of the other comes first.
+  EXPECT_TRUE(compare_printers({"Bar", "x"}, {"bar 2", "x"}));
+}
+
 TEST(ListAnswer, ObjectsWithSortedKeys) {
   FakeSource source;
   source.default_name = "Bar";
