@@ -122,6 +122,19 @@ TEST_F(CupsEndToEnd, UnknownQueueSentences) {
   EXPECT_EQ(roll.exit_code, 1);
 }
 
+TEST_F(CupsEndToEnd, QueueRejectingJobsRefusesTheJob) {
+  cups_->add_capture_queue("Cap", cups_->dir() / "cap.bin");
+  ASSERT_EQ(cups_->run_client("/usr/sbin/cupsreject", {"Cap"}).exit_code, 0);
+  // server-error-not-accepting-jobs
+  const ProcessResult raw = ovo_print({"print", "Cap", "escpos"}, "Hello");
+  EXPECT_EQ(raw.out, R"({"error":"The printer \"Cap\" refused the job (CUPS error 1286)."})" "\n");
+  EXPECT_EQ(raw.exit_code, 1);
+  const ProcessResult page = ovo_print({"print", "Cap", "normal"}, "Hello");
+  EXPECT_EQ(page.out, R"({"error":"The printer \"Cap\" refused the job."})" "\n");
+  EXPECT_EQ(page.exit_code, 1);
+  EXPECT_FALSE(wait_for_file(cups_->dir() / "cap.bin", std::chrono::seconds(1)));
+}
+
 TEST_F(CupsEndToEnd, ThermalTicketDrawnIntoAPdfJob) {
   // The raw queue keeps the PDF exactly as ovo-print drew it.
   const fs::path captured = cups_->dir() / "cap.pdf";
