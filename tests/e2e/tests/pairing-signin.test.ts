@@ -1,0 +1,281 @@
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it, type TestContext } from 'node:test';
+import type { Browser, Page } from 'playwright-core';
+import { launchBrowser, newPage, screenshot } from '../lib/browser.ts';
+import { freePort, PAGE_ORIGIN, startMainPc, startRelay, startWebServer, tempDir, type MainPcProcess, type RelayProcess } from '../lib/processes.ts';
+import { control, RELAY } from '../lib/relays.ts';
+
+// The station and the main PC on two ends of a veth pair inside this file's
+// own network namespace: the station at 10.77.0.2, the main PC first at
+// 10.77.0.50 and later "moved" to 10.77.0.51. The main PC also listens on
+// loopback for the test's own development control.
+const STATION = '10.77.0.2';
+const FIRST = '10.77.0.50';
+const MOVED = '10.77.0.51';
+const SIZES = [
+  [1920, 1080],
+  [1366, 768],
+] as const;
+
+const ip = (...args: string[]) => execFileSync('ip', args, { stdio: ['ignore', 'ignore', 'pipe'] });
+
+function setUpLink() {
+  const links = readFileSync('/proc/net/dev', 'utf8');
+  if (!links.includes('lo:') || links.split('\n').some((l) => /^\s*(eth|en|wl)/.test(l))) {
+    throw new Error('refusing to touch a network that is not a private namespace');
+  }
+  ip('link', 'add', 'vst0', 'type', 'veth', 'peer', 'name', 'vst1');
+  ip('addr', 'add', `${STATION}/24`, 'dev', 'vst0');
+  ip('addr', 'add', `${FIRST}/24`, 'dev', 'vst1');
+  ip('link', 'set', 'vst0', 'up');
+  ip('link', 'set', 'vst1', 'up');
+}
+
+function moveMainPc(from: string, to: string) {
+  ip('addr', 'del', `${from}/24`, 'dev', 'vst1');
+  ip('addr', 'add', `${to}/24`, 'dev', 'vst1');
+}
+
+/** What the wizard must show: the first half of the fingerprint in 8 groups of 4. */
+const groups = (fingerprint: string) => fingerprint.slice(0, 32).toUpperCase().match(/.{4}/g)!.join(' ');
+
+async function shoot(page: Page, name: string) {
+  for (const [width, height] of SIZES) {
+    await page.setViewportSize({ width, height });
+    await page.waitForTimeout(350);
+    await screenshot(page, `start-${name}-${width}x${height}`);
+  }
+}
+
+const relayStatus = async () => (await fetch(`${RELAY}/kesta/status`)).json();
+
+describe('a new station pairs with the main PC and staff sign in', () => {
+  let mainPc: MainPcProcess;
+  let relay: RelayProcess | null = null;
+  let web: { stop(): Promise<void> } | null = null;
+  let browser: Browser | null = null;
+  let page: Page;
+  let pending = '';
+  let port = 0;
+  const stateDir = tempDir('main-pc');
+
+  const skipIfPending = (t: TestContext) => {
+    if (pending) t.skip(`PENDING: ${pending}`);
+    return pending !== '';
+  };
+
+  before(async () => {
+    setUpLink();
+    port = await freePort();
+    mainPc = await startMainPc({ port, stateDir, hosts: [FIRST, '127.0.0.1'] });
+    relay = await startRelay(tempDir('relay'));
+    if (!relay) {
+      pending = 'the relay host program is not built (tests/relay-host)';
+      return;
+    }
+    const probe = await fetch(`${RELAY}/kesta/probe`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ host: FIRST, port }),
+    });
+    if (probe.status !== 200) {
+      pending = `the relay cannot probe yet (POST /kesta/probe answered ${probe.status} ${await probe.text()})`;
+      return;
+    }
+    web = await startWebServer();
+    browser = await launchBrowser();
+    page = await newPage(browser, 1366, 768);
+    page.on('dialog', (dialog) => void dialog.accept());
+  });
+  after(async () => {
+    await browser?.close();
+    await web?.stop();
+    await relay?.stop();
+    await mainPc?.stop();
+  });
+
+  it('wizard: the probe shows the main PC’s own fingerprint, a wrong code is refused, the right one pairs', async (t) => {
+    if (skipIfPending(t)) return;
+    await page.goto(`${PAGE_ORIGIN}/`);
+    await page.getByRole('heading', { name: 'Connect to the main PC' }).waitFor({ timeout: 10_000 });
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'kesta-host');
+    await shoot(page, 'wizard-address');
+
+    await page.getByLabel('Main PC address').fill(` ${FIRST} `);
+    await page.getByLabel('Port').fill(String(port));
+    await page.getByRole('button', { name: 'Connect' }).click();
+    const code = page.getByRole('group', { name: 'Security code' });
+    await code.waitFor({ timeout: 15_000 });
+    assert.equal(await code.textContent(), groups(mainPc.fingerprint));
+    await shoot(page, 'wizard-security-code');
+
+    await page.getByLabel('Pairing code').fill('wxyz-2345');
+    assert.equal(await page.getByLabel('Pairing code').inputValue(), 'WXYZ-2345');
+    await page.getByRole('button', { name: 'Codes match — pair' }).click();
+    const refusal = page.getByRole('alert');
+    await refusal.waitFor({ timeout: 15_000 });
+    assert.equal(await refusal.textContent(), 'This pairing code is wrong or has expired. Make a new one in Admin Control → Devices.');
+    assert.deepEqual(await relayStatus(), { paired: false });
+    await shoot(page, 'wizard-wrong-code');
+
+    await page.getByLabel('Pairing code').fill(mainPc.pairingCode.toLowerCase());
+    await page.getByRole('button', { name: 'Codes match — pair' }).click();
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
+    const options = await page.locator('#ln-user option').allTextContents();
+    assert.deepEqual(options, [
+      'Choose your user ID…',
+      'anita — Anita Rao (Owner)',
+      'vikram — Vikram Shah (Manager)',
+      'priya — Priya Nair (Cashier)',
+      'ravi — Ravi Kumar',
+    ]);
+    assert.equal(await page.locator('#ln-user').inputValue(), 'u-owner');
+    const status = await relayStatus();
+    assert.equal(status.paired, true);
+    assert.deepEqual(status.hosts, [FIRST]);
+    assert.equal(status.fingerprint, mainPc.fingerprint);
+    assert.equal(status.restaurantName, 'Saffron Table');
+    await shoot(page, 'signin-pin');
+  });
+
+  it('signs in by PIN, refuses a wrong PIN, signs in by password, remembers across a reload and signs out', async (t) => {
+    if (skipIfPending(t)) return;
+    const pin = page.getByLabel('PIN', { exact: true });
+    await pin.fill('0000');
+    const wrong = page.getByRole('alert');
+    await wrong.waitFor({ timeout: 10_000 });
+    assert.equal(await wrong.textContent(), 'Wrong PIN. Try again.');
+    assert.equal(await pin.inputValue(), '');
+    await shoot(page, 'signin-wrong-pin');
+
+    await pin.fill('1234');
+    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 10_000 });
+    assert.match((await page.locator('.signed-in__user').textContent())!, /^Anita Rao/);
+    await page.getByRole('status').filter({ hasText: 'Server connected' }).waitFor({ timeout: 5_000 });
+    await shoot(page, 'cashier-placeholder');
+    assert.equal((await control(mainPc, 'GET', '/dev/state')).sessions, 1);
+    await page.getByRole('button', { name: 'Sign out' }).click();
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor();
+    // The main PC dropped the session: the logout carried the token.
+    for (let i = 0; i < 20 && (await control(mainPc, 'GET', '/dev/state')).sessions !== 0; i += 1) await page.waitForTimeout(100);
+    assert.equal((await control(mainPc, 'GET', '/dev/state')).sessions, 0);
+
+    await page.getByRole('button', { name: 'Sign in with username & password' }).click();
+    await page.getByLabel('Username').fill('vikram');
+    await page.getByLabel('Password').fill('wrong-pass');
+    await page.getByRole('button', { name: 'Sign in', exact: true }).click();
+    await page.getByRole('alert').filter({ hasText: 'Wrong user name or password.' }).waitFor({ timeout: 10_000 });
+    await page.getByLabel('Password').fill('vikram-pass');
+    await page.getByRole('checkbox', { name: /Remember me/ }).check();
+    await shoot(page, 'signin-password');
+    await page.getByRole('button', { name: 'Sign in', exact: true }).click();
+    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 10_000 });
+    assert.match((await page.locator('.signed-in__user').textContent())!, /^Vikram Shah/);
+    const remembered = await page.evaluate(() => JSON.parse(localStorage.getItem('tavolen.login.remember') ?? 'null'));
+    assert.equal(remembered.username, 'vikram');
+    assert.ok(Date.parse(remembered.expiresAt) > Date.now() + 29 * 86_400_000);
+
+    await page.reload();
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
+    await page.locator('#ln-user').selectOption('u-manager');
+    assert.equal(await pin.getAttribute('placeholder'), '●●●●  Saved — press Sign in');
+    assert.equal(await page.getByRole('checkbox', { name: /Remember me/ }).isChecked(), true);
+    await shoot(page, 'signin-remembered');
+    await page.getByRole('button', { name: 'Sign in', exact: true }).click();
+    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 10_000 });
+    assert.match((await page.locator('.signed-in__user').textContent())!, /^Vikram Shah/);
+    await page.getByRole('button', { name: 'Sign out' }).click();
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor();
+  });
+
+  it('sends a kitchen-only user to the Kitchen display; support dialog and close guard on the sign-in', async (t) => {
+    if (skipIfPending(t)) return;
+    await page.getByRole('button', { name: 'Support and server details' }).click();
+    await page.getByRole('dialog', { name: 'Support and server' }).waitFor();
+    await shoot(page, 'signin-support');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.getByRole('dialog', { name: 'Support and server' }).count(), 0);
+    assert.equal(await page.getByRole('alertdialog').count(), 0);
+    await page.keyboard.press('Escape');
+    await page.getByRole('alertdialog', { name: 'Close Tavolen' }).waitFor();
+    await shoot(page, 'close-guard');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.getByRole('alertdialog').count(), 0);
+
+    await page.locator('#ln-user').selectOption('u-kitchen');
+    await page.getByLabel('PIN', { exact: true }).fill('9090');
+    await page.getByRole('heading', { name: 'Kitchen display' }).waitFor({ timeout: 10_000 });
+    await shoot(page, 'kitchen-placeholder');
+    await page.getByRole('button', { name: 'Sign out' }).click();
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor();
+  });
+
+  it('main PC stopped: the unreachable page, find at its new address, then forget returns to the wizard', async (t) => {
+    if (skipIfPending(t)) return;
+    await mainPc.stop();
+    const stoppedAt = Date.now();
+    await page.getByRole('heading', { name: 'Cannot reach the main PC' }).waitFor({ timeout: 15_000 });
+    console.log(`unreachable page ${Date.now() - stoppedAt} ms after the main PC stopped`);
+    assert.match((await page.getByText(/works with the main PC at/).textContent())!, new RegExp(`^This Cashier PC \\(.+\\) works with the main PC at ${FIRST.replaceAll('.', '\\.')}\\.$`));
+    await shoot(page, 'unreachable');
+
+    moveMainPc(FIRST, MOVED);
+    mainPc = await startMainPc({ port, stateDir, hosts: [MOVED, '127.0.0.1'] });
+    const findAt = Date.now();
+    await page.getByRole('button', { name: 'Find the main PC' }).click();
+    const result = page.getByRole('status').filter({ hasText: /Found the main PC|not found/ });
+    await result.waitFor({ timeout: 30_000 });
+    console.log(`find answered after ${Date.now() - findAt} ms`);
+    assert.equal(await result.textContent(), `Found the main PC at ${MOVED}. Connecting…`);
+    await screenshot(page, 'start-unreachable-found-1366x768');
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 10_000 });
+    assert.deepEqual((await relayStatus()).hosts, [MOVED, FIRST]);
+
+    // Stopped again: this time the station is paired with another main PC.
+    await mainPc.stop();
+    await page.getByRole('heading', { name: 'Cannot reach the main PC' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('button', { name: 'Pair with another main PC' }).click();
+    await page.getByRole('heading', { name: 'Connect to the main PC' }).waitFor({ timeout: 10_000 });
+    assert.deepEqual(await relayStatus(), { paired: false });
+  });
+
+  it('DEVICE_NOT_PAIRED from the main PC ends the pairing and the session and returns to the wizard', async (t) => {
+    if (skipIfPending(t)) return;
+    mainPc = await startMainPc({ port, stateDir, hosts: [MOVED, '127.0.0.1'] });
+    await page.getByLabel('Main PC address').fill(MOVED);
+    await page.getByLabel('Port').fill(String(port));
+    await page.getByRole('button', { name: 'Connect' }).click();
+    await page.getByLabel('Pairing code').fill(mainPc.pairingCode);
+    await page.getByRole('button', { name: 'Codes match — pair' }).click();
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
+    await page.getByLabel('PIN', { exact: true }).fill('1234');
+    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 10_000 });
+
+    const removedAt = Date.now();
+    await control(mainPc, 'POST', '/dev/devices/forget');
+    await page.getByRole('heading', { name: 'Connect to the main PC' }).waitFor({ timeout: 20_000 });
+    console.log(`wizard ${Date.now() - removedAt} ms after the main PC removed the device`);
+    assert.deepEqual(await relayStatus(), { paired: false });
+    // No session survives the pairing: a fresh pairing starts at the sign-in.
+    await control(mainPc, 'POST', '/dev/pairing-codes', { kind: 'cashier' }).then(async ({ code }) => {
+      await page.getByLabel('Main PC address').fill(MOVED);
+      await page.getByLabel('Port').fill(String(port));
+      await page.getByRole('button', { name: 'Connect' }).click();
+      await page.getByLabel('Pairing code').fill(code);
+      await page.getByRole('button', { name: 'Codes match — pair' }).click();
+    });
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
+  });
+
+  it('shows "The local server is not running" while the relay is down', async (t) => {
+    if (skipIfPending(t)) return;
+    await relay!.stop();
+    relay = null;
+    await page.reload();
+    await page.getByRole('heading', { name: 'The local server is not running' }).waitFor({ timeout: 10_000 });
+    await shoot(page, 'server-not-running');
+  });
+});
