@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { Browser } from 'playwright-core';
-import { launchBrowser, newContext, newPage, screenshot } from '../lib/browser.ts';
+import { eventually, launchBrowser, newContext, newPage, screenshot } from '../lib/browser.ts';
 import { PAGE_ORIGIN, startRelay, startWebServer, type RelayProcess } from '../lib/processes.ts';
 
 describe('start page', () => {
@@ -25,7 +25,7 @@ describe('start page', () => {
     const failures: string[] = [];
     page.on('pageerror', (error) => failures.push(error.message));
     await page.goto(`${PAGE_ORIGIN}/`);
-    await page.getByRole('status').waitFor();
+    await page.locator('#root > *').first().waitFor();
     const facts = await page.evaluate(() => ({
       title: document.title,
       lang: document.documentElement.lang,
@@ -62,6 +62,23 @@ describe('start page', () => {
     }
     await page.waitForTimeout(500);
     console.log(`screenshot: ${await screenshot(page, 'start-page')}`);
+  });
+
+  it('retries the event socket after 1 s, 2 s, 3 s and reads the health of an unpaired relay', async (t) => {
+    if (!relay) return t.skip('the relay host program is not built');
+    const page = await newPage(browser);
+    const opened: number[] = [];
+    page.on('websocket', (ws) => {
+      if (ws.url() === 'ws://127.0.0.1:7421/api/v1/events') opened.push(Date.now());
+    });
+    await page.goto(`${PAGE_ORIGIN}/e2e-harness.html?token=not-signed-in-anywhere`);
+    await page.locator('[data-testid=health][data-state=disconnected]').waitFor({ timeout: 5000 });
+    assert.equal(await page.getByTestId('health').textContent(), 'disconnected Server responded with HTTP 503');
+    await eventually(() => opened.length, (n) => n >= 4, 12_000);
+    const gaps = opened.slice(1, 4).map((at, i) => at - opened[i]);
+    console.log(`event socket retries against the unpaired relay (ms): ${gaps.join(', ')}`);
+    [1000, 2000, 3000].forEach((wait, i) => assert.ok(gaps[i] >= wait - 50 && gaps[i] < wait + 600, `gaps ${gaps}`));
+    await page.context().close();
   });
 
   it('publishes the display profile on the root element', async () => {

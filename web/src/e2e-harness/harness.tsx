@@ -1,7 +1,8 @@
 /**
  * Test page for the browser tests (built only in the "e2e" mode): mounts the
  * foundation's pieces against the relay so their behaviour can be watched
- * from outside. Query: ?signin=user:password, ?dialog=1|tall.
+ * from outside. Query: ?signin=user:password or ?token=<session token>,
+ * ?dialog=1|tall.
  */
 import { useState } from 'react';
 import { createRoot } from 'react-dom/client';
@@ -97,7 +98,11 @@ function Harness() {
   const params = new URLSearchParams(location.search);
   const signin = params.get('signin');
   const dialog = params.get('dialog');
-  const [signedIn, setSignedIn] = useState(false);
+  const token = params.get('token');
+  const [signedIn, setSignedIn] = useState(() => {
+    if (token) setSessionToken(token);
+    return Boolean(token);
+  });
   const [failure, setFailure] = useState('');
   const [started, setStarted] = useState(false);
 
