@@ -2,12 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -39,6 +40,12 @@ constexpr const char* kIdleBackend = R"(#!/bin/sh
 [ $# -eq 0 ] && exit 0
 cat > /dev/null
 )";
+
+std::string read_log(const fs::path& path) {
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text.size() > 4000 ? text.substr(text.size() - 4000) : text;
+}
 
 }  // namespace
 
@@ -75,31 +82,41 @@ PrivateCups::PrivateCups() {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const int spawned = posix_spawn(&cupsd_, kCupsd, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start cupsd");
+  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  cupsd_ = fork();
+  if (cupsd_ == 0) {
+    // The server ends with the test, even when the test is killed.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    dup2(null_fd, 0), dup2(null_fd, 1), dup2(null_fd, 2);
+    execve(kCupsd, argv.data(), environ);
+    _exit(127);
+  }
+  close(null_fd);
+  if (cupsd_ < 0) throw std::runtime_error("cannot start cupsd");
 
   // Ready once a client gets an answer through the socket.
   for (int i = 0; i < 100; ++i) {
     if (fs::exists(dir_ / "cups.sock") && run_client("/usr/bin/lpstat", {"-r"}).out.find("scheduler is running") != std::string::npos) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  throw std::runtime_error("the private cupsd did not start; see " + d + "/log/error_log");
+  // The destructor does not run for a constructor that throws.
+  const std::string log = read_log(dir_ / "log/error_log");
+  stop();
+  throw std::runtime_error("the private cupsd did not start:\n" + log);
 }
 
-PrivateCups::~PrivateCups() {
+PrivateCups::~PrivateCups() { stop(); }
+
+void PrivateCups::stop() {
   if (cupsd_ > 0) {
     kill(cupsd_, SIGTERM);
     int status = 0;
     waitpid(cupsd_, &status, 0);
+    cupsd_ = -1;
   }
   std::error_code ec;
-  fs::remove_all(dir_, ec);
+  if (!dir_.empty()) fs::remove_all(dir_, ec);
+  dir_.clear();
 }
 
 std::vector<std::pair<std::string, std::string>> PrivateCups::client_env() const {

@@ -40,6 +40,7 @@ class PrivateCups {
 
  private:
   void install_backend(const std::string& scheme, const std::string& script);
+  void stop();
 
   std::filesystem::path dir_;
   pid_t cupsd_ = -1;
