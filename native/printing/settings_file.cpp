@@ -60,13 +60,25 @@ void sync_folder(const std::filesystem::path& folder) {
   }
 }
 
+// The whole file, or nothing when it cannot be read (a folder in its place too).
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+  try {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) return std::nullopt;
+    return bytes;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 BillPrinterChoice load_settings(const std::filesystem::path& data_dir) {
-  std::ifstream file(data_dir / SETTINGS_FILE, std::ios::binary);
-  if (!file) return default_bill_printer();
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return default_bill_printer();
+  auto read = read_whole_file(data_dir / SETTINGS_FILE);
+  if (!read) return default_bill_printer();
+  const std::string& bytes = *read;
   // The JSON reader would skip a byte-order mark; the file format has none.
   if (std::string_view(bytes).starts_with("\xEF\xBB\xBF")) return default_bill_printer();
   auto value = relay::http::parse_json_strict(bytes);

@@ -1,0 +1,182 @@
+#include "printing/helper_runner.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "stand_in_helper.h"
+
+namespace vendaro::printing {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+using test::write_script;
+
+}  // namespace
+
+void PrintTo(const HelperFailure& failure, std::ostream* os) { *os << "failure \"" << failure.sentence << "\""; }
+
+namespace {
+
+HelperResult failed(std::string sentence) { return HelperFailure{std::move(sentence)}; }
+
+// What the answer-line rules make of everything a helper wrote.
+TEST(HelperAnswer, ReadsTheLastNonBlankLineAsOneJsonValue) {
+  const std::string deep128 = std::string(128, '[') + std::string(128, ']');
+  const std::string deep129 = std::string(129, '[') + std::string(129, ']');
+  struct Case {
+    std::string output;
+    HelperResult expected;
+  } cases[] = {
+      {"{\"printed\":true}\n", json{{"printed", true}}},
+      {"{\"printed\":true}", json{{"printed", true}}},
+      {"{\"printed\":true}\r\n", json{{"printed", true}}},
+      {"warming up\nstill here\n{\"printed\":true}\n\n \r\n\t\n", json{{"printed", true}}},
+      {"{\"printed\":true}\nnot json\n", failed(HELPER_NO_ANSWER)},
+      {"  {\"a\":1}  \r", json{{"a", 1}}},
+      {"{\"a\":1} trailing", failed(HELPER_NO_ANSWER)},
+      {"{\"a\":1}{\"b\":2}", failed(HELPER_NO_ANSWER)},
+      {"", failed(HELPER_NO_ANSWER)},
+      {"\n \n\u3000\n", failed(HELPER_NO_ANSWER)},
+      {"\xEF\xBB\xBF{\"a\":1}", failed(HELPER_NO_ANSWER)},
+      {"\xC2\xA0{\"a\":1}", failed(HELPER_NO_ANSWER)},  // Unicode space is not JSON white space
+      {"diag \xFF\n{\"printed\":true}\n", failed(HELPER_NO_ANSWER)},
+      {"{\"error\":\"The printer \\\"Bar\\\" is offline.\"}\n", failed("The printer \"Bar\" is offline.")},
+      {"{\"error\":\"\"}", failed("")},
+      {"{\"error\":5}", json{{"error", 5}}},
+      {"{\"error\":null,\"printed\":true}", json{{"error", nullptr}, {"printed", true}}},
+      {"[\"error\"]", json{"error"}},
+      {"42", json(42)},
+      {deep128, json::parse(deep128)},
+      {deep129, failed(HELPER_NO_ANSWER)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_helper_answer(c.output), c.expected) << c.output;
+}
+
+class HelperProcess : public ::testing::Test {
+ protected:
+  std::filesystem::path script(const std::string& body) { return write_script(dir_.path() / "helper", body); }
+  HelperResult run(const std::filesystem::path& program, std::vector<std::string> args = {"list"},
+                   std::optional<std::string> input = std::nullopt, std::chrono::milliseconds limit = 10s) {
+    PrintHelper helper(program, limit);
+    return helper.run_helper_process(args, input);
+  }
+  TempDir dir_;
+};
+
+// One row per kind of helper behaviour the exchange has to survive.
+TEST_F(HelperProcess, TurnsEachHelperBehaviourIntoAnAnswerOrASentence) {
+  struct Case {
+    const char* what;
+    std::string body;
+    HelperResult expected;
+  } cases[] = {
+      {"answers", "echo '{\"printers\":[]}'\n", json{{"printers", json::array()}}},
+      {"diagnostics first", "echo 'Looking for printers'\necho\necho '{\"printed\":true}'\necho\n",
+       json{{"printed", true}}},
+      {"exit 1 with a valid answer", "echo '{\"printed\":true}'\nexit 1\n", json{{"printed", true}}},
+      {"error sentence, exit 0", "echo '{\"error\":\"Could not open the printer \\\"Bar\\\".\"}'\n",
+       failed("Could not open the printer \"Bar\".")},
+      {"error number", "echo '{\"error\":7}'\nexit 1\n", json{{"error", 7}}},
+      {"junk", "echo 'Segmentation fault'\n", failed(HELPER_NO_ANSWER)},
+      {"nothing, exit 0", "exit 0\n", failed(HELPER_NO_ANSWER)},
+      {"internal fault", "echo 'thread main panicked' >&2\nexit 101\n", failed(HELPER_NO_ANSWER)},
+      {"invalid UTF-8 before a valid answer", "printf 'caf\\351\\n{\"printed\":true}\\n'\n", failed(HELPER_NO_ANSWER)},
+      {"killed by a signal", "echo '{\"printed\":true}'\nkill -KILL $$\n", json{{"printed", true}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(script(c.body)), c.expected) << c.what;
+}
+
+TEST_F(HelperProcess, PassesEachArgumentAsOneWordAndTheInputByteForByte) {
+  const std::vector<std::string> words = {"print", "Bar \"Front\" Printer", "escpos", "", "Table 4 $HOME * ; |",
+                                          "back\\slash\\"};
+  // Bytes a text may hold, and more than a pipe buffers at once.
+  std::string input = "\x1D" "D:32\nNa\xC3\xAF" "ve caf\xC3\xA9 \xE2\x82\xB9 120.00\r\n";
+  while (input.size() < 150'000) input += input;
+  auto program = script("printf '%s\\0' \"$@\" > '" + (dir_.path() / "words").string() + "'\n" +
+                        "cat > '" + (dir_.path() / "input").string() + "'\n" + "echo '{\"printed\":true}'\n");
+  EXPECT_EQ(run(program, words, input), HelperResult(json{{"printed", true}}));
+
+  std::string recorded;
+  for (const auto& w : words) recorded += w + std::string(1, '\0');
+  EXPECT_EQ(read_file(dir_.path() / "words"), recorded);
+  EXPECT_EQ(read_file(dir_.path() / "input"), input);
+}
+
+TEST_F(HelperProcess, WithoutInputTheHelperSeesTheEndAtOnce) {
+  auto program = script("n=$(wc -c)\necho \"{\\\"read\\\":$n}\"\n");
+  EXPECT_EQ(run(program, {"list"}, std::nullopt), HelperResult(json{{"read", 0}}));
+  EXPECT_EQ(run(program, {"print"}, std::string("abc")), HelperResult(json{{"read", 3}}));
+}
+
+TEST_F(HelperProcess, AHelperThatIgnoresItsInputStillAnswers) {
+  // It ends without reading: the remaining writes fail and are ignored.
+  auto program = script("echo '{\"printed\":true}'\n");
+  EXPECT_EQ(run(program, {"print"}, std::string(204'800, 'x')), HelperResult(json{{"printed", true}}));
+}
+
+TEST_F(HelperProcess, ManyOutputLinesAreReadWhileTheHelperRuns) {
+  // More output than a pipe holds: without a reader during the run it would never end.
+  auto program = script("i=0\nwhile [ $i -lt 20000 ]; do echo 'progress line of some length'; i=$((i+1)); done\n"
+                        "echo '{\"printed\":true}'\n");
+  EXPECT_EQ(run(program), HelperResult(json{{"printed", true}}));
+}
+
+TEST_F(HelperProcess, AHelperThatCannotStartIsReportedWithTheSystemText) {
+  EXPECT_EQ(run(dir_.path() / "missing"),
+            failed("Could not start the printing helper: No such file or directory (os error 2)"));
+
+  auto not_executable = dir_.path() / "not-executable";
+  write_file(not_executable, "#!/bin/sh\necho '{}'\n");
+  ::chmod(not_executable.c_str(), 0644);
+  EXPECT_EQ(run(not_executable), failed("Could not start the printing helper: Permission denied (os error 13)"));
+
+  // A word with a NUL byte would reach the helper cut short.
+  auto program = script("echo '{\"printed\":true}'\n");
+  EXPECT_EQ(run(program, {"paper", std::string("Bar\0Other", 9)}),
+            failed("Could not start the printing helper: Invalid argument (os error 22)"));
+}
+
+TEST_F(HelperProcess, AHelperThatNeverEndsIsEndedAtTheLimit) {
+  auto pid_file = dir_.path() / "pid";
+  // It reads its input, answers nothing and waits forever.
+  auto program = script("cat > /dev/null\necho $$ > '" + pid_file.string() + "'\necho 'working'\nexec sleep 60\n");
+  const auto limit = 800ms;
+  const auto started = std::chrono::steady_clock::now();
+  auto result = run(program, {"print", "Bar"}, std::string("text"), limit);
+  const auto took = std::chrono::steady_clock::now() - started;
+
+  EXPECT_EQ(result, failed(HELPER_TIMED_OUT));
+  EXPECT_GE(took, limit);
+  EXPECT_LT(took, limit + 2s);
+  // Ended and collected: the process is gone.
+  auto pid_text = read_file(pid_file);
+  ASSERT_FALSE(pid_text.empty());
+  auto pid = std::stol(pid_text);
+  EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
+  EXPECT_EQ(errno, ESRCH);
+}
+
+TEST_F(HelperProcess, TheLimitAlsoCoversAHelperThatNeverReadsItsInput) {
+  // The input does not fit in the pipe and nobody reads it.
+  auto program = script("exec sleep 60\n");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(run(program, {"print", "Bar"}, std::string(1 << 20, 'x'), 300ms), failed(HELPER_TIMED_OUT));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+TEST(HelperRunner, UsesTheProductionLimitByDefault) {
+  EXPECT_EQ(PrintHelper("ovo-print").timeout(), 45s);
+  EXPECT_EQ(HELPER_POLL_INTERVAL, 25ms);
+}
+
+}  // namespace
+}  // namespace vendaro::printing
