@@ -1,0 +1,99 @@
+#include "pairing/connect_pinned.h"
+
+#include <openssl/ssl.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/error.hpp>
+
+#include "pairing/addresses.h"
+#include "platform/os_error.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+
+namespace vendaro::pairing {
+
+namespace {
+
+constexpr auto as_tuple_awaitable = asio::as_tuple(asio::use_awaitable);
+
+std::string error_text(const boost::system::error_code& ec) {
+  if (ec.category() == boost::system::system_category())
+    return platform::os_error_text(ec.value());
+  return ec.message();
+}
+
+// Resolves within `deadline`; an IP address text is used as it stands.
+asio::awaitable<std::variant<tcp::resolver::results_type, ConnectFailure>> resolve(
+    const std::string& host, std::uint16_t port, std::chrono::steady_clock::time_point deadline) {
+  auto executor = co_await asio::this_coro::executor;
+  boost::system::error_code parse_error;
+  const auto address = asio::ip::make_address(host, parse_error);
+  if (!parse_error)
+    co_return tcp::resolver::results_type::create(tcp::endpoint(address, port), host, std::to_string(port));
+
+  // A name lookup runs on the resolver's own thread; the timer abandons it.
+  auto resolver = std::make_shared<tcp::resolver>(executor);
+  auto timed_out = std::make_shared<bool>(false);
+  asio::steady_timer timer(executor, deadline);
+  timer.async_wait([resolver, timed_out](const boost::system::error_code& ec) {
+    if (!ec) {
+      *timed_out = true;
+      resolver->cancel();
+    }
+  });
+  auto [ec, results] = co_await resolver->async_resolve(host, std::to_string(port), as_tuple_awaitable);
+  timer.cancel();
+  if (*timed_out) co_return ConnectFailure{ConnectFailure::Stage::connect, true, "no answer"};
+  if (ec) co_return ConnectFailure{ConnectFailure::Stage::connect, false, error_text(ec)};
+  co_return results;
+}
+
+}  // namespace
+
+asio::awaitable<ConnectResult> connect_pinned(std::string host, std::uint16_t port, TlsClientConfig config,
+                                              ConnectLimits limits) {
+  auto executor = co_await asio::this_coro::executor;
+  const auto connect_deadline = std::chrono::steady_clock::now() + limits.connect;
+
+  auto resolved = co_await resolve(host, port, connect_deadline);
+  if (auto* failure = std::get_if<ConnectFailure>(&resolved)) co_return std::move(*failure);
+
+  beast::tcp_stream tcp_stream(executor);
+  tcp_stream.expires_at(connect_deadline);
+  auto [connect_error, endpoint] =
+      co_await tcp_stream.async_connect(std::get<tcp::resolver::results_type>(resolved), as_tuple_awaitable);
+  if (connect_error == beast::error::timeout)
+    co_return ConnectFailure{ConnectFailure::Stage::connect, true, "no answer"};
+  if (connect_error) co_return ConnectFailure{ConnectFailure::Stage::connect, false, error_text(connect_error)};
+
+  auto server_name = server_name_for(host);
+  if (auto* message = std::get_if<std::string>(&server_name))
+    co_return ConnectFailure{ConnectFailure::Stage::server_name, false, std::move(*message)};
+  const auto& name = std::get<ServerName>(server_name);
+
+  // The stream's SSL object keeps its own reference on the context.
+  asio::ssl::context context(config.new_ctx_reference());
+  auto stream = std::make_unique<PinnedTlsStream>(std::move(tcp_stream), context);
+  if (name.kind == ServerName::Kind::dns) SSL_set_tlsext_host_name(stream->native_handle(), name.text.c_str());
+
+  beast::get_lowest_layer(*stream).expires_after(limits.handshake);
+  auto [handshake_error] = co_await stream->async_handshake(asio::ssl::stream_base::client, as_tuple_awaitable);
+  if (handshake_error) {
+    const bool timed_out = handshake_error == beast::error::timeout;
+    std::string text = timed_out                              ? "no answer"
+                       : refused_by_pin(stream->native_handle()) ? std::string(CERTIFICATE_CHANGED)
+                                                                 : error_text(handshake_error);
+    co_return ConnectFailure{ConnectFailure::Stage::handshake, timed_out, std::move(text)};
+  }
+  beast::get_lowest_layer(*stream).expires_never();
+  co_return std::move(stream);
+}
+
+}  // namespace vendaro::pairing

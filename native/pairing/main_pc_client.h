@@ -1,0 +1,82 @@
+#pragma once
+// The HTTPS client for the main PC: libcurl pinned to the pairing's
+// certificate fingerprint, driven by one thread of its own per client so a
+// waiting request never holds a relay worker.
+#include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace vendaro::pairing {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct MainPcRequest {
+  std::string method = "GET";
+  std::string url;  // "https://{host}:{port}{target}"
+  HeaderList headers;
+  // Attached only when present; shared, so retries copy no bytes.
+  std::shared_ptr<const std::string> body;
+};
+
+struct MainPcAnswer {
+  unsigned status = 0;
+  HeaderList headers;  // the final answer's, in arrival order, names as sent
+  std::string body;
+  // False when the answer's head arrived but its body failed (then empty).
+  bool body_complete = true;
+};
+
+struct SendFailure {
+  // connect: resolving, TCP, or the TLS handshake with the pin check.
+  enum class Kind { connect, timeout, other } kind;
+  std::string text;
+};
+
+using MainPcResult = std::variant<MainPcAnswer, SendFailure>;
+
+struct MainPcClientLimits {
+  std::chrono::milliseconds connect{5000};
+  std::chrono::milliseconds whole_request{90000};
+  std::chrono::seconds idle_pooled{90};
+};
+
+class MainPcClient : public std::enable_shared_from_this<MainPcClient> {
+ public:
+  ~MainPcClient();
+  MainPcClient(const MainPcClient&) = delete;
+  MainPcClient& operator=(const MainPcClient&) = delete;
+
+  // Sends one request and reads the whole answer. Never throws for network
+  // failures; cancelling the awaiting operation abandons the transfer.
+  boost::asio::awaitable<MainPcResult> send(MainPcRequest request);
+
+  // Completion-handler form of send; the handler runs on `executor`.
+  void async_send(MainPcRequest request, boost::asio::any_io_executor executor,
+                  boost::asio::any_completion_handler<void(MainPcResult)> handler);
+
+  const std::string& fingerprint() const { return fingerprint_; }
+
+  struct Engine;
+
+ private:
+  friend std::variant<std::shared_ptr<MainPcClient>, std::string> build_main_pc_client(
+      std::string_view, const MainPcClientLimits&);
+  MainPcClient() = default;
+  std::string fingerprint_;
+  std::unique_ptr<Engine> engine_;
+};
+
+// The client pinned to `fingerprint` (ASCII letters lower-cased), or the
+// build error as text. Proxies are read from the environment here.
+std::variant<std::shared_ptr<MainPcClient>, std::string> build_main_pc_client(
+    std::string_view fingerprint, const MainPcClientLimits& limits = {});
+
+}  // namespace vendaro::pairing

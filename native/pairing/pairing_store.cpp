@@ -1,0 +1,230 @@
+#include "pairing/pairing_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "pairing/main_pc_client.h"
+#include "platform/data_protection.h"
+#include "platform/os_error.h"
+
+namespace vendaro::pairing {
+
+namespace {
+
+using nlohmann::json;
+
+std::string quoted(const std::string& text) {
+  return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string to_hex(std::string_view bytes) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    out.push_back(HEX[b >> 4]);
+    out.push_back(HEX[b & 0x0f]);
+  }
+  return out;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> from_hex(std::string_view text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(text.size() / 2);
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int hi = hex_value(text[i]);
+    const int lo = hex_value(text[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return out;
+}
+
+bool valid_utf8(std::string_view s) {
+  try {
+    (void)json(std::string(s)).dump();
+    return true;
+  } catch (const json::exception&) {
+    return false;
+  }
+}
+
+std::string errno_text() { return platform::last_os_error_text(); }
+
+// Writes and flushes the whole buffer; the error sentence on failure.
+std::optional<std::string> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return errno_text();
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      std::string error = errno_text();
+      ::close(fd);
+      return error;
+    }
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  // Flushed before the rename: after a power cut pairing.json is either the
+  // old file or the whole new one, never empty.
+  if (::fsync(fd) != 0) {
+    std::string error = errno_text();
+    ::close(fd);
+    return error;
+  }
+  if (::close(fd) != 0) return errno_text();
+  return std::nullopt;
+}
+
+void sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    (void)::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+std::string serialize_pairing(const Pairing& p) {
+  std::string out = "{\n  \"hosts\": ";
+  if (p.hosts.empty()) {
+    out += "[]";
+  } else {
+    out += "[\n";
+    for (size_t i = 0; i < p.hosts.size(); ++i) {
+      out += "    " + quoted(p.hosts[i]);
+      out += i + 1 < p.hosts.size() ? ",\n" : "\n";
+    }
+    out += "  ]";
+  }
+  out += ",\n  \"port\": " + std::to_string(p.port);
+  out += ",\n  \"fingerprint\": " + quoted(p.fingerprint);
+  out += ",\n  \"deviceId\": " + quoted(p.deviceId);
+  out += ",\n  \"kind\": " + quoted(p.kind);
+  out += ",\n  \"name\": " + quoted(p.name);
+  out += ",\n  \"restaurantName\": " + quoted(p.restaurantName);
+  out += ",\n  \"tokenProtected\": " + quoted(p.tokenProtected);
+  out += "\n}";
+  return out;
+}
+
+std::optional<Pairing> parse_pairing_file(std::string_view bytes) {
+  // The JSON reader would skip a byte-order mark; the file format has none.
+  if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  bool duplicate = false;
+  std::set<std::string> top_keys;
+  const json::parser_callback_t note_keys = [&](int depth, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::key && depth == 1 && !top_keys.insert(parsed.get<std::string>()).second)
+      duplicate = true;
+    return true;
+  };
+  json doc;
+  try {
+    doc = json::parse(bytes.begin(), bytes.end(), note_keys, true, false);
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
+  if (duplicate || !doc.is_object()) return std::nullopt;
+
+  Pairing p;
+  const auto text = [&](const char* key, std::string& into, bool required) {
+    const auto it = doc.find(key);
+    if (it == doc.end()) return !required;
+    if (!it->is_string()) return false;
+    into = it->get<std::string>();
+    return true;
+  };
+  const auto hosts = doc.find("hosts");
+  if (hosts == doc.end() || !hosts->is_array()) return std::nullopt;
+  for (const auto& host : *hosts) {
+    if (!host.is_string()) return std::nullopt;
+    p.hosts.push_back(host.get<std::string>());
+  }
+  const auto port = doc.find("port");
+  if (port == doc.end() || !port->is_number_integer()) return std::nullopt;
+  if (port->is_number_unsigned()) {
+    const auto value = port->get<std::uint64_t>();
+    if (value > 65535) return std::nullopt;
+    p.port = static_cast<std::uint16_t>(value);
+  } else {
+    const auto value = port->get<std::int64_t>();
+    if (value < 0 || value > 65535) return std::nullopt;
+    p.port = static_cast<std::uint16_t>(value);
+  }
+  if (!text("fingerprint", p.fingerprint, true) || !text("deviceId", p.deviceId, true) ||
+      !text("kind", p.kind, true) || !text("name", p.name, true) ||
+      !text("restaurantName", p.restaurantName, true) || !text("tokenProtected", p.tokenProtected, false))
+    return std::nullopt;
+  return p;
+}
+
+std::optional<std::string> save_pairing(const std::filesystem::path& data_dir, const Pairing& pairing) {
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);
+  if (ec) return platform::os_error_text(ec);
+
+  Pairing copy = clone_pairing(pairing);
+  const auto sealed = platform::protect_data(copy.deviceToken);
+  if (!sealed) return "Windows could not protect the device key";
+  copy.tokenProtected = to_hex(*sealed);
+  const std::string bytes = serialize_pairing(copy);
+
+  const auto target = data_dir / "pairing.json";
+  const auto temp = data_dir / "pairing.tmp";
+  if (auto error = write_file_synced(temp, bytes)) return error;
+  if (::rename(temp.c_str(), target.c_str()) != 0) return errno_text();
+  sync_folder(data_dir);
+  return std::nullopt;
+}
+
+std::shared_ptr<PairedMainPc> load_pairing(const std::filesystem::path& data_dir) {
+  std::ifstream in(data_dir / "pairing.json", std::ios::binary);
+  if (!in) return nullptr;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return nullptr;
+
+  auto record = parse_pairing_file(bytes);
+  if (!record) return nullptr;
+  const auto sealed = from_hex(record->tokenProtected);
+  if (!sealed || sealed->size() > 0xffffffffu) return nullptr;
+  auto token = platform::unprotect_data(*sealed);
+  if (!token || !valid_utf8(*token)) return nullptr;
+  record->deviceToken = std::move(*token);
+  if (record->deviceToken.empty() || record->hosts.empty()) return nullptr;
+
+  auto client = build_main_pc_client(record->fingerprint);
+  auto* built = std::get_if<std::shared_ptr<MainPcClient>>(&client);
+  if (built == nullptr) return nullptr;
+  auto paired = std::make_shared<PairedMainPc>();
+  paired->pairing = std::move(*record);
+  paired->client = std::move(*built);
+  return paired;
+}
+
+void remove_pairing_file(const std::filesystem::path& data_dir) {
+  // Unlinking needs no write permission on the file itself, so a read-only
+  // pairing.json goes as well.
+  std::error_code ec;
+  std::filesystem::remove(data_dir / "pairing.json", ec);
+}
+
+}  // namespace vendaro::pairing

@@ -1,0 +1,31 @@
+#pragma once
+// pairing.json in the data folder: the pairing with the main PC, the device
+// token protected for this user on this PC.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pairing/paired_main_pc.h"
+#include "pairing/pairing.h"
+
+namespace vendaro::pairing {
+
+// Writes pairing.tmp, flushes it and moves it over pairing.json. The error
+// sentence on failure.
+std::optional<std::string> save_pairing(const std::filesystem::path& data_dir, const Pairing& pairing);
+
+// The stored pairing with its pinned client; null on any failure (silent).
+std::shared_ptr<PairedMainPc> load_pairing(const std::filesystem::path& data_dir);
+
+// Deletes pairing.json (read-only or not); every failure is ignored.
+void remove_pairing_file(const std::filesystem::path& data_dir);
+
+// The file's bytes for a record (tokenProtected as given).
+std::string serialize_pairing(const Pairing& pairing);
+// The record a file holds under the strict reading rules (the device token
+// still protected), or nothing.
+std::optional<Pairing> parse_pairing_file(std::string_view bytes);
+
+}  // namespace vendaro::pairing

@@ -1,0 +1,159 @@
+#include "pairing/tls_trust.h"
+
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+#include <stdexcept>
+
+namespace vendaro::pairing {
+
+namespace {
+
+constexpr const char* TLS13_SUITES =
+    "TLS_AES_256_GCM_SHA384:TLS_AES_128_GCM_SHA256:TLS_CHACHA20_POLY1305_SHA256";
+constexpr const char* TLS12_SUITES =
+    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-ECDSA-AES128-GCM-SHA256:"
+    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES128-GCM-SHA256:ECDHE-RSA-CHACHA20-POLY1305";
+constexpr const char* GROUPS = "X25519:P-256:P-384";
+constexpr const char* SIGNATURE_SCHEMES =
+    "ecdsa_secp384r1_sha384:ecdsa_secp256r1_sha256:ed25519:"
+    "rsa_pss_rsae_sha512:rsa_pss_rsae_sha384:rsa_pss_rsae_sha256:"
+    "rsa_pkcs1_sha512:rsa_pkcs1_sha384:rsa_pkcs1_sha256";
+
+// The verifier a context uses lives in its ex_data (not in app_data, which
+// boost::asio::ssl::context claims for itself).
+void free_pinned(void*, void* ptr, CRYPTO_EX_DATA*, int, long, void*) {
+  delete static_cast<std::shared_ptr<const Pinned>*>(ptr);
+}
+
+int pinned_index() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, free_pinned);
+  return index;
+}
+
+// Replaces OpenSSL's whole chain check: only the leaf's bytes count. Runs once
+// per full handshake.
+int verify_leaf(X509_STORE_CTX* store, void* arg) {
+  auto* ssl = static_cast<SSL*>(
+      X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  const Pinned* pinned = nullptr;
+  if (ssl != nullptr) {
+    auto* holder = static_cast<std::shared_ptr<const Pinned>*>(
+        SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), pinned_index()));
+    if (holder != nullptr) pinned = holder->get();
+  }
+  X509* leaf = X509_STORE_CTX_get0_cert(store);
+  if (pinned == nullptr || leaf == nullptr) {
+    X509_STORE_CTX_set_error(store, X509_V_ERR_UNSPECIFIED);
+    return 0;
+  }
+  unsigned char* der = nullptr;
+  const int length = i2d_X509(leaf, &der);
+  if (length <= 0) {
+    X509_STORE_CTX_set_error(store, X509_V_ERR_UNSPECIFIED);
+    return 0;
+  }
+  std::string fingerprint =
+      sha256_hex(std::string_view(reinterpret_cast<const char*>(der), static_cast<size_t>(length)));
+  OPENSSL_free(der);
+
+  if (pinned->seen) pinned->seen->record(fingerprint);
+  if (!pinned->expected || *pinned->expected == fingerprint) {
+    // libcurl re-reads the verify result after the handshake.
+    X509_STORE_CTX_set_error(store, X509_V_OK);
+    return 1;
+  }
+  X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);
+  return 0;
+}
+
+}  // namespace
+
+void SeenSlot::record(std::string fingerprint) {
+  std::lock_guard lock(mutex_);
+  value_ = std::move(fingerprint);
+}
+
+std::optional<std::string> SeenSlot::get() const {
+  std::lock_guard lock(mutex_);
+  return value_;
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(size * 2);
+  for (unsigned int i = 0; i < size; ++i) {
+    out.push_back(HEX[digest[i] >> 4]);
+    out.push_back(HEX[digest[i] & 0x0f]);
+  }
+  return out;
+}
+
+void apply_pinned_tls(SSL_CTX* ctx, std::shared_ptr<const Pinned> pinned) {
+  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+  SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION);
+  SSL_CTX_set_ciphersuites(ctx, TLS13_SUITES);
+  SSL_CTX_set_cipher_list(ctx, TLS12_SUITES);
+  SSL_CTX_set1_groups_list(ctx, GROUPS);
+  SSL_CTX_set1_sigalgs_list(ctx, SIGNATURE_SCHEMES);
+  // A renegotiation would show a second certificate after the check.
+  SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION);
+  SSL_CTX_set_alpn_protos(ctx, nullptr, 0);
+  SSL_CTX_set_client_cert_cb(ctx, nullptr);
+  SSL_CTX_set_ex_data(ctx, pinned_index(), new std::shared_ptr<const Pinned>(std::move(pinned)));
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_cert_verify_callback(ctx, verify_leaf, nullptr);
+}
+
+TlsClientConfig::TlsClientConfig(std::shared_ptr<const Pinned> pinned)
+    : pinned_(std::move(pinned)), ctx_(SSL_CTX_new(TLS_client_method())) {
+  if (ctx_ == nullptr) throw std::bad_alloc();
+  apply_pinned_tls(ctx_, pinned_);
+}
+
+TlsClientConfig::TlsClientConfig(const TlsClientConfig& other)
+    : pinned_(other.pinned_), ctx_(other.ctx_) {
+  SSL_CTX_up_ref(ctx_);
+}
+
+TlsClientConfig& TlsClientConfig::operator=(const TlsClientConfig& other) {
+  if (this != &other) {
+    SSL_CTX_up_ref(other.ctx_);
+    SSL_CTX_free(ctx_);
+    ctx_ = other.ctx_;
+    pinned_ = other.pinned_;
+  }
+  return *this;
+}
+
+TlsClientConfig::~TlsClientConfig() { SSL_CTX_free(ctx_); }
+
+SSL_CTX* TlsClientConfig::new_ctx_reference() const {
+  SSL_CTX_up_ref(ctx_);
+  return ctx_;
+}
+
+TlsClientConfig build_client_config(std::optional<std::string> expected,
+                                    std::shared_ptr<SeenSlot> seen) {
+  return TlsClientConfig(std::make_shared<const Pinned>(Pinned{std::move(expected), std::move(seen)}));
+}
+
+TlsClientConfig make_pinned_config(std::string_view fingerprint) {
+  std::string lowered(fingerprint);
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return build_client_config(std::move(lowered), std::make_shared<SeenSlot>());
+}
+
+bool refused_by_pin(const SSL* ssl) {
+  return ssl != nullptr && SSL_get_verify_result(ssl) == X509_V_ERR_APPLICATION_VERIFICATION;
+}
+
+}  // namespace vendaro::pairing

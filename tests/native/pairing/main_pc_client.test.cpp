@@ -1,0 +1,189 @@
+// The HTTPS client for the main PC against real TLS servers on loopback.
+#include <gtest/gtest.h>
+
+#include <boost/asio/detached.hpp>
+
+#include "pairing/main_pc_client.h"
+#include "pairing/tls_trust.h"
+#include "support/run_async.h"
+#include "support/test_certs.h"
+#include "support/tls_server.h"
+
+namespace vendaro::pairing {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ServedAnswer;
+using test::ServedRequest;
+using test::TlsTestServer;
+
+std::shared_ptr<MainPcClient> client_for(const std::string& fingerprint, MainPcClientLimits limits = {}) {
+  auto built = build_main_pc_client(fingerprint, limits);
+  return std::get<std::shared_ptr<MainPcClient>>(built);
+}
+
+MainPcResult send(const std::shared_ptr<MainPcClient>& client, MainPcRequest request) {
+  return test::run_async(client->send(std::move(request)));
+}
+
+std::string url(std::uint16_t port, const std::string& target = "/health") {
+  return "https://127.0.0.1:" + std::to_string(port) + target;
+}
+
+MainPcAnswer answer_of(const MainPcResult& result) {
+  if (const auto* failure = std::get_if<SendFailure>(&result)) ADD_FAILURE() << "failed: " << failure->text;
+  const auto* answer = std::get_if<MainPcAnswer>(&result);
+  return answer ? *answer : MainPcAnswer{};
+}
+
+SendFailure failure_of(const MainPcResult& result) {
+  if (const auto* failure = std::get_if<SendFailure>(&result)) return *failure;
+  return {SendFailure::Kind::other, "(answered " + std::to_string(std::get<MainPcAnswer>(result).status) + ")"};
+}
+
+TEST(MainPcClient, SendsTheRequestAsGivenAndReadsTheWholeAnswer) {
+  const auto cert = test::make_cert();
+  TlsTestServer server(cert, [](const ServedRequest& r) {
+    return ServedAnswer{201, {{"X-Answer", "yes"}, {"Set-Cookie", "a=1"}, {"Set-Cookie", "b=2"}}, "body of " + r.target};
+  });
+  auto client = client_for(test::upper_case(cert.fingerprint));
+  MainPcRequest request;
+  request.method = "PATCH";
+  request.url = url(server.port(), "/api/v1/orders?status=open");
+  request.headers = {{"Authorization", "Bearer s"}, {"X-Multi", "1"}, {"X-Multi", "2"}, {"X-Device-Token", ""}};
+  request.body = std::make_shared<const std::string>("{\"a\":1}");
+  const auto answer = answer_of(send(client, request));
+  EXPECT_EQ(answer.status, 201u);
+  EXPECT_EQ(answer.body, "body of /api/v1/orders?status=open");
+  EXPECT_TRUE(answer.body_complete);
+  int cookies = 0;
+  for (const auto& [name, value] : answer.headers) cookies += name == "Set-Cookie" ? 1 : 0;
+  EXPECT_EQ(cookies, 2);
+
+  const auto seen = server.requests().at(0);
+  EXPECT_EQ(seen.method, "PATCH");
+  EXPECT_EQ(seen.body, "{\"a\":1}");
+  EXPECT_EQ(seen.header("authorization"), "Bearer s");
+  EXPECT_EQ(seen.header_count("x-multi"), 2);
+  EXPECT_EQ(seen.header_count("x-device-token"), 1);
+  EXPECT_EQ(seen.header("accept"), "*/*");
+  EXPECT_EQ(seen.header_count("content-type"), 0);
+  EXPECT_EQ(seen.header_count("expect"), 0);
+  EXPECT_EQ(seen.header_count("accept-encoding"), 0);
+  EXPECT_EQ(seen.header_count("user-agent"), 0);
+}
+
+TEST(MainPcClient, GetWithoutBodyKeepsAnOwnAcceptAndReusesTheConnection) {
+  const auto cert = test::make_cert();
+  TlsTestServer server(cert);
+  auto client = client_for(cert.fingerprint);
+  for (int i = 0; i < 3; ++i) {
+    MainPcRequest request{.method = "GET", .url = url(server.port()), .headers = {{"Accept", "application/json"}}};
+    EXPECT_EQ(answer_of(send(client, request)).status, 200u);
+  }
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].header("accept"), "application/json");
+  EXPECT_EQ(requests[0].header_count("content-length"), 0);
+  EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(MainPcClient, FollowsRedirects) {
+  const auto cert = test::make_cert();
+  TlsTestServer server(cert, [](const ServedRequest& r) {
+    if (r.target == "/old") return ServedAnswer{302, {{"Location", "/new"}}, "moved"};
+    return ServedAnswer{200, {}, "at " + r.target};
+  });
+  const auto answer = answer_of(send(client_for(cert.fingerprint), {.url = url(server.port(), "/old")}));
+  EXPECT_EQ(answer.status, 200u);
+  EXPECT_EQ(answer.body, "at /new");
+}
+
+TEST(MainPcClient, AnotherCertificateIsAConnectFailureWithTheMismatchText) {
+  const auto cert = test::make_cert();
+  TlsTestServer server(cert);
+  const auto failure = failure_of(send(client_for(test::make_cert().fingerprint), {.url = url(server.port())}));
+  EXPECT_EQ(failure.kind, SendFailure::Kind::connect);
+  EXPECT_NE(failure.text.find(CERTIFICATE_CHANGED), std::string::npos) << failure.text;
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(MainPcClient, FailureKinds) {
+  const auto cert = test::make_cert();
+  const MainPcClientLimits short_limits{300ms, 1500ms, 90s};
+  auto client = client_for(cert.fingerprint, short_limits);
+  {
+    const auto failure = failure_of(send(client, {.url = url(test::refused_port())}));
+    EXPECT_EQ(failure.kind, SendFailure::Kind::connect) << failure.text;
+  }
+  {
+    test::FullBacklogListener full;
+    const auto failure = failure_of(send(client, {.url = url(full.port())}));
+    EXPECT_EQ(failure.kind, SendFailure::Kind::timeout) << failure.text;
+  }
+  {
+    test::SilentServer silent;  // TLS never answers: the connect limit covers the handshake
+    const auto started = std::chrono::steady_clock::now();
+    const auto failure = failure_of(send(client, {.url = url(silent.port())}));
+    EXPECT_EQ(failure.kind, SendFailure::Kind::timeout) << failure.text;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms);
+  }
+  {
+    TlsTestServer slow(cert, [](const ServedRequest&) { return ServedAnswer{.delay = 3s}; });
+    const auto failure = failure_of(send(client, {.url = url(slow.port())}));
+    EXPECT_EQ(failure.kind, SendFailure::Kind::timeout) << failure.text;
+  }
+  {
+    TlsTestServer closing(cert, [](const ServedRequest&) { return ServedAnswer{.close_without_answer = true}; });
+    const auto failure = failure_of(send(client, {.url = url(closing.port())}));
+    EXPECT_EQ(failure.kind, SendFailure::Kind::other) << failure.text;
+  }
+  {
+    const auto failure = failure_of(send(client, {.url = "https://bad host:1/"}));
+    EXPECT_EQ(failure.kind, SendFailure::Kind::other) << failure.text;
+  }
+  {
+    TlsTestServer server(cert);
+    const auto failure =
+        failure_of(send(client, {.url = url(server.port()), .headers = {{"X-Device-Token", "a\r\nb"}}}));
+    EXPECT_EQ(failure.kind, SendFailure::Kind::other) << failure.text;
+    EXPECT_TRUE(server.requests().empty());
+  }
+}
+
+TEST(MainPcClient, AnAnswerWhoseBodyBreaksKeepsItsStatus) {
+  const auto cert = test::make_cert();
+  TlsTestServer server(cert, [](const ServedRequest&) {
+    return ServedAnswer{.status = 401, .body = std::string(1000, 'x'), .cut_body = true};
+  });
+  const auto answer = answer_of(send(client_for(cert.fingerprint), {.url = url(server.port())}));
+  EXPECT_EQ(answer.status, 401u);
+  EXPECT_FALSE(answer.body_complete);
+  EXPECT_TRUE(answer.body.empty());
+}
+
+TEST(MainPcClient, SendsDoNotHoldTheCallersThread) {
+  // Many slow requests at once on one io_context thread all finish in about
+  // the time of one.
+  const auto cert = test::make_cert();
+  TlsTestServer server(cert, [](const ServedRequest&) { return ServedAnswer{.delay = 300ms}; });
+  auto client = client_for(cert.fingerprint);
+  boost::asio::io_context io;
+  int answered = 0;
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) {
+    boost::asio::co_spawn(
+        io,
+        [&]() -> boost::asio::awaitable<void> {
+          auto result = co_await client->send({.url = url(server.port())});
+          if (std::holds_alternative<MainPcAnswer>(result)) ++answered;
+        },
+        boost::asio::detached);
+  }
+  io.run();
+  EXPECT_EQ(answered, 20);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
+}  // namespace
+}  // namespace vendaro::pairing

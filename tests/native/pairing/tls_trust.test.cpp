@@ -1,0 +1,200 @@
+// The pinned trust and the per-address connect step, against real TLS
+// servers on loopback with certificates made here.
+#include <gtest/gtest.h>
+#include <openssl/ssl.h>
+
+#include "pairing/addresses.h"
+#include "pairing/connect_pinned.h"
+#include "pairing/tls_trust.h"
+#include "support/run_async.h"
+#include "support/test_certs.h"
+#include "support/tls_server.h"
+
+namespace vendaro::pairing {
+namespace {
+
+using test::CertOptions;
+using test::make_cert;
+using test::run_async;
+using test::TlsTestServer;
+
+ConnectResult connect(std::uint16_t port, TlsClientConfig config, ConnectLimits limits = {},
+                      std::string host = "127.0.0.1") {
+  return run_async(connect_pinned(host, port, std::move(config), limits));
+}
+
+ConnectFailure failure_of(const ConnectResult& result) {
+  const auto* failure = std::get_if<ConnectFailure>(&result);
+  return failure ? *failure : ConnectFailure{ConnectFailure::Stage::connect, false, "(connected)"};
+}
+
+TEST(PinnedTrust, WithoutExpectedFingerprintAnyCertificateIsAcceptedAndRecorded) {
+  for (auto type : {CertOptions::KeyType::rsa, CertOptions::KeyType::ecdsa}) {
+    CertOptions options;
+    options.key = type;
+    const auto cert = make_cert(options);
+    TlsTestServer server(cert);
+    auto seen = std::make_shared<SeenSlot>();
+    const auto result = connect(server.port(), build_client_config(std::nullopt, seen));
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PinnedTlsStream>>(result)) << failure_of(result).text;
+    EXPECT_EQ(seen->get(), cert.fingerprint);
+  }
+}
+
+TEST(PinnedTrust, OnlyTheLeafFingerprintIsCompared) {
+  // Expired, issued for another name, self-signed: accepted when pinned.
+  CertOptions expired;
+  expired.not_before = std::chrono::hours(-48);
+  expired.not_after = std::chrono::hours(-24);
+  CertOptions other_name;
+  other_name.common_name = "somewhere.example";
+  other_name.subject_alt_names = "DNS:somewhere.example";
+  CertOptions rsa;
+  rsa.key = CertOptions::KeyType::rsa;
+  for (const auto& options : {expired, other_name, rsa}) {
+    const auto cert = make_cert(options);
+    TlsTestServer server(cert);
+    const auto result = connect(server.port(), make_pinned_config(cert.fingerprint));
+    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<PinnedTlsStream>>(result)) << failure_of(result).text;
+  }
+}
+
+TEST(PinnedTrust, UpperCaseFingerprintMatchesThroughMakePinnedConfig) {
+  const auto cert = make_cert();
+  TlsTestServer server(cert);
+  const auto result = connect(server.port(), make_pinned_config(test::upper_case(cert.fingerprint)));
+  EXPECT_TRUE(std::holds_alternative<std::unique_ptr<PinnedTlsStream>>(result)) << failure_of(result).text;
+}
+
+TEST(PinnedTrust, AnotherCertificateIsRefusedAndStillRecorded) {
+  const auto cert = make_cert();
+  const auto other = make_cert();
+  TlsTestServer server(cert);
+  const std::string spaced = " " + cert.fingerprint;
+  for (const std::string& expected :
+       {other.fingerprint, std::string(), cert.fingerprint.substr(1), cert.fingerprint + "0", spaced}) {
+    auto seen = std::make_shared<SeenSlot>();
+    const auto result = connect(server.port(), build_client_config(expected, seen));
+    const auto failure = failure_of(result);
+    EXPECT_EQ(failure.stage, ConnectFailure::Stage::handshake) << expected;
+    EXPECT_EQ(failure.text, CERTIFICATE_CHANGED) << expected;
+    EXPECT_FALSE(failure.timed_out);
+    EXPECT_EQ(seen->get(), cert.fingerprint);
+  }
+}
+
+TEST(PinnedTrust, ServerWithTheCertificateButAnotherKeyFailsTheHandshake) {
+  const auto cert = make_cert({.key = CertOptions::KeyType::rsa});
+  const auto impostor = test::with_other_key(cert, CertOptions::KeyType::rsa);
+  std::unique_ptr<TlsTestServer> server;
+  try {
+    server = std::make_unique<TlsTestServer>(impostor);
+  } catch (const std::exception&) {
+    GTEST_SKIP() << "OpenSSL refuses to serve a certificate with a key that is not its own";
+  }
+  const auto result = connect(server->port(), make_pinned_config(cert.fingerprint));
+  EXPECT_FALSE(std::holds_alternative<std::unique_ptr<PinnedTlsStream>>(result));
+}
+
+TEST(PinnedTrust, OldProtocolServerIsRefused) {
+  const auto cert = make_cert({.key = CertOptions::KeyType::rsa});
+  TlsTestServer server(cert, {}, {.min_version = TLS1_1_VERSION, .max_version = TLS1_1_VERSION, .legacy = true});
+  const auto result = connect(server.port(), make_pinned_config(cert.fingerprint));
+  const auto failure = failure_of(result);
+  EXPECT_EQ(failure.stage, ConnectFailure::Stage::handshake);
+  EXPECT_FALSE(failure.timed_out);
+  EXPECT_EQ(server.handshakes(), 0);
+}
+
+TEST(ConnectPinned, FailuresTellTheStageAndTheTimeOut) {
+  const auto config = [] { return make_pinned_config(std::string(64, 'a')); };
+  {
+    const auto failure = failure_of(connect(test::refused_port(), config()));
+    EXPECT_EQ(failure.stage, ConnectFailure::Stage::connect);
+    EXPECT_FALSE(failure.timed_out);
+    EXPECT_NE(failure.text.find("(os error 111)"), std::string::npos) << failure.text;
+  }
+  {
+    test::FullBacklogListener full;
+    const auto started = std::chrono::steady_clock::now();
+    const auto failure = failure_of(connect(full.port(), config(), {std::chrono::milliseconds(300), {}}));
+    EXPECT_EQ(failure.stage, ConnectFailure::Stage::connect);
+    EXPECT_TRUE(failure.timed_out) << failure.text;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  }
+  {
+    test::SilentServer silent;
+    const auto& failure =
+        failure_of(connect(silent.port(), config(), {std::chrono::seconds(2), std::chrono::milliseconds(300)}));
+    EXPECT_EQ(failure.stage, ConnectFailure::Stage::handshake);
+    EXPECT_TRUE(failure.timed_out);
+    EXPECT_EQ(failure.text, "no answer");
+  }
+}
+
+TEST(Addresses, ServerNameFor) {
+  struct Case {
+    std::string host;
+    std::optional<ServerName::Kind> kind;
+  };
+  const Case cases[] = {
+      {"192.168.1.10", ServerName::Kind::ip}, {"mainpc", ServerName::Kind::dns},
+      {"main-pc.local", ServerName::Kind::dns}, {"under_score", ServerName::Kind::dns},
+      {"::1", ServerName::Kind::ip}, {"fe80::1", ServerName::Kind::ip},
+      {"main pc", std::nullopt}, {"-mainpc", std::nullopt}, {"mainpc-", std::nullopt},
+      {"1.2.3", std::nullopt}, {"999.1.1.1", std::nullopt}, {"a..b", std::nullopt},
+      {"", std::nullopt}, {"192.168.1.10:7443", std::nullopt}, {std::string(64, 'a'), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto result = server_name_for(c.host);
+    if (c.kind) {
+      ASSERT_TRUE(std::holds_alternative<ServerName>(result)) << c.host;
+      EXPECT_EQ(std::get<ServerName>(result).kind, *c.kind) << c.host;
+    } else {
+      ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.host;
+      EXPECT_EQ(std::get<std::string>(result), "\"" + c.host + "\" is not a valid address");
+    }
+  }
+}
+
+TEST(Addresses, NormalizeHost) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {" https://192.168.1.10/setup ", "192.168.1.10"},
+      {"http://192.168.1.20", "192.168.1.20"},
+      {"HTTPS://192.168.1.10", "HTTPS:"},
+      {"https://https://x", "https:"},
+      {"192.168.1.10:7443", "192.168.1.10:7443"},
+      {"\u3000mainpc\u00a0", "mainpc"},
+      {"https://", std::nullopt},
+      {"/192.168.1.10", std::nullopt},
+      {"", std::nullopt},
+      {" \t\n", std::nullopt},
+      {"192.168.1 .10", std::nullopt},
+      {"192.168\u00a01.10", std::nullopt},
+      {"192.168\u30001.10", std::nullopt},
+  };
+  for (const auto& [typed, expected] : cases) EXPECT_EQ(normalize_host(typed), expected) << typed;
+}
+
+TEST(Addresses, NormalizeFingerprint) {
+  const std::string digits = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+  EXPECT_EQ(normalize_fingerprint(" " + test::upper_case(digits) + "\u00a0"), digits);
+  std::string colons;
+  for (size_t i = 0; i < 64; i += 2) colons += (i ? ":" : "") + digits.substr(i, 2);
+  for (const std::string& bad : {colons, digits.substr(1), digits + "0", std::string(),
+                                 digits.substr(0, 63) + "g"})
+    EXPECT_EQ(normalize_fingerprint(bad), std::nullopt) << bad;
+}
+
+TEST(Addresses, DeviceNameAndPlatform) {
+  ::setenv("COMPUTERNAME", "TILL-2", 1);
+  EXPECT_EQ(device_name(), "TILL-2");
+  ::setenv("COMPUTERNAME", "", 1);
+  EXPECT_EQ(device_name(), "");
+  ::unsetenv("COMPUTERNAME");
+  EXPECT_FALSE(device_name().empty());
+  EXPECT_EQ(pairing_platform(), "Linux \u00b7 Vendaro");
+}
+
+}  // namespace
+}  // namespace vendaro::pairing

@@ -1,0 +1,234 @@
+#include "support/tls_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace vendaro::test {
+
+namespace {
+
+bool iequals(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+int listen_loopback(int backlog, std::uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket failed");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, backlog) != 0)
+    throw std::runtime_error("bind/listen failed");
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+// Waits for a connection while checking `stopping` every 50 ms.
+int accept_until(int listen_fd, const std::atomic<bool>& stopping) {
+  while (!stopping) {
+    pollfd p{listen_fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) {
+      const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) return fd;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string ServedRequest::header(const std::string& name) const {
+  for (const auto& [n, v] : headers)
+    if (iequals(n, name)) return v;
+  return {};
+}
+
+int ServedRequest::header_count(const std::string& name) const {
+  int count = 0;
+  for (const auto& [n, v] : headers) count += iequals(n, name) ? 1 : 0;
+  return count;
+}
+
+TlsTestServer::TlsTestServer(TestCert cert, Handler handler, TlsServerOptions options)
+    : cert_(std::move(cert)), handler_(std::move(handler)) {
+  // OpenSSL writes with plain write(): a client that went away must not end
+  // the test program.
+  ::signal(SIGPIPE, SIG_IGN);
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  ctx_ = ctx;
+  if (options.legacy) {
+    SSL_CTX_set_security_level(ctx, 0);
+    SSL_CTX_set_cipher_list(ctx, "ALL:@SECLEVEL=0");
+  }
+  if (options.min_version != 0) SSL_CTX_set_min_proto_version(ctx, options.min_version);
+  if (options.max_version != 0) SSL_CTX_set_max_proto_version(ctx, options.max_version);
+  // Set without the key check, so a certificate can go with a key that is
+  // not its own.
+  if (SSL_CTX_use_cert_and_key(ctx, cert_.cert.get(), cert_.key.get(), nullptr, 1) != 1) {
+    ERR_clear_error();
+    if (SSL_CTX_use_certificate(ctx, cert_.cert.get()) != 1 || SSL_CTX_use_PrivateKey(ctx, cert_.key.get()) != 1)
+      throw std::runtime_error("server certificate not usable");
+  }
+  listen_fd_ = listen_loopback(64, port_);
+  acceptor_ = std::thread([this] { accept_loop(); });
+}
+
+TlsTestServer::~TlsTestServer() {
+  stopping_ = true;
+  acceptor_.join();
+  {
+    std::lock_guard lock(mutex_);
+    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
+  }
+  for (auto& worker : workers_) worker.join();
+  ::close(listen_fd_);
+  SSL_CTX_free(static_cast<SSL_CTX*>(ctx_));
+}
+
+std::vector<ServedRequest> TlsTestServer::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void TlsTestServer::accept_loop() {
+  while (true) {
+    const int fd = accept_until(listen_fd_, stopping_);
+    if (fd < 0) return;
+    ++connections_;
+    std::lock_guard lock(mutex_);
+    open_fds_.push_back(fd);
+    workers_.emplace_back([this, fd] { serve(fd); });
+  }
+}
+
+void TlsTestServer::serve(int fd) {
+  SSL* ssl = SSL_new(static_cast<SSL_CTX*>(ctx_));
+  SSL_set_fd(ssl, fd);
+  if (SSL_accept(ssl) == 1) {
+    ++handshakes_;
+    std::string buffer;
+    char chunk[16384];
+    const auto fill = [&]() {
+      const int n = SSL_read(ssl, chunk, sizeof chunk);
+      if (n <= 0) return false;
+      buffer.append(chunk, static_cast<size_t>(n));
+      return true;
+    };
+    while (!stopping_) {
+      size_t end;
+      while ((end = buffer.find("\r\n\r\n")) == std::string::npos)
+        if (!fill()) goto done;
+      ServedRequest request;
+      {
+        const std::string head = buffer.substr(0, end);
+        buffer.erase(0, end + 4);
+        size_t line_end = head.find("\r\n");
+        const std::string first = head.substr(0, line_end);
+        const size_t s1 = first.find(' '), s2 = first.rfind(' ');
+        request.method = first.substr(0, s1);
+        request.target = first.substr(s1 + 1, s2 - s1 - 1);
+        while (line_end != std::string::npos) {
+          const size_t start = line_end + 2;
+          line_end = head.find("\r\n", start);
+          const std::string line = head.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
+          const size_t colon = line.find(':');
+          if (colon == std::string::npos) continue;
+          std::string value = line.substr(colon + 1);
+          while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+          request.headers.emplace_back(line.substr(0, colon), value);
+        }
+      }
+      const std::string length_text = request.header("content-length");
+      const size_t length = length_text.empty() ? 0 : std::stoul(length_text);
+      while (buffer.size() < length)
+        if (!fill()) goto done;
+      request.body = buffer.substr(0, length);
+      buffer.erase(0, length);
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+      }
+      ServedAnswer answer = handler_ ? handler_(request) : ServedAnswer{};
+      if (answer.delay.count() > 0) std::this_thread::sleep_for(answer.delay);
+      if (answer.close_without_answer) break;
+      std::string out = "HTTP/1.1 " + std::to_string(answer.status) + " Answer\r\n";
+      for (const auto& [n, v] : answer.headers) out += n + ": " + v + "\r\n";
+      out += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n\r\n";
+      out += answer.cut_body ? answer.body.substr(0, answer.body.size() / 2) : answer.body;
+      if (SSL_write(ssl, out.data(), static_cast<int>(out.size())) <= 0 || answer.cut_body) break;
+      if (iequals(request.header("connection"), "close")) break;
+    }
+  }
+done:
+  SSL_free(ssl);
+  ::shutdown(fd, SHUT_RDWR);
+  std::lock_guard lock(mutex_);
+  for (auto& open : open_fds_)
+    if (open == fd) open = -1;
+  ::close(fd);
+}
+
+SilentServer::SilentServer() {
+  listen_fd_ = listen_loopback(64, port_);
+  acceptor_ = std::thread([this] {
+    while (true) {
+      const int fd = accept_until(listen_fd_, stopping_);
+      if (fd < 0) return;
+      std::lock_guard lock(mutex_);
+      accepted_.push_back(fd);
+    }
+  });
+}
+
+SilentServer::~SilentServer() {
+  stopping_ = true;
+  acceptor_.join();
+  for (int fd : accepted_) ::close(fd);
+  ::close(listen_fd_);
+}
+
+FullBacklogListener::FullBacklogListener() {
+  listen_fd_ = listen_loopback(0, port_);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port_);
+  // With a queue of length 0 the first connection or two fill it; later
+  // SYNs are dropped and connects hang.
+  for (int i = 0; i < 4; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    (void)::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    fillers_.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+FullBacklogListener::~FullBacklogListener() {
+  for (int fd : fillers_) ::close(fd);
+  ::close(listen_fd_);
+}
+
+std::uint16_t refused_port() {
+  std::uint16_t port = 0;
+  const int fd = listen_loopback(1, port);
+  ::close(fd);
+  return port;
+}
+
+}  // namespace vendaro::test

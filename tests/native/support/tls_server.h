@@ -1,0 +1,110 @@
+#pragma once
+// Real servers on 127.0.0.1 (port 0) for tests of the main-PC trust: a TLS
+// server with a chosen certificate that speaks a little HTTP/1.1, a server
+// that accepts and never answers, a listener whose queue is full (connects
+// time out) and a port that refuses.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/test_certs.h"
+
+namespace vendaro::test {
+
+struct ServedRequest {
+  std::string method;
+  std::string target;
+  std::vector<std::pair<std::string, std::string>> headers;  // names as sent
+  std::string body;
+  std::string header(const std::string& name) const;  // first, case-insensitive
+  int header_count(const std::string& name) const;
+};
+
+struct ServedAnswer {
+  unsigned status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::chrono::milliseconds delay{0};  // before the head is sent
+  bool close_without_answer = false;
+  // Sends the head with this Content-Length and only part of the body.
+  bool cut_body = false;
+};
+
+struct TlsServerOptions {
+  int min_version = 0;  // 0: OpenSSL's default
+  int max_version = 0;
+  // Security level 0 and every cipher: lets a TLS 1.1 server start.
+  bool legacy = false;
+};
+
+class TlsTestServer {
+ public:
+  using Handler = std::function<ServedAnswer(const ServedRequest&)>;
+  explicit TlsTestServer(TestCert cert, Handler handler = {}, TlsServerOptions options = {});
+  ~TlsTestServer();
+  TlsTestServer(const TlsTestServer&) = delete;
+  TlsTestServer& operator=(const TlsTestServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  std::vector<ServedRequest> requests() const;
+  int handshakes() const { return handshakes_; }
+  int connections() const { return connections_; }
+
+ private:
+  void accept_loop();
+  void serve(int fd);
+
+  TestCert cert_;
+  Handler handler_;
+  void* ctx_ = nullptr;
+  int listen_fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> handshakes_{0};
+  std::atomic<int> connections_{0};
+  std::thread acceptor_;
+  mutable std::mutex mutex_;
+  std::vector<std::thread> workers_;
+  std::vector<int> open_fds_;
+  std::vector<ServedRequest> requests_;
+};
+
+// Accepts TCP connections and never says a word.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int listen_fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptor_;
+  std::mutex mutex_;
+  std::vector<int> accepted_;
+};
+
+// A listener with a full accept queue: further connects get no answer.
+class FullBacklogListener {
+ public:
+  FullBacklogListener();
+  ~FullBacklogListener();
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int listen_fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::vector<int> fillers_;
+};
+
+// A loopback port with nothing listening.
+std::uint16_t refused_port();
+
+}  // namespace vendaro::test
