@@ -1,4 +1,4 @@
-import { apiObject, apiPost } from './client';
+import { ApiError, BAD_ANSWER_MESSAGE, apiObject, apiPost } from './client';
 import { Field } from '../ui/Field';
 
 export interface Approval {
@@ -21,7 +21,10 @@ export async function requestApproval(permission: string, approval: Approval, re
     pin: approval.pin,
     reason: trimmedReason === '' ? permission : trimmedReason,
   });
-  return String(answer.approvalToken ?? '');
+  if (typeof answer.approvalToken !== 'string' || answer.approvalToken === '') {
+    throw new ApiError(200, 'BAD_ANSWER', BAD_ANSWER_MESSAGE);
+  }
+  return answer.approvalToken;
 }
 
 /** The permission that an APPROVAL_REQUIRED message names in round brackets. */

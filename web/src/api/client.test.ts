@@ -152,7 +152,7 @@ describe('answers that must be objects or lists', () => {
     vi.stubGlobal('fetch', answer({ status: 200, body }));
     const error = await caught(apiObject('GET', '/kesta/status'));
     expect(error.code).toBe('BAD_ANSWER');
-    expect(error.message).toBe('The main PC sent an empty or unreadable answer. Try again.');
+    expect(error.message).toBe('The server sent an empty or unreadable answer. Try again.');
   });
 
   it('accepts an object and a list', async () => {
@@ -200,6 +200,11 @@ describe('helpers', () => {
       pin: ' 1234',
       reason: 'bills.refund',
     });
+  });
+
+  it.each(['{}', '{"approvalToken":""}', '{"approvalToken":7}', ''])('requestApproval refuses an answer %j without a token', async (body) => {
+    vi.stubGlobal('fetch', answer({ status: 200, body }));
+    expect((await caught(requestApproval('bills.refund', { username: 'a', pin: '1' }, 'x'))).code).toBe('BAD_ANSWER');
   });
 
   it('encodes a printer name into the paper query', async () => {

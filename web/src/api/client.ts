@@ -110,7 +110,7 @@ export const apiPut = <T = unknown>(path: string, body: unknown) => apiRequest<T
 export const apiPatch = <T = unknown>(path: string, body: unknown) => apiRequest<T>('PATCH', path, body);
 export const apiDelete = <T = unknown>(path: string) => apiRequest<T>('DELETE', path);
 
-export const BAD_ANSWER_MESSAGE = 'The main PC sent an empty or unreadable answer. Try again.';
+export const BAD_ANSWER_MESSAGE = 'The server sent an empty or unreadable answer. Try again.';
 
 /**
  * For callers that need an object: a success without a JSON object body is a
