@@ -182,8 +182,18 @@ TEST_F(CupsEndToEnd, ThermalTicketOnTheCupsPdfQueue) {
 
   const fs::path pdf = find_cups_pdf_output(token, std::chrono::seconds(60));
   ASSERT_FALSE(pdf.empty()) << "no output of cups-pdf; see " << (cups_->dir() / "log/error_log");
-  // Give the backend a moment to finish writing before the file is read.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // cups-pdf writes the file while the job runs: wait for the queue to be
+  // empty and the file to stop growing.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::uintmax_t last_size = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool idle = cups_->run_client("/usr/bin/lpstat", {"-o", "PDF"}).out.empty();
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(pdf, ec);
+    if (idle && !ec && size > 0 && size == last_size) break;
+    last_size = ec ? 0 : size;
+  }
   const fs::path image = cups_->dir() / "page";
   ProcessOptions render;
   render.args = {"-gray", "-r", "20", "-f", "1", "-l", "1", pdf.string(), image.string()};
