@@ -196,6 +196,11 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     await page.getByRole('button', { name: 'Support and server details' }).click();
     await page.getByRole('dialog', { name: 'Support and server' }).waitFor();
     await shoot(page, 'signin-support');
+    // Focus outside the dialog: Escape neither closes it nor opens the close guard.
+    await page.keyboard.press('Escape');
+    assert.equal(await page.getByRole('dialog', { name: 'Support and server' }).count(), 1);
+    assert.equal(await page.getByRole('alertdialog').count(), 0);
+    await page.getByRole('dialog', { name: 'Support and server' }).getByRole('button', { name: 'Close' }).focus();
     await page.keyboard.press('Escape');
     assert.equal(await page.getByRole('dialog', { name: 'Support and server' }).count(), 0);
     assert.equal(await page.getByRole('alertdialog').count(), 0);
