@@ -252,6 +252,9 @@ TEST_F(PrintingRelay, PaperProbesTheNameAsDecodedAndPassesTheAnswerOn) {
   stand_in_.set_paper(R"({"columns":32,"found":false})");
   expect_answer(get("/kesta/paper?printer="), 200, R"({"columns":32,"found":false})");
   EXPECT_EQ(stand_in_.words(), (std::vector<std::string>{"paper", ""}));
+  // Escaped bytes that are not UTF-8 cannot name a printer; they arrive replaced.
+  expect_answer(get("/kesta/paper?printer=Caf%E9%20%E2%82%B9"), 200, R"({"columns":32,"found":false})");
+  EXPECT_EQ(stand_in_.words(), (std::vector<std::string>{"paper", "Caf\xEF\xBF\xBD \xE2\x82\xB9"}));
 
   start(nullptr);
   expect_answer(get("/kesta/paper?printer=Bar"), 501, NOT_AVAILABLE);
