@@ -173,6 +173,14 @@ TEST_F(HelperProcess, TheLimitAlsoCoversAHelperThatNeverReadsItsInput) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
 }
 
+TEST_F(HelperProcess, AHelperThatCannotBeWatchedIsReported) {
+  // With SIGCHLD ignored the system reaps the child itself and asking for it fails.
+  auto previous = ::signal(SIGCHLD, SIG_IGN);
+  auto result = run(script("echo '{\"printed\":true}'\n"));
+  ::signal(SIGCHLD, previous);
+  EXPECT_EQ(result, failed("The printing helper stopped: No child processes (os error 10)"));
+}
+
 TEST(HelperRunner, UsesTheProductionLimitByDefault) {
   EXPECT_EQ(PrintHelper("ovo-print").timeout(), 45s);
   EXPECT_EQ(HELPER_POLL_INTERVAL, 25ms);
