@@ -1,5 +1,5 @@
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, readdirSync, statSync, existsSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -85,33 +85,34 @@ export async function startMainPc(options: { stateDir?: string; port?: number; h
   };
 }
 
-function newestMtime(dir: string): number {
-  let newest = 0;
-  for (const entry of readdirSync(dir, { withFileTypes: true })) {
-    const path = join(dir, entry.name);
-    newest = Math.max(newest, entry.isDirectory() ? newestMtime(path) : statSync(path).mtimeMs);
-  }
-  return newest;
-}
+let builtDir: string | null = null;
 
-/** Builds the interface with the test harness page (web/dist-e2e) when the sources are newer. */
-export function buildWeb(): void {
-  const out = join(webDir, 'dist-e2e', 'index.html');
-  const sources = Math.max(newestMtime(join(webDir, 'src')), statSync(join(webDir, 'index.html')).mtimeMs, statSync(join(webDir, 'e2e-harness.html')).mtimeMs);
-  if (existsSync(out) && statSync(out).mtimeMs > sources) return;
-  const result = spawnSync(join(webDir, 'node_modules/.bin/vite'), ['build', '--mode', 'e2e', '--logLevel', 'warn'], {
-    cwd: webDir,
-    encoding: 'utf8',
-  });
+/**
+ * Builds the interface with the harness page into a folder of this test
+ * process, so test runs of several people in one checkout never share output.
+ */
+export function buildWeb(): string {
+  if (builtDir) return builtDir;
+  const outDir = tempDir('web');
+  const result = spawnSync(
+    join(webDir, 'node_modules/.bin/vite'),
+    ['build', '--mode', 'e2e', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'warn', '--bypass-lock'],
+    { cwd: webDir, encoding: 'utf8' },
+  );
   if (result.status !== 0) throw new Error(`web build failed: ${result.stderr}${result.stdout}`);
+  builtDir = outDir;
+  process.once('exit', () => rmSync(outDir, { recursive: true, force: true }));
+  return outDir;
 }
 
 export const PAGE_ORIGIN = 'http://127.0.0.1:1420';
 
 /** Serves the built interface on the development origin (127.0.0.1:1420). */
 export async function startWebServer(): Promise<{ stop(): Promise<void> }> {
-  buildWeb();
-  const child = spawn(join(webDir, 'node_modules/.bin/vite'), ['preview', '--outDir', 'dist-e2e'], {
+  const outDir = buildWeb();
+  // Vite allows one preview per project on a machine; each test file has a
+  // network namespace of its own, so the port cannot clash.
+  const child = spawn(join(webDir, 'node_modules/.bin/vite'), ['preview', '--outDir', outDir, '--bypass-lock'], {
     cwd: webDir,
     stdio: ['ignore', 'pipe', 'pipe'],
   });
