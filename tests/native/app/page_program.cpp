@@ -1,0 +1,50 @@
+// ovo_desktop with test pages in place of the interface: the same start-up,
+// shell, relay and grants, plus one command `test.report` with which a page
+// writes a line "REPORT <name> <json>" to standard output. Test-only: the
+// product never has this command or the start-page choice below.
+#include <cstdio>
+#include <span>
+
+#include "app/startup.h"
+#include "platform/env.h"
+#include "relay/relay_thread.h"
+#if __has_include("app/commands/system_commands.h")
+#include "app/commands/system_commands.h"
+#define HAVE_SYSTEM_COMMANDS 1
+#endif
+
+std::span<const vendaro::shell::EmbeddedAsset> vendaro_test_pages();
+
+int main() {
+  using namespace vendaro;
+  app::RunOptions options;
+  options.build_context = [] {
+    auto context = app::build_app_context();
+    context.assets = shell::AssetTable(vendaro_test_pages());
+    context.program_commands.insert("test.report");
+    context.granted_commands.insert("test.report");
+    if (auto page = platform::env_var("VENDARO_TEST_PAGE")) context.windows.at(0).url = *page;
+    return context;
+  };
+  options.relay_body = relay::relay_thread;
+  options.shell_factory = shell::build_platform_shell;
+  options.handler = [](const shell::Invoke& call) {
+    if (call.command() == "test.report") {
+      std::string name = call.args().value("name", "");
+      std::printf("REPORT %s %s\n", name.c_str(),
+                  call.args().value("value", nlohmann::json()).dump().c_str());
+      std::fflush(stdout);
+      call.resolve();
+      return true;
+    }
+#ifdef HAVE_SYSTEM_COMMANDS
+    return app::dispatch_system_command(call.command(), call.args(), [&call](app::CommandReply r) {
+      r.ok ? call.resolve(r.value) : call.reject(r.error);
+    });
+#else
+    return false;
+#endif
+  };
+  options.env = platform::env_var;
+  app::run_with(std::move(options));
+}
