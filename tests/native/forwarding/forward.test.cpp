@@ -1,0 +1,323 @@
+// Forwarding through a real relay to stand-in main PCs on loopback addresses.
+#include <chrono>
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <gtest/gtest.h>
+
+#include "forwarding/station.h"
+#include "relay/forward_headers.h"
+#include "relay/relay_state.h"
+#include "support/http_client.h"
+#include "support/main_pc_stand_in.h"
+#include "support/run_async.h"
+
+namespace {
+
+using namespace vendaro;
+using namespace vendaro::test;
+using namespace std::chrono_literals;
+using boost::beast::http::verb;
+
+constexpr const char* NOT_PAIRED_503 =
+    R"({"error":{"code":"KESTA_NOT_PAIRED","message":"This PC is not paired with the main PC yet."}})";
+constexpr const char* TOO_LARGE_413 = R"({"error":{"code":"TOO_LARGE","message":"The request is too large."}})";
+
+std::string unreachable(const std::string& failure) {
+  return R"({"error":{"code":"MAIN_PC_UNREACHABLE","message":"Cannot reach the main PC ()" + failure +
+         R"(). Check that it is on and on the same network."}})";
+}
+
+ServedAnswer ok(std::string body = "ok") {
+  ServedAnswer a;
+  a.body = std::move(body);
+  return a;
+}
+
+// Answers with its own address, so a test sees which one served.
+MainPcStandIn::Handler named(std::string name) {
+  return [name](const ServedRequest&) { return ok(name); };
+}
+
+TEST(ForwardBody, LimitIsExactOnPairedAndUnpairedStations) {
+  const auto cert = make_cert();
+  MainPcStandIn main_pc(cert, [](const ServedRequest& r) { return ok(std::to_string(r.body.size())); });
+  Station unpaired;
+  Station paired;
+  paired.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
+
+  const std::string at_limit(26'214'400, 'b');
+  const std::string over_limit(26'214'401, 'b');
+  auto accepted = http_request(paired.relay.port(), verb::post, "/api/v1/upload", {}, at_limit);
+  EXPECT_EQ(accepted.result_int(), 200u);
+  EXPECT_EQ(accepted.body(), "26214400");
+  ASSERT_EQ(main_pc.requests().size(), 1u);
+  EXPECT_EQ(main_pc.requests()[0].body, at_limit);
+
+  for (Station* station : {&paired, &unpaired}) {
+    auto refused = http_request(station->relay.port(), verb::post, "/api/v1/upload", {}, over_limit);
+    EXPECT_EQ(refused.result_int(), 413u);
+    EXPECT_EQ(refused.body(), TOO_LARGE_413);
+  }
+  EXPECT_EQ(main_pc.requests().size(), 1u);
+  auto unpaired_at_limit = http_request(unpaired.relay.port(), verb::post, "/api/v1/upload", {}, at_limit);
+  EXPECT_EQ(unpaired_at_limit.result_int(), 503u);
+  EXPECT_EQ(unpaired_at_limit.body(), NOT_PAIRED_503);
+}
+
+TEST(ForwardRequest, TargetMethodAndBodyGoUpstreamUnchanged) {
+  const auto cert = make_cert();
+  MainPcStandIn main_pc(cert, [](const ServedRequest&) { return ok(); });
+  Station station;
+  station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
+  const auto port = station.relay.port();
+
+  EXPECT_EQ(http_request(port, verb::get, "/api/v1/orders?status=open&x=%2F").result_int(), 200u);
+  EXPECT_EQ(http_request(port, verb::post, "/api/v1/empty").result_int(), 200u);
+  EXPECT_EQ(http_request(port, verb::patch, "/api/v1/orders/7", {{"Content-Type", "application/json"}},
+                         R"({"note":"no onions"})")
+                .result_int(),
+            200u);
+  // Unlisted /kesta paths are the main PC's too.
+  EXPECT_EQ(http_request(port, verb::get, "/kesta/status/").result_int(), 200u);
+
+  const auto seen = main_pc.requests();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].method, "GET");
+  EXPECT_EQ(seen[0].target, "/api/v1/orders?status=open&x=%2F");
+  EXPECT_EQ(seen[0].body, "");
+  EXPECT_EQ(seen[1].method, "POST");
+  EXPECT_EQ(seen[1].body, "");
+  EXPECT_TRUE(seen[1].header("content-length").empty() || seen[1].header("content-length") == "0");
+  EXPECT_EQ(seen[2].method, "PATCH");
+  EXPECT_EQ(seen[2].body, R"({"note":"no onions"})");
+  EXPECT_EQ(seen[2].header("content-type"), "application/json");
+  EXPECT_EQ(seen[3].target, "/kesta/status/");
+}
+
+TEST(ForwardRequest, UnpairedStationAnswers503) {
+  Station station;
+  auto res = http_request(station.relay.port(), verb::get, "/api/v1/orders");
+  EXPECT_EQ(res.result_int(), 503u);
+  EXPECT_EQ(res.body(), NOT_PAIRED_503);
+}
+
+TEST(ForwardHeaders, RequestFilterDropsBrowserAndHopHeadersAndAddsTheToken) {
+  const auto cert = make_cert();
+  MainPcStandIn main_pc(cert, [](const ServedRequest&) { return ok(); });
+  Station station;
+  station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
+
+  http_request(station.relay.port(), verb::get, "/api/v1/me",
+               {{"Origin", "app://main"},
+                {"Referer", "app://main/index.html"},
+                {"Sec-Fetch-Mode", "cors"},
+                {"sec-ch-ua", "x"},
+                {"Proxy-Authorization", "Basic abc"},
+                {"X-Device-Token", "forged"},
+                {"Accept-Encoding", "gzip"},
+                {"TE", "trailers"},
+                {"Authorization", "Bearer session-1"},
+                {"X-Multi", "one"},
+                {"X-Multi", "two"},
+                {"Cookie", "a=b"},
+                {"Secret", "kept: only the sec- prefix counts"}});
+  const auto r = main_pc.requests().at(0);
+  for (const char* gone : {"origin", "referer", "sec-fetch-mode", "sec-ch-ua", "proxy-authorization",
+                           "accept-encoding", "te"})
+    EXPECT_EQ(r.header_count(gone), 0) << gone;
+  EXPECT_EQ(r.header_count("x-device-token"), 1);
+  EXPECT_EQ(r.header("x-device-token"), "token-device-1");
+  EXPECT_EQ(r.header("authorization"), "Bearer session-1");
+  EXPECT_EQ(r.header("cookie"), "a=b");
+  EXPECT_EQ(r.header("secret"), "kept: only the sec- prefix counts");
+  std::vector<std::string> multi;
+  for (const auto& [n, v] : r.headers)
+    if (n == "X-Multi") multi.push_back(v);
+  EXPECT_EQ(multi, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(r.header("host"), "127.0.0.1:" + std::to_string(main_pc.port()));
+}
+
+TEST(ForwardHeaders, EmptyDeviceTokenIsStillSent) {
+  const auto cert = make_cert();
+  MainPcStandIn main_pc(cert, [](const ServedRequest&) { return ok(); });
+  Station station;
+  auto pairing = pairing_for(cert, {"127.0.0.1"}, main_pc.port());
+  pairing.deviceToken = "";
+  station.install(pairing, false);
+  http_request(station.relay.port(), verb::get, "/health");
+  const auto r = main_pc.requests().at(0);
+  EXPECT_EQ(r.header_count("x-device-token"), 1);
+  EXPECT_EQ(r.header("x-device-token"), "");
+}
+
+TEST(ForwardHeaders, AnswerFilterKeepsOnlyTheRelaysCrossOriginHeaders) {
+  const auto cert = make_cert();
+  MainPcStandIn main_pc(cert, [](const ServedRequest&) {
+    ServedAnswer a;
+    a.status = 201;
+    a.body = "created";
+    a.headers = {{"Access-Control-Allow-Origin", "*"},
+                 {"Access-Control-Allow-Credentials", "true"},
+                 {"Keep-Alive", "timeout=5"},
+                 {"Connection", "keep-alive"},
+                 {"Set-Cookie", "a=1"},
+                 {"Set-Cookie", "b=2"},
+                 {"Vary", "Accept"},
+                 {"Content-Disposition", "attachment; filename=\"r.csv\""}};
+    return a;
+  });
+  Station station;
+  station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
+  auto res = http_request(station.relay.port(), verb::get, "/api/v1/reports", {{"Origin", "app://main"}});
+  EXPECT_EQ(res.result_int(), 201u);
+  EXPECT_EQ(res.body(), "created");
+  EXPECT_EQ(res["Access-Control-Allow-Origin"], "app://main");
+  EXPECT_EQ(res.count("Access-Control-Allow-Credentials"), 0u);
+  EXPECT_EQ(res.count("Keep-Alive"), 0u);
+  EXPECT_EQ(res.count("Set-Cookie"), 2u);
+  EXPECT_EQ(res["Content-Disposition"], "attachment; filename=\"r.csv\"");
+  EXPECT_EQ(res["Content-Length"], "7");
+  std::vector<std::string> vary;
+  for (auto it = res.find("Vary"); it != res.end() && it->name_string() == "Vary"; ++it)
+    vary.emplace_back(it->value());
+  ASSERT_GE(vary.size(), 2u);
+  EXPECT_EQ(vary.front(), "Accept");
+}
+
+TEST(ForwardHeaders, FilterTables) {
+  using relay::dropped_answer_header;
+  using relay::dropped_request_header;
+  for (const char* name : {"te", "Host", "origin", "Referer", "upgrade", "connection", "Keep-Alive",
+                           "content-length", "X-Device-Token", "accept-encoding", "Transfer-Encoding", "sec-",
+                           "Sec-WebSocket-Key", "proxy-", "Proxy-Connection"})
+    EXPECT_TRUE(dropped_request_header(name)) << name;
+  for (const char* name : {"authorization", "cookie", "content-type", "tes", "sec", "proxy", "x-sec-a", "accept"})
+    EXPECT_FALSE(dropped_request_header(name)) << name;
+  for (const char* name : {"transfer-encoding", "Content-Length", "connection", "keep-alive",
+                           "access-control-", "Access-Control-Allow-Origin"})
+    EXPECT_TRUE(dropped_answer_header(name)) << name;
+  for (const char* name : {"vary", "set-cookie", "access-control", "upgrade", "content-type"})
+    EXPECT_FALSE(dropped_answer_header(name)) << name;
+}
+
+TEST(ForwardBrokenAnswer, BodyFailingHalfwayGivesStatusWithEmptyBody) {
+  const auto cert = make_cert();
+  MainPcStandIn main_pc(cert, [](const ServedRequest&) {
+    ServedAnswer a;
+    a.status = 200;
+    a.body = std::string(10000, 'x');
+    a.headers = {{"X-Kept", "1"}};
+    a.cut_body = true;
+    return a;
+  });
+  Station station;
+  station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
+  auto res = http_request(station.relay.port(), verb::get, "/api/v1/menu");
+  EXPECT_EQ(res.result_int(), 200u);
+  EXPECT_EQ(res.body(), "");
+  EXPECT_EQ(res["Content-Length"], "0");
+  EXPECT_EQ(res["X-Kept"], "1");
+}
+
+// Three addresses of one main PC on one port.
+struct ThreeAddresses : ::testing::Test {
+  const TestCert cert = make_cert();
+  const std::vector<std::string> hosts{"127.0.0.2", "127.0.0.3", "127.0.0.4"};
+  const std::uint16_t port = common_free_port(hosts);
+  Station station;
+};
+
+TEST_F(ThreeAddresses, OrderStartsAtThePreferredHostAndTheAnsweringOneBecomesPreferred) {
+  // Host 1 never completes a connect, host 2 refuses, host 0 answers.
+  UnansweredListener silent(hosts[1], port);
+  MainPcStandIn host0(cert, named("host0"), hosts[0], port);
+  auto installed = station.install(pairing_for(cert, hosts, port), false, {std::chrono::milliseconds(400)});
+  installed->preferred_host = 1;
+
+  const auto start = std::chrono::steady_clock::now();
+  auto res = http_request(station.relay.port(), verb::get, "/api/v1/tables");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);  // host 1 was tried first
+  EXPECT_EQ(res.body(), "host0");
+  EXPECT_EQ(installed->preferred_host.load(), 0u);
+
+  // The next request starts at host 0: answered without the wait.
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_EQ(http_request(station.relay.port(), verb::get, "/api/v1/tables").body(), "host0");
+  EXPECT_LT(std::chrono::steady_clock::now() - again, 300ms);
+}
+
+TEST_F(ThreeAddresses, WithAllAnsweringThePreferredOneServes) {
+  MainPcStandIn host0(cert, named("host0"), hosts[0], port);
+  MainPcStandIn host1(cert, named("host1"), hosts[1], port);
+  MainPcStandIn host2(cert, named("host2"), hosts[2], port);
+  auto installed = station.install(pairing_for(cert, hosts, port), false);
+  installed->preferred_host = 2;
+  EXPECT_EQ(http_request(station.relay.port(), verb::get, "/health").body(), "host2");
+  EXPECT_EQ(host0.requests().size() + host1.requests().size(), 0u);
+}
+
+TEST_F(ThreeAddresses, FirstAnswerOfAnyStatusWins) {
+  MainPcStandIn host0(cert, [](const ServedRequest&) {
+    ServedAnswer a;
+    a.status = 500;
+    a.body = R"({"error":{"code":"INTERNAL","message":"boom"}})";
+    return a;
+  }, hosts[0], port);
+  MainPcStandIn host1(cert, named("host1"), hosts[1], port);
+  station.install(pairing_for(cert, hosts, port), false);
+  auto res = http_request(station.relay.port(), verb::get, "/api/v1/orders");
+  EXPECT_EQ(res.result_int(), 500u);
+  EXPECT_EQ(res.body(), R"({"error":{"code":"INTERNAL","message":"boom"}})");
+  EXPECT_EQ(host1.connections(), 0);
+}
+
+TEST_F(ThreeAddresses, ConnectionClosedWithoutAnswerEndsThePass) {
+  MainPcStandIn host0(cert, [](const ServedRequest&) {
+    ServedAnswer a;
+    a.close_without_answer = true;
+    return a;
+  }, hosts[0], port);
+  MainPcStandIn host1(cert, named("host1"), hosts[1], port);
+  station.install(pairing_for(cert, hosts, port), false);
+  auto res = http_request(station.relay.port(), verb::post, "/api/v1/payments", {}, "pay once");
+  EXPECT_EQ(res.result_int(), 502u);
+  EXPECT_NE(res.body().find("MAIN_PC_UNREACHABLE"), std::string::npos);
+  EXPECT_EQ(host1.connections(), 0);
+  // One pass before the (empty) rescan and none after it.
+  EXPECT_GE(host0.requests().size(), 1u);
+}
+
+TEST_F(ThreeAddresses, PinMismatchMovesOnToTheNextAddress) {
+  MainPcStandIn impostor(make_cert(), named("impostor"), hosts[0], port);
+  MainPcStandIn host1(cert, named("host1"), hosts[1], port);
+  auto installed = station.install(pairing_for(cert, hosts, port), false);
+  EXPECT_EQ(http_request(station.relay.port(), verb::get, "/health").body(), "host1");
+  EXPECT_EQ(impostor.requests().size(), 0u);
+  EXPECT_EQ(installed->preferred_host.load(), 1u);
+}
+
+TEST(ForwardUnreachable, NoHostsAnswersWithNoAddress) {
+  const auto cert = make_cert();
+  Station station;
+  station.install(pairing_for(cert, {}, 7443), false);
+  auto res = http_request(station.relay.port(), verb::get, "/api/v1/orders");
+  EXPECT_EQ(res.result_int(), 502u);
+  EXPECT_EQ(res.body(), unreachable("no address"));
+}
+
+TEST(ForwardUnreachable, AllAddressesRefusingAnswers502WithTheLastFailure) {
+  const auto cert = make_cert();
+  Station station;
+  const auto port = refused_port();
+  station.install(pairing_for(cert, {"127.0.0.5", "127.0.0.6"}, port), false);
+  auto res = http_request(station.relay.port(), verb::get, "/api/v1/orders");
+  EXPECT_EQ(res.result_int(), 502u);
+  EXPECT_NE(res.body().find("Cannot reach the main PC ("), std::string::npos);
+  EXPECT_NE(res.body().find("127.0.0.6"), std::string::npos) << res.body();
+  EXPECT_EQ(res.body().find("no address"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+// Rediscovery: the gate on loopback (no candidates), the scan against
+// stand-ins on loopback addresses, and whole runs on a private network of
+// veth pairs inside this test's own namespace.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "forwarding/station.h"
+#include "pairing/rediscovery.h"
+#include "relay/relay_state.h"
+#include "support/http_client.h"
+#include "support/main_pc_stand_in.h"
+#include "support/run_async.h"
+
+namespace {
+
+using namespace vendaro;
+using namespace vendaro::test;
+using namespace std::chrono_literals;
+using boost::beast::http::verb;
+
+std::optional<std::chrono::steady_clock::time_point> last_rescan(relay::RelayState& state) {
+  return run_async([&state]() -> boost::asio::awaitable<std::optional<std::chrono::steady_clock::time_point>> {
+    auto guard = co_await state.last_rescan.lock();
+    co_return *guard;
+  }());
+}
+
+bool rediscover(const std::shared_ptr<relay::RelayState>& state, bool force) {
+  return run_async(pairing::rediscover_main_pc(state, force));
+}
+
+TEST(RediscoveryGate, UnpairedRunsFindNothingAndLeaveTheTimeAlone) {
+  Station station;
+  EXPECT_FALSE(rediscover(station.relay.state(), true));
+  EXPECT_FALSE(last_rescan(*station.relay.state()));
+  auto res = http_request(station.relay.port(), verb::post, "/kesta/find", {{"Content-Type", "application/json"}}, "{}");
+  EXPECT_EQ(res.result_int(), 503u);
+  EXPECT_EQ(res.body(), R"({"error":{"code":"KESTA_NOT_PAIRED","message":"This PC is not paired with the main PC yet."}})");
+}
+
+TEST(RediscoveryGate, EmptyCandidateListStillCountsAsAScan) {
+  ManualClock clock;
+  auto options = without_adapters();
+  options.clock = [&clock] { return clock.now(); };
+  Station station(options);
+  station.install(pairing_for(make_cert(), {"10.9.9.9"}, 7443), false);
+  auto state = station.relay.state();
+
+  EXPECT_FALSE(rediscover(state, false));  // first run: no last scan yet
+  EXPECT_EQ(last_rescan(*state), clock.now());
+  const auto first = clock.now();
+
+  clock.offset = 59'900ms;
+  EXPECT_FALSE(rediscover(state, false));
+  EXPECT_EQ(last_rescan(*state), first);  // skipped: not extended
+
+  clock.offset = 60s;
+  EXPECT_FALSE(rediscover(state, false));
+  EXPECT_EQ(last_rescan(*state), clock.now());
+
+  clock.offset = 61s;
+  EXPECT_FALSE(rediscover(state, true));  // forced: scans at once
+  EXPECT_EQ(last_rescan(*state), clock.now());
+
+  clock.offset = 0s;  // a clock reading earlier than the last scan counts as no time
+  EXPECT_FALSE(rediscover(state, false));
+  EXPECT_EQ(last_rescan(*state), clock.base + 61s);
+}
+
+TEST(Scan, FirstPassingCandidateWinsAndOthersFail) {
+  const auto cert = make_cert();
+  const std::vector<std::string> hosts{"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+  const auto port = common_free_port(hosts);
+  MainPcStandIn impostor(make_cert(), {}, hosts[1], port);
+  UnansweredListener silent(hosts[2], port);
+  MainPcStandIn main_pc(cert, {}, hosts[3], port);
+  // hosts[0] refuses.
+  auto found = run_async(pairing::scan_for_main_pc(hosts, port, cert.fingerprint, 200ms));
+  EXPECT_EQ(found, std::optional<std::string>("127.0.0.5"));
+  EXPECT_EQ(main_pc.requests().size(), 0u);  // a probe sends nothing
+
+  EXPECT_FALSE(run_async(pairing::scan_for_main_pc({hosts[0], hosts[1], hosts[2]}, port, cert.fingerprint, 200ms)));
+  EXPECT_FALSE(run_async(pairing::scan_for_main_pc({}, port, cert.fingerprint)));
+}
+
+TEST(Scan, UpperCaseFingerprintMatches) {
+  const auto cert = make_cert();
+  MainPcStandIn main_pc(cert, {});
+  EXPECT_TRUE(run_async(pairing::probe_pinned("127.0.0.1", main_pc.port(), upper_case(cert.fingerprint), 700ms)));
+  EXPECT_FALSE(run_async(pairing::probe_pinned("127.0.0.1", main_pc.port(), make_cert().fingerprint, 700ms)));
+}
+
+// 48 candidates that never finish a handshake hold every probe slot: the
+// 49th starts only when one of them gives up.
+TEST(Scan, AtMost48ProbesAtOnce) {
+  const auto cert = make_cert();
+  std::vector<std::string> hosts;
+  for (int i = 1; i <= 49; ++i) hosts.push_back("127.0.1." + std::to_string(i));
+  const auto port = common_free_port(hosts);
+  std::vector<int> stalled;
+  for (int i = 0; i < 48; ++i) {
+    // Listening but never accepting: the TCP connection completes, TLS never.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    inet_pton(AF_INET, hosts[i].c_str(), &addr.sin_addr);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 8), 0);
+    stalled.push_back(fd);
+  }
+  MainPcStandIn main_pc(cert, {}, hosts[48], port);
+
+  const auto start = std::chrono::steady_clock::now();
+  auto found = run_async(pairing::scan_for_main_pc(hosts, port, cert.fingerprint, 100ms));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(found, std::optional<std::string>(hosts[48]));
+  EXPECT_GE(took, 400ms);  // 4 x 100 ms handshake limit of the first batch
+  EXPECT_LT(took, 2s);
+
+  // With the main PC first, the scan ends at once and abandons the rest.
+  std::rotate(hosts.begin(), hosts.begin() + 48, hosts.end());
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_async(pairing::scan_for_main_pc(hosts, port, cert.fingerprint, 100ms)),
+            std::optional<std::string>(hosts[0]));
+  EXPECT_LT(std::chrono::steady_clock::now() - again, 350ms);
+  for (int fd : stalled) ::close(fd);
+}
+
+// A private network of this test's own: the station at 10.77.0.2/24 on v0,
+// and the main PC at its new address 10.77.0.50/24 on the veth peer v1, in a
+// second namespace of its own (another host on the link).
+struct PrivateNetwork : ::testing::Test {
+  static constexpr const char* STATION = "10.77.0.2";
+  static constexpr const char* MAIN_PC = "10.77.0.50";
+
+  void SetUp() override {
+    // A thread moves into a new namespace; its handle keeps it after the thread ends.
+    std::thread([this] {
+      if (::unshare(CLONE_NEWNET) == 0) peer_ns_ = ::open("/proc/thread-self/ns/net", O_RDONLY);
+    }).join();
+    ASSERT_GE(peer_ns_, 0);
+    const std::string peer = "nsenter --net=/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(peer_ns_);
+    // Only inside the namespace of namespace_main.cpp, which has no other link.
+    ASSERT_EQ(std::system(("ip link add v0 type veth peer name v1 && ip link set v1 netns /proc/" +
+                           std::to_string(::getpid()) + "/fd/" + std::to_string(peer_ns_) +
+                           " && ip addr add 10.77.0.2/24 dev v0 && ip link set v0 up && " + peer +
+                           " sh -c 'ip link set lo up && ip addr add 10.77.0.50/24 dev v1 && ip link set v1 up'")
+                              .c_str()),
+              0);
+    // The adapter listing must see v0 running before a scan.
+    for (int i = 0; i < 200; ++i) {
+      bool running = false;
+      for (const auto& a : platform::list_adapter_addresses()) running |= a.address == STATION && a.usable;
+      if (running) break;
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  void TearDown() override {
+    (void)std::system("ip link del v0 2>/dev/null");
+    if (peer_ns_ >= 0) ::close(peer_ns_);
+  }
+
+  // The main PC, listening in the peer's namespace.
+  std::unique_ptr<MainPcStandIn> start_main_pc(MainPcStandIn::Handler handler = {}) {
+    std::unique_ptr<MainPcStandIn> main_pc;
+    std::thread([&] {
+      if (::setns(peer_ns_, CLONE_NEWNET) != 0) return;
+      port = common_free_port({MAIN_PC});
+      main_pc = std::make_unique<MainPcStandIn>(cert, handler, MAIN_PC, port);
+    }).join();
+    if (!main_pc) throw std::runtime_error("main PC did not start in its namespace");
+    return main_pc;
+  }
+
+  int peer_ns_ = -1;
+  const TestCert cert = make_cert();
+  std::uint16_t port = 0;
+  ManualClock clock;
+  relay::RelayOptions real_adapters() {
+    relay::RelayOptions options;  // the platform's adapter listing
+    options.clock = [this] { return clock.now(); };
+    return options;
+  }
+};
+
+TEST_F(PrivateNetwork, MainPcFoundAtANewAddressMovesToTheFrontAndForwardingRetries) {
+  auto main_pc_owner = start_main_pc([](const ServedRequest&) {
+    ServedAnswer a;
+    a.body = "moved";
+    return a;
+  });
+  auto& main_pc = *main_pc_owner;
+  Station station(real_adapters());
+  auto old = station.install(pairing_for(cert, {"10.77.0.60", "10.77.0.61"}, port), true,
+                             {std::chrono::milliseconds(300)});
+
+  auto res = http_request(station.relay.port(), verb::get, "/api/v1/orders?status=open");
+  EXPECT_EQ(res.result_int(), 200u);
+  EXPECT_EQ(res.body(), "moved");
+
+  auto now = station.slot();
+  ASSERT_NE(now, nullptr);
+  EXPECT_NE(now, old);
+  EXPECT_NE(now->client, old->client);
+  EXPECT_EQ(now->pairing.hosts, (std::vector<std::string>{MAIN_PC, "10.77.0.60", "10.77.0.61"}));
+  EXPECT_EQ(now->pairing.deviceToken, old->pairing.deviceToken);
+  EXPECT_EQ(now->preferred_host.load(), 0u);
+  EXPECT_EQ(station.stored().hosts, now->pairing.hosts);
+  ASSERT_EQ(main_pc.requests().size(), 1u);
+  EXPECT_EQ(main_pc.requests()[0].target, "/api/v1/orders?status=open");
+  EXPECT_EQ(main_pc.requests()[0].header("x-device-token"), old->pairing.deviceToken);
+
+  // A second unforced run right after is skipped by the cool-down.
+  const int handshakes = main_pc.handshakes();
+  EXPECT_FALSE(rediscover(station.relay.state(), false));
+  EXPECT_EQ(main_pc.handshakes(), handshakes);
+}
+
+TEST_F(PrivateNetwork, FindAtTheSameAddressRewritesButReportsNotFound) {
+  auto main_pc_owner = start_main_pc();
+  auto& main_pc = *main_pc_owner;
+  Station station(real_adapters());
+  auto old = station.install(pairing_for(cert, {MAIN_PC, "10.77.0.60"}, port));
+  old->preferred_host = 1;
+  std::filesystem::remove(station.dir.path() / "pairing.json");
+
+  auto res = http_request(station.relay.port(), verb::post, "/kesta/find", {{"Content-Type", "application/json"}}, "{}");
+  EXPECT_EQ(res.result_int(), 200u);
+  EXPECT_EQ(res.body(), R"({"fingerprint":")" + cert.fingerprint +
+                            R"(","found":false,"hosts":["10.77.0.50","10.77.0.60"],"kind":"cashier","name":"Till 1",)"
+                            R"("paired":true,"port":)" + std::to_string(port) + R"(,"restaurantName":"Trattoria"})");
+  auto now = station.slot();
+  ASSERT_NE(now, nullptr);
+  EXPECT_NE(now, old);
+  EXPECT_NE(now->client, old->client);
+  EXPECT_EQ(now->preferred_host.load(), 0u);
+  ASSERT_TRUE(station.file_exists());
+  EXPECT_EQ(station.stored().hosts, (std::vector<std::string>{MAIN_PC, "10.77.0.60"}));
+}
+
+TEST_F(PrivateNetwork, CoolDownSkipsUnforcedRunsFor60SecondsButNotFind) {
+  auto main_pc_owner = start_main_pc();
+  auto& main_pc = *main_pc_owner;
+  Station station(real_adapters());
+  station.install(pairing_for(cert, {MAIN_PC}, port));
+  auto state = station.relay.state();
+
+  EXPECT_FALSE(rediscover(state, false));  // found where it stood first
+  EXPECT_EQ(main_pc.handshakes(), 1);
+
+  clock.offset = 59'900ms;
+  EXPECT_FALSE(rediscover(state, false));
+  EXPECT_EQ(main_pc.handshakes(), 1);  // no scan
+
+  clock.offset = 60s;
+  EXPECT_FALSE(rediscover(state, false));
+  EXPECT_EQ(main_pc.handshakes(), 2);
+
+  clock.offset = 61s;  // one second after the last scan
+  auto res = http_request(station.relay.port(), verb::post, "/kesta/find", {{"Content-Type", "application/json"}}, "{}");
+  EXPECT_EQ(res.result_int(), 200u);
+  EXPECT_NE(res.body().find(R"("found":false)"), std::string::npos);
+  EXPECT_EQ(main_pc.handshakes(), 3);
+}
+
+TEST_F(PrivateNetwork, PairingForgottenDuringTheScanStaysForgotten) {
+  auto main_pc_owner = start_main_pc();
+  auto& main_pc = *main_pc_owner;
+  Station station(real_adapters());
+  station.install(pairing_for(cert, {"10.77.0.60"}, port));
+
+  auto finding = std::async(std::launch::async, [&] {
+    return http_request(station.relay.port(), verb::post, "/kesta/find", {{"Content-Type", "application/json"}}, "{}");
+  });
+  // The first 48 candidates hold the scan for 700 ms before 10.77.0.50 is probed.
+  std::this_thread::sleep_for(250ms);
+  auto forgot = http_request(station.relay.port(), verb::post, "/kesta/forget");
+  EXPECT_EQ(forgot.body(), R"({"paired":false})");
+  auto res = finding.get();
+  EXPECT_EQ(res.result_int(), 200u);
+  EXPECT_EQ(res.body(), R"({"found":false,"paired":false})");
+  EXPECT_EQ(main_pc.handshakes(), 1);  // it was found, too late
+  EXPECT_EQ(station.slot(), nullptr);
+  EXPECT_FALSE(station.file_exists());
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "forwarding/station.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "pairing/pairing_store.h"
+#include "support/run_async.h"
+
+namespace vendaro::test {
+
+relay::RelayOptions without_adapters() {
+  relay::RelayOptions options;
+  options.adapters = [] { return std::vector<platform::AdapterAddress>{}; };
+  return options;
+}
+
+pairing::Pairing pairing_for(const TestCert& cert, std::vector<std::string> hosts, std::uint16_t port,
+                             std::string device_id) {
+  pairing::Pairing p;
+  p.hosts = std::move(hosts);
+  p.port = port;
+  p.fingerprint = cert.fingerprint;
+  p.deviceId = std::move(device_id);
+  p.kind = "cashier";
+  p.name = "Till 1";
+  p.restaurantName = "Trattoria";
+  p.deviceToken = "token-" + p.deviceId;
+  return p;
+}
+
+Station::Station(relay::RelayOptions options) : relay(dir.path(), std::move(options)) {}
+
+std::shared_ptr<pairing::PairedMainPc> Station::install(pairing::Pairing pairing, bool save,
+                                                        pairing::MainPcClientLimits limits) {
+  if (save) {
+    if (auto error = pairing::save_pairing(dir.path(), pairing)) throw std::runtime_error(*error);
+  }
+  auto client = pairing::build_main_pc_client(pairing.fingerprint, limits);
+  auto installed = std::make_shared<pairing::PairedMainPc>();
+  installed->pairing = std::move(pairing);
+  installed->client = std::get<std::shared_ptr<pairing::MainPcClient>>(client);
+  auto state = relay.state();
+  run_async([state, installed]() -> boost::asio::awaitable<void> {
+    auto slot = co_await state->main_pc.write();
+    *slot = installed;
+  }());
+  return installed;
+}
+
+std::shared_ptr<pairing::PairedMainPc> Station::slot() {
+  auto state = relay.state();
+  return run_async([state]() -> boost::asio::awaitable<std::shared_ptr<pairing::PairedMainPc>> {
+    auto slot = co_await state->main_pc.read();
+    co_return *slot;
+  }());
+}
+
+bool Station::file_exists() const { return std::filesystem::exists(dir.path() / "pairing.json"); }
+
+pairing::Pairing Station::stored() const {
+  std::ifstream in(dir.path() / "pairing.json", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto parsed = pairing::parse_pairing_file(bytes);
+  if (!parsed) throw std::runtime_error("pairing.json unreadable");
+  return *parsed;
+}
+
+}  // namespace vendaro::test
