@@ -184,8 +184,20 @@ done:
   ::close(fd);
 }
 
-SilentServer::SilentServer() {
-  listen_fd_ = listen_loopback(64, port_);
+SilentServer::SilentServer(bool ipv6) {
+  if (ipv6) {
+    listen_fd_ = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 addr{};
+    addr.sin6_family = AF_INET6;
+    addr.sin6_addr = in6addr_loopback;
+    socklen_t len = sizeof addr;
+    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(listen_fd_, 64) != 0)
+      throw std::runtime_error("bind/listen on ::1 failed");
+    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin6_port);
+  } else {
+    listen_fd_ = listen_loopback(64, port_);
+  }
   acceptor_ = std::thread([this] {
     while (true) {
       const int fd = accept_until(listen_fd_, stopping_);

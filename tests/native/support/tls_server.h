@@ -78,7 +78,8 @@ class TlsTestServer {
 // Accepts TCP connections and never says a word.
 class SilentServer {
  public:
-  SilentServer();
+  // On ::1 instead of 127.0.0.1 when `ipv6`.
+  explicit SilentServer(bool ipv6 = false);
   ~SilentServer();
   std::uint16_t port() const { return port_; }
 

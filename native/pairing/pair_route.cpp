@@ -1,0 +1,112 @@
+#include "pairing/pair_route.h"
+
+#include "pairing/addresses.h"
+#include "pairing/main_pc_client.h"
+#include "pairing/pairing_store.h"
+#include "pairing/request_records.h"
+#include "pairing/status_routes.h"
+#include "relay/error_response.h"
+#include "relay/http/plain_answers.h"
+#include "relay/relay_state.h"
+
+namespace vendaro::pairing {
+
+namespace {
+
+using relay::error_response;
+using Response = relay::http::Response;
+
+// Pairings run one at a time, so two overlapping requests cannot save one
+// pairing and install the other.
+relay::AsyncMutex<int>& pairing_turn() {
+  static relay::AsyncMutex<int> turn;
+  return turn;
+}
+
+std::string text_member(const nlohmann::json& answer, const char* key) {
+  if (!answer.is_object()) return {};
+  const auto it = answer.find(key);
+  return it != answer.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+nlohmann::json body_as_json(const MainPcAnswer& answer) {
+  if (!answer.body_complete) return nlohmann::json::object();
+  auto value = nlohmann::json::parse(answer.body, nullptr, false);
+  return value.is_discarded() ? nlohmann::json::object() : value;
+}
+
+Response json_with_status(unsigned status, const nlohmann::json& value) {
+  Response res{static_cast<boost::beast::http::status>(status), 11};
+  res.set(boost::beast::http::field::content_type, "application/json");
+  res.body() = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  res.prepare_payload();
+  return res;
+}
+
+}  // namespace
+
+boost::asio::awaitable<Response> pair_with_main_pc(relay::http::StatePtr state, relay::http::Request,
+                                                   nlohmann::json body) {
+  auto record = read_pair_input(body);
+  if (auto* error = std::get_if<std::string>(&record)) co_return relay::http::json_body_mistyped(*error);
+  const auto& input = std::get<PairInput>(record);
+
+  const auto host = normalize_host(input.host);
+  if (!host) co_return error_response(422, "ADDRESS_INVALID", "Type the main PC address, e.g. 192.168.1.10.");
+  const auto fingerprint = normalize_fingerprint(input.fingerprint);
+  if (!fingerprint) co_return error_response(422, "FINGERPRINT_INVALID", "Check the main PC first.");
+
+  auto turn = co_await pairing_turn().lock();
+
+  auto built = build_main_pc_client(*fingerprint);
+  if (auto* error = std::get_if<std::string>(&built)) co_return error_response(500, "KESTA_ERROR", *error);
+  auto client = std::get<std::shared_ptr<MainPcClient>>(std::move(built));
+
+  const nlohmann::json request_body = {
+      {"code", input.code}, {"deviceName", device_name()}, {"platform", pairing_platform()}};
+  MainPcRequest request;
+  request.method = "POST";
+  request.url = "https://" + *host + ":" + std::to_string(input.port) + "/api/v1/devices/pair";
+  request.headers = {{"Content-Type", "application/json"}};
+  request.body = std::make_shared<const std::string>(
+      request_body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  const auto result = co_await client->send(std::move(request));
+  if (const auto* failure = std::get_if<SendFailure>(&result))
+    co_return error_response(502, "MAIN_PC_UNREACHABLE",
+                             "Cannot reach the main PC at " + *host + ":" + std::to_string(input.port) + " (" +
+                                 failure->text + ").");
+  const auto& answer = std::get<MainPcAnswer>(result);
+  const nlohmann::json value = body_as_json(answer);
+  if (answer.status < 200 || answer.status > 299) co_return json_with_status(answer.status, value);
+
+  const auto kesta = value.is_object() ? value.find("kestaPc") : value.end();
+  if (!value.is_object() || kesta == value.end() || !kesta->is_boolean() || !kesta->get<bool>())
+    co_return error_response(
+        422, "NOT_A_KESTA_CODE",
+        "This code was made for a phone or a kitchen screen. On the main PC remove that device in Admin Control "
+        "\u2192 Devices, then choose Cashier PC (Vendaro) or Kitchen PC (Vendaro) and use the new code.");
+
+  Pairing pairing;
+  pairing.hosts = {*host};
+  pairing.port = input.port;
+  pairing.fingerprint = *fingerprint;
+  pairing.deviceId = text_member(value, "deviceId");
+  pairing.kind = text_member(value, "kind");
+  pairing.name = text_member(value, "name");
+  pairing.restaurantName = text_member(value, "restaurantName");
+  pairing.deviceToken = text_member(value, "deviceToken");
+  if (pairing.deviceToken.empty())
+    co_return error_response(502, "KESTA_ERROR", "The main PC did not send a device key.");
+
+  if (auto error = save_pairing(state->data_dir, pairing))
+    co_return error_response(500, "KESTA_SAVE_FAILED", "The pairing could not be saved on this PC: " + *error + ".");
+
+  auto installed = std::make_shared<PairedMainPc>();
+  installed->pairing = std::move(pairing);
+  installed->client = std::move(client);
+  auto slot = co_await state->main_pc.write();
+  *slot = installed;
+  co_return relay::json_answer(pairing_view(&installed->pairing));
+}
+
+}  // namespace vendaro::pairing
