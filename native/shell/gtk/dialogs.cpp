@@ -50,8 +50,17 @@ void message_box(ShellWindow& w, const Invoke& call, const std::string& title, b
   gtk_widget_show(dialog);
 }
 
-// Options: title, defaultPath, filters [{name, extensions: [..]}].
+// Options: title, defaultPath, filters [{name, extensions: [..]}], given
+// directly or inside an `options` object.
 void save_dialog(ShellWindow& w, const Invoke& call) {
+  auto nested = call.args().find("options");
+  if (nested != call.args().end() && nested->is_object()) {
+    Invoke inner(
+        call.command(), *nested, [call](const nlohmann::ordered_json& v) { call.resolve(v); },
+        [call](const std::string& e) { call.reject(e); });
+    save_dialog(w, inner);
+    return;
+  }
   auto title = string_arg(call, "title", false);
   auto default_path = string_arg(call, "defaultPath", false);
   if (call.answered()) return;

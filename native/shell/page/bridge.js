@@ -1,10 +1,12 @@
 // Page side of the command bridge, run before the page's own script.
-// window.__VENDARO__.invoke(command, args) answers through a promise; window
-// events arrive through listen(). The placeholders are filled by the shell.
+// window.__VENDARO_SHELL__.invoke(command, args) answers through a promise (a
+// failure rejects with the shell's text); listen(event, handler) calls the
+// handler with each event's payload and resolves to its unlisten function.
+// The placeholders are filled by the shell.
 (() => {
   'use strict';
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vendaro;
-  if (!channel || window.__VENDARO__) return;
+  if (!channel || window.__VENDARO_SHELL__) return;
   const key = '__VENDARO_KEY__';
   const withDialogs = __VENDARO_DIALOGS__;
 
@@ -51,7 +53,7 @@
     if (!set) return;
     for (const handler of Array.from(set.values())) {
       try {
-        handler({ event, payload });
+        handler(payload);
       } catch (error) {
         setTimeout(() => { throw error; });
       }
@@ -88,7 +90,7 @@
       getVersion: call('app.version'),
     }),
   });
-  Object.defineProperty(window, '__VENDARO__', { value: api, writable: false, configurable: false, enumerable: false });
+  Object.defineProperty(window, '__VENDARO_SHELL__', { value: api, writable: false, configurable: false, enumerable: false });
   Object.defineProperty(window, '__VENDARO_EMIT__', { value: emit, writable: false, configurable: false, enumerable: false });
 
   if (withDialogs) {

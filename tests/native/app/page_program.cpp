@@ -1,7 +1,7 @@
 // ovo_desktop with test pages in place of the interface: the same start-up,
 // shell, relay and grants, plus one command `test.report` with which a page
 // writes a line "REPORT <name> <json>" to standard output. Test-only: the
-// product never has this command or the start-page choice below.
+// product never has this command, the start-page choice or the reveal delay below.
 #include <cstdio>
 #include <span>
 
@@ -46,5 +46,7 @@ int main() {
 #endif
   };
   options.env = platform::env_var;
+  if (auto delay = platform::env_var("VENDARO_TEST_REVEAL_DELAY_MS"))
+    options.reveal_delay = std::chrono::milliseconds(std::stol(*delay));
   app::run_with(std::move(options));
 }

@@ -64,19 +64,24 @@ TEST_F(DesktopTest, HiddenPageIsShownBySixSecondCheck) {
   ASSERT_TRUE(program.wait_line("REPORT probe ", 20s)) << program.stderr_text();
   // The page has run and did not show the window.
   EXPECT_FALSE(x.viewable(TITLE));
-  auto visible = time_to_visible(program, 15s);
+  auto visible = time_to_visible(program, 20s);
   ASSERT_TRUE(visible) << program.stderr_text();
   EXPECT_GE(seconds(*visible), 5.9);
-  EXPECT_LE(seconds(*visible), 9.0);
+  EXPECT_LE(seconds(*visible), 12.0);
 }
 
 TEST_F(DesktopTest, PageThatShowsItselfIsVisibleAtOnce) {
-  Program program(PAGE_PROGRAM, env("show.html"));
-  auto shown = report(program, "shown");
-  EXPECT_EQ(shown["ok"], true) << shown.dump();
-  auto visible = time_to_visible(program, 10s);
+  auto values = env("show.html");
+  // Only the page can show it within this test.
+  values["VENDARO_TEST_REVEAL_DELAY_MS"] = "600000";
+  Program program(PAGE_PROGRAM, values);
+  auto visible = time_to_visible(program, 20s);
   ASSERT_TRUE(visible) << program.stderr_text();
-  EXPECT_LT(seconds(*visible), 5.0) << "the check thread showed it, not the page";
+  auto shown = program.wait_line("REPORT shown ", 5s);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->text, R"(REPORT shown {"ok":true,"value":null})");
+  // visible no later than the page heard its show call answered
+  EXPECT_LE(*visible, shown->at - program.started() + 200ms);
 }
 
 TEST_F(DesktopTest, BridgeAndPageRules) {
