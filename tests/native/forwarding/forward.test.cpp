@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "forwarding/station.h"
+#include "relay/forward.h"
 #include "relay/forward_headers.h"
 #include "relay/relay_state.h"
 #include "support/http_client.h"
@@ -201,6 +202,14 @@ TEST(ForwardHeaders, FilterTables) {
     EXPECT_TRUE(dropped_answer_header(name)) << name;
   for (const char* name : {"vary", "set-cookie", "access-control", "upgrade", "content-type"})
     EXPECT_FALSE(dropped_answer_header(name)) << name;
+}
+
+TEST(ForwardRequest, TargetKeepsPathAndQueryOfAnAbsoluteForm) {
+  EXPECT_EQ(relay::upstream_target("/api/v1/orders?status=open"), "/api/v1/orders?status=open");
+  EXPECT_EQ(relay::upstream_target("http://127.0.0.1:7421/health?x=1"), "/health?x=1");
+  EXPECT_EQ(relay::upstream_target("http://127.0.0.1:7421"), "/");
+  EXPECT_EQ(relay::upstream_target("http://127.0.0.1:7421?x=1"), "/?x=1");
+  EXPECT_EQ(relay::upstream_target(""), "/");
 }
 
 TEST(ForwardBrokenAnswer, BodyFailingHalfwayGivesStatusWithEmptyBody) {

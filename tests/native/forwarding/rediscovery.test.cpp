@@ -298,4 +298,25 @@ TEST_F(PrivateNetwork, PairingForgottenDuringTheScanStaysForgotten) {
   EXPECT_FALSE(station.file_exists());
 }
 
+// Two finds at once: the second waits for the first, sees the main PC
+// already moved and reports it found without a scan of its own.
+TEST_F(PrivateNetwork, ARunThatWaitedBehindAMoveCountsAsFound) {
+  auto main_pc_owner = start_main_pc();
+  auto& main_pc = *main_pc_owner;
+  Station station(real_adapters());
+  station.install(pairing_for(cert, {"10.77.0.60"}, port));
+  const auto find = [&] {
+    return http_request(station.relay.port(), verb::post, "/kesta/find", {{"Content-Type", "application/json"}}, "{}");
+  };
+  auto first = std::async(std::launch::async, find);
+  auto second = std::async(std::launch::async, find);
+  for (auto* res : {&first, &second}) {
+    auto answer = res->get();
+    EXPECT_EQ(answer.result_int(), 200u);
+    EXPECT_NE(answer.body().find(R"("found":true,"hosts":["10.77.0.50","10.77.0.60"])"), std::string::npos)
+        << answer.body();
+  }
+  EXPECT_EQ(main_pc.handshakes(), 1);
+}
+
 }  // namespace
