@@ -66,6 +66,7 @@ main_pc_port=${MAIN_PC_PORT:-7443}
 (cd tests/main-pc && exec node --import tsx src/demo.ts --host 127.0.0.1 --port "$main_pc_port" --state "$run_dir/main-pc") &
 main_pc=$!
 trap 'kill "$main_pc" 2>/dev/null || true; wait "$main_pc" 2>/dev/null || true' EXIT
+trap 'exit 130' INT TERM
 
 for _ in $(seq 1 100); do
   if (exec 3<>"/dev/tcp/127.0.0.1/$main_pc_port") 2>/dev/null; then break; fi
