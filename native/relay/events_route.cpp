@@ -1,13 +1,162 @@
-// Placeholder until the event socket relay lands.
 #include "relay/events_route.h"
 
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <atomic>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+
+#include "pairing/pairing.h"
 #include "relay/error_response.h"
+#include "relay/events_socket.h"
+#include "relay/http/plain_answers.h"
+#include "relay/relay_state.h"
 
 namespace vendaro::relay {
 
-boost::asio::awaitable<std::optional<http::Response>> events_socket_handler(http::StatePtr, http::Request,
-                                                                            http::UpgradeConnection&) {
-  co_return error_response(503, "KESTA_NOT_PAIRED", "This PC is not paired with the main PC yet.");
+namespace asio = boost::asio;
+using http::bhttp::field;
+
+namespace {
+
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xc0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3f);
+    }
+    static constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < smallest[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+    i += len;
+  }
+  return true;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<std::string_view> first(const http::Request& request, field name) {
+  auto it = request.find(name);
+  if (it == request.end()) return std::nullopt;
+  return std::string_view(it->value());
+}
+
+// The checks of a WebSocket upgrade request, in the order clients know them.
+std::optional<http::Response> upgrade_refusal(const http::Request& request) {
+  if (request.method() != http::bhttp::verb::get) return http::plain_text(405, "Request method must be `GET`");
+
+  auto connection = first(request, field::connection);
+  bool has_upgrade = false;
+  if (connection && valid_utf8(*connection)) {
+    std::string lower(*connection);
+    for (auto& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    has_upgrade = lower.find("upgrade") != std::string::npos;
+  }
+  if (!has_upgrade) return http::plain_text(400, "Connection header did not include 'upgrade'");
+
+  auto upgrade = first(request, field::upgrade);
+  if (!upgrade || !equals_ignoring_ascii_case(*upgrade, "websocket"))
+    return http::plain_text(400, "`Upgrade` header did not include 'websocket'");
+
+  if (!first(request, field::sec_websocket_key)) return http::plain_text(400, "`Sec-WebSocket-Key` header missing");
+
+  auto version = first(request, field::sec_websocket_version);
+  if (!version || *version != "13")
+    return http::plain_text(400, "`Sec-WebSocket-Version` header did not include '13'");
+
+  // Only HTTP/1.1 connections can be switched to another protocol.
+  if (request.version() != 11)
+    return http::plain_text(426, "WebSocket request couldn't be upgraded since no upgrade state was present");
+  return std::nullopt;
+}
+
+// Base64 of SHA-1 over the key text and the protocol's fixed GUID.
+std::string websocket_accept(std::string_view key) {
+  std::string text(key);
+  text += "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+  unsigned char digest[SHA_DIGEST_LENGTH];
+  SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+  unsigned char encoded[4 * ((SHA_DIGEST_LENGTH + 2) / 3) + 1];
+  const int n = EVP_EncodeBlock(encoded, digest, SHA_DIGEST_LENGTH);
+  return std::string(reinterpret_cast<char*>(encoded), static_cast<std::size_t>(n));
+}
+
+// The request the WebSocket layer is given: it only needs to pass that
+// layer's own (stricter) checks, which ours above already stand for.
+http::Request normalized_upgrade(const http::Request& request) {
+  http::Request copy{http::bhttp::verb::get, request.target(), 11};
+  copy.set(field::host, first(request, field::host).value_or("127.0.0.1"));
+  copy.set(field::connection, "upgrade");
+  copy.set(field::upgrade, "websocket");
+  copy.set(field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+  copy.set(field::sec_websocket_version, "13");
+  return copy;
+}
+
+}  // namespace
+
+asio::awaitable<std::optional<http::Response>> events_socket_handler(http::StatePtr state, http::Request request,
+                                                                     http::UpgradeConnection& connection) {
+  if (auto refusal = upgrade_refusal(request)) co_return refusal;
+
+  std::optional<pairing::Pairing> copy;
+  std::size_t preferred_host = 0;
+  {
+    auto guard = co_await state->main_pc.read();
+    if (const auto& paired = *guard) {
+      copy = pairing::clone_pairing(paired->pairing);
+      preferred_host = paired->preferred_host.load(std::memory_order_relaxed);
+    }
+  }
+  state.reset();
+  if (!copy) co_return error_response(503, "KESTA_NOT_PAIRED", "This PC is not paired with the main PC yet.");
+
+  http::Response switching{http::bhttp::status::switching_protocols, 11};
+  switching.set(field::connection, "upgrade");
+  switching.set(field::upgrade, "websocket");
+  switching.set(field::sec_websocket_accept, websocket_accept(*first(request, field::sec_websocket_key)));
+  connection.decorate(switching.base());
+
+  // The task gets the connection on a strand of its own: its two directions
+  // and the WebSocket layer's own replies then never run at the same time.
+  auto strand = asio::make_strand(connection.stream.get_executor());
+  boost::system::error_code ec;
+  auto& socket = connection.stream.socket();
+  const auto protocol = socket.local_endpoint(ec).protocol();
+  const auto handle = ec ? -1 : socket.release(ec);
+  if (ec || handle < 0)
+    co_return http::plain_text(426, "WebSocket request couldn't be upgraded since no upgrade state was present");
+  connection.taken = true;
+
+  PendingClient pending{asio::ip::tcp::socket(strand, protocol, handle), {}, std::move(switching),
+                        normalized_upgrade(request)};
+  const auto buffered = connection.buffer.data();
+  pending.buffered.assign(static_cast<const char*>(buffered.data()), buffered.size());
+  connection.buffer.consume(connection.buffer.size());
+
+  asio::co_spawn(strand, relay_events_socket(std::move(pending), std::move(*copy), preferred_host),
+                 [](std::exception_ptr) { /* the interface sees its socket close; nothing to report */ });
+  co_return std::nullopt;
 }
 
 }  // namespace vendaro::relay

@@ -1,0 +1,174 @@
+#include "relay/events_pump.h"
+
+#include <chrono>
+#include <deque>
+#include <random>
+#include <string>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+namespace vendaro::relay {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using namespace asio::experimental::awaitable_operators;
+
+namespace {
+
+constexpr auto nothrow = asio::as_tuple(asio::use_awaitable);
+// Bounds a closing handshake (ours or the peer's) on a relayed socket; the
+// opening handshake has no limit.
+constexpr auto CLOSING_LIMIT = std::chrono::seconds(2);
+
+template <class Socket>
+void apply_settings(Socket& socket) {
+  socket.read_message_max(EVENT_MESSAGE_LIMIT);
+  socket.auto_fragment(false);  // every relayed message goes out as one frame
+  socket.write_buffer_bytes(EVENT_WRITE_BUFFER);
+}
+
+// A timer used as a wake-up signal between coroutines on one strand.
+class Signal {
+ public:
+  explicit Signal(const asio::any_io_executor& ex) : timer_(ex, asio::steady_timer::time_point::max()) {}
+  asio::awaitable<void> wait() { co_await timer_.async_wait(nothrow); }
+  void notify() { timer_.cancel(); }
+
+ private:
+  asio::steady_timer timer_;
+};
+
+// Waits until cancelled: where an abandoned direction stays until the pump
+// returns, so only the direction that finished completes the race.
+asio::awaitable<void> park() {
+  asio::steady_timer forever(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
+  co_await forever.async_wait(asio::use_awaitable);
+}
+
+struct PumpState {
+  bool finished = false;  // a direction has ended; the other sends nothing more
+};
+
+// One direction: messages from `from` to `to`. Pings and pongs are handled by
+// the WebSocket layer inside a read; they are queued in arrival order with
+// the messages, and the writer sends the queue in order.
+template <class From, class To>
+class Direction {
+ public:
+  Direction(From& from, To& to, PumpState& pump, const asio::any_io_executor& ex)
+      : from_(from), to_(to), pump_(pump), writer_wake_(ex), reader_wake_(ex) {}
+
+  asio::awaitable<void> run() {
+    from_.control_callback([this](websocket::frame_type kind, beast::string_view payload) {
+      if (kind == websocket::frame_type::close) return;
+      queue_.push_back(Item{kind == websocket::frame_type::ping ? Kind::ping : Kind::pong, std::string(payload)});
+      writer_wake_.notify();
+    });
+    co_await (read_loop() || write_loop());
+    if (pump_.finished) co_await park();
+    pump_.finished = true;
+    // Close frame without status code; when `to` has already seen its
+    // peer's close, the layer has answered it and nothing more is sent.
+    if (to_.is_open()) co_await to_.async_close(websocket::close_reason{}, nothrow);
+  }
+
+ private:
+  enum class Kind { message, ping, pong };
+  struct Item {
+    Kind kind;
+    std::string control;
+  };
+
+  asio::awaitable<void> read_loop() {
+    for (;;) {
+      auto [ec, n] = co_await from_.async_read(buffer_, nothrow);
+      if (pump_.finished) co_await park();
+      if (ec) co_return;  // close frame, end of stream, error, over a limit
+      queue_.push_back(Item{Kind::message, {}});
+      message_queued_ = true;
+      writer_wake_.notify();
+      while (message_queued_) co_await reader_wake_.wait();
+      if (pump_.finished) co_await park();
+      buffer_.consume(buffer_.size());
+    }
+  }
+
+  asio::awaitable<void> write_loop() {
+    for (;;) {
+      while (queue_.empty()) co_await writer_wake_.wait();
+      if (pump_.finished) co_await park();
+      Item item = std::move(queue_.front());
+      queue_.pop_front();
+      boost::system::error_code ec;
+      if (item.kind == Kind::message) {
+        to_.text(from_.got_text());
+        auto [wec, n] = co_await to_.async_write(buffer_.data(), nothrow);
+        ec = wec;
+        message_queued_ = false;
+        reader_wake_.notify();
+      } else if (item.kind == Kind::ping) {
+        auto [wec] = co_await to_.async_ping(websocket::ping_data(item.control.data(), item.control.size()), nothrow);
+        ec = wec;
+      } else {
+        auto [wec] = co_await to_.async_pong(websocket::ping_data(item.control.data(), item.control.size()), nothrow);
+        ec = wec;
+      }
+      if (pump_.finished) co_await park();
+      if (ec) co_return;
+    }
+  }
+
+  From& from_;
+  To& to_;
+  PumpState& pump_;
+  beast::flat_buffer buffer_;
+  std::deque<Item> queue_;
+  bool message_queued_ = false;
+  Signal writer_wake_;
+  Signal reader_wake_;
+};
+
+template <class Socket>
+void bound_closing(Socket& socket) {
+  websocket::stream_base::timeout limits{};
+  limits.handshake_timeout = CLOSING_LIMIT;
+  limits.idle_timeout = websocket::stream_base::none();
+  limits.keep_alive_pings = false;
+  socket.set_option(limits);
+}
+
+}  // namespace
+
+void apply_event_socket_settings(ClientSocket& socket) { apply_settings(socket); }
+void apply_event_socket_settings(UpstreamSocket& socket) { apply_settings(socket); }
+
+asio::awaitable<void> pump_both_directions(ClientSocket& client, UpstreamSocket& upstream) {
+  auto ex = co_await asio::this_coro::executor;
+  bound_closing(client);
+  bound_closing(upstream);
+  PumpState pump;
+  Direction<ClientSocket, UpstreamSocket> client_to_main_pc(client, upstream, pump, ex);
+  Direction<UpstreamSocket, ClientSocket> main_pc_to_client(upstream, client, pump, ex);
+  // Both directions run on one strand, served in the order their data
+  // arrives; which one starts first is drawn at random.
+  thread_local std::minstd_rand bits{std::random_device{}()};
+  try {
+    if (bits() & 1)
+      co_await (client_to_main_pc.run() || main_pc_to_client.run());
+    else
+      co_await (main_pc_to_client.run() || client_to_main_pc.run());
+  } catch (const std::exception&) {
+  }
+  client.control_callback();
+  upstream.control_callback();
+}
+
+}  // namespace vendaro::relay

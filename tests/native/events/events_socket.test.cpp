@@ -1,0 +1,503 @@
+// The event socket relay end to end: a browser-like client on the relay, the
+// relay's own WebSocket to a WSS server standing in for the main PC.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include "pairing/paired_main_pc.h"
+#include "relay/events_socket.h"
+#include "support/http_client.h"
+#include "support/relay_fixture.h"
+#include "support/temp_dir.h"
+#include "support/test_certs.h"
+#include "support/tls_server.h"
+#include "support/ws_fixtures.h"
+
+namespace {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+using vendaro::pairing::PairedMainPc;
+using vendaro::pairing::Pairing;
+using vendaro::test::BrowserSocket;
+using vendaro::test::ClosingListener;
+using vendaro::test::port_free_on_all;
+using vendaro::test::make_cert;
+using vendaro::test::RunningRelay;
+using vendaro::test::TempDir;
+using vendaro::test::TestCert;
+using vendaro::test::WsEvent;
+using vendaro::test::WssServerOptions;
+using vendaro::test::WssTestServer;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kNotPaired =
+    R"({"error":{"code":"KESTA_NOT_PAIRED","message":"This PC is not paired with the main PC yet."}})";
+
+Pairing pairing_for(std::vector<std::string> hosts, std::uint16_t port, const std::string& fingerprint,
+                    const std::string& token = "device-token-1") {
+  Pairing p;
+  p.hosts = std::move(hosts);
+  p.port = port;
+  p.fingerprint = fingerprint;
+  p.deviceId = "dev-1";
+  p.kind = "cashier";
+  p.name = "Till 1";
+  p.restaurantName = "Trattoria";
+  p.tokenProtected = "protected";
+  p.deviceToken = token;
+  return p;
+}
+
+class EventSocket : public ::testing::Test {
+ protected:
+  TempDir dir;
+  RunningRelay relay{dir.path()};
+  TestCert cert = make_cert();
+
+  std::shared_ptr<PairedMainPc> install(std::shared_ptr<PairedMainPc> paired) {
+    asio::io_context io;
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+          auto guard = co_await relay.state()->main_pc.write();
+          *guard = paired;
+        },
+        asio::detached);
+    io.run();
+    return paired;
+  }
+  std::shared_ptr<PairedMainPc> pair(Pairing pairing, std::size_t preferred = 0) {
+    auto paired = std::make_shared<PairedMainPc>();
+    paired->pairing = std::move(pairing);
+    paired->preferred_host = preferred;
+    return install(paired);
+  }
+  std::shared_ptr<PairedMainPc> current() {
+    std::shared_ptr<PairedMainPc> out;
+    asio::io_context io;
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+          auto guard = co_await relay.state()->main_pc.read();
+          out = *guard;
+        },
+        asio::detached);
+    io.run();
+    return out;
+  }
+  std::string upgrade_request(const std::string& lines, const std::string& version = "1.1") {
+    return "GET /api/v1/events HTTP/" + version + "\r\nHost: 127.0.0.1:" + std::to_string(relay.port()) + "\r\n" +
+           lines + "\r\n";
+  }
+};
+
+bool ended_without_close_frame(const std::optional<WsEvent>& end) {
+  return end && end->kind == WsEvent::Kind::ended;
+}
+bool closed_without_code(const std::optional<WsEvent>& end) {
+  return end && end->kind == WsEvent::Kind::close && end->close_code == -1 && end->data.empty();
+}
+
+TEST_F(EventSocket, AnUnpairedStationRefusesTheUpgradeWithTheErrorAnswer) {
+  BrowserSocket browser(relay.port());
+  EXPECT_FALSE(browser.open());
+  EXPECT_EQ(browser.handshake().status, 503u);
+  EXPECT_EQ(browser.handshake().body, kNotPaired);
+  EXPECT_EQ(browser.handshake().header("access-control-allow-origin"), "app://main");
+}
+
+TEST_F(EventSocket, MalformedUpgradeRequestsGetTheFrameworksPlainTextRefusals) {
+  pair(pairing_for({}, 1, cert.fingerprint));
+  const std::string good_key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+  struct Case {
+    std::string request;
+    std::string status_line;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {upgrade_request(""), "HTTP/1.1 400", "Connection header did not include 'upgrade'"},
+      {upgrade_request("Connection: keep-alive\r\nUpgrade: websocket\r\n" + good_key +
+                       "Sec-WebSocket-Version: 13\r\n"),
+       "HTTP/1.1 400", "Connection header did not include 'upgrade'"},
+      {upgrade_request("Connection: Upgrade\r\nUpgrade: websocket, h2c\r\n" + good_key +
+                       "Sec-WebSocket-Version: 13\r\n"),
+       "HTTP/1.1 400", "`Upgrade` header did not include 'websocket'"},
+      {upgrade_request("Connection: Upgrade\r\nUpgrade: WebSocket\r\nSec-WebSocket-Version: 13\r\n"), "HTTP/1.1 400",
+       "`Sec-WebSocket-Key` header missing"},
+      {upgrade_request("Connection: Upgrade\r\nUpgrade: websocket\r\n" + good_key + "Sec-WebSocket-Version: 8\r\n"),
+       "HTTP/1.1 400", "`Sec-WebSocket-Version` header did not include '13'"},
+      {upgrade_request("Connection: Upgrade\r\nUpgrade: websocket\r\n" + good_key + "Sec-WebSocket-Version: 13\r\n",
+                       "1.0"),
+       "HTTP/1.1 426", "WebSocket request couldn't be upgraded since no upgrade state was present"},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = vendaro::test::raw_exchange(relay.port(), c.request);
+    EXPECT_EQ(answer.substr(0, c.status_line.size()), c.status_line) << c.request << answer;
+    const auto body_at = answer.find("\r\n\r\n");
+    ASSERT_NE(body_at, std::string::npos) << answer;
+    EXPECT_EQ(answer.substr(body_at + 4), c.body) << c.request;
+    EXPECT_NE(answer.find("text/plain"), std::string::npos) << answer;
+  }
+  // A method the route does not take is the router's empty 405.
+  const std::string post = vendaro::test::raw_exchange(
+      relay.port(), "POST /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(relay.port()) +
+                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(post.substr(0, 12), "HTTP/1.1 405") << post;
+}
+
+TEST_F(EventSocket, TheSwitchAnswerAndTheUpstreamHandshakeCarryExactlyTheirHeaders) {
+  WssTestServer main_pc(cert);
+  pair(pairing_for({"127.0.0.1"}, main_pc.port(), vendaro::test::upper_case(cert.fingerprint), "tok-\xe9\tx"));
+  BrowserSocket browser(relay.port(), "/api/v1/events?screen=orders",
+                        {{"Origin", "app://main"},
+                         {"Authorization", "Bearer session"},
+                         {"Cookie", "a=b"},
+                         {"Sec-WebSocket-Protocol", "events, chat"},
+                         {"Sec-WebSocket-Extensions", "permessage-deflate; client_max_window_bits"}});
+  ASSERT_TRUE(browser.open());
+  const auto& answer = browser.handshake();
+  EXPECT_EQ(answer.status, 101u);
+  EXPECT_FALSE(answer.has("Sec-WebSocket-Protocol"));
+  EXPECT_FALSE(answer.has("Sec-WebSocket-Extensions"));
+  EXPECT_FALSE(answer.has("Server"));
+  EXPECT_EQ(answer.header("Connection"), "upgrade");
+  EXPECT_EQ(answer.header("Upgrade"), "websocket");
+  EXPECT_EQ(answer.header("access-control-allow-origin"), "app://main");
+  EXPECT_EQ(answer.header("access-control-expose-headers"), "content-type,content-disposition");
+
+  ASSERT_NE(main_pc.next_peer(), nullptr);
+  auto requests = main_pc.upgrade_requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, "/api/v1/events");
+  std::vector<std::string> names;
+  for (const auto& [name, value] : requests[0].headers) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Host", "Connection", "Upgrade", "Sec-WebSocket-Version",
+                                             "Sec-WebSocket-Key", "X-Device-Token"}));
+  EXPECT_EQ(requests[0].header("Host"), "127.0.0.1:" + std::to_string(main_pc.port()));
+  EXPECT_EQ(requests[0].header("Connection"), "Upgrade");
+  EXPECT_EQ(requests[0].header("Sec-WebSocket-Version"), "13");
+  EXPECT_EQ(requests[0].header("Sec-WebSocket-Key").size(), 24u);
+  EXPECT_EQ(requests[0].header("X-Device-Token"), "tok-\xe9\tx");
+}
+
+TEST_F(EventSocket, TheDeviceTokenIsLeftOutOnlyWhenItHoldsAControlByteOtherThanTab) {
+  WssTestServer main_pc(cert);
+  struct Case {
+    std::string token;
+    bool sent;
+  };
+  const std::vector<Case> cases = {{"line\nfeed", false}, {"del\x7f", false}, {"", true}, {std::string("nul\0x", 5), false}};
+  for (const auto& c : cases) {
+    pair(pairing_for({"127.0.0.1"}, main_pc.port(), cert.fingerprint, c.token));
+    BrowserSocket browser(relay.port());
+    ASSERT_TRUE(browser.open());
+    ASSERT_NE(main_pc.next_peer(), nullptr);
+    const auto request = main_pc.upgrade_requests().back();
+    EXPECT_EQ(request.header_count("X-Device-Token"), c.sent ? 1 : 0) << c.token;
+    if (c.sent) EXPECT_EQ(request.header("X-Device-Token"), c.token);
+  }
+}
+
+TEST_F(EventSocket, TheAuthMessageSentBeforeTheUpstreamIsReadyArrivesFirst) {
+  WssServerOptions slow;
+  slow.handshake_delay = 300ms;
+  WssTestServer main_pc(cert, slow);
+  pair(pairing_for({"127.0.0.1"}, main_pc.port(), cert.fingerprint));
+  BrowserSocket browser(relay.port());
+  ASSERT_TRUE(browser.open());
+  browser.peer().send_text(R"({"type":"auth","token":"session-1"})");
+  const auto sent_at = Clock::now();
+  browser.peer().send_text("second");
+  auto peer = main_pc.next_peer();
+  ASSERT_NE(peer, nullptr);
+  ASSERT_FALSE(main_pc.accepted().empty());
+  EXPECT_LT(sent_at, main_pc.accepted().back() + 300ms);  // sent while the main PC still answered nothing
+  EXPECT_EQ(peer->log().wait_messages(2),
+            (std::vector<std::string>{R"({"type":"auth","token":"session-1"})", "second"}));
+}
+
+TEST_F(EventSocket, MessagesKeepTheirOrderAndKindBothWays) {
+  WssTestServer main_pc(cert);
+  pair(pairing_for({"127.0.0.1"}, main_pc.port(), cert.fingerprint));
+  BrowserSocket browser(relay.port());
+  ASSERT_TRUE(browser.open());
+  auto peer = main_pc.next_peer();
+  ASSERT_NE(peer, nullptr);
+  constexpr int kCount = 300;
+  auto payload = [](const char* side, int i) { return i % 50 == 0 ? std::string() : side + std::to_string(i); };
+  std::thread up([&] {
+    for (int i = 0; i < kCount; ++i) {
+      if (i % 3 == 0)
+        browser.peer().send_binary(payload("c", i));
+      else
+        browser.peer().send_text(payload("c", i));
+    }
+  });
+  for (int i = 0; i < kCount; ++i) {
+    if (i % 2 == 0)
+      peer->send_binary(payload("m", i) + std::string(i * 97, '\xff'));
+    else
+      peer->send_text(payload("m", i));
+  }
+  up.join();
+  auto at_main_pc = peer->log().wait(kCount);
+  auto at_browser = browser.log().wait(kCount);
+  ASSERT_EQ(at_main_pc.size(), static_cast<std::size_t>(kCount));
+  ASSERT_EQ(at_browser.size(), static_cast<std::size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_EQ(at_main_pc[i].kind, i % 3 == 0 ? WsEvent::Kind::binary : WsEvent::Kind::text) << i;
+    EXPECT_EQ(at_main_pc[i].data, payload("c", i)) << i;
+    EXPECT_EQ(at_browser[i].kind, i % 2 == 0 ? WsEvent::Kind::binary : WsEvent::Kind::text) << i;
+    EXPECT_EQ(at_browser[i].data, i % 2 == 0 ? payload("m", i) + std::string(i * 97, '\xff') : payload("m", i)) << i;
+  }
+}
+
+TEST_F(EventSocket, APingThroughTheRelayGetsTwoPongs) {
+  WssTestServer main_pc(cert);
+  pair(pairing_for({"127.0.0.1"}, main_pc.port(), cert.fingerprint));
+  BrowserSocket browser(relay.port());
+  ASSERT_TRUE(browser.open());
+  auto peer = main_pc.next_peer();
+  ASSERT_NE(peer, nullptr);
+
+  browser.peer().ping("are-you-there");
+  auto at_browser = browser.log().wait(2, 3s);
+  ASSERT_EQ(at_browser.size(), 2u);
+  for (const auto& e : at_browser) {
+    EXPECT_EQ(e.kind, WsEvent::Kind::pong);
+    EXPECT_EQ(e.data, "are-you-there");
+  }
+  auto at_main_pc = peer->log().wait(1, 3s);
+  ASSERT_EQ(at_main_pc.size(), 1u);
+  EXPECT_EQ(at_main_pc[0].kind, WsEvent::Kind::ping);
+
+  peer->ping("");  // the other way, empty payload
+  auto pongs = peer->log().wait(3, 3s);
+  ASSERT_EQ(pongs.size(), 3u);
+  EXPECT_EQ(pongs[1].kind, WsEvent::Kind::pong);
+  EXPECT_EQ(pongs[2].kind, WsEvent::Kind::pong);
+  // and the messages after them still flow
+  browser.peer().send_text("after");
+  EXPECT_EQ(peer->log().wait_messages(1), std::vector<std::string>{"after"});
+}
+
+TEST_F(EventSocket, ClosingFromEitherSidePassesNeitherCodeNorReason) {
+  WssTestServer main_pc(cert);
+  pair(pairing_for({"127.0.0.1"}, main_pc.port(), cert.fingerprint));
+  {
+    BrowserSocket browser(relay.port());
+    ASSERT_TRUE(browser.open());
+    auto peer = main_pc.next_peer();
+    ASSERT_NE(peer, nullptr);
+    browser.peer().close(1000, "screen closed");
+    EXPECT_TRUE(closed_without_code(peer->log().wait_end(5s)));
+  }
+  {
+    BrowserSocket browser(relay.port());
+    ASSERT_TRUE(browser.open());
+    auto peer = main_pc.next_peer();
+    ASSERT_NE(peer, nullptr);
+    peer->close(1000, "server going down");
+    EXPECT_TRUE(closed_without_code(browser.log().wait_end(5s)));
+    const auto end = peer->log().wait_end(5s);
+    EXPECT_TRUE(end.has_value());
+  }
+}
+
+TEST_F(EventSocket, AConnectionLostWithoutCloseFrameClosesTheOtherSide) {
+  WssTestServer main_pc(cert);
+  pair(pairing_for({"127.0.0.1"}, main_pc.port(), cert.fingerprint));
+  {
+    BrowserSocket browser(relay.port());
+    ASSERT_TRUE(browser.open());
+    auto peer = main_pc.next_peer();
+    ASSERT_NE(peer, nullptr);
+    browser.peer().drop();
+    EXPECT_TRUE(closed_without_code(peer->log().wait_end(5s)));
+  }
+  {
+    BrowserSocket browser(relay.port());
+    ASSERT_TRUE(browser.open());
+    auto peer = main_pc.next_peer();
+    ASSERT_NE(peer, nullptr);
+    peer->drop();
+    EXPECT_TRUE(closed_without_code(browser.log().wait_end(5s)));
+  }
+}
+
+TEST_F(EventSocket, OversizedFramesAndMessagesFromTheMainPcCloseTheInterface) {
+  WssTestServer main_pc(cert);
+  pair(pairing_for({"127.0.0.1"}, main_pc.port(), cert.fingerprint));
+  constexpr std::size_t MiB = 1024 * 1024;
+  struct Case {
+    std::size_t size;
+    std::size_t frame;  // 0: one frame
+    bool delivered;
+  };
+  const std::vector<Case> cases = {
+      {70 * MiB, 0, false},      // a 70 MiB frame
+      {70 * MiB, MiB, false},    // a 70 MiB message in 1 MiB frames
+      {17 * MiB, 0, false},      // one frame over 16 MiB
+      {20 * MiB, MiB, true},     // within both limits
+  };
+  for (const auto& c : cases) {
+    BrowserSocket browser(relay.port());
+    ASSERT_TRUE(browser.open());
+    auto peer = main_pc.next_peer();
+    ASSERT_NE(peer, nullptr);
+    peer->send_binary(std::string(c.size, 'x'), c.frame);
+    if (c.delivered) {
+      auto got = browser.log().wait_messages(1, 20s);
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].size(), c.size);
+      continue;
+    }
+    EXPECT_TRUE(closed_without_code(browser.log().wait_end(10s))) << c.size << " " << c.frame;
+    // The main PC gets no close frame: its connection is dropped.
+    EXPECT_TRUE(ended_without_close_frame(peer->log().wait_end(10s))) << c.size << " " << c.frame;
+  }
+}
+
+TEST_F(EventSocket, APairingWithoutAddressesClosesTheSocketAtOnceWithoutCloseFrame) {
+  pair(pairing_for({}, 7443, cert.fingerprint));
+  BrowserSocket browser(relay.port());
+  ASSERT_TRUE(browser.open());
+  const auto end = browser.log().wait_end(3s);
+  EXPECT_TRUE(ended_without_close_frame(end));
+  ASSERT_TRUE(end.has_value());
+  EXPECT_LT(end->at - browser.opened_at(), 1s);
+}
+
+TEST_F(EventSocket, AnAddressThatNeverAnswersTcpGivesUpAfterSixSeconds) {
+  vendaro::test::FullBacklogListener never;
+  pair(pairing_for({"127.0.0.1"}, never.port(), cert.fingerprint));
+  BrowserSocket browser(relay.port());
+  ASSERT_TRUE(browser.open());
+  const auto end = browser.log().wait_end(10s);
+  ASSERT_TRUE(ended_without_close_frame(end));
+  EXPECT_GT(end->at - browser.opened_at(), 5500ms);
+  EXPECT_LT(end->at - browser.opened_at(), 7500ms);
+}
+
+TEST_F(EventSocket, AnAddressThatNeverCompletesTlsGivesUpAfterSixSeconds) {
+  vendaro::test::SilentServer silent;
+  pair(pairing_for({"127.0.0.1"}, silent.port(), cert.fingerprint));
+  BrowserSocket browser(relay.port());
+  ASSERT_TRUE(browser.open());
+  const auto end = browser.log().wait_end(10s);
+  ASSERT_TRUE(ended_without_close_frame(end));
+  EXPECT_GT(end->at - browser.opened_at(), 5500ms);
+  EXPECT_LT(end->at - browser.opened_at(), 7500ms);
+}
+
+TEST_F(EventSocket, AddressesAreTriedFromThePreferredOneAndAChangedCertificateFailsItsAddress) {
+  for (std::size_t preferred : {std::size_t{2}, std::size_t{5}}) {
+    const std::uint16_t port = port_free_on_all({"127.0.0.2", "127.0.0.3", "127.0.0.4"});
+    WssServerOptions at2, at3;
+    at2.address = "127.0.0.2";
+    at2.port = port;
+    at3.address = "127.0.0.3";
+    at3.port = port;
+    WssTestServer changed(make_cert(), at2);  // another certificate than the paired one
+    WssTestServer paired_pc(cert, at3);
+    ClosingListener closing("127.0.0.4", port);
+    pair(pairing_for({"127.0.0.2", "127.0.0.3", "127.0.0.4"}, port, cert.fingerprint), preferred);
+
+    BrowserSocket browser(relay.port());
+    ASSERT_TRUE(browser.open());
+    auto peer = paired_pc.next_peer();
+    ASSERT_NE(peer, nullptr) << preferred;
+    ASSERT_EQ(closing.accepted().size(), 1u);
+    ASSERT_EQ(changed.accepted().size(), 1u);
+    ASSERT_EQ(paired_pc.accepted().size(), 1u);
+    EXPECT_LT(closing.accepted()[0], changed.accepted()[0]);
+    EXPECT_LT(changed.accepted()[0], paired_pc.accepted()[0]);
+    EXPECT_TRUE(changed.upgrade_requests().empty());  // refused at the certificate
+    browser.peer().send_text("hello");
+    EXPECT_EQ(peer->log().wait_messages(1), std::vector<std::string>{"hello"});
+  }
+}
+
+TEST_F(EventSocket, ARefusedHandshakeTriesTheNextAddressAndChangesNoPairing) {
+  const std::uint16_t port = port_free_on_all({"127.0.0.2", "127.0.0.3"});
+  WssServerOptions refusing, good;
+  refusing.address = "127.0.0.2";
+  refusing.port = port;
+  refusing.refuse_status = 401;
+  refusing.refuse_body = R"({"error":{"code":"DEVICE_NOT_PAIRED","message":"Unknown device"}})";
+  good.address = "127.0.0.3";
+  good.port = port;
+  WssTestServer refuser(cert, refusing);
+  WssTestServer main_pc(cert, good);
+  { std::ofstream(dir.path() / "pairing.json") << "{}"; }
+  auto installed = pair(pairing_for({"127.0.0.2", "127.0.0.3"}, port, cert.fingerprint));
+
+  BrowserSocket browser(relay.port());
+  ASSERT_TRUE(browser.open());
+  ASSERT_NE(main_pc.next_peer(), nullptr);
+  EXPECT_EQ(refuser.upgrade_requests().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "pairing.json"));
+  EXPECT_EQ(current(), installed);
+  EXPECT_EQ(installed->preferred_host.load(), 0u);  // success on the second address is not remembered
+
+  // Only the refusing address: the socket closes without a close frame.
+  pair(pairing_for({"127.0.0.2"}, port, cert.fingerprint));
+  BrowserSocket refused(relay.port());
+  ASSERT_TRUE(refused.open());
+  EXPECT_TRUE(ended_without_close_frame(refused.log().wait_end(5s)));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "pairing.json"));
+  EXPECT_NE(current(), nullptr);
+}
+
+TEST_F(EventSocket, AnAnswerNamingASubprotocolFailsThatAddress) {
+  WssServerOptions odd;
+  odd.answer_subprotocol = true;
+  WssTestServer main_pc(cert, odd);
+  pair(pairing_for({"127.0.0.1"}, main_pc.port(), cert.fingerprint));
+  BrowserSocket browser(relay.port());
+  ASSERT_TRUE(browser.open());
+  EXPECT_TRUE(ended_without_close_frame(browser.log().wait_end(5s)));
+}
+
+TEST_F(EventSocket, AnAcceptedSocketKeepsTheOldPairingWhenItIsForgotten) {
+  WssServerOptions slow;
+  slow.handshake_delay = 200ms;
+  WssTestServer main_pc(cert, slow);
+  pair(pairing_for({"127.0.0.1"}, main_pc.port(), cert.fingerprint, "old-token"));
+  BrowserSocket browser(relay.port());
+  ASSERT_TRUE(browser.open());
+  install(nullptr);
+  auto peer = main_pc.next_peer();
+  ASSERT_NE(peer, nullptr);
+  EXPECT_EQ(main_pc.upgrade_requests().back().header("X-Device-Token"), "old-token");
+  browser.peer().send_text("still relayed");
+  EXPECT_EQ(peer->log().wait_messages(1), std::vector<std::string>{"still relayed"});
+  // New sockets are refused now.
+  BrowserSocket later(relay.port());
+  EXPECT_EQ(later.handshake().status, 503u);
+}
+
+TEST(EventSocketNames, UrlHostsAndTokenHeaders) {
+  using vendaro::relay::url_host_usable;
+  using vendaro::relay::valid_device_token_header;
+  EXPECT_TRUE(url_host_usable("192.168.1.20"));
+  EXPECT_TRUE(url_host_usable("mainpc.local"));
+  EXPECT_TRUE(url_host_usable("[fe80::1]"));
+  EXPECT_FALSE(url_host_usable("fe80::1"));  // a bare IPv6 address makes no URL
+  EXPECT_FALSE(url_host_usable(""));
+  EXPECT_FALSE(url_host_usable("main pc"));
+  EXPECT_TRUE(valid_device_token_header("a\tb\x80\xff"));
+  EXPECT_FALSE(valid_device_token_header("a\rb"));
+}
+
+}  // namespace
