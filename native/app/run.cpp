@@ -1,6 +1,7 @@
 // The program's start-up with its real parts: the generated context, the
-// relay, the program's commands and the platform's shell.
+// relay (or the main-PC role), the program's commands and the platform's shell.
 #include "app/commands/system_commands.h"
+#include "app/main_pc_role/server_launcher.h"
 #include "app/startup.h"
 #include "platform/env.h"
 #include "relay/relay_thread.h"
@@ -15,6 +16,7 @@ namespace vendaro::app {
   RunOptions options;
   options.build_context = build_app_context;
   options.relay_body = relay::relay_thread;
+  options.start_main_pc_role = [] { launch_main_pc_role(); };
   options.shell_factory = shell::build_platform_shell;
   options.handler = [](const shell::Invoke& call) {
     return dispatch_system_command(call.command(), call.args(), [&call](CommandReply reply) {
