@@ -85,7 +85,7 @@ TlsTestServer::TlsTestServer(TestCert cert, Handler handler, TlsServerOptions op
     if (SSL_CTX_use_certificate(ctx, cert_.cert.get()) != 1 || SSL_CTX_use_PrivateKey(ctx, cert_.key.get()) != 1)
       throw std::runtime_error("server certificate not usable");
   }
-  listen_fd_ = listen_loopback(64, port_);
+  listen_fd_ = listen_loopback(512, port_);
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 
