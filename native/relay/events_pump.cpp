@@ -58,21 +58,23 @@ struct PumpState {
 };
 
 // One direction: messages from `from` to `to`. Pings and pongs are handled by
-// the WebSocket layer inside a read; they are queued in arrival order with
-// the messages, and the writer sends the queue in order.
+// the WebSocket layer inside a read and reported through its callback; they
+// are queued and sent by a second loop, ahead of the message whose read
+// brought them, so the order on the wire is the order of arrival. Only one
+// of the two loops writes to `to` at a time.
 template <class From, class To>
 class Direction {
  public:
   Direction(From& from, To& to, PumpState& pump, const asio::any_io_executor& ex)
-      : from_(from), to_(to), pump_(pump), writer_wake_(ex), reader_wake_(ex) {}
+      : from_(from), to_(to), pump_(pump), control_wake_(ex), message_wake_(ex) {}
 
   asio::awaitable<void> run() {
     from_.control_callback([this](websocket::frame_type kind, beast::string_view payload) {
       if (kind == websocket::frame_type::close) return;
-      queue_.push_back(Item{kind == websocket::frame_type::ping ? Kind::ping : Kind::pong, std::string(payload)});
-      writer_wake_.notify();
+      controls_.push_back(Control{kind == websocket::frame_type::ping, std::string(payload)});
+      control_wake_.notify();
     });
-    co_await (read_loop() || write_loop());
+    co_await (message_loop() || control_loop());
     if (pump_.finished) co_await park();
     pump_.finished = true;
     // Close frame without status code; when `to` has already seen its
@@ -81,48 +83,41 @@ class Direction {
   }
 
  private:
-  enum class Kind { message, ping, pong };
-  struct Item {
-    Kind kind;
-    std::string control;
+  struct Control {
+    bool ping;
+    std::string payload;
   };
 
-  asio::awaitable<void> read_loop() {
+  asio::awaitable<void> message_loop() {
     for (;;) {
       auto [ec, n] = co_await from_.async_read(buffer_, nothrow);
       if (pump_.finished) co_await park();
       if (ec) co_return;  // close frame, end of stream, error, over a limit
-      queue_.push_back(Item{Kind::message, {}});
-      message_queued_ = true;
-      writer_wake_.notify();
-      while (message_queued_) co_await reader_wake_.wait();
+      while (!controls_.empty() || writing_) co_await message_wake_.wait();
       if (pump_.finished) co_await park();
+      writing_ = true;
+      to_.text(from_.got_text());
+      auto [wec, wn] = co_await to_.async_write(buffer_.data(), nothrow);
+      writing_ = false;
+      if (pump_.finished) co_await park();
+      if (wec) co_return;
       buffer_.consume(buffer_.size());
     }
   }
 
-  asio::awaitable<void> write_loop() {
+  asio::awaitable<void> control_loop() {
     for (;;) {
-      while (queue_.empty()) co_await writer_wake_.wait();
+      while (controls_.empty() || writing_) co_await control_wake_.wait();
       if (pump_.finished) co_await park();
-      Item item = std::move(queue_.front());
-      queue_.pop_front();
-      boost::system::error_code ec;
-      if (item.kind == Kind::message) {
-        to_.text(from_.got_text());
-        auto [wec, n] = co_await to_.async_write(buffer_.data(), nothrow);
-        ec = wec;
-        message_queued_ = false;
-        reader_wake_.notify();
-      } else if (item.kind == Kind::ping) {
-        auto [wec] = co_await to_.async_ping(websocket::ping_data(item.control.data(), item.control.size()), nothrow);
-        ec = wec;
-      } else {
-        auto [wec] = co_await to_.async_pong(websocket::ping_data(item.control.data(), item.control.size()), nothrow);
-        ec = wec;
-      }
+      Control control = std::move(controls_.front());
+      controls_.pop_front();
+      const websocket::ping_data payload(control.payload.data(), control.payload.size());
+      writing_ = true;
+      auto [ec] = control.ping ? co_await to_.async_ping(payload, nothrow) : co_await to_.async_pong(payload, nothrow);
+      writing_ = false;
       if (pump_.finished) co_await park();
       if (ec) co_return;
+      if (controls_.empty()) message_wake_.notify();
     }
   }
 
@@ -130,11 +125,19 @@ class Direction {
   To& to_;
   PumpState& pump_;
   beast::flat_buffer buffer_;
-  std::deque<Item> queue_;
-  bool message_queued_ = false;
-  Signal writer_wake_;
-  Signal reader_wake_;
+  std::deque<Control> controls_;
+  bool writing_ = false;
+  Signal control_wake_;
+  Signal message_wake_;
 };
+
+// Each relayed message is written on its own; waiting to coalesce small
+// writes only delays the next screen update.
+template <class Socket>
+void send_at_once(Socket& socket) {
+  boost::system::error_code ec;
+  beast::get_lowest_layer(socket).socket().set_option(asio::ip::tcp::no_delay(true), ec);
+}
 
 template <class Socket>
 void bound_closing(Socket& socket) {
@@ -154,6 +157,8 @@ asio::awaitable<void> pump_both_directions(ClientSocket& client, UpstreamSocket&
   auto ex = co_await asio::this_coro::executor;
   bound_closing(client);
   bound_closing(upstream);
+  send_at_once(client);
+  send_at_once(upstream);
   PumpState pump;
   Direction<ClientSocket, UpstreamSocket> client_to_main_pc(client, upstream, pump, ex);
   Direction<UpstreamSocket, ClientSocket> main_pc_to_client(upstream, client, pump, ex);
