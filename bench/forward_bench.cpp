@@ -44,6 +44,7 @@ using namespace vendaro;
 
 struct Workload {
   const char* name;
+  const char* target;
   bhttp::verb method;
   std::string body;
   int requests;  // in all, spread over the connections
@@ -60,7 +61,7 @@ template <typename Stream>
 void drive(Stream& stream, const std::string& host, const Workload& work, int count, std::vector<double>& latencies) {
   boost::beast::flat_buffer buffer;
   for (int i = 0; i < count; ++i) {
-    bhttp::request<bhttp::string_body> req{work.method, work.method == bhttp::verb::get ? "/api/v1/menu" : "/api/v1/upload", 11};
+    bhttp::request<bhttp::string_body> req{work.method, work.target, 11};
     req.set(bhttp::field::host, host);
     req.set(bhttp::field::authorization, "Bearer bench");
     req.body() = work.body;
@@ -149,8 +150,8 @@ int main(int argc, char** argv) {
   }
 
   const Workload workloads[] = {
-      {"GET small", bhttp::verb::get, "", requests},
-      {"POST 1 MiB", bhttp::verb::post, std::string(1 << 20, 'x'), std::max(64, requests / 20)},
+      {"GET small", "/api/v1/menu", bhttp::verb::get, "", requests},
+      {"POST 1 MiB", "/api/v1/upload", bhttp::verb::post, std::string(1 << 20, 'x'), std::max(64, requests / 20)},
   };
   std::printf("%-11s %5s | %10s %9s %9s | %10s %9s %9s | %9s %9s %9s\n", "workload", "conns", "relay/s",
               "p50 us", "p99 us", "direct/s", "p50 us", "p99 us", "rate x", "p50 x", "p99 x");
@@ -164,6 +165,13 @@ int main(int argc, char** argv) {
                   direct.p99_us, via.per_second / direct.per_second, via.p50_us / direct.p50_us,
                   via.p99_us / direct.p99_us);
     }
+  }
+  // The relay's own cost, without the main PC: a route it answers itself.
+  const Workload status{"GET status", "/kesta/status", bhttp::verb::get, "", requests};
+  for (int connections : {1, 32}) {
+    const auto own = run(true, relay.port(), status, connections);
+    std::printf("relay only, GET /kesta/status, %2d conns: %8.0f/s  p50 %6.0f us  p99 %6.0f us\n", connections,
+                own.per_second, own.p50_us, own.p99_us);
   }
   return 0;
 }
