@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include "pairing/main_pc_client.h"
 #include "pairing/tls_trust.h"
@@ -183,6 +185,57 @@ TEST(MainPcClient, SendsDoNotHoldTheCallersThread) {
   io.run();
   EXPECT_EQ(answered, 20);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
+TEST(MainPcClient, AnAbandonedRequestEndsAtOnceAndTheClientGoesOn) {
+  const auto cert = test::make_cert();
+  TlsTestServer server(cert, [](const ServedRequest& r) {
+    return ServedAnswer{.body = r.target, .delay = r.target == "/slow" ? 1500ms : 0ms};
+  });
+  auto client = client_for(cert.fingerprint);
+  boost::asio::io_context io;
+  bool timer_won = false;
+  const auto started = std::chrono::steady_clock::now();
+  boost::asio::co_spawn(
+      io,
+      [&]() -> boost::asio::awaitable<void> {
+        using namespace boost::asio::experimental::awaitable_operators;
+        boost::asio::steady_timer timer(io, 200ms);
+        auto first = co_await (client->send({.url = url(server.port(), "/slow")}) ||
+                               timer.async_wait(boost::asio::use_awaitable));
+        timer_won = std::holds_alternative<std::monostate>(first);
+      },
+      boost::asio::detached);
+  io.run();
+  EXPECT_TRUE(timer_won);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+  EXPECT_EQ(answer_of(send(client, {.url = url(server.port(), "/fast")})).body, "/fast");
+}
+
+TEST(MainPcClient, ProxiesFromTheEnvironmentTunnelAndThePinStillHolds) {
+  const auto cert = test::make_cert();
+  TlsTestServer server(cert);
+  test::ConnectProxy proxy;
+  ::setenv("HTTPS_PROXY", ("http://127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
+  ::unsetenv("https_proxy");
+  ::unsetenv("NO_PROXY");
+  ::unsetenv("no_proxy");
+  auto client = client_for(cert.fingerprint);
+  auto wrong = client_for(test::make_cert().fingerprint);
+  ::setenv("NO_PROXY", "127.0.0.1", 1);
+  auto direct = client_for(cert.fingerprint);
+  ::unsetenv("HTTPS_PROXY");
+  ::unsetenv("NO_PROXY");
+
+  const std::string target = "127.0.0.1:" + std::to_string(server.port());
+  EXPECT_EQ(answer_of(send(client, {.url = url(server.port())})).status, 200u);
+  ASSERT_EQ(proxy.targets().size(), 1u);
+  EXPECT_EQ(proxy.targets()[0], target);
+  const auto refused = failure_of(send(wrong, {.url = url(server.port())}));
+  EXPECT_NE(refused.text.find(CERTIFICATE_CHANGED), std::string::npos) << refused.text;
+  EXPECT_EQ(proxy.targets().size(), 2u);
+  EXPECT_EQ(answer_of(send(direct, {.url = url(server.port())})).status, 200u);
+  EXPECT_EQ(proxy.targets().size(), 2u) << "NO_PROXY names the main PC";
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
+
 #include "pairing/addresses.h"
 #include "pairing/connect_pinned.h"
 #include "pairing/tls_trust.h"
@@ -84,16 +89,25 @@ TEST(PinnedTrust, AnotherCertificateIsRefusedAndStillRecorded) {
 }
 
 TEST(PinnedTrust, ServerWithTheCertificateButAnotherKeyFailsTheHandshake) {
-  const auto cert = make_cert({.key = CertOptions::KeyType::rsa});
-  const auto impostor = test::with_other_key(cert, CertOptions::KeyType::rsa);
-  std::unique_ptr<TlsTestServer> server;
-  try {
-    server = std::make_unique<TlsTestServer>(impostor);
-  } catch (const std::exception&) {
-    GTEST_SKIP() << "OpenSSL refuses to serve a certificate with a key that is not its own";
-  }
-  const auto result = connect(server->port(), make_pinned_config(cert.fingerprint));
-  EXPECT_FALSE(std::holds_alternative<std::unique_ptr<PinnedTlsStream>>(result));
+  // The pinned certificate is shown, but the server signs with the key of
+  // another one: a TLS 1.2 server behind a relay that swaps the certificate
+  // bytes (the two certificates are made alike, so their lengths match).
+  test::CertOptions options{.key = test::CertOptions::KeyType::rsa};
+  const auto pinned = make_cert(options);
+  auto server_cert = make_cert(options);
+  for (int i = 0; i < 20 && server_cert.der.size() != pinned.der.size(); ++i) server_cert = make_cert(options);
+  ASSERT_EQ(server_cert.der.size(), pinned.der.size());
+  TlsTestServer server(server_cert, {}, {.max_version = TLS1_2_VERSION});
+  test::CertSwapProxy proxy(server.port(), server_cert.der, pinned.der);
+
+  auto seen = std::make_shared<SeenSlot>();
+  const auto result = connect(proxy.port(), build_client_config(pinned.fingerprint, seen));
+  EXPECT_TRUE(proxy.swapped());
+  EXPECT_EQ(seen->get(), pinned.fingerprint) << "the pin itself passed";
+  const auto failure = failure_of(result);
+  EXPECT_EQ(failure.stage, ConnectFailure::Stage::handshake);
+  EXPECT_NE(failure.text, CERTIFICATE_CHANGED);
+  EXPECT_NE(failure.text, "(connected)");
 }
 
 TEST(PinnedTrust, OldProtocolServerIsRefused) {
@@ -104,6 +118,25 @@ TEST(PinnedTrust, OldProtocolServerIsRefused) {
   EXPECT_EQ(failure.stage, ConnectFailure::Stage::handshake);
   EXPECT_FALSE(failure.timed_out);
   EXPECT_EQ(server.handshakes(), 0);
+}
+
+TEST(PinnedTrust, TheOldProtocolServerReallySpeaksTls11) {
+  // OpenSSL 3 still serves TLS 1.1 at security level 0: a client that allows
+  // it gets through, so the refusal above is ours.
+  const auto cert = make_cert({.key = CertOptions::KeyType::rsa});
+  TlsTestServer server(cert, {}, {.min_version = TLS1_1_VERSION, .max_version = TLS1_1_VERSION, .legacy = true});
+  boost::asio::io_context io;
+  boost::asio::ssl::context legacy(boost::asio::ssl::context::tls_client);
+  SSL_CTX_set_security_level(legacy.native_handle(), 0);
+  SSL_CTX_set_cipher_list(legacy.native_handle(), "ALL:@SECLEVEL=0");
+  SSL_CTX_set_min_proto_version(legacy.native_handle(), TLS1_1_VERSION);
+  SSL_CTX_set_max_proto_version(legacy.native_handle(), TLS1_1_VERSION);
+  boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream(io, legacy);
+  stream.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), server.port()});
+  boost::system::error_code ec;
+  stream.handshake(boost::asio::ssl::stream_base::client, ec);
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_EQ(SSL_version(stream.native_handle()), TLS1_1_VERSION);
 }
 
 TEST(ConnectPinned, FailuresTellTheStageAndTheTimeOut) {

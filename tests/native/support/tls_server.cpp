@@ -236,6 +236,156 @@ FullBacklogListener::~FullBacklogListener() {
   ::close(listen_fd_);
 }
 
+CertSwapProxy::CertSwapProxy(std::uint16_t upstream_port, std::string from, std::string to)
+    : upstream_port_(upstream_port), from_(std::move(from)), to_(std::move(to)) {
+  if (from_.size() != to_.size()) throw std::invalid_argument("swap needs equal lengths");
+  ::signal(SIGPIPE, SIG_IGN);
+  listen_fd_ = listen_loopback(64, port_);
+  acceptor_ = std::thread([this] {
+    while (true) {
+      const int fd = accept_until(listen_fd_, stopping_);
+      if (fd < 0) return;
+      std::lock_guard lock(mutex_);
+      workers_.emplace_back([this, fd] { relay(fd); });
+    }
+  });
+}
+
+CertSwapProxy::~CertSwapProxy() {
+  stopping_ = true;
+  acceptor_.join();
+  {
+    std::lock_guard lock(mutex_);
+    for (int fd : fds_) ::shutdown(fd, SHUT_RDWR);
+  }
+  for (auto& worker : workers_) worker.join();
+  for (int fd : fds_) ::close(fd);
+  ::close(listen_fd_);
+}
+
+void CertSwapProxy::relay(int client) {
+  const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  {
+    std::lock_guard lock(mutex_);
+    fds_.push_back(client);
+    fds_.push_back(server);
+  }
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(upstream_port_);
+  if (::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return;
+  std::string held;  // server bytes kept back until the certificate went by
+  bool passing = false;
+  pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+  char chunk[16384];
+  while (!stopping_) {
+    if (::poll(fds, 2, 50) <= 0) continue;
+    if (fds[0].revents != 0) {
+      const ssize_t n = ::read(client, chunk, sizeof chunk);
+      if (n <= 0 || ::send(server, chunk, static_cast<size_t>(n), MSG_NOSIGNAL) != n) break;
+    }
+    if (fds[1].revents != 0) {
+      const ssize_t n = ::read(server, chunk, sizeof chunk);
+      if (n <= 0) break;
+      held.append(chunk, static_cast<size_t>(n));
+      if (!passing) {
+        if (const size_t at = held.find(from_); at != std::string::npos) {
+          held.replace(at, from_.size(), to_);
+          swapped_ = true;
+          passing = true;
+        } else if (held.size() < from_.size() + 65536) {
+          continue;
+        } else {
+          passing = true;
+        }
+      }
+      if (::send(client, held.data(), held.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(held.size())) break;
+      held.clear();
+    }
+  }
+  ::shutdown(client, SHUT_RDWR);
+  ::shutdown(server, SHUT_RDWR);
+}
+
+ConnectProxy::ConnectProxy() {
+  ::signal(SIGPIPE, SIG_IGN);
+  listen_fd_ = listen_loopback(64, port_);
+  acceptor_ = std::thread([this] {
+    while (true) {
+      const int fd = accept_until(listen_fd_, stopping_);
+      if (fd < 0) return;
+      std::lock_guard lock(mutex_);
+      fds_.push_back(fd);
+      workers_.emplace_back([this, fd] { tunnel(fd); });
+    }
+  });
+}
+
+ConnectProxy::~ConnectProxy() {
+  stopping_ = true;
+  acceptor_.join();
+  {
+    std::lock_guard lock(mutex_);
+    for (int fd : fds_) ::shutdown(fd, SHUT_RDWR);
+  }
+  for (auto& worker : workers_) worker.join();
+  for (int fd : fds_) ::close(fd);
+  ::close(listen_fd_);
+}
+
+std::vector<std::string> ConnectProxy::targets() const {
+  std::lock_guard lock(mutex_);
+  return targets_;
+}
+
+void ConnectProxy::tunnel(int client) {
+  std::string head;
+  char chunk[16384];
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    const ssize_t n = ::read(client, chunk, sizeof chunk);
+    if (n <= 0) return;
+    head.append(chunk, static_cast<size_t>(n));
+  }
+  // "CONNECT 127.0.0.1:port HTTP/1.1"; only loopback targets are served.
+  const size_t s1 = head.find(' '), s2 = head.find(' ', s1 + 1);
+  const std::string target = head.substr(s1 + 1, s2 - s1 - 1);
+  {
+    std::lock_guard lock(mutex_);
+    targets_.push_back(target);
+  }
+  const std::string prefix = "127.0.0.1:";
+  if (head.rfind("CONNECT ", 0) != 0 || target.rfind(prefix, 0) != 0) {
+    const std::string refusal = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+    (void)::send(client, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+    return;
+  }
+  const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  {
+    std::lock_guard lock(mutex_);
+    fds_.push_back(server);
+  }
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(std::stoi(target.substr(prefix.size()))));
+  if (::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return;
+  const std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
+  if (::send(client, ok.data(), ok.size(), MSG_NOSIGNAL) < 0) return;
+  pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+  while (!stopping_) {
+    if (::poll(fds, 2, 50) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+      if (n <= 0 || ::send(fds[1 - i].fd, chunk, static_cast<size_t>(n), MSG_NOSIGNAL) != n) goto done;
+    }
+  }
+done:
+  ::shutdown(client, SHUT_RDWR);
+  ::shutdown(server, SHUT_RDWR);
+}
+
 std::uint16_t refused_port() {
   std::uint16_t port = 0;
   const int fd = listen_loopback(1, port);

@@ -105,6 +105,50 @@ class FullBacklogListener {
   std::vector<int> fillers_;
 };
 
+// A TCP relay to `upstream_port` that swaps the bytes `from` for `to` (same
+// length) in what the server sends. With a TLS 1.2 server this shows one
+// certificate while the server signs with the key of another.
+class CertSwapProxy {
+ public:
+  CertSwapProxy(std::uint16_t upstream_port, std::string from, std::string to);
+  ~CertSwapProxy();
+  std::uint16_t port() const { return port_; }
+  bool swapped() const { return swapped_; }
+
+ private:
+  void relay(int client);
+  std::uint16_t upstream_port_;
+  std::string from_, to_;
+  int listen_fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> swapped_{false};
+  std::thread acceptor_;
+  std::mutex mutex_;
+  std::vector<std::thread> workers_;
+  std::vector<int> fds_;
+};
+
+// An HTTP proxy that only tunnels (CONNECT), recording each target.
+class ConnectProxy {
+ public:
+  ConnectProxy();
+  ~ConnectProxy();
+  std::uint16_t port() const { return port_; }
+  std::vector<std::string> targets() const;
+
+ private:
+  void tunnel(int client);
+  int listen_fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptor_;
+  mutable std::mutex mutex_;
+  std::vector<std::thread> workers_;
+  std::vector<int> fds_;
+  std::vector<std::string> targets_;
+};
+
 // A loopback port with nothing listening.
 std::uint16_t refused_port();
 
