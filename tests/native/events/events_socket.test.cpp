@@ -114,6 +114,9 @@ TEST_F(EventSocket, AnUnpairedStationRefusesTheUpgradeWithTheErrorAnswer) {
   EXPECT_EQ(browser.handshake().status, 503u);
   EXPECT_EQ(browser.handshake().body, kNotPaired);
   EXPECT_EQ(browser.handshake().header("access-control-allow-origin"), "app://main");
+  // A plain GET is refused by the upgrade checks before the pairing is looked at.
+  const std::string plain = vendaro::test::raw_exchange(relay.port(), upgrade_request(""));
+  EXPECT_EQ(plain.substr(0, 12), "HTTP/1.1 400") << plain;
 }
 
 TEST_F(EventSocket, MalformedUpgradeRequestsGetTheFrameworksPlainTextRefusals) {
@@ -368,6 +371,18 @@ TEST_F(EventSocket, OversizedFramesAndMessagesFromTheMainPcCloseTheInterface) {
   }
 }
 
+TEST_F(EventSocket, AnOversizedFrameFromTheInterfaceClosesTheMainPcSide) {
+  WssTestServer main_pc(cert);
+  pair(pairing_for({"127.0.0.1"}, main_pc.port(), cert.fingerprint));
+  BrowserSocket browser(relay.port());
+  ASSERT_TRUE(browser.open());
+  auto peer = main_pc.next_peer();
+  ASSERT_NE(peer, nullptr);
+  browser.peer().send_binary(std::string(17 * 1024 * 1024, 'y'));
+  EXPECT_TRUE(closed_without_code(peer->log().wait_end(10s)));
+  EXPECT_TRUE(ended_without_close_frame(browser.log().wait_end(10s)));
+}
+
 TEST_F(EventSocket, APairingWithoutAddressesClosesTheSocketAtOnceWithoutCloseFrame) {
   pair(pairing_for({}, 7443, cert.fingerprint));
   BrowserSocket browser(relay.port());
@@ -467,6 +482,19 @@ TEST_F(EventSocket, AnAnswerNamingASubprotocolFailsThatAddress) {
   BrowserSocket browser(relay.port());
   ASSERT_TRUE(browser.open());
   EXPECT_TRUE(ended_without_close_frame(browser.log().wait_end(5s)));
+}
+
+TEST_F(EventSocket, AnInterfaceThatLeavesWhileTheRelayConnectsIsClosedAfterTheUpstreamOpens) {
+  WssServerOptions slow;
+  slow.handshake_delay = 300ms;
+  WssTestServer main_pc(cert, slow);
+  pair(pairing_for({"127.0.0.1"}, main_pc.port(), cert.fingerprint));
+  BrowserSocket browser(relay.port());
+  ASSERT_TRUE(browser.open());
+  browser.peer().drop();
+  auto peer = main_pc.next_peer();
+  ASSERT_NE(peer, nullptr);
+  EXPECT_TRUE(closed_without_code(peer->log().wait_end(5s)));
 }
 
 TEST_F(EventSocket, AnAcceptedSocketKeepsTheOldPairingWhenItIsForgotten) {
