@@ -64,6 +64,12 @@ bool valid_utf8(std::string_view s) {
   }
 }
 
+#ifdef _WIN32
+constexpr const char* DEVICE_KEY_NOT_PROTECTED = "Windows could not protect the device key";
+#else
+constexpr const char* DEVICE_KEY_NOT_PROTECTED = "Linux could not protect the device key";
+#endif
+
 std::string errno_text() { return platform::last_os_error_text(); }
 
 // Writes and flushes the whole buffer; the error sentence on failure.
@@ -184,7 +190,7 @@ std::optional<std::string> save_pairing(const std::filesystem::path& data_dir, c
 
   Pairing copy = clone_pairing(pairing);
   const auto sealed = platform::protect_data(copy.deviceToken);
-  if (!sealed) return "Windows could not protect the device key";
+  if (!sealed) return DEVICE_KEY_NOT_PROTECTED;
   copy.tokenProtected = to_hex(*sealed);
   const std::string bytes = serialize_pairing(copy);
 

@@ -193,6 +193,13 @@ TEST_F(PairingStore, SaveFailuresLeaveTheOldFile) {
   EXPECT_EQ(read("pairing.json"), before);
   std::filesystem::remove(data_.path() / "pairing.tmp");
 
+  // No key can be made: the config folder is a file.
+  write("not-a-folder", "x");
+  ::setenv("XDG_CONFIG_HOME", (data_.path() / "not-a-folder").c_str(), 1);
+  EXPECT_EQ(save_pairing(data_.path(), sample()), "Linux could not protect the device key");
+  EXPECT_EQ(read("pairing.json"), before);
+  ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+
   // A data folder that cannot be created.
   write("blocker", "file");
   const auto nested = save_pairing(data_.path() / "blocker" / "inner", sample());
