@@ -1,5 +1,6 @@
 #include "relay/events_socket.h"
 
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <optional>

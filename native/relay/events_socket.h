@@ -3,6 +3,7 @@
 // over from the HTTP server, a WebSocket to the main PC, and the pump between.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
