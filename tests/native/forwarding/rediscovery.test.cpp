@@ -15,6 +15,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
 #include "forwarding/station.h"
@@ -317,6 +320,28 @@ TEST_F(PrivateNetwork, ARunThatWaitedBehindAMoveCountsAsFound) {
         << answer.body();
   }
   EXPECT_EQ(main_pc.handshakes(), 1);
+}
+
+// The caller of a find hangs up during the scan: the run stops where it was,
+// probes abandoned, nothing installed and no scan end recorded.
+TEST_F(PrivateNetwork, AbandonedRunLeavesEverythingAsItWas) {
+  auto main_pc_owner = start_main_pc();
+  auto& main_pc = *main_pc_owner;
+  Station station(real_adapters());
+  auto old = station.install(pairing_for(cert, {"10.77.0.60"}, port));
+  {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket(io);
+    socket.connect({boost::asio::ip::make_address("127.0.0.1"), station.relay.port()});
+    const std::string request = "POST /kesta/find HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                std::to_string(station.relay.port()) + "\r\nContent-Length: 0\r\n\r\n";
+    boost::asio::write(socket, boost::asio::buffer(request));
+    std::this_thread::sleep_for(300ms);  // the first 48 probes are waiting
+  }
+  std::this_thread::sleep_for(1500ms);  // long past the point 10.77.0.50 would have been probed
+  EXPECT_EQ(main_pc.handshakes(), 0);
+  EXPECT_EQ(station.slot(), old);
+  EXPECT_FALSE(last_rescan(*station.relay.state()));
 }
 
 }  // namespace
