@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -513,6 +514,34 @@ TEST_F(EventSocket, AnAcceptedSocketKeepsTheOldPairingWhenItIsForgotten) {
   // New sockets are refused now.
   BrowserSocket later(relay.port());
   EXPECT_EQ(later.handshake().status, 503u);
+}
+
+TEST_F(EventSocket, NewSocketsWaitForAWriterAndAreRefusedAfterAForget) {
+  WssTestServer main_pc(cert);
+  pair(pairing_for({"127.0.0.1"}, main_pc.port(), cert.fingerprint));
+  std::promise<void> held, release;
+  auto released = release.get_future().share();
+  std::thread writer([&] {
+    asio::io_context io;
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+          auto guard = co_await relay.state()->main_pc.write();
+          held.set_value();
+          released.wait();
+          *guard = nullptr;  // a forget
+        },
+        asio::detached);
+    io.run();
+  });
+  held.get_future().wait();
+  auto socket = std::async(std::launch::async, [&] { return std::make_unique<BrowserSocket>(relay.port()); });
+  EXPECT_EQ(socket.wait_for(200ms), std::future_status::timeout);
+  release.set_value();
+  writer.join();
+  auto browser = socket.get();
+  EXPECT_FALSE(browser->open());
+  EXPECT_EQ(browser->handshake().status, 503u);
 }
 
 TEST(EventSocketNames, UrlHostsAndTokenHeaders) {
