@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -342,6 +343,29 @@ TEST_F(PrivateNetwork, AbandonedRunLeavesEverythingAsItWas) {
   EXPECT_EQ(main_pc.handshakes(), 0);
   EXPECT_EQ(station.slot(), old);
   EXPECT_FALSE(last_rescan(*station.relay.state()));
+}
+
+// The new order cannot be saved: one line on standard error, and the order
+// is used in memory all the same.
+TEST_F(PrivateNetwork, UnsavableNewAddressIsStillInstalled) {
+  auto main_pc_owner = start_main_pc();
+  Station station(real_adapters());
+  station.install(pairing_for(cert, {"10.77.0.60"}, port));
+  // The data folder becomes a file: nothing can be written into it.
+  std::filesystem::remove_all(station.dir.path());
+  { std::ofstream(station.dir.path()) << "not a folder"; }
+
+  ::testing::internal::CaptureStderr();
+  auto res = http_request(station.relay.port(), verb::post, "/kesta/find", {{"Content-Type", "application/json"}}, "{}");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  std::filesystem::remove(station.dir.path());
+  std::filesystem::create_directory(station.dir.path());
+
+  EXPECT_NE(res.body().find(R"("found":true,"hosts":["10.77.0.50","10.77.0.60"])"), std::string::npos) << res.body();
+  EXPECT_EQ(err.rfind("Vendaro: the new main PC address could not be saved: ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+  ASSERT_NE(station.slot(), nullptr);
+  EXPECT_EQ(station.slot()->pairing.hosts.front(), MAIN_PC);
 }
 
 }  // namespace
