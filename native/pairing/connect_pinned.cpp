@@ -69,7 +69,12 @@ asio::awaitable<ConnectResult> connect_pinned(std::string host, std::uint16_t po
   tcp_stream.expires_at(connect_deadline);
   auto [connect_error, endpoint] =
       co_await tcp_stream.async_connect(std::get<tcp::resolver::results_type>(resolved), as_tuple_awaitable);
-  if (connect_error == beast::error::timeout)
+  // A limit that ran out can also surface as the cancellation it caused.
+  const auto ran_out = [](const boost::system::error_code& ec, std::chrono::steady_clock::time_point deadline) {
+    return ec == beast::error::timeout ||
+           (ec == asio::error::operation_aborted && std::chrono::steady_clock::now() >= deadline);
+  };
+  if (ran_out(connect_error, connect_deadline))
     co_return ConnectFailure{ConnectFailure::Stage::connect, true, "no answer"};
   if (connect_error) co_return ConnectFailure{ConnectFailure::Stage::connect, false, error_text(connect_error)};
 
@@ -83,10 +88,11 @@ asio::awaitable<ConnectResult> connect_pinned(std::string host, std::uint16_t po
   auto stream = std::make_unique<PinnedTlsStream>(std::move(tcp_stream), context);
   if (name.kind == ServerName::Kind::dns) SSL_set_tlsext_host_name(stream->native_handle(), name.text.c_str());
 
-  beast::get_lowest_layer(*stream).expires_after(limits.handshake);
+  const auto handshake_deadline = std::chrono::steady_clock::now() + limits.handshake;
+  beast::get_lowest_layer(*stream).expires_at(handshake_deadline);
   auto [handshake_error] = co_await stream->async_handshake(asio::ssl::stream_base::client, as_tuple_awaitable);
   if (handshake_error) {
-    const bool timed_out = handshake_error == beast::error::timeout;
+    const bool timed_out = ran_out(handshake_error, handshake_deadline);
     std::string text = timed_out                              ? "no answer"
                        : refused_by_pin(stream->native_handle()) ? std::string(CERTIFICATE_CHANGED)
                                                                  : error_text(handshake_error);
