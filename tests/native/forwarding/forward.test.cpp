@@ -83,9 +83,15 @@ TEST(ForwardRequest, TargetMethodAndBodyGoUpstreamUnchanged) {
             200u);
   // Unlisted /kesta paths are the main PC's too.
   EXPECT_EQ(http_request(port, verb::get, "/kesta/status/").result_int(), 200u);
+  // A method the framework does not know goes up as it came.
+  const auto brewed = raw_exchange(port, "BREW /api/v1/pot HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                             "\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(brewed.rfind("HTTP/1.1 200", 0), 0u) << brewed;
 
   const auto seen = main_pc.requests();
-  ASSERT_EQ(seen.size(), 4u);
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[4].method, "BREW");
+  EXPECT_EQ(seen[4].target, "/api/v1/pot");
   EXPECT_EQ(seen[0].method, "GET");
   EXPECT_EQ(seen[0].target, "/api/v1/orders?status=open&x=%2F");
   EXPECT_EQ(seen[0].body, "");
