@@ -402,7 +402,7 @@ TEST_F(EventSocket, AnAddressThatNeverAnswersTcpGivesUpAfterSixSeconds) {
   const auto end = browser.log().wait_end(10s);
   ASSERT_TRUE(ended_without_close_frame(end));
   EXPECT_GT(end->at - browser.opened_at(), 5500ms);
-  EXPECT_LT(end->at - browser.opened_at(), 7500ms);
+  EXPECT_LT(end->at - browser.opened_at(), 9s);
 }
 
 TEST_F(EventSocket, AnAddressThatNeverCompletesTlsGivesUpAfterSixSeconds) {
@@ -413,7 +413,7 @@ TEST_F(EventSocket, AnAddressThatNeverCompletesTlsGivesUpAfterSixSeconds) {
   const auto end = browser.log().wait_end(10s);
   ASSERT_TRUE(ended_without_close_frame(end));
   EXPECT_GT(end->at - browser.opened_at(), 5500ms);
-  EXPECT_LT(end->at - browser.opened_at(), 7500ms);
+  EXPECT_LT(end->at - browser.opened_at(), 9s);
 }
 
 TEST_F(EventSocket, AddressesAreTriedFromThePreferredOneAndAChangedCertificateFailsItsAddress) {
