@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace vendaro::pairing {
@@ -34,6 +35,39 @@ int pinned_index() {
   return index;
 }
 
+void free_leaf(void*, void* ptr, CRYPTO_EX_DATA*, int, long, void*) { delete static_cast<std::string*>(ptr); }
+
+int leaf_index() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, free_leaf);
+  return index;
+}
+
+std::uint32_t read24(const unsigned char* p) { return (std::uint32_t{p[0]} << 16) | (p[1] << 8) | p[2]; }
+
+// Keeps the first certificate of the server's Certificate message exactly as
+// it arrived; OpenSSL hands the verifier a parsed certificate only.
+void note_leaf(int write_p, int version, int content_type, const void* buffer, size_t length, SSL* ssl, void*) {
+  const auto* p = static_cast<const unsigned char*>(buffer);
+  if (write_p != 0 || content_type != SSL3_RT_HANDSHAKE || length < 4 || p[0] != SSL3_MT_CERTIFICATE) return;
+  const unsigned char* end = p + length;
+  p += 4;
+  if (SSL_version(ssl) == TLS1_3_VERSION) {
+    if (p >= end || end - p < 1 + *p) return;
+    p += 1 + *p;  // certificate request context
+  }
+  if (end - p < 6) return;
+  p += 3;  // length of the whole list
+  const std::uint32_t size = read24(p);
+  p += 3;
+  if (size == 0 || static_cast<size_t>(end - p) < size) return;
+  auto* held = static_cast<std::string*>(SSL_get_ex_data(ssl, leaf_index()));
+  if (held == nullptr) {
+    held = new std::string();
+    SSL_set_ex_data(ssl, leaf_index(), held);
+  }
+  held->assign(reinterpret_cast<const char*>(p), size);
+}
+
 // Replaces OpenSSL's whole chain check: only the leaf's bytes count. Runs once
 // per full handshake.
 int verify_leaf(X509_STORE_CTX* store, void* arg) {
@@ -50,15 +84,21 @@ int verify_leaf(X509_STORE_CTX* store, void* arg) {
     X509_STORE_CTX_set_error(store, X509_V_ERR_UNSPECIFIED);
     return 0;
   }
-  unsigned char* der = nullptr;
-  const int length = i2d_X509(leaf, &der);
-  if (length <= 0) {
-    X509_STORE_CTX_set_error(store, X509_V_ERR_UNSPECIFIED);
-    return 0;
+  std::string fingerprint;
+  const auto* received = ssl ? static_cast<const std::string*>(SSL_get_ex_data(ssl, leaf_index())) : nullptr;
+  if (received != nullptr && !received->empty()) {
+    fingerprint = sha256_hex(*received);
+  } else {
+    // The leaf as OpenSSL re-encodes it: the same bytes for any DER certificate.
+    unsigned char* der = nullptr;
+    const int length = i2d_X509(leaf, &der);
+    if (length <= 0) {
+      X509_STORE_CTX_set_error(store, X509_V_ERR_UNSPECIFIED);
+      return 0;
+    }
+    fingerprint = sha256_hex(std::string_view(reinterpret_cast<const char*>(der), static_cast<size_t>(length)));
+    OPENSSL_free(der);
   }
-  std::string fingerprint =
-      sha256_hex(std::string_view(reinterpret_cast<const char*>(der), static_cast<size_t>(length)));
-  OPENSSL_free(der);
 
   if (pinned->seen) pinned->seen->record(fingerprint);
   if (!pinned->expected || *pinned->expected == fingerprint) {
@@ -110,6 +150,7 @@ void apply_pinned_tls(SSL_CTX* ctx, std::shared_ptr<const Pinned> pinned) {
   SSL_CTX_set_ex_data(ctx, pinned_index(), new std::shared_ptr<const Pinned>(std::move(pinned)));
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
   SSL_CTX_set_cert_verify_callback(ctx, verify_leaf, nullptr);
+  SSL_CTX_set_msg_callback(ctx, note_leaf);
 }
 
 TlsClientConfig::TlsClientConfig(std::shared_ptr<const Pinned> pinned)

@@ -110,6 +110,23 @@ TEST(PinnedTrust, ServerWithTheCertificateButAnotherKeyFailsTheHandshake) {
   EXPECT_NE(failure.text, "(connected)");
 }
 
+TEST(PinnedTrust, TheFingerprintIsOfTheBytesAsReceived) {
+  // The same certificate with its outer length written in a longer form than
+  // DER allows: the recorded fingerprint is of these bytes, not of OpenSSL's
+  // re-encoding. (The handshake itself then fails: the server's transcript
+  // holds other bytes.)
+  const auto cert = make_cert({.key = CertOptions::KeyType::rsa});
+  ASSERT_EQ(static_cast<unsigned char>(cert.der[1]), 0x82);
+  std::string longer = cert.der;
+  longer.replace(1, 1, "\x83\x00", 2);
+  TlsTestServer server(cert, {}, {.max_version = TLS1_2_VERSION});
+  test::CertSwapProxy proxy(server.port(), cert.der, longer);
+  auto seen = std::make_shared<SeenSlot>();
+  (void)connect(proxy.port(), build_client_config(std::nullopt, seen));
+  EXPECT_TRUE(proxy.swapped());
+  EXPECT_EQ(seen->get(), sha256_hex(longer));
+}
+
 TEST(PinnedTrust, OldProtocolServerIsRefused) {
   const auto cert = make_cert({.key = CertOptions::KeyType::rsa});
   TlsTestServer server(cert, {}, {.min_version = TLS1_1_VERSION, .max_version = TLS1_1_VERSION, .legacy = true});

@@ -238,7 +238,6 @@ FullBacklogListener::~FullBacklogListener() {
 
 CertSwapProxy::CertSwapProxy(std::uint16_t upstream_port, std::string from, std::string to)
     : upstream_port_(upstream_port), from_(std::move(from)), to_(std::move(to)) {
-  if (from_.size() != to_.size()) throw std::invalid_argument("swap needs equal lengths");
   ::signal(SIGPIPE, SIG_IGN);
   listen_fd_ = listen_loopback(64, port_);
   acceptor_ = std::thread([this] {
@@ -291,6 +290,25 @@ void CertSwapProxy::relay(int client) {
       held.append(chunk, static_cast<size_t>(n));
       if (!passing) {
         if (const size_t at = held.find(from_); at != std::string::npos) {
+          const long delta = static_cast<long>(to_.size()) - static_cast<long>(from_.size());
+          // Records from the start of the stream: find the one holding the certificate.
+          size_t record = 0;
+          while (record + 5 <= at && record + 5 + ((static_cast<unsigned char>(held[record + 3]) << 8) |
+                                                   static_cast<unsigned char>(held[record + 4])) < at)
+            record += 5 + ((static_cast<unsigned char>(held[record + 3]) << 8) |
+                           static_cast<unsigned char>(held[record + 4]));
+          const auto add = [&](size_t pos, int bytes) {
+            long value = 0;
+            for (int i = 0; i < bytes; ++i) value = (value << 8) | static_cast<unsigned char>(held[pos + i]);
+            value += delta;
+            for (int i = bytes - 1; i >= 0; --i, value >>= 8) held[pos + i] = static_cast<char>(value & 0xff);
+          };
+          if (delta != 0 && at >= 10 && held[at - 10] == 11) {
+            add(record + 3, 2);  // record length
+            add(at - 9, 3);      // handshake message length
+            add(at - 6, 3);      // certificate list length
+            add(at - 3, 3);      // this certificate's length
+          }
           held.replace(at, from_.size(), to_);
           swapped_ = true;
           passing = true;

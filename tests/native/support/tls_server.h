@@ -105,9 +105,11 @@ class FullBacklogListener {
   std::vector<int> fillers_;
 };
 
-// A TCP relay to `upstream_port` that swaps the bytes `from` for `to` (same
-// length) in what the server sends. With a TLS 1.2 server this shows one
-// certificate while the server signs with the key of another.
+// A TCP relay to `upstream_port` that swaps the bytes `from` for `to` in what
+// a TLS 1.2 server sends. `from` must be the certificate in the server's
+// Certificate message; when the lengths differ, the lengths around it are
+// mended. Shows one certificate while the server signs with the key of
+// another, or shows certificate bytes that are not in DER form.
 class CertSwapProxy {
  public:
   CertSwapProxy(std::uint16_t upstream_port, std::string from, std::string to);
