@@ -275,7 +275,8 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     console.log(`wizard ${Date.now() - removedAt} ms after the main PC removed the device`);
     assert.deepEqual(await relayStatus(), { paired: false });
     // No session survives the pairing: a fresh pairing starts at the sign-in.
-    await control(mainPc, 'POST', '/dev/pairing-codes', { kind: 'cashier' }).then(async ({ code }) => {
+    // This time the code makes a Kitchen PC, which shows every user the kitchen.
+    await control(mainPc, 'POST', '/dev/pairing-codes', { kind: 'kitchen' }).then(async ({ code }) => {
       await page.getByLabel('Main PC address').fill(MOVED);
       await page.getByLabel('Port').fill(String(port));
       await page.getByRole('button', { name: 'Connect' }).click();
@@ -283,6 +284,11 @@ describe('a new station pairs with the main PC and staff sign in', () => {
       await page.getByRole('button', { name: 'Codes match — pair' }).click();
     });
     await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
+    assert.equal((await relayStatus()).kind, 'kitchen');
+    await page.getByLabel('PIN', { exact: true }).fill('1234');
+    await page.getByRole('heading', { name: 'Kitchen display' }).waitFor({ timeout: 10_000 });
+    await page.getByRole('button', { name: 'Sign out' }).click();
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor();
   });
 
   it('shows "The local server is not running" while the relay is down', async (t) => {
