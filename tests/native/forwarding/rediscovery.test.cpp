@@ -254,6 +254,7 @@ TEST_F(PrivateNetwork, FindAtTheSameAddressRewritesButReportsNotFound) {
   EXPECT_EQ(now->preferred_host.load(), 0u);
   ASSERT_TRUE(station.file_exists());
   EXPECT_EQ(station.stored().hosts, (std::vector<std::string>{MAIN_PC, "10.77.0.60"}));
+  EXPECT_EQ(main_pc.handshakes(), 1);
 }
 
 TEST_F(PrivateNetwork, CoolDownSkipsUnforcedRunsFor60SecondsButNotFind) {
