@@ -6,12 +6,38 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+namespace {
+
+bool write_file(const char* path, const std::string& text) {
+  std::FILE* f = std::fopen(path, "w");
+  if (f == nullptr) return false;
+  const bool ok = std::fputs(text.c_str(), f) >= 0;
+  return std::fclose(f) == 0 && ok;
+}
+
+// As root a new network namespace is enough; otherwise a user namespace in
+// which this user is root comes with it.
+bool enter_private_network() {
+  if (::unshare(CLONE_NEWNET) == 0) return true;
+  const auto uid = ::getuid();
+  const auto gid = ::getgid();
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
+  return write_file("/proc/self/setgroups", "deny") &&
+         write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+         write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (::unshare(CLONE_NEWNET) != 0) {
-    std::perror("forwarding_tests: a private network namespace is needed (run as root)");
+  if (!enter_private_network()) {
+    std::perror("forwarding_tests: a private network namespace is needed");
     return 1;
   }
   if (std::system("ip link set lo up") != 0) {
