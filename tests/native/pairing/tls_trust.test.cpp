@@ -10,6 +10,7 @@
 
 #include "pairing/addresses.h"
 #include "pairing/connect_pinned.h"
+#include "pairing/main_pc_client.h"
 #include "pairing/tls_trust.h"
 #include "support/run_async.h"
 #include "support/test_certs.h"
@@ -125,6 +126,38 @@ TEST(PinnedTrust, TheFingerprintIsOfTheBytesAsReceived) {
   (void)connect(proxy.port(), build_client_config(std::nullopt, seen));
   EXPECT_TRUE(proxy.swapped());
   EXPECT_EQ(seen->get(), sha256_hex(longer));
+}
+
+TEST(PinnedTrust, BothClientsOfferExactlyTheFixedSet) {
+  const std::string suites("\x13\x02\x13\x01\x13\x03\xc0\x2c\xc0\x2b\xcc\xa9\xc0\x30\xc0\x2f\xcc\xa8", 18);
+  const std::string groups("\x00\x06\x00\x1d\x00\x17\x00\x18", 8);
+  const std::string schemes("\x00\x12\x05\x03\x04\x03\x08\x07\x08\x06\x08\x05\x08\x04\x06\x01\x05\x01\x04\x01", 20);
+  const auto cert = make_cert();
+  TlsTestServer server(cert);
+  const auto check = [&](const char* client) {
+    const auto hello = server.last_client_hello();
+    // OpenSSL may add the renegotiation signalling value at the end.
+    std::string offered = hello.ciphers;
+    if (offered.size() == suites.size() + 2 && offered.substr(suites.size()) == std::string("\x00\xff", 2))
+      offered.resize(suites.size());
+    EXPECT_EQ(offered, suites) << client;
+    EXPECT_EQ(hello.supported_groups, groups) << client;
+    EXPECT_EQ(hello.signature_algorithms, schemes) << client;
+    EXPECT_FALSE(hello.alpn) << client;
+    EXPECT_FALSE(hello.server_name) << client << ": no server name for an IP address";
+  };
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PinnedTlsStream>>(
+      connect(server.port(), make_pinned_config(cert.fingerprint))));
+  check("connect step");
+  auto client = std::get<std::shared_ptr<MainPcClient>>(build_main_pc_client(cert.fingerprint));
+  const auto result = run_async(client->send({.url = "https://127.0.0.1:" + std::to_string(server.port()) + "/"}));
+  ASSERT_TRUE(std::holds_alternative<MainPcAnswer>(result));
+  check("HTTPS client");
+
+  // A host name (found in /etc/hosts, no lookup leaves the machine) is named.
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PinnedTlsStream>>(
+      connect(server.port(), make_pinned_config(cert.fingerprint), {}, "localhost")));
+  EXPECT_TRUE(server.last_client_hello().server_name);
 }
 
 TEST(PinnedTrust, OldProtocolServerIsRefused) {

@@ -51,7 +51,45 @@ int accept_until(int listen_fd, const std::atomic<bool>& stopping) {
   return -1;
 }
 
+int index_of_server() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+std::string extension(SSL* ssl, unsigned type) {
+  const unsigned char* data = nullptr;
+  size_t length = 0;
+  if (SSL_client_hello_get0_ext(ssl, type, &data, &length) != 1) return {};
+  return std::string(reinterpret_cast<const char*>(data), length);
+}
+
+int on_client_hello(SSL* ssl, int*, void*) {
+  auto* server = static_cast<TlsTestServer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), index_of_server()));
+  ClientHelloSeen seen;
+  const unsigned char* ciphers = nullptr;
+  const size_t count = SSL_client_hello_get0_ciphers(ssl, &ciphers);
+  seen.ciphers.assign(reinterpret_cast<const char*>(ciphers), count);
+  seen.supported_groups = extension(ssl, 10);
+  seen.signature_algorithms = extension(ssl, 13);
+  const unsigned char* data = nullptr;
+  size_t length = 0;
+  seen.alpn = SSL_client_hello_get0_ext(ssl, 16, &data, &length) == 1;
+  seen.server_name = SSL_client_hello_get0_ext(ssl, 0, &data, &length) == 1;
+  if (server != nullptr) server->note_client_hello(std::move(seen));
+  return SSL_CLIENT_HELLO_SUCCESS;
+}
+
 }  // namespace
+
+ClientHelloSeen TlsTestServer::last_client_hello() const {
+  std::lock_guard lock(mutex_);
+  return hello_;
+}
+
+void TlsTestServer::note_client_hello(ClientHelloSeen seen) {
+  std::lock_guard lock(mutex_);
+  hello_ = std::move(seen);
+}
 
 std::string ServedRequest::header(const std::string& name) const {
   for (const auto& [n, v] : headers)
@@ -85,6 +123,8 @@ TlsTestServer::TlsTestServer(TestCert cert, Handler handler, TlsServerOptions op
     if (SSL_CTX_use_certificate(ctx, cert_.cert.get()) != 1 || SSL_CTX_use_PrivateKey(ctx, cert_.key.get()) != 1)
       throw std::runtime_error("server certificate not usable");
   }
+  SSL_CTX_set_ex_data(ctx, index_of_server(), this);
+  SSL_CTX_set_client_hello_cb(ctx, on_client_hello, nullptr);
   listen_fd_ = listen_loopback(512, port_);
   acceptor_ = std::thread([this] { accept_loop(); });
 }

@@ -43,6 +43,15 @@ struct TlsServerOptions {
   bool legacy = false;
 };
 
+// What a client offered in its ClientHello (raw extension bodies).
+struct ClientHelloSeen {
+  std::string ciphers;              // two bytes per suite, in order
+  std::string supported_groups;     // extension 10
+  std::string signature_algorithms; // extension 13
+  bool alpn = false;                // extension 16 present
+  bool server_name = false;         // extension 0 present
+};
+
 class TlsTestServer {
  public:
   using Handler = std::function<ServedAnswer(const ServedRequest&)>;
@@ -55,6 +64,8 @@ class TlsTestServer {
   std::vector<ServedRequest> requests() const;
   int handshakes() const { return handshakes_; }
   int connections() const { return connections_; }
+  ClientHelloSeen last_client_hello() const;
+  void note_client_hello(ClientHelloSeen seen);
 
  private:
   void accept_loop();
@@ -73,6 +84,7 @@ class TlsTestServer {
   std::vector<std::thread> workers_;
   std::vector<int> open_fds_;
   std::vector<ServedRequest> requests_;
+  ClientHelloSeen hello_;
 };
 
 // Accepts TCP connections and never says a word.
