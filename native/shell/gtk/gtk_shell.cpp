@@ -267,6 +267,9 @@ class GtkShell final : public Shell, public AppHandle {
   }
 
   void on_destroyed(ShellWindow* w) {
+    // The page's helper process would linger for seconds after the program
+    // ends; nothing of the page's storage lives in it.
+    if (w->view != nullptr) webkit_web_view_terminate_web_process(w->view);
     w->window = nullptr;
     w->view = nullptr;
     bool open = false;

@@ -206,17 +206,25 @@ long status_field_kib(const std::filesystem::path& file, const std::string& fiel
   return 0;
 }
 
-pid_t parent_of(pid_t pid) {
+// State, parent and process group from /proc/<pid>/stat.
+struct StatFields {
+  char state = '?';
+  pid_t parent = -1;
+  pid_t group = -1;
+};
+
+StatFields stat_of(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), {});
+  StatFields fields;
   auto close = text.rfind(')');
-  if (close == std::string::npos) return -1;
+  if (close == std::string::npos) return fields;
   std::istringstream rest(text.substr(close + 2));
-  char state;
-  pid_t parent = -1;
-  rest >> state >> parent;
-  return parent;
+  rest >> fields.state >> fields.parent >> fields.group;
+  return fields;
 }
+
+pid_t parent_of(pid_t pid) { return stat_of(pid).parent; }
 
 }  // namespace
 
@@ -242,6 +250,17 @@ Memory process_tree_memory(pid_t root) {
     ++memory.processes;
   }
   return memory;
+}
+
+int processes_in_group(pid_t group) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    pid_t pid = std::atoi(entry.path().filename().c_str());
+    if (pid <= 0) continue;
+    auto fields = stat_of(pid);
+    if (fields.group == group && fields.state != 'Z') ++count;
+  }
+  return count;
 }
 
 std::optional<std::string> http_get(unsigned short port, const std::string& path) {

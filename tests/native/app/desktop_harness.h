@@ -83,6 +83,9 @@ struct Memory {
 };
 Memory process_tree_memory(pid_t root);
 
+// Processes still alive in a process group (the program starts its own).
+int processes_in_group(pid_t group);
+
 // A GET on 127.0.0.1 (the test's own network namespace); the whole answer.
 std::optional<std::string> http_get(unsigned short port, const std::string& path);
 

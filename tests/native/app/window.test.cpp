@@ -116,12 +116,23 @@ TEST_F(DesktopTest, BridgeAndPageRules) {
 }
 
 TEST_F(DesktopTest, ClosingFromThePageEndsWithZeroWhileRelayServes) {
-  Program program(PAGE_PROGRAM, env("close.html"));
-  json relay = report(program, "relay");
-  EXPECT_EQ(relay, (json{{"paired", false}})) << program.stderr_text();
-  auto code = program.wait_exit(15s);
-  ASSERT_TRUE(code) << program.stderr_text();
-  EXPECT_EQ(*code, 0) << program.stderr_text();
+  for (int run = 1; run <= 2; ++run) {
+    // The second run only checks the storage: the relay's port may still be
+    // held by the first run's closed connections.
+    Program program(PAGE_PROGRAM, env(run == 1 ? "close.html" : "close.html?relay=no"));
+    // the page's storage is kept from the first run to the second
+    EXPECT_EQ(report(program, "runs"), run);
+    json relay = report(program, "relay");
+    if (run == 1) EXPECT_EQ(relay, (json{{"paired", false}})) << program.stderr_text();
+    auto code = program.wait_exit(15s);
+    ASSERT_TRUE(code) << program.stderr_text();
+    EXPECT_EQ(*code, 0) << program.stderr_text();
+    // and the webview's helper processes end with it
+    int left = 0;
+    for (int i = 0; i < 20 && (left = processes_in_group(program.pid())) > 0; ++i)
+      std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(left, 0) << "helper processes outlive the program";
+  }
 }
 
 // The shipped program: its page from the asset table, start-up time and
