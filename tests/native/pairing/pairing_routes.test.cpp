@@ -109,6 +109,24 @@ TEST_F(PairingRoutes, ProbeBodiesThatDoNotFitAreRefusedByTheFramework) {
     EXPECT_EQ(res.body().find("\"error\""), std::string::npos) << "plain text, not the envelope: " << body;
   }
   EXPECT_EQ(post("/kesta/probe", R"({"host":"127.0.0.1"})", "text/plain").result_int(), 415u);
+  const std::string padded = R"({"host":"127.0.0.1","pad":")" + std::string(2'097'152, 'x') + "\"}";
+  EXPECT_EQ(post("/kesta/probe", padded).result_int(), 413u);
+}
+
+TEST_F(PairingRoutes, ProbesAtTheSameTimeAnswerEachOnTheirOwn) {
+  const auto first = test::make_cert();
+  const auto second = test::make_cert({.key = test::CertOptions::KeyType::rsa});
+  TlsTestServer a(first), b(second);
+  std::vector<std::future<test::HttpResponse>> pending;
+  for (int i = 0; i < 6; ++i)
+    pending.push_back(std::async(std::launch::async, [&, i] {
+      return probe({{"host", "127.0.0.1"}, {"port", i % 2 ? b.port() : a.port()}});
+    }));
+  for (int i = 0; i < 6; ++i) {
+    const auto res = pending[i].get();
+    EXPECT_EQ(res.result_int(), 200u);
+    EXPECT_NE(res.body().find((i % 2 ? second : first).fingerprint), std::string::npos) << res.body();
+  }
 }
 
 TEST_F(PairingRoutes, ProbeFailures) {
