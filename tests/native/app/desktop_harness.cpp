@@ -88,6 +88,26 @@ bool XWindows::viewable(const std::string& title) {
   return attributes.map_state == IsViewable;
 }
 
+int XWindows::count_viewable(const std::string& title) {
+  auto* display = static_cast<Display*>(display_);
+  Window root = DefaultRootWindow(display), parent, *children = nullptr;
+  unsigned count = 0;
+  int viewable = 0;
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count; ++i) {
+    char* name = nullptr;
+    XWindowAttributes attributes;
+    if (XFetchName(display, children[i], &name) && name != nullptr) {
+      if (title == name && XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable)
+        ++viewable;
+      XFree(name);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return viewable;
+}
+
 bool XWindows::request_close(const std::string& title) {
   auto* display = static_cast<Display*>(display_);
   Window window = find_window(display, DefaultRootWindow(display), title);

@@ -35,6 +35,8 @@ class XWindows {
   ~XWindows();
   // Whether a top-level window with this title is mapped and viewable.
   bool viewable(const std::string& title);
+  // How many viewable top-level windows carry this title.
+  int count_viewable(const std::string& title);
   // Asks the window to close as a window manager's close button would.
   bool request_close(const std::string& title);
 

@@ -115,6 +115,16 @@ TEST_F(DesktopTest, BridgeAndPageRules) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+TEST_F(DesktopTest, AlertAndConfirmAreNativeDialogs) {
+  Program program(PAGE_PROGRAM, env("dialogs.html"));
+  EXPECT_EQ(report(program, "dialogs"), (json{{"alert", true}, {"confirmIsPromise", true}}));
+  // Both boxes are up (titled like the product) while the main window is
+  // still hidden, and the page ran on without waiting for them.
+  auto deadline = Clock::now() + 10s;
+  while (Clock::now() < deadline && x.count_viewable(TITLE) < 2) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(x.count_viewable(TITLE), 2);
+}
+
 TEST_F(DesktopTest, ClosingFromThePageEndsWithZeroWhileRelayServes) {
   for (int run = 1; run <= 2; ++run) {
     // The second run only checks the storage: the relay's port may still be
