@@ -39,8 +39,10 @@ std::string error_text(const boost::system::error_code& ec) {
   return ec.message();
 }
 
-// An IPv4 socket children do not inherit, without any option set (in
-// particular no address reuse, so a second copy cannot share the port).
+// An IPv4 socket children do not inherit. A second copy must not share the
+// port. On Linux SO_REUSEADDR never lets two listeners share a port; it only
+// lets a restarted relay bind while connections of the previous run linger
+// in TIME_WAIT, which Windows allows without any option.
 boost::system::error_code bind_listener(asio::ip::tcp::acceptor& acceptor, const RelayOptions& options) {
   boost::system::error_code ec;
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -50,6 +52,10 @@ boost::system::error_code bind_listener(asio::ip::tcp::acceptor& acceptor, const
     ::close(fd);
     return ec;
   }
+#ifdef __linux__
+  acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (ec) return ec;
+#endif
   auto address = asio::ip::make_address_v4(options.address, ec);
   if (ec) return ec;
   acceptor.bind({address, options.port}, ec);

@@ -83,7 +83,7 @@ const Route* find_route(const RouteTable& table, std::string_view path, bhttp::v
     if (route.path != path) continue;
     *path_known = true;
     if (route.method == method) return &route;
-    if (method == bhttp::verb::head && route.method == bhttp::verb::get && !route.upgrade_handler)
+    if (method == bhttp::verb::head && route.method == bhttp::verb::get)
       get_route = &route;
   }
   return get_route;

@@ -315,3 +315,26 @@ TEST_F(FindPrintHelper, WithoutTheVariableLooksBesideTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RelayStart, ARestartedRelayBindsWhileClosedConnectionsLinger) {
+  vendaro::test::TempDir dir;
+  std::uint16_t port;
+  {
+    vendaro::test::RunningRelay first(dir.path());
+    port = first.port();
+    // The relay closes first, leaving its side of the connection in TIME_WAIT.
+    std::string req = "GET /kesta/status HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                      "\r\nConnection: close\r\n\r\n";
+    EXPECT_NE(vendaro::test::raw_exchange(port, req).find("paired"), std::string::npos);
+  }
+  vendaro::relay::RelayOptions options;
+  options.port = port;
+  testing::internal::CaptureStderr();
+  vendaro::test::RunningRelay second(dir.path(), options);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(second.port(), port);
+}
+
+}  // namespace
