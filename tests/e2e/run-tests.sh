@@ -9,6 +9,6 @@ files=("$@")
 [ ${#files[@]} -gt 0 ] || files=(tests/*.test.ts)
 status=0
 for file in "${files[@]}"; do
-  unshare -n sh -c 'ip link set lo up && exec node --import tsx --test --test-reporter=spec "$1"' sh "$file" || status=1
+  unshare -n sh -c 'ip link set lo up && exec node --import tsx --test "$1"' sh "$file" || status=1
 done
 exit $status
