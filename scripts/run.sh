@@ -48,6 +48,7 @@ build_dir=${BUILD_DIR:-build}
 program="$build_dir/bin/ovo_desktop"
 if [ ! -x "$program" ]; then
   echo "Building Tavolen Vendaro into $build_dir ..."
+  bash scripts/setup.sh
   BUILD_DIR="$build_dir" bash scripts/build.sh
 fi
 
