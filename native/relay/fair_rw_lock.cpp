@@ -33,6 +33,19 @@ void FairRwLock::enqueue(bool exclusive, Handler handler, boost::asio::cancellat
   }
 }
 
+void FairRwLock::grant_waiting(std::vector<Handler>& granted) {
+  // FIFO: stop at the first waiter that cannot have the lock yet.
+  while (!queue_.empty() && can_grant(queue_.front().exclusive)) {
+    if (queue_.front().exclusive)
+      writer_ = true;
+    else
+      ++readers_;
+    granted.push_back(std::move(queue_.front().handler));
+    queue_.pop_front();
+    if (writer_) break;
+  }
+}
+
 void FairRwLock::cancel(std::uint64_t id) {
   std::unique_lock lock(mutex_);
   for (auto it = queue_.begin(); it != queue_.end(); ++it) {
@@ -42,17 +55,7 @@ void FairRwLock::cancel(std::uint64_t id) {
     queue_.erase(it);
     // A writer leaving the front may let the readers behind it in.
     std::vector<Handler> granted;
-    if (was_front) {
-      while (!queue_.empty() && can_grant(queue_.front().exclusive)) {
-        if (queue_.front().exclusive)
-          writer_ = true;
-        else
-          ++readers_;
-        granted.push_back(std::move(queue_.front().handler));
-        queue_.pop_front();
-        if (writer_) break;
-      }
-    }
+    if (was_front) grant_waiting(granted);
     lock.unlock();
     complete(std::move(handler), boost::asio::error::operation_aborted);
     for (auto& h : granted) complete(std::move(h), {});
@@ -68,15 +71,7 @@ void FairRwLock::release(bool exclusive) {
       writer_ = false;
     else
       --readers_;
-    while (!queue_.empty() && can_grant(queue_.front().exclusive)) {
-      if (queue_.front().exclusive)
-        writer_ = true;
-      else
-        ++readers_;
-      granted.push_back(std::move(queue_.front().handler));
-      queue_.pop_front();
-      if (writer_) break;
-    }
+    grant_waiting(granted);
   }
   for (auto& h : granted) complete(std::move(h), {});
 }

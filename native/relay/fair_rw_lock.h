@@ -9,6 +9,7 @@
 #include <list>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/associated_cancellation_slot.hpp>
@@ -62,6 +63,7 @@ class FairRwLock {
   void enqueue(bool exclusive, Handler handler, boost::asio::cancellation_slot slot);
   void cancel(std::uint64_t id);
   bool can_grant(bool exclusive) const;
+  void grant_waiting(std::vector<Handler>& granted);  // under mutex_
   static void complete(Handler handler, boost::system::error_code ec);
 
   mutable std::mutex mutex_;
