@@ -77,6 +77,7 @@ TEST_F(DesktopTest, PageThatShowsItselfIsVisibleAtOnce) {
   Program program(PAGE_PROGRAM, values);
   auto visible = time_to_visible(program, 20s);
   ASSERT_TRUE(visible) << program.stderr_text();
+  std::printf("start-up to visible window (page shows at once): %.0f ms\n", seconds(*visible) * 1000);
   auto shown = program.wait_line("REPORT shown ", 5s);
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->text, R"(REPORT shown {"ok":true,"value":null})");
