@@ -158,20 +158,35 @@ struct MainPcClient::Engine {
     if (share != nullptr) curl_share_cleanup(share);
   }
 
+  // The multi handle is replaced when the pool is closed, so it is woken
+  // under the lock.
   void submit(std::shared_ptr<Op> op) {
-    {
-      std::lock_guard lock(mutex);
-      incoming.push_back(std::move(op));
-    }
+    std::lock_guard lock(mutex);
+    incoming.push_back(std::move(op));
     curl_multi_wakeup(multi);
   }
 
   void cancel(std::uint64_t id) {
-    {
-      std::lock_guard lock(mutex);
-      cancels.push_back(id);
-    }
+    std::lock_guard lock(mutex);
+    cancels.push_back(id);
     curl_multi_wakeup(multi);
+  }
+
+  // libcurl drops an old connection only when it would reuse it; a pool that
+  // sat idle for the limit is closed here by starting a fresh multi handle.
+  void close_idle_pool(std::chrono::steady_clock::time_point& last_active, bool& pooled) {
+    if (!running.empty()) {
+      last_active = std::chrono::steady_clock::now();
+      pooled = true;
+      return;
+    }
+    if (!pooled || std::chrono::steady_clock::now() - last_active < limits.idle_pooled) return;
+    CURLM* fresh = curl_multi_init();
+    if (fresh == nullptr) return;
+    std::lock_guard lock(mutex);
+    curl_multi_cleanup(multi);
+    multi = fresh;
+    pooled = false;
   }
 
   static size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -316,6 +331,8 @@ struct MainPcClient::Engine {
   }
 
   void run() {
+    auto last_active = std::chrono::steady_clock::now();
+    bool pooled = false;
     while (true) {
       std::deque<std::shared_ptr<Op>> added;
       std::vector<std::uint64_t> cancelled;
@@ -356,6 +373,7 @@ struct MainPcClient::Engine {
         curl_multi_remove_handle(multi, op->easy);
         complete(op, result_of(*op, code));
       }
+      close_idle_pool(last_active, pooled);
       curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
   }

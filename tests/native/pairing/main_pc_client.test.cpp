@@ -90,6 +90,20 @@ TEST(MainPcClient, GetWithoutBodyKeepsAnOwnAcceptAndReusesTheConnection) {
   EXPECT_EQ(server.connections(), 1);
 }
 
+TEST(MainPcClient, AnIdlePoolIsClosed) {
+  const auto cert = test::make_cert();
+  TlsTestServer server(cert);
+  auto client = client_for(cert.fingerprint, {5s, 90s, 1s});
+  EXPECT_EQ(answer_of(send(client, {.url = url(server.port())})).status, 200u);
+  EXPECT_EQ(server.open_connections(), 1);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (server.open_connections() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(server.open_connections(), 0);
+  EXPECT_EQ(answer_of(send(client, {.url = url(server.port())})).status, 200u);
+  EXPECT_EQ(server.connections(), 2);
+}
+
 TEST(MainPcClient, FollowsRedirects) {
   const auto cert = test::make_cert();
   TlsTestServer server(cert, [](const ServedRequest& r) {

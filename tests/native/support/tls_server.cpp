@@ -81,6 +81,13 @@ int on_client_hello(SSL* ssl, int*, void*) {
 
 }  // namespace
 
+int TlsTestServer::open_connections() const {
+  std::lock_guard lock(mutex_);
+  int open = 0;
+  for (int fd : open_fds_) open += fd >= 0 ? 1 : 0;
+  return open;
+}
+
 ClientHelloSeen TlsTestServer::last_client_hello() const {
   std::lock_guard lock(mutex_);
   return hello_;

@@ -64,6 +64,7 @@ class TlsTestServer {
   std::vector<ServedRequest> requests() const;
   int handshakes() const { return handshakes_; }
   int connections() const { return connections_; }
+  int open_connections() const;
   ClientHelloSeen last_client_hello() const;
   void note_client_hello(ClientHelloSeen seen);
 
