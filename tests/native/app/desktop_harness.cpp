@@ -73,6 +73,9 @@ Window find_window(Display* display, Window root, const std::string& title) {
 }  // namespace
 
 XWindows::XWindows(const std::string& display) {
+  // Windows come and go while the tree is walked; a vanished one is skipped
+  // instead of ending the test process.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   display_ = XOpenDisplay(display.c_str());
   if (display_ == nullptr) throw std::runtime_error("cannot open " + display);
 }
