@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "desktop_harness.h"
@@ -124,6 +126,22 @@ TEST_F(DesktopTest, AlertAndConfirmAreNativeDialogs) {
   auto deadline = Clock::now() + 10s;
   while (Clock::now() < deadline && x.count_viewable(TITLE) < 2) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(x.count_viewable(TITLE), 2);
+}
+
+TEST_F(DesktopTest, ReportIsSavedAndTheSaveDialogCanBeCancelled) {
+  auto file = home.path() / "report.csv";
+  Program program(PAGE_PROGRAM, env("save.html?path=" + file.string()));
+  EXPECT_EQ(report(program, "saved"), (json{{"ok", true}, {"value", nullptr}}));
+  std::ifstream in(file, std::ios::binary);
+  std::string written((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(written, "\xEF\xBB\xBFTable,Total\n1,250.00\n");
+
+  // The native save dialog opens with the page's title; closing it answers null.
+  auto deadline = Clock::now() + 10s;
+  while (Clock::now() < deadline && !x.viewable("Save report")) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(x.viewable("Save report"));
+  EXPECT_TRUE(x.request_close("Save report"));
+  EXPECT_EQ(report(program, "dialog"), (json{{"ok", true}, {"value", nullptr}}));
 }
 
 TEST_F(DesktopTest, ClosingFromThePageEndsWithZeroWhileRelayServes) {
