@@ -15,8 +15,7 @@ std::optional<nlohmann::json> parse_json_strict(std::string_view text, std::stri
       keys.emplace_back();
     } else if (event == E::object_end) {
       if (!keys.empty()) keys.pop_back();
-    } else if (event == E::key && keys.size() == 1) {
-      // Only the record's own members: a value the record skips is not looked into.
+    } else if (event == E::key && !keys.empty()) {
       const auto& name = parsed.get_ref<const std::string&>();
       if (!keys.back().insert(name).second && repeated.empty()) repeated = name;
     }

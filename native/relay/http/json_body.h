@@ -1,6 +1,6 @@
 #pragma once
 // Reading a JSON request body the way the relay's routes expect: valid JSON
-// (400 otherwise), and a top-level object that gives no member twice (422).
+// (400 otherwise), and no object giving one member twice (422).
 #include <optional>
 #include <string>
 #include <string_view>

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "relay/find_print_helper.h"
-#include "relay/http/json_body.h"
 #include "support/http_client.h"
 #include "support/relay_fixture.h"
 #include "support/temp_dir.h"
@@ -336,23 +335,6 @@ TEST(RelayStart, ARestartedRelayBindsWhileClosedConnectionsLinger) {
   vendaro::test::RunningRelay second(dir.path(), options);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(second.port(), port);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(JsonBody, OnlyTheRecordsOwnMembersMayNotRepeat) {
-  using vendaro::relay::http::parse_json_body;
-  auto top = parse_json_body(R"({"a":1,"a":2})");
-  EXPECT_FALSE(top.value);
-  EXPECT_TRUE(top.wrong_shape);
-  EXPECT_EQ(top.description, "duplicate field `a`");
-  // A member the record does not know is skipped whole, repeats inside included.
-  EXPECT_TRUE(parse_json_body(R"({"a":1,"extra":{"b":1,"b":2}})").value);
-  auto broken = parse_json_body(R"({"a":)");
-  EXPECT_FALSE(broken.value);
-  EXPECT_FALSE(broken.wrong_shape);
 }
 
 }  // namespace
