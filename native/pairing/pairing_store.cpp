@@ -12,6 +12,7 @@
 
 #include "pairing/main_pc_client.h"
 #include "platform/data_protection.h"
+#include "platform/files.h"
 #include "platform/os_error.h"
 
 namespace vendaro::pairing {
@@ -71,42 +72,6 @@ constexpr const char* DEVICE_KEY_NOT_PROTECTED = "Linux could not protect the de
 #endif
 
 std::string errno_text() { return platform::last_os_error_text(); }
-
-// Writes and flushes the whole buffer; the error sentence on failure.
-std::optional<std::string> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return errno_text();
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      std::string error = errno_text();
-      ::close(fd);
-      return error;
-    }
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
-  // Flushed before the rename: after a power cut pairing.json is either the
-  // old file or the whole new one, never empty.
-  if (::fsync(fd) != 0) {
-    std::string error = errno_text();
-    ::close(fd);
-    return error;
-  }
-  if (::close(fd) != 0) return errno_text();
-  return std::nullopt;
-}
-
-void sync_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    (void)::fsync(fd);
-    ::close(fd);
-  }
-}
 
 }  // namespace
 
@@ -196,9 +161,11 @@ std::optional<std::string> save_pairing(const std::filesystem::path& data_dir, c
 
   const auto target = data_dir / "pairing.json";
   const auto temp = data_dir / "pairing.tmp";
-  if (auto error = write_file_synced(temp, bytes)) return error;
+  // Flushed before the rename: after a power cut pairing.json is either the
+  // old file or the whole new one, never empty.
+  if (auto error = platform::write_whole_file(temp, bytes, platform::Durability::synced, 0600)) return error;
   if (::rename(temp.c_str(), target.c_str()) != 0) return errno_text();
-  sync_folder(data_dir);
+  platform::sync_folder(data_dir);
   return std::nullopt;
 }
 

@@ -1,9 +1,5 @@
 #include "printing/settings_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -11,6 +7,7 @@
 #include <system_error>
 #include <variant>
 
+#include "platform/files.h"
 #include "platform/os_error.h"
 #include "relay/http/json_body.h"
 
@@ -25,39 +22,6 @@ std::mutex save_mutex;  // overlapping saves would share settings.tmp
 
 std::string json_string(const std::string& text) {
   return nlohmann::json(text).dump(-1, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::strict);
-}
-
-std::optional<std::string> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return platform::last_os_error_text();
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::string error = platform::last_os_error_text();
-      ::close(fd);
-      return error;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  // On disk before the rename: after a power cut settings.json is the old
-  // file or the whole new one, never a short one.
-  if (::fsync(fd) != 0) {
-    std::string error = platform::last_os_error_text();
-    ::close(fd);
-    return error;
-  }
-  if (::close(fd) != 0) return platform::last_os_error_text();
-  return std::nullopt;
-}
-
-// Makes the rename itself durable; a failure here loses nothing already written.
-void sync_folder(const std::filesystem::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    (void)::fsync(fd);
-    ::close(fd);
-  }
 }
 
 // The whole file, or nothing when it cannot be read (a folder in its place too).
@@ -107,10 +71,12 @@ std::optional<std::string> save_settings_file(const std::filesystem::path& data_
   std::filesystem::create_directories(data_dir, ec);
   if (ec) return platform::os_error_text(ec);
   const auto temp = data_dir / SETTINGS_TEMP;
-  if (auto error = write_file_synced(temp, bytes)) return error;
+  // On disk before the rename: after a power cut settings.json is the old
+  // file or the whole new one, never a short one.
+  if (auto error = platform::write_whole_file(temp, bytes, platform::Durability::synced)) return error;
   std::filesystem::rename(temp, data_dir / SETTINGS_FILE, ec);
   if (ec) return platform::os_error_text(ec);
-  sync_folder(data_dir);
+  platform::sync_folder(data_dir);
   return std::nullopt;
 }
 

@@ -1,20 +1,9 @@
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "app/commands/system_commands.h"
-#include "platform/os_error.h"
-
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
-#include <filesystem>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
+#include "platform/files.h"
 
 namespace vendaro::app {
 namespace {
@@ -86,51 +75,12 @@ bool has_csv_extension(std::string_view path) {
   return lower(ext[0]) == 'c' && lower(ext[1]) == 's' && lower(ext[2]) == 'v';
 }
 
-// Creates or truncates the file and writes the bytes; the error text on failure.
-std::string write_whole_file(const std::string& path, std::string_view bytes) {
-#ifdef _WIN32
-  std::filesystem::path native(std::u8string(path.begin(), path.end()));
-  HANDLE file = CreateFileW(native.c_str(), GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return platform::os_error_text(static_cast<int>(GetLastError()));
-  while (!bytes.empty()) {
-    DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) {
-      auto text = platform::os_error_text(static_cast<int>(GetLastError()));
-      CloseHandle(file);
-      return text;
-    }
-    bytes.remove_prefix(written);
-  }
-  CloseHandle(file);
-  return {};
-#else
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return platform::last_os_error_text();
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      auto text = platform::last_os_error_text();
-      ::close(fd);
-      return text;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  // A full disk or a network share can report the failure only here.
-  if (::close(fd) != 0 && errno != EINTR) return platform::last_os_error_text();
-  return {};
-#endif
-}
-
 }  // namespace
 
 CommandReply save_csv_file(const std::string& path, const std::string& contents) {
   if (!has_csv_extension(path) || !is_absolute(path)) return CommandReply::rejected(kOnlyCsv);
-  if (auto error = write_whole_file(path, contents); !error.empty())
-    return CommandReply::rejected("Could not save the file: " + error);
+  if (auto error = platform::write_whole_file(std::filesystem::path(std::u8string(path.begin(), path.end())), contents))
+    return CommandReply::rejected("Could not save the file: " + *error);
   return CommandReply::resolved();
 }
 
