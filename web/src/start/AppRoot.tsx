@@ -41,6 +41,12 @@ export function AppRoot() {
 
   useEffect(() => {
     if (status === null && failure === null) return;
+    // A hidden webview draws no frames, so waiting for one would leave the
+    // window to the 3 s fallback; show it at once then.
+    if (document.hidden) {
+      void showWindowOnce();
+      return;
+    }
     const frame = requestAnimationFrame(() => void showWindowOnce());
     return () => cancelAnimationFrame(frame);
   }, [status, failure]);
