@@ -1,14 +1,8 @@
 import { useState, type FormEvent } from 'react';
 import { errorText } from '../api/client';
 import type { SignInAnswer } from '../api/session';
-import {
-  forgetRememberToken,
-  keepRememberedAfterSignIn,
-  loadRememberedSignIn,
-  storeRememberedSignIn,
-  type RememberedSignIn,
-} from './remembered';
-import { passwordLogin, rememberLogin } from './signInApi';
+import { passwordLogin } from './signInApi';
+import { RememberMe, SignInError, useRememberedSignIn } from './SignInParts';
 
 export interface PasswordSignInProps {
   onSignedIn: (answer: SignInAnswer) => void;
@@ -17,10 +11,9 @@ export interface PasswordSignInProps {
 
 /** Sign-in with user name and password. */
 export function PasswordSignIn({ onSignedIn, onBack }: PasswordSignInProps) {
-  const [remembered, setRemembered] = useState<RememberedSignIn | null>(() => loadRememberedSignIn());
+  const { remembered, ticked, toggle, signIn, drop } = useRememberedSignIn();
   const [username, setUsername] = useState(() => remembered?.username ?? '');
   const [password, setPassword] = useState('');
-  const [ticked, setTicked] = useState(() => remembered !== null);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
@@ -34,37 +27,15 @@ export function PasswordSignIn({ onSignedIn, onBack }: PasswordSignInProps) {
     setError(null);
     const usedRemembered = rememberedFits ? remembered : null;
     try {
-      let answer: SignInAnswer;
-      if (usedRemembered) {
-        answer = await rememberLogin(usedRemembered.username, usedRemembered.token);
-        if (!ticked) {
-          forgetRememberToken(usedRemembered.token);
-          storeRememberedSignIn(null);
-        }
-      } else {
-        const name = username.trim();
-        answer = await passwordLogin(name, password, ticked);
-        keepRememberedAfterSignIn(remembered, ticked, name, answer.rememberToken, answer.rememberExpiresAt);
-      }
+      const name = username.trim();
+      const answer = await signIn(usedRemembered, name, () => passwordLogin(name, password, ticked));
       setBusy(false);
       onSignedIn(answer);
     } catch (failure) {
-      if (usedRemembered) {
-        storeRememberedSignIn(null);
-        setRemembered(null);
-      }
+      if (usedRemembered) drop();
       setError(errorText(failure));
       setPassword('');
       setBusy(false);
-    }
-  };
-
-  const toggleRemember = (on: boolean) => {
-    setTicked(on);
-    if (!on && remembered) {
-      forgetRememberToken(remembered.token);
-      storeRememberedSignIn(null);
-      setRemembered(null);
     }
   };
 
@@ -91,18 +62,12 @@ export function PasswordSignIn({ onSignedIn, onBack }: PasswordSignInProps) {
           onChange={(e) => setPassword(e.target.value)}
         />
       </div>
-      <label
-        className="signin__remember"
+      <RememberMe
         title="Signs you in on this PC for 30 days without typing the password. The password itself is never saved."
-      >
-        <input type="checkbox" checked={ticked} onChange={(e) => toggleRemember(e.target.checked)} />
-        Remember me <small>(30 days on this PC)</small>
-      </label>
-      {error && (
-        <p className="error-text signin__error" role="alert">
-          {error}
-        </p>
-      )}
+        checked={ticked}
+        onChange={toggle}
+      />
+      <SignInError message={error} />
       <div className="signin__password-actions">
         {onBack && (
           <button type="button" className="secondary" onClick={onBack}>

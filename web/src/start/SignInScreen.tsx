@@ -6,14 +6,9 @@ import { Logo, Wordmark } from '../ui/Logo';
 import { useFitToFrame } from '../ui/useFitToFrame';
 import { closeWindow } from '../ui/window';
 import { PasswordSignIn } from './PasswordSignIn';
-import {
-  forgetRememberToken,
-  keepRememberedAfterSignIn,
-  loadRememberedSignIn,
-  storeRememberedSignIn,
-  type RememberedSignIn,
-} from './remembered';
-import { defaultStaffId, pinLogin, rememberLogin, staffLabel, type StaffEntry } from './signInApi';
+import { loadRememberedSignIn } from './remembered';
+import { defaultStaffId, pinLogin, staffLabel, type StaffEntry } from './signInApi';
+import { RememberMe, SignInError, useRememberedSignIn } from './SignInParts';
 import { SupportDialog } from './SupportDialog';
 import './start.css';
 
@@ -43,8 +38,7 @@ export function SignInScreen({ restaurantName, notice, onSignedIn }: SignInScree
   const [error, setError] = useState<string | null>(null);
   const [choosePassword, setChoosePassword] = useState(false);
   const [supportOpen, setSupportOpen] = useState(false);
-  const [remembered, setRemembered] = useState<RememberedSignIn | null>(() => loadRememberedSignIn());
-  const [ticked, setTicked] = useState(() => remembered !== null);
+  const { remembered, ticked, toggle, signIn, drop } = useRememberedSignIn();
   const lastAuto = useRef<string | null>(null);
   const pinRef = useRef<HTMLInputElement>(null);
   const frameRef = useRef<HTMLDivElement>(null);
@@ -86,24 +80,11 @@ export function SignInScreen({ restaurantName, notice, onSignedIn }: SignInScree
     setError(null);
     const usedRemembered = typed === '' && rememberedFits ? remembered : null;
     try {
-      let answer: SignInAnswer;
-      if (usedRemembered) {
-        answer = await rememberLogin(usedRemembered.username, usedRemembered.token);
-        if (!ticked) {
-          forgetRememberToken(usedRemembered.token);
-          storeRememberedSignIn(null);
-        }
-      } else {
-        answer = await pinLogin(chosen.id, typed, ticked);
-        keepRememberedAfterSignIn(remembered, ticked, chosen.username, answer.rememberToken, answer.rememberExpiresAt);
-      }
+      const answer = await signIn(usedRemembered, chosen.username, () => pinLogin(chosen.id, typed, ticked));
       setBusy(false);
       onSignedIn(answer);
     } catch (failure) {
-      if (usedRemembered) {
-        storeRememberedSignIn(null);
-        setRemembered(null);
-      }
+      if (usedRemembered) drop();
       setError(errorText(failure));
       setPin('');
       lastAuto.current = null;
@@ -136,15 +117,6 @@ export function SignInScreen({ restaurantName, notice, onSignedIn }: SignInScree
     setStaffId(id);
     setError(null);
     pinRef.current?.focus();
-  };
-
-  const toggleRemember = (on: boolean) => {
-    setTicked(on);
-    if (!on && remembered) {
-      forgetRememberToken(remembered.token);
-      storeRememberedSignIn(null);
-      setRemembered(null);
-    }
   };
 
   return (
@@ -240,18 +212,12 @@ export function SignInScreen({ restaurantName, notice, onSignedIn }: SignInScree
                     </button>
                   </div>
                 </div>
-                <label
-                  className="signin__remember"
+                <RememberMe
                   title="Signs this person in on this PC for 30 days without typing the PIN. The PIN itself is never saved."
-                >
-                  <input type="checkbox" checked={ticked} onChange={(e) => toggleRemember(e.target.checked)} />
-                  Remember me <small>(30 days on this PC)</small>
-                </label>
-                {error && (
-                  <p className="error-text signin__error" role="alert">
-                    {error}
-                  </p>
-                )}
+                  checked={ticked}
+                  onChange={toggle}
+                />
+                <SignInError message={error} />
                 <button type="button" className="link-button signin__switch" onClick={() => setChoosePassword(true)}>
                   {' '}
                   Sign in with username &amp; password
