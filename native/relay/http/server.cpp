@@ -13,6 +13,8 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
@@ -70,6 +72,14 @@ asio::awaitable<BodyOutcome> read_body(beast::tcp_stream& stream, beast::flat_bu
   if (parser.is_done()) co_return BodyOutcome{};
   if (auto length = parser.content_length(); length && *length > limit) co_return BodyOutcome{BodyRead::too_large, {}};
   parser.body_limit(limit);
+  // A client that asked to wait (curl does for large bodies) sends the body
+  // only after this interim answer.
+  auto expect = parser.get().find(bhttp::field::expect);
+  if (expect != parser.get().end() && beast::iequals(expect->value(), "100-continue")) {
+    static constexpr std::string_view CONTINUE = "HTTP/1.1 100 Continue\r\n\r\n";
+    auto [wec, wn] = co_await asio::async_write(stream, asio::buffer(CONTINUE), nothrow);
+    if (wec) co_return BodyOutcome{BodyRead::unreadable, wec.message()};
+  }
   auto [ec, n] = co_await bhttp::async_read(stream, buffer, parser, nothrow);
   if (ec == bhttp::error::body_limit) co_return BodyOutcome{BodyRead::too_large, {}};
   if (ec) co_return BodyOutcome{BodyRead::unreadable, ec.message()};

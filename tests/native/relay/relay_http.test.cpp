@@ -8,6 +8,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
@@ -335,6 +336,33 @@ TEST(RelayStart, ARestartedRelayBindsWhileClosedConnectionsLinger) {
   vendaro::test::RunningRelay second(dir.path(), options);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(second.port(), port);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RelayHttpContinue, AClientThatWaitsForContinueGetsIt) {
+  vendaro::test::TempDir dir;
+  vendaro::test::RunningRelay relay(dir.path());
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect({asio::ip::make_address("127.0.0.1"), relay.port()});
+  const std::string body = R"({"mode":)";
+  std::string head = "PUT /kesta/settings HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(relay.port()) +
+                     "\r\nContent-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+                     std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+  asio::write(socket, asio::buffer(head));
+  char interim[25] = {};
+  asio::read(socket, asio::buffer(interim, sizeof interim));
+  EXPECT_EQ(std::string(interim, sizeof interim), "HTTP/1.1 100 Continue\r\n\r\n");
+  asio::write(socket, asio::buffer(body));
+  std::string rest;
+  boost::system::error_code ec;
+  char chunk[4096];
+  while (!ec) rest.append(chunk, socket.read_some(asio::buffer(chunk), ec));
+  EXPECT_NE(rest.find("400 Bad Request"), std::string::npos) << rest;
+  EXPECT_NE(rest.find("Failed to parse the request body as JSON"), std::string::npos);
 }
 
 }  // namespace
