@@ -71,14 +71,7 @@ MainPcStandIn::MainPcStandIn(TestCert cert, Handler handler, std::string address
 }
 
 MainPcStandIn::~MainPcStandIn() {
-  stopping_ = true;
-  acceptor_.join();
-  {
-    std::lock_guard lock(mutex_);
-    for (int fd : open_fds_)
-      if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-  }
-  for (auto& worker : workers_) worker.join();
+  stop_connection_threads(stopping_, acceptor_, mutex_, open_fds_, workers_);
   ::close(listen_fd_);
   SSL_CTX_free(static_cast<SSL_CTX*>(ctx_));
 }

@@ -136,14 +136,20 @@ TlsTestServer::TlsTestServer(TestCert cert, Handler handler, TlsServerOptions op
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 
-TlsTestServer::~TlsTestServer() {
-  stopping_ = true;
-  acceptor_.join();
+void stop_connection_threads(std::atomic<bool>& stopping, std::thread& acceptor, std::mutex& mutex,
+                             const std::vector<int>& fds, std::vector<std::thread>& workers) {
+  stopping = true;
+  acceptor.join();
   {
-    std::lock_guard lock(mutex_);
-    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
+    std::lock_guard lock(mutex);
+    for (int fd : fds)
+      if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
   }
-  for (auto& worker : workers_) worker.join();
+  for (auto& worker : workers) worker.join();
+}
+
+TlsTestServer::~TlsTestServer() {
+  stop_connection_threads(stopping_, acceptor_, mutex_, open_fds_, workers_);
   ::close(listen_fd_);
   SSL_CTX_free(static_cast<SSL_CTX*>(ctx_));
 }
@@ -298,13 +304,7 @@ CertSwapProxy::CertSwapProxy(std::uint16_t upstream_port, std::string from, std:
 }
 
 CertSwapProxy::~CertSwapProxy() {
-  stopping_ = true;
-  acceptor_.join();
-  {
-    std::lock_guard lock(mutex_);
-    for (int fd : fds_) ::shutdown(fd, SHUT_RDWR);
-  }
-  for (auto& worker : workers_) worker.join();
+  stop_connection_threads(stopping_, acceptor_, mutex_, fds_, workers_);
   for (int fd : fds_) ::close(fd);
   ::close(listen_fd_);
 }
@@ -388,13 +388,7 @@ ConnectProxy::ConnectProxy() {
 }
 
 ConnectProxy::~ConnectProxy() {
-  stopping_ = true;
-  acceptor_.join();
-  {
-    std::lock_guard lock(mutex_);
-    for (int fd : fds_) ::shutdown(fd, SHUT_RDWR);
-  }
-  for (auto& worker : workers_) worker.join();
+  stop_connection_threads(stopping_, acceptor_, mutex_, fds_, workers_);
   for (int fd : fds_) ::close(fd);
   ::close(listen_fd_);
 }

@@ -17,6 +17,12 @@
 
 namespace vendaro::test {
 
+// Stops a thread-per-connection test server: waits for its accept loop to
+// see `stopping`, wakes every open connection (negative entries are closed
+// ones) and waits for their threads. The descriptors stay open.
+void stop_connection_threads(std::atomic<bool>& stopping, std::thread& acceptor, std::mutex& mutex,
+                             const std::vector<int>& fds, std::vector<std::thread>& workers);
+
 struct ServedRequest {
   std::string method;
   std::string target;
