@@ -9,6 +9,8 @@ status=0
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600 || status=1
 
 if [ -f web/package.json ]; then
+  (cd web && npm run --silent lint) || status=1
+  (cd web && npm run --silent typecheck) || status=1
   (cd web && npx vitest run) || status=1
 fi
 if [ -f tests/main-pc/package.json ] && grep -q '"test"' tests/main-pc/package.json; then

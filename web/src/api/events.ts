@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useEffectEvent } from 'react';
 import { sessionToken } from './client';
 import { API_BASE } from './constants';
 
@@ -39,8 +39,7 @@ export function eventFromMessage(data: unknown): ServerEvent | null {
  * change notice to the newest handler.
  */
 export function useEvents(handler: (event: ServerEvent) => void): void {
-  const handlerRef = useRef(handler);
-  handlerRef.current = handler;
+  const onEvent = useEffectEvent(handler);
 
   useEffect(() => {
     let gone = false;
@@ -59,7 +58,7 @@ export function useEvents(handler: (event: ServerEvent) => void): void {
         const event = eventFromMessage(message.data);
         if (!event) return;
         if (event.kind === 'resync') attempts = 0;
-        handlerRef.current(event);
+        onEvent(event);
       };
       ws.onclose = () => {
         if (socket === ws) socket = null;

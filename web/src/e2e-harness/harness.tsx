@@ -4,7 +4,7 @@
  * from outside. Query: ?signin=user:password or ?token=<session token>,
  * ?dialog=1|tall.
  */
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { apiObject, errorText, setSessionToken } from '../api/client';
 import { API_BASE, HEALTH_INTERVAL_MS } from '../api/constants';
@@ -30,6 +30,9 @@ declare global {
   }
 }
 window.__events = [];
+const exposeToken = (token: string) => {
+  (window as unknown as { __token: string }).__token = token;
+};
 window.__health = [];
 
 function EventsProbe() {
@@ -44,10 +47,12 @@ function EventsProbe() {
 function HealthProbe() {
   const health = useHealth(API_BASE, HEALTH_INTERVAL_MS);
   const detail = health.state === 'connected' ? health.serverVersion : health.state === 'disconnected' ? health.reason : '';
-  const last = window.__health[window.__health.length - 1];
-  if (!last || last.state !== health.state || last.detail !== detail) {
-    window.__health.push({ state: health.state, detail, at: Date.now() });
-  }
+  useEffect(() => {
+    const last = window.__health[window.__health.length - 1];
+    if (!last || last.state !== health.state || last.detail !== detail) {
+      window.__health.push({ state: health.state, detail, at: Date.now() });
+    }
+  }, [health.state, detail]);
   return (
     <p data-testid="health" data-state={health.state}>
       {health.state} {detail}
@@ -112,7 +117,7 @@ function Harness() {
     apiObject<SignInAnswer>('POST', '/api/v1/auth/login', { username, password, remember: false }).then(
       (answer) => {
         setSessionToken(answer.token);
-        (window as unknown as { __token: string }).__token = answer.token;
+        exposeToken(answer.token);
         setSignedIn(true);
       },
       (error) => setFailure(errorText(error)),

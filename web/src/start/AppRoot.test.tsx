@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiGet, sessionToken, setSessionToken, setUnauthenticatedHandler } from '../api/client';
 import { AppRoot } from './AppRoot';
 import { PairedRoot } from './PairedRoot';
-import { envelope, fakeServer, HEALTHY, PAIRED, signInAnswerFor, STAFF, type Routes } from './fakeServer';
+import { envelope, fakeServer, HEALTHY, PAIRED, signInAnswerFor, STAFF, type Routes } from '../../test/fakeServer';
 
 beforeEach(() => {
   setSessionToken(null);

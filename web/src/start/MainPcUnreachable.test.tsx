@@ -1,7 +1,7 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { MainPcUnreachable } from './MainPcUnreachable';
-import { envelope, fakeServer, PAIRED } from './fakeServer';
+import { envelope, fakeServer, PAIRED } from '../../test/fakeServer';
 
 afterEach(() => vi.unstubAllGlobals());
 

@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BAD_RELAY_ANSWER } from './pairing';
 import { PairingWizard } from './PairingWizard';
-import { envelope, fakeServer, FINGERPRINT, PAIRED } from './fakeServer';
+import { envelope, fakeServer, FINGERPRINT, PAIRED } from '../../test/fakeServer';
 
 afterEach(() => vi.unstubAllGlobals());
 

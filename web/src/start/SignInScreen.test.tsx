@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadRememberedSignIn, REMEMBER_KEY, storeRememberedSignIn } from './remembered';
 import { SignInScreen } from './SignInScreen';
-import { envelope, fakeServer, signInAnswerFor, STAFF, type Routes } from './fakeServer';
+import { envelope, fakeServer, signInAnswerFor, STAFF, type Routes } from '../../test/fakeServer';
 
 const FUTURE = new Date(Date.now() + 30 * 86_400_000).toISOString();
 
@@ -79,8 +79,24 @@ describe('SignInScreen, PIN form', () => {
     expect((screen.getByLabelText('User ID') as HTMLSelectElement).value).toBe('u-cook');
     fireEvent.change(screen.getByLabelText('User ID'), { target: { value: '' } });
     typePin('12');
-    fireEvent.submit(pinField().form!);
+    // Enter in the field, not a form submit: the disabled round button is the
+    // form's default button and would swallow an implicit submission.
+    expect(fireEvent.keyDown(pinField(), { key: 'Enter' })).toBe(false);
     expect(screen.getByRole('alert').textContent).toBe('Choose your user ID first.');
+  });
+
+  it('signs in automatically only from typing, never when another user is chosen after the digits', async () => {
+    const server = mainPc();
+    const onSignedIn = renderScreen();
+    await screen.findByRole('option', { name: /^anita/ });
+    fireEvent.change(screen.getByLabelText('User ID'), { target: { value: '' } });
+    typePin('1234');
+    fireEvent.change(screen.getByLabelText('User ID'), { target: { value: 'u-owner' } });
+    await act(async () => undefined);
+    expect(server.paths()).not.toContain('POST /api/v1/auth/pin-login');
+    expect(onSignedIn).not.toHaveBeenCalled();
+    fireEvent.keyDown(pinField(), { key: 'Enter' });
+    await waitFor(() => expect(onSignedIn).toHaveBeenCalledTimes(1));
   });
 
   it('remembers a ticked sign-in and signs in with it later without a PIN', async () => {

@@ -1,5 +1,5 @@
 import { ArrowRight, ChefHat, Eye, EyeOff, Info, Power, ShieldCheck, TrendingUp, Zap } from 'lucide-react';
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from 'react';
 import { apiList, errorText } from '../api/client';
 import type { SignInAnswer } from '../api/session';
 import { Logo, Wordmark } from '../ui/Logo';
@@ -40,6 +40,7 @@ export function SignInScreen({ restaurantName, notice, onSignedIn }: SignInScree
   const [supportOpen, setSupportOpen] = useState(false);
   const { remembered, ticked, toggle, signIn, drop } = useRememberedSignIn();
   const lastAuto = useRef<string | null>(null);
+  const refocusPin = useRef(false);
   const pinRef = useRef<HTMLInputElement>(null);
   const frameRef = useRef<HTMLDivElement>(null);
   const contentRef = useRef<HTMLDivElement>(null);
@@ -88,29 +89,46 @@ export function SignInScreen({ restaurantName, notice, onSignedIn }: SignInScree
       setError(errorText(failure));
       setPin('');
       lastAuto.current = null;
+      refocusPin.current = true;
       setBusy(false);
-      // The field is enabled again only after this render.
-      setTimeout(() => pinRef.current?.focus(), 0);
     }
   };
 
-  // A PIN of the person's known length goes off by itself, once per entry and PIN.
+  // A disabled field cannot take the focus: give it back once busy has ended
+  // and the field is enabled again, so the next digit typed is not lost.
   useEffect(() => {
-    if (pin === '') {
-      lastAuto.current = null;
-      return;
-    }
-    if (busy || !chosen || typeof chosen.pinLength !== 'number' || pin.length !== chosen.pinLength) return;
-    const key = `${chosen.id}\n${pin}`;
-    if (lastAuto.current === key) return;
-    lastAuto.current = key;
-    void submit(pin);
-    // submit reads the current render's state; only these changes may start it.
-  }, [pin, staffId, busy, chosen]);
+    if (busy || !refocusPin.current) return;
+    refocusPin.current = false;
+    pinRef.current?.focus();
+  }, [busy]);
 
   const onPinSubmit = (event: FormEvent) => {
     event.preventDefault();
     if (!chosen || canSubmit) void submit(pin);
+  };
+
+  // The round button is the form's default button and stays disabled without
+  // a chosen user, which would swallow Enter; the field submits by itself.
+  const onPinKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key !== 'Enter') return;
+    event.preventDefault();
+    if (!chosen || canSubmit) void submit(pin);
+  };
+
+  // A PIN of the person's known length goes off by itself, once per entry and
+  // PIN, and only from typing: choosing another user never signs anyone in.
+  const onPinChange = (text: string) => {
+    const next = text.replace(/\D/g, '').slice(0, PIN_MAX);
+    setPin(next);
+    if (next === '') {
+      lastAuto.current = null;
+      return;
+    }
+    if (busy || !chosen || typeof chosen.pinLength !== 'number' || next.length !== chosen.pinLength) return;
+    const key = `${chosen.id}\n${next}`;
+    if (lastAuto.current === key) return;
+    lastAuto.current = key;
+    void submit(next);
   };
 
   const choose = (id: string) => {
@@ -197,7 +215,8 @@ export function SignInScreen({ restaurantName, notice, onSignedIn }: SignInScree
                       maxLength={PIN_MAX}
                       value={pin}
                       placeholder={rememberedFits ? '●●●●  Saved — press Sign in' : 'Enter PIN'}
-                      onChange={(e) => setPin(e.target.value.replace(/\D/g, '').slice(0, PIN_MAX))}
+                      onChange={(e) => onPinChange(e.target.value)}
+                      onKeyDown={onPinKeyDown}
                     />
                     <span className="sr-only" aria-live="polite">
                       {pin.length} digits entered

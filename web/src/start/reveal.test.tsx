@@ -1,7 +1,7 @@
 import { act, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AppRoot } from './AppRoot';
-import { fakeServer } from './fakeServer';
+import { fakeServer } from '../../test/fakeServer';
 
 const shown = vi.hoisted(() => vi.fn(async () => {}));
 vi.mock('../ui/window', async (original) => ({

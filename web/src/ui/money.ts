@@ -12,7 +12,7 @@ const formatters = new Map<string, Formatter>();
 function moneyFormatter(currency: Currency): Formatter {
   const key = `${currency.locale}|${currency.code}|${currency.decimals}`;
   if (formatters.has(key)) return formatters.get(key)!;
-  let formatter: Formatter = null;
+  let formatter: Formatter;
   try {
     const intl = new Intl.NumberFormat(currency.locale, {
       style: 'currency',
