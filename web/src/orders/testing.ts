@@ -1,4 +1,5 @@
 // Builders of orders and menus for the unit tests of this folder.
+import { vi } from 'vitest';
 import type { Menu, MenuItem } from '../api/contract/menu';
 import type { Order, OrderLine } from '../api/contract/orders';
 
@@ -100,3 +101,36 @@ export function menu(fields: Partial<Menu> = {}): Menu {
     ...fields,
   };
 }
+
+export interface FakeCall {
+  method: string;
+  path: string;
+  body: Record<string, unknown>;
+}
+type FakeReply = { status?: number; body?: unknown } | 'network';
+
+/**
+ * Stubs fetch: every request is recorded and answered by `reply`; the answer
+ * 'network' makes the request fail as if the relay never answered.
+ */
+export function fakeFetch(reply: (call: FakeCall) => FakeReply | Promise<FakeReply>) {
+  const calls: FakeCall[] = [];
+  const fetch = async (url: string, init: RequestInit = {}) => {
+    const call: FakeCall = {
+      method: init.method ?? 'GET',
+      path: url.replace('http://127.0.0.1:7421', ''),
+      body: typeof init.body === 'string' ? JSON.parse(init.body) : {},
+    };
+    calls.push(call);
+    const answer = await reply(call);
+    if (answer === 'network') throw new TypeError('Failed to fetch');
+    return new Response(answer.body === undefined ? null : JSON.stringify(answer.body), { status: answer.status ?? 200 });
+  };
+  vi.stubGlobal('fetch', fetch);
+  return { calls, writes: () => calls.filter((c) => c.method !== 'GET') };
+}
+
+export const conflict = (code: string, message = 'The order was changed at another till.') => ({
+  status: 409,
+  body: { error: { code, message } },
+});

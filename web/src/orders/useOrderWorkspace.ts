@@ -1,0 +1,340 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { ApiError, errorText } from '../api/client';
+import type { Menu, MenuItem } from '../api/contract/menu';
+import type { LineRequest, Order, OrderLine } from '../api/contract/orders';
+import { newRequestId } from '../api/requestId';
+import { useSession } from '../api/session';
+import { menuView, NO_FILTERS, type MenuFilters, type MenuView } from '../menu/filter';
+import { needsChooser } from '../menu/prices';
+import * as api from './api';
+import { cancelledLines, groupDishes, liveLines, orderFlags, orderTitle, type Dish, type OrderFlags } from './lines';
+import { ratePreview, rateName, rateTypes } from './ratePreview';
+
+/** Codes that mean the order or its kitchen state changed at the main PC: reload. */
+export const ACT_RELOAD_CODES = new Set(['ORDER_CHANGED', 'NOT_WAITING', 'ALREADY_HELD', 'KITCHEN_CHANGED', 'CHANGE_DECIDED']);
+export const STAGE_RELOAD_CODES = new Set(['ORDER_CHANGED', 'NOT_WAITING', 'ALREADY_STARTED']);
+
+export const CANCEL_HELD_ONLY = 'Only whole lines on hold can be taken off here.';
+
+export type StageAction = 'send' | 'hold' | 'cancel';
+
+export interface WorkspaceInputs {
+  orderId: string | null;
+  menu: Menu;
+  refreshKey?: unknown;
+  onBack: (message?: string) => void;
+  autoCheckout?: boolean;
+  initialOrder?: Order | null;
+}
+
+export interface OrderWorkspace extends OrderFlags, MenuView {
+  orderId: string | null;
+  menu: Menu;
+  order: Order | null;
+  setOrder: (order: Order) => void;
+  error: string | null;
+  setError: (text: string | null) => void;
+  busy: boolean;
+  category: string;
+  setCategory: (id: string) => void;
+  query: string;
+  setQuery: (text: string) => void;
+  filters: MenuFilters;
+  setFilters: (filters: MenuFilters) => void;
+  optionsFor: MenuItem | null;
+  setOptionsFor: (item: MenuItem | null) => void;
+  changing: OrderLine | null;
+  setChanging: (line: OrderLine | null) => void;
+  cancelling: boolean;
+  setCancelling: (open: boolean) => void;
+  rateTo: { id: string | null; name: string } | null;
+  setRateTo: (rate: { id: string | null; name: string } | null) => void;
+  checkout: boolean;
+  setCheckout: (open: boolean) => void;
+  openCheckoutFor: (orderId: string | null) => void;
+  refresh: () => void;
+  act: (operation: (order: Order) => Promise<Order>) => Promise<Order | undefined>;
+  add: (line: LineRequest) => Promise<void>;
+  stage: (action: StageAction, lines: OrderLine[], quantity?: number) => Promise<void>;
+  tap: (item: MenuItem) => void;
+  live: OrderLine[];
+  cancelledLines: OrderLine[];
+  dishes: Dish[];
+  rateTypes: ReturnType<typeof rateTypes>;
+  rateName: (id: string | null) => string;
+  pickRate: (id: string | null) => void;
+  changeRate: (id: string | null) => Promise<void>;
+  sendAll: () => Promise<void>;
+  pickedUp: () => Promise<void>;
+  closeEmpty: () => Promise<void>;
+  confirmCancelOrder: (reason: string) => Promise<void>;
+  settled: () => void;
+  onBack: (message?: string) => void;
+}
+
+/** The working state of one order screen: the order, its dialogs, the menu state and every operation. */
+export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
+  const { orderId, menu, refreshKey, onBack, autoCheckout = false, initialOrder = null } = inputs;
+  const session = useSession();
+  const can = session.can;
+
+  // Loaded records and errors are kept per order id, so an answer that comes
+  // after a switch lands on its own order and never shows for the new one.
+  const [loaded, setLoaded] = useState<Record<string, Order>>({});
+  const [errors, setErrors] = useState<Record<string, string | null>>({});
+  const [busy, setBusy] = useState(false);
+  const [counter, setCounter] = useState(0);
+  const [category, setCategory] = useState('');
+  const [query, setQuery] = useState('');
+  const [filters, setFilters] = useState<MenuFilters>(NO_FILTERS);
+  const [optionsFor, setOptionsFor] = useState<MenuItem | null>(null);
+  const [changing, setChanging] = useState<OrderLine | null>(null);
+  const [cancelling, setCancelling] = useState(false);
+  const [rateTo, setRateTo] = useState<{ id: string | null; name: string } | null>(null);
+  const [checkoutSlot, setCheckoutSlot] = useState<string | null>(autoCheckout ? orderId : null);
+
+  const initial = initialOrder && initialOrder.id === orderId ? initialOrder : null;
+  const record = orderId ? loaded[orderId] : undefined;
+  const order = orderId === null ? null : record && (!initial || record.version >= initial.version) ? record : initial;
+
+  const latest = useRef({ order, orderId, menu, onBack });
+  latest.current = { order, orderId, menu, onBack };
+  const stageIds = useRef(new Map<string, string>());
+
+  const store = useCallback((next: Order) => setLoaded((all) => ({ ...all, [next.id]: next })), []);
+  const errorFor = useCallback((id: string, text: string | null) => setErrors((all) => ({ ...all, [id]: text })), []);
+  const refresh = useCallback(() => setCounter((n) => n + 1), []);
+
+  useEffect(() => {
+    if (orderId === null) return;
+    let current = true;
+    api.loadOrder(orderId).then(
+      (answer) => current && store(answer),
+      (error) => current && errorFor(orderId, errorText(error)),
+    );
+    return () => {
+      current = false;
+    };
+  }, [orderId, refreshKey, counter, store, errorFor]);
+
+  const act = useCallback(
+    async (operation: (order: Order) => Promise<Order>) => {
+      const current = latest.current.order;
+      if (!current) return undefined;
+      setBusy(true);
+      errorFor(current.id, null);
+      try {
+        const next = await operation(current);
+        store(next);
+        return next;
+      } catch (error) {
+        if (error instanceof ApiError && ACT_RELOAD_CODES.has(error.code)) refresh();
+        errorFor(current.id, errorText(error));
+        return undefined;
+      } finally {
+        setBusy(false);
+      }
+    },
+    [errorFor, refresh, store],
+  );
+
+  const add = useCallback(
+    async (line: LineRequest) => {
+      setOptionsFor(null);
+      await act((o) => api.addLines(o, newRequestId(), [line]));
+    },
+    [act],
+  );
+
+  const stage = useCallback(
+    async (action: StageAction, lines: OrderLine[], quantity?: number) => {
+      let working = latest.current.order;
+      if (!working) return;
+      // Cancelling here takes off held food only, whole lines only: sent food
+      // needs a reason and a manager elsewhere, so a caller mistake stops here.
+      const units = lines.reduce((sum, l) => sum + l.quantity, 0);
+      if (action === 'cancel' && (lines.some((l) => !(l.status === 'new' && l.held)) || (quantity ?? units) < units)) {
+        errorFor(working.id, CANCEL_HELD_ONLY);
+        return;
+      }
+      setBusy(true);
+      errorFor(working.id, null);
+      let left = quantity ?? Infinity;
+      try {
+        for (const line of lines) {
+          if (left <= 0) break;
+          const take = Math.min(left, line.quantity);
+          const part = take < line.quantity ? take : undefined;
+          const key = [working.id, line.id, action, part ?? 'all', working.version].join(':');
+          try {
+            if (action === 'send') {
+              let requestId = stageIds.current.get(key);
+              if (!requestId) {
+                requestId = newRequestId();
+                stageIds.current.set(key, requestId);
+              }
+              working = await api.sendLine(working, line.id, requestId, part);
+              stageIds.current.delete(key);
+            } else if (action === 'hold') {
+              working = await api.holdLine(working, line.id, part);
+            } else {
+              working = await api.cancelHeldLine(working, line.id);
+            }
+          } catch (error) {
+            if (error instanceof ApiError && error.status !== 0) {
+              stageIds.current.delete(key);
+              if (STAGE_RELOAD_CODES.has(error.code)) refresh();
+            }
+            errorFor(working.id, errorText(error));
+            break;
+          }
+          left -= take;
+        }
+      } finally {
+        store(working);
+        setBusy(false);
+      }
+    },
+    [errorFor, refresh, store],
+  );
+
+  const tap = useCallback(
+    (item: MenuItem) => {
+      if (!item.isAvailable) return;
+      const { order: current, menu: m } = latest.current;
+      const chooser = current
+        ? needsChooser(item, current.priceChannel ?? null, current.priceTypeId ?? null, m.hideUnpriced ?? false)
+        : item.variants.length > 0 || item.modifierGroupIds.length > 0;
+      if (chooser) setOptionsFor(item);
+      else void add({ menuItemId: item.id, quantity: 1 });
+    },
+    [add],
+  );
+
+  const types = useMemo(() => rateTypes(order, menu), [order, menu]);
+  const nameOfRate = useCallback((id: string | null) => rateName(types, id), [types]);
+
+  const changeRate = useCallback(
+    async (id: string | null) => {
+      await act((o) => api.setPriceType(o, id));
+    },
+    [act],
+  );
+
+  const pickRate = useCallback(
+    (id: string | null) => {
+      const current = latest.current.order;
+      if (!current) return;
+      if (ratePreview(current, latest.current.menu, id).changed === 0) void changeRate(id);
+      else setRateTo({ id, name: nameOfRate(id) });
+    },
+    [changeRate, nameOfRate],
+  );
+
+  const sendAll = useCallback(async () => {
+    if (await act(api.sendOrder)) latest.current.onBack();
+  }, [act]);
+
+  const closeEmpty = useCallback(async () => {
+    if (await act(api.completeOrder)) latest.current.onBack();
+  }, [act]);
+
+  const flags = orderFlags(order, can);
+
+  const pickedUp = useCallback(async () => {
+    const current = latest.current.order;
+    if (!current?.platformId) return;
+    const platform = current.platformName || 'the platform';
+    setBusy(true);
+    errorFor(current.id, null);
+    try {
+      await api.chargePlatform(current);
+      latest.current.onBack(`Picked up · ${orderTitle(current)} · charged to ${platform}`);
+    } catch (error) {
+      errorFor(current.id, errorText(error));
+    } finally {
+      setBusy(false);
+    }
+  }, [errorFor]);
+
+  const confirmCancelOrder = useCallback(
+    async (reason: string) => {
+      const current = latest.current.order;
+      if (!current) return;
+      try {
+        store(await api.cancelOrder(current, reason));
+      } catch (error) {
+        // A stale cancel would fail again and again: load the order so the next try can succeed.
+        if (error instanceof ApiError && ACT_RELOAD_CODES.has(error.code)) refresh();
+        throw error;
+      }
+      setCancelling(false);
+      latest.current.onBack();
+    },
+    [refresh, store],
+  );
+
+  const setOrder = useCallback((next: Order) => store(next), [store]);
+  const setError = useCallback(
+    (text: string | null) => {
+      const id = latest.current.orderId;
+      if (id !== null) errorFor(id, text);
+    },
+    [errorFor],
+  );
+  const setCheckout = useCallback((open: boolean) => setCheckoutSlot(open ? latest.current.orderId : null), []);
+  const settled = useCallback(() => {
+    setCheckoutSlot(null);
+    latest.current.onBack();
+  }, []);
+
+  const view = useMemo(() => menuView(menu, category, query, filters), [menu, category, query, filters]);
+  const live = liveLines(order);
+
+  return {
+    ...flags,
+    ...view,
+    orderId,
+    menu,
+    order,
+    setOrder,
+    error: orderId !== null ? (errors[orderId] ?? null) : null,
+    setError,
+    busy,
+    category,
+    setCategory,
+    query,
+    setQuery,
+    filters,
+    setFilters,
+    optionsFor,
+    setOptionsFor,
+    changing,
+    setChanging,
+    cancelling,
+    setCancelling,
+    rateTo,
+    setRateTo,
+    checkout: checkoutSlot !== null && checkoutSlot === orderId,
+    setCheckout,
+    openCheckoutFor: setCheckoutSlot,
+    refresh,
+    act,
+    add,
+    stage,
+    tap,
+    live,
+    cancelledLines: cancelledLines(order),
+    dishes: groupDishes(live),
+    rateTypes: types,
+    rateName: nameOfRate,
+    pickRate,
+    changeRate,
+    sendAll,
+    pickedUp,
+    closeEmpty,
+    confirmCancelOrder,
+    settled,
+    onBack,
+  };
+}
