@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { item, menu } from '../orders/testing';
+import { item, menu } from '../../test/orderFixtures';
 import { menuView, NO_FILTERS, scanMatch } from './filter';
 
 const m = menu({

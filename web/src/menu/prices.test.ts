@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { item } from '../orders/testing';
+import { item } from '../../test/orderFixtures';
 import { itemPrice, needsChooser, priceChannelFor, priceLabel } from './prices';
 
 const full = item({ priceMinor: 6000, rates: { non_ac: 7000 }, typeRates: { R: 8000 }, typeRatesNonAc: { R: 9000 } });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ChangePlan, LineHistory } from '../api/contract/orders';
 import { changeBody, dishGroup, pickStart, planTooltip, standRows, startedText, submitLabel, type ChangeDraft } from './changeRules';
-import { line, order } from './testing';
+import { line, order } from '../../test/orderFixtures';
 
 const history = (current: number, stages: Partial<LineHistory['stages']> = {}, cancelled = 0): LineHistory => ({
   current,

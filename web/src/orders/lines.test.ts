@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { dishStateText, groupDishes, orderFlags, orderTitle, panelTitle, repeatLine } from './lines';
-import { line, order } from './testing';
+import { line, order } from '../../test/orderFixtures';
 
 const all = () => true;
 const none = () => false;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { ratePreview, ratePreviewText, rateName, rateTypes } from './ratePreview';
-import { item, line, menu, order } from './testing';
+import { item, line, menu, order } from '../../test/orderFixtures';
 
 const m = menu({
   items: [

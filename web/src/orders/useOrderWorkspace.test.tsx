@@ -3,7 +3,7 @@ import type { ReactNode } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import type { Order } from '../api/contract/orders';
 import { makeSession, SessionContext } from '../api/session';
-import { conflict, fakeFetch, item, line, menu, order, type FakeCall } from './testing';
+import { conflict, fakeFetch, item, line, menu, order, type FakeCall } from '../../test/orderFixtures';
 import { CANCEL_HELD_ONLY, useOrderWorkspace, type WorkspaceInputs } from './useOrderWorkspace';
 
 const cashier = makeSession(

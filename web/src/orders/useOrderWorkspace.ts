@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { ApiError, errorText } from '../api/client';
 import type { Menu, MenuItem } from '../api/contract/menu';
 import type { LineRequest, Order, OrderLine } from '../api/contract/orders';
@@ -97,8 +97,11 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
   const record = orderId ? loaded[orderId] : undefined;
   const order = orderId === null ? null : record && (!initial || record.version >= initial.version) ? record : initial;
 
+  // Operations read the newest state when called, so their identities stay put.
   const latest = useRef({ order, orderId, menu, onBack });
-  latest.current = { order, orderId, menu, onBack };
+  useLayoutEffect(() => {
+    latest.current = { order, orderId, menu, onBack };
+  });
   const stageIds = useRef(new Map<string, string>());
 
   const store = useCallback((next: Order) => setLoaded((all) => ({ ...all, [next.id]: next })), []);

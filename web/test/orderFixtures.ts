@@ -1,7 +1,7 @@
 // Builders of orders and menus for the unit tests of this folder.
 import { vi } from 'vitest';
-import type { Menu, MenuItem } from '../api/contract/menu';
-import type { Order, OrderLine } from '../api/contract/orders';
+import type { Menu, MenuItem } from '../src/api/contract/menu';
+import type { Order, OrderLine } from '../src/api/contract/orders';
 
 let next = 0;
 
