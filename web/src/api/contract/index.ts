@@ -1,0 +1,3 @@
+// The main PC's request and answer shapes, one file per area; keep sorted.
+export type * from './menu';
+export type * from './orders';
