@@ -111,6 +111,20 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     await code.waitFor({ timeout: 15_000 });
     assert.equal(await code.textContent(), groups(mainPc.fingerprint));
     await shoot(page, 'wizard-security-code');
+    // Two rows of four groups at every width, never 7 + 1 or 6 + 2.
+    for (const width of [1920, 1366, 1100, 800, 600, 400]) {
+      await page.setViewportSize({ width, height: 768 });
+      const rows = await code.evaluate((box) => {
+        const tops = new Map<number, number>();
+        for (const group of Array.from(box.querySelectorAll('span'))) {
+          const top = Math.round(group.getBoundingClientRect().top);
+          tops.set(top, (tops.get(top) ?? 0) + 1);
+        }
+        return [...tops.values()];
+      });
+      assert.deepEqual(rows, [4, 4], `security code rows at ${width} px`);
+    }
+    await page.setViewportSize({ width: 1366, height: 768 });
 
     await page.getByLabel('Pairing code').fill('wxyz-2345');
     assert.equal(await page.getByLabel('Pairing code').inputValue(), 'WXYZ-2345');
@@ -149,7 +163,21 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     await wrong.waitFor({ timeout: 10_000 });
     assert.equal(await wrong.textContent(), 'Wrong PIN. Try again.');
     assert.equal(await pin.inputValue(), '');
+    // The field has the focus again once it is enabled: the next digit lands.
+    await page.waitForFunction(() => document.activeElement?.id === 'ln-pin' && !(document.activeElement as HTMLInputElement).disabled);
+    await page.keyboard.type('7');
+    assert.equal(await pin.inputValue(), '7');
+    await pin.fill('');
     await shoot(page, 'signin-wrong-pin');
+
+    // Enter with no user chosen reaches the rule instead of doing nothing.
+    await page.locator('#ln-user').selectOption('');
+    await pin.focus();
+    await page.keyboard.type('12');
+    await page.keyboard.press('Enter');
+    await page.getByRole('alert').filter({ hasText: 'Choose your user ID first.' }).waitFor({ timeout: 5_000 });
+    await page.locator('#ln-user').selectOption('u-owner');
+    await pin.fill('');
 
     await pin.fill('1234');
     await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 10_000 });
@@ -193,22 +221,45 @@ describe('a new station pairs with the main PC and staff sign in', () => {
 
   it('sends a kitchen-only user to the Kitchen display; support dialog and close guard on the sign-in', async (t) => {
     if (skipIfPending(t)) return;
-    await page.getByRole('button', { name: 'Support and server details' }).click();
+    const focusedIn = (selector: string) => page.evaluate((s) => document.querySelector(s)?.contains(document.activeElement) ?? false, selector);
+    const focusedName = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent ?? '');
+    const info = page.getByRole('button', { name: 'Support and server details' });
+    await info.click();
     await page.getByRole('dialog', { name: 'Support and server' }).waitFor();
     await shoot(page, 'signin-support');
-    // Focus outside the dialog: Escape neither closes it nor opens the close guard.
-    await page.keyboard.press('Escape');
-    assert.equal(await page.getByRole('dialog', { name: 'Support and server' }).count(), 1);
-    assert.equal(await page.getByRole('alertdialog').count(), 0);
-    await page.getByRole('dialog', { name: 'Support and server' }).getByRole('button', { name: 'Close' }).focus();
+    // The dialog takes the focus and Tab stays inside it.
+    assert.equal(await focusedIn('[role=dialog][aria-label="Support and server"]'), true);
+    for (let i = 0; i < 3; i += 1) {
+      await page.keyboard.press(i === 1 ? 'Shift+Tab' : 'Tab');
+      assert.equal(await focusedIn('[role=dialog][aria-label="Support and server"]'), true, `focus inside after key ${i}`);
+    }
+    // Escape with the focus inside closes it and the focus returns to its button.
     await page.keyboard.press('Escape');
     assert.equal(await page.getByRole('dialog', { name: 'Support and server' }).count(), 0);
     assert.equal(await page.getByRole('alertdialog').count(), 0);
+    assert.equal(await focusedName(), 'Support and server details');
+    // Focus dropped outside (a click on the shade): Escape neither closes it nor opens the close guard.
+    await info.click();
+    await page.getByRole('dialog', { name: 'Support and server' }).waitFor();
+    await page.mouse.click(5, 5);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.getByRole('dialog', { name: 'Support and server' }).count(), 1);
+    assert.equal(await page.getByRole('alertdialog').count(), 0);
+    await page.getByRole('dialog', { name: 'Support and server' }).getByRole('button', { name: 'Close' }).click();
+
+    // The close guard takes the focus on its yes button, keeps it, and gives it back.
+    await page.getByLabel('PIN', { exact: true }).focus();
     await page.keyboard.press('Escape');
     await page.getByRole('alertdialog', { name: 'Close Tavolen' }).waitFor();
+    assert.match(await focusedName(), /^Yes, close/);
+    for (let i = 0; i < 3; i += 1) {
+      await page.keyboard.press('Tab');
+      assert.equal(await focusedIn('[role=alertdialog]'), true, `focus inside the close guard after Tab ${i}`);
+    }
     await shoot(page, 'close-guard');
     await page.keyboard.press('Escape');
     assert.equal(await page.getByRole('alertdialog').count(), 0);
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'ln-pin');
 
     await page.locator('#ln-user').selectOption('u-kitchen');
     await page.getByLabel('PIN', { exact: true }).fill('9090');

@@ -44,6 +44,27 @@ describe('CloseGuard', () => {
     expect(invoke).toHaveBeenCalledWith('window.close', undefined);
   });
 
+  it('gives the focus back to where it was when it closes, and keeps Tab inside while open', () => {
+    render(
+      <>
+        <input aria-label="PIN" />
+        <CloseGuard />
+      </>,
+    );
+    const pin = screen.getByLabelText('PIN');
+    pin.focus();
+    fireEvent.keyDown(pin, { key: 'Escape' });
+    const yes = screen.getByRole('button', { name: /Yes, close/ });
+    expect(document.activeElement).toBe(yes);
+    fireEvent.keyDown(yes, { key: 'Tab' });
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: /Cancel/ }));
+    pin.focus();
+    expect(document.activeElement).not.toBe(pin);
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(document.activeElement).toBe(pin);
+  });
+
   it('leaves Escape to an open dialog, and stays shut while one is open', () => {
     render(<WithDialog />);
     fireEvent.keyDown(screen.getByRole('button', { name: 'outside' }), { key: 'Escape' });

@@ -1,5 +1,6 @@
 import { Power } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
+import { useFocusTrap } from '../ui/useFocusTrap';
 import { closeWindow } from '../ui/window';
 import './start.css';
 
@@ -25,9 +26,21 @@ export function CloseGuard() {
   }, []);
 
   if (!open) return null;
+  const confirm = () => {
+    setOpen(false);
+    void closeWindow();
+  };
+  return <CloseGuardBox onCancel={() => setOpen(false)} onConfirm={confirm} />;
+}
+
+/** The question itself: it takes the focus on "Yes, close", keeps it, and gives it back when it goes. */
+function CloseGuardBox({ onCancel, onConfirm }: { onCancel: () => void; onConfirm: () => void }) {
+  const boxRef = useRef<HTMLDivElement>(null);
+  const yesRef = useRef<HTMLButtonElement>(null);
+  useFocusTrap(boxRef, yesRef);
   return (
     <div className="close-guard">
-      <div className="close-guard__box" role="alertdialog" aria-modal="false" aria-label="Close Tavolen">
+      <div className="close-guard__box" ref={boxRef} tabIndex={-1} role="alertdialog" aria-modal="false" aria-label="Close Tavolen">
         <span className="close-guard__icon" aria-hidden="true">
           <Power size={28} />
         </span>
@@ -35,18 +48,10 @@ export function CloseGuard() {
         <p>Are you sure you want to close the application?</p>
         <p className="muted">The server keeps running for Pocketa phones and the kitchen.</p>
         <div className="close-guard__actions">
-          <button type="button" className="secondary" onClick={() => setOpen(false)}>
+          <button type="button" className="secondary" onClick={onCancel}>
             Cancel <kbd>Esc</kbd>
           </button>
-          <button
-            type="button"
-            className="danger"
-            autoFocus
-            onClick={() => {
-              setOpen(false);
-              void closeWindow();
-            }}
-          >
+          <button type="button" className="danger" ref={yesRef} onClick={onConfirm}>
             Yes, close <kbd>Enter</kbd>
           </button>
         </div>

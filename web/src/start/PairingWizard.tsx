@@ -1,5 +1,5 @@
 import { Check } from 'lucide-react';
-import { useState, type FormEvent } from 'react';
+import { Fragment, useState, type FormEvent } from 'react';
 import { errorText } from '../api/client';
 import type { PairingView, ProbeAnswer } from '../api/kesta';
 import { Field } from '../ui/Field';
@@ -124,7 +124,14 @@ export function PairingWizard({ onPaired }: { onPaired: (view: PairingView) => v
                 Devices); otherwise do not pair.
               </p>
               <div className="pairing__code" role="group" aria-label="Security code">
-                {fingerprintGroups(probe.fingerprint)}
+                {fingerprintGroups(probe.fingerprint)
+                  .split(' ')
+                  .map((group, i) => (
+                    <Fragment key={i}>
+                      {i > 0 && ' '}
+                      <span>{group}</span>
+                    </Fragment>
+                  ))}
               </div>
               <Field id="kesta-code" label="Pairing code" required hint="Works once, for 10 minutes after it is shown.">
                 <input

@@ -1,5 +1,6 @@
 import { useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { useDialogFit } from './useDialogFit';
+import { useFocusTrap } from './useFocusTrap';
 
 export interface DialogProps {
   title: string;
@@ -14,6 +15,7 @@ export function Dialog({ title, onClose, children, wide = false, className, head
   const backdropRef = useRef<HTMLDivElement>(null);
   const panelRef = useRef<HTMLDivElement>(null);
   useDialogFit(backdropRef, panelRef);
+  useFocusTrap(panelRef);
 
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== 'Escape') return;
@@ -25,7 +27,7 @@ export function Dialog({ title, onClose, children, wide = false, className, head
   const classes = ['dialog', wide ? 'dialog--wide' : '', className ?? ''].filter(Boolean).join(' ');
   return (
     <div className="dialog-backdrop" ref={backdropRef} onKeyDown={onKeyDown}>
-      <div className={classes} ref={panelRef} role="dialog" aria-modal="true" aria-label={title}>
+      <div className={classes} ref={panelRef} role="dialog" aria-modal="true" aria-label={title} tabIndex={-1}>
         <div className="dialog__header">
           {heading ?? <h2>{title}</h2>}
           <button type="button" className="secondary" aria-label="Close" onClick={onClose}>

@@ -1,4 +1,5 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Dialog } from './Dialog';
 import { Field } from './Field';
@@ -33,6 +34,60 @@ describe('Dialog', () => {
     fireEvent.click(document.querySelector('.dialog-backdrop')!);
     expect(onClose).toHaveBeenCalledTimes(2);
     document.removeEventListener('keydown', outer);
+  });
+});
+
+function Opener({ autoFocusField = false }: { autoFocusField?: boolean }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <button type="button" onClick={() => setOpen(true)}>
+        open
+      </button>
+      <button type="button">elsewhere</button>
+      {open && (
+        <Dialog title="Notes" onClose={() => setOpen(false)}>
+          <input aria-label="Note" autoFocus={autoFocusField} />
+          <button type="button">Save</button>
+        </Dialog>
+      )}
+    </>
+  );
+}
+
+describe('Dialog focus', () => {
+  const tab = (shiftKey = false) => fireEvent.keyDown(document.activeElement!, { key: 'Tab', shiftKey });
+
+  it('takes the focus, keeps Tab and stray focus inside, and gives it back on close', () => {
+    render(<Opener />);
+    const opener = screen.getByRole('button', { name: 'open' });
+    opener.focus();
+    fireEvent.click(opener);
+    const panel = screen.getByRole('dialog', { name: 'Notes' });
+    expect(document.activeElement).toBe(panel);
+    const close = screen.getByRole('button', { name: 'Close' });
+    const save = screen.getByRole('button', { name: 'Save' });
+    tab(true);
+    expect(document.activeElement).toBe(save);
+    tab();
+    expect(document.activeElement).toBe(close);
+    tab(true);
+    expect(document.activeElement).toBe(save);
+    screen.getByRole('button', { name: 'elsewhere' }).focus();
+    expect(document.activeElement).toBe(close);
+    fireEvent.keyDown(close, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.activeElement).toBe(opener);
+  });
+
+  it('leaves the focus on a field that takes it by itself, and still returns it to the opener', () => {
+    render(<Opener autoFocusField />);
+    const opener = screen.getByRole('button', { name: 'open' });
+    opener.focus();
+    fireEvent.click(opener);
+    expect(document.activeElement).toBe(screen.getByLabelText('Note'));
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    expect(document.activeElement).toBe(opener);
   });
 });
 
