@@ -93,11 +93,13 @@ describe('PairedRoot', () => {
   const renderPaired = (status = PAIRED) => render(<PairedRoot status={status} onStatus={vi.fn()} onForget={vi.fn()} />);
 
   it.each([
-    ['a Kitchen PC shows the kitchen to everyone', { ...PAIRED, kind: 'kitchen' }, 'u-owner', 'Kitchen display'],
-    ['a kitchen-only user on a Cashier PC gets the kitchen', PAIRED, 'u-cook', 'Kitchen display'],
+    ['a Kitchen PC shows the kitchen to everyone', { ...PAIRED, kind: 'kitchen' }, 'u-owner', 'Kitchen'],
+    ['a kitchen-only user on a Cashier PC gets the kitchen', PAIRED, 'u-cook', 'Kitchen'],
     ['a cashier gets Cashier Control', PAIRED, 'u-owner', 'Cashier Control'],
   ])('%s', async (_name, status, userId, screenName) => {
     fakeServer(mainPc());
+    // The kitchen's event socket stays closed in this test.
+    vi.stubGlobal('WebSocket', class { close() {} send() {} });
     renderPaired(status);
     await signIn(userId);
     expect(await screen.findByRole('heading', { name: screenName })).toBeTruthy();

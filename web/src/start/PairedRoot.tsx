@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useState } from 'react';
 import { apiPost, setSessionToken, setUnauthenticatedHandler } from '../api/client';
 import { API_BASE, HEALTH_INTERVAL_MS } from '../api/constants';
 import { useHealth } from '../api/health';
@@ -6,8 +6,10 @@ import type { PairingView } from '../api/kesta';
 import { makeSession, SessionContext, type Session, type SignInAnswer } from '../api/session';
 import { MainPcUnreachable } from './MainPcUnreachable';
 import { SignInScreen } from './SignInScreen';
-import { CashierPlaceholder, KitchenPlaceholder } from './SignedInPlaceholder';
+import { CashierPlaceholder } from './SignedInPlaceholder';
 import { Splash } from './Splash';
+
+const KitchenScreen = lazy(() => import('../kitchen/KitchenScreen').then((m) => ({ default: m.KitchenScreen })));
 
 export const CASHIER_PERMISSIONS = ['orders.create', 'bills.settle'];
 
@@ -62,7 +64,9 @@ export function PairedRoot({ status, onStatus, onForget }: PairedRootProps) {
     return (
       <SessionContext.Provider value={session}>
         {kitchen ? (
-          <KitchenPlaceholder onExit={signOut} />
+          <Suspense fallback={null}>
+            <KitchenScreen onExit={signOut} />
+          </Suspense>
         ) : (
           <CashierPlaceholder health={health} restaurantName={status.restaurantName ?? ''} onExit={signOut} />
         )}

@@ -1,4 +1,4 @@
-import { ChefHat, LogOut, MonitorSmartphone } from 'lucide-react';
+import { LogOut, MonitorSmartphone } from 'lucide-react';
 import type { HealthState } from '../api/health';
 import { useSession } from '../api/session';
 import { Wordmark } from '../ui/Logo';
@@ -35,22 +35,6 @@ export function CashierPlaceholder({ health, restaurantName, onExit }: { health:
         </p>
       </main>
       <StatusBar health={health} restaurantName={restaurantName} />
-    </div>
-  );
-}
-
-/** Stands in for the Kitchen display until it is built. */
-export function KitchenPlaceholder({ onExit }: { onExit: () => void }) {
-  const { user } = useSession();
-  return (
-    <div className="signed-in signed-in--kitchen">
-      <SignedInHeader title="Kitchen display" onExit={onExit} />
-      <main className="signed-in__body">
-        <ChefHat size={56} aria-hidden="true" />
-        <p>
-          Signed in as <strong>{user.fullName}</strong>. The kitchen's tickets come here.
-        </p>
-      </main>
     </div>
   );
 }

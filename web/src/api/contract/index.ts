@@ -1,3 +1,4 @@
 // The main PC's request and answer shapes, one file per area; keep sorted.
+export type * from './kitchen';
 export type * from './menu';
 export type * from './orders';

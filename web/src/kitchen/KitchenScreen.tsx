@@ -1,0 +1,137 @@
+import { ChefHat } from 'lucide-react';
+import { useCallback, useMemo, useState } from 'react';
+import type { KitchenCancelRequest, KitchenStatus } from '../api/contract';
+import { useSession } from '../api/session';
+import { useClock } from '../ui/dates';
+import { ageClass, buildCards, cardAction, minutesSince, shownCards, stepCounts, type KitchenCard, type MergedLine } from './cards';
+import { KitchenBar } from './KitchenBar';
+import { moveLine, moveTicket, resolveCancelRequest } from './kitchenApi';
+import { CancelRequests } from './CancelRequests';
+import { BackToNormalButton, MenuStockPanel, useFullScreen } from './sharedFrame';
+import { nextStatus } from './steps';
+import { StepsRow } from './StepsRow';
+import { TicketCard } from './TicketCard';
+import { displaySections, outOfStockCount, useKitchenData, type KitchenMenu } from './useKitchenData';
+import './kitchen.css';
+
+const timeOfDay = (now: Date) => now.toLocaleTimeString('en-IN', { hour: '2-digit', minute: '2-digit' });
+
+const RESOLVE_NOTES = { accept: 'Stopped by the kitchen', reject: 'Already made' } as const;
+
+export interface KitchenScreenProps {
+  onExit: () => void;
+}
+
+/** The Kitchen PC's display: ticket cards moved through the kitchen's steps. */
+export function KitchenScreen({ onExit }: KitchenScreenProps) {
+  const session = useSession();
+  const canUpdate = session.can('kitchen.update');
+  const canChangeStock = canUpdate || session.can('menu.manage');
+  const now = useClock();
+  const { full, enter, leave } = useFullScreen();
+  const [section, setSection] = useState<string | null>(null);
+  const [step, setStep] = useState<KitchenStatus | null>(null);
+  const [recall, setRecall] = useState(false);
+  const [stockOpen, setStockOpen] = useState(false);
+  const data = useKitchenData(section);
+  const { runAction } = data;
+
+  const sections = useMemo(() => displaySections(data.menu), [data.menu]);
+  const cards = useMemo(() => buildCards(data.tickets), [data.tickets]);
+  const counts = useMemo(() => stepCounts(cards), [cards]);
+  const shown = useMemo(() => shownCards(cards, recall, step), [cards, recall, step]);
+  const askedByCard = useMemo(() => {
+    const asked = new Set(data.requests.map((r) => r.lineId));
+    return new Map(cards.map((card) => [card.key, card.lines.filter((l) => asked.has(l.id)).map((l) => l.id).join(' ')]));
+  }, [cards, data.requests]);
+
+  const onLine = useCallback(
+    (line: MergedLine) => {
+      const next = nextStatus(line.status);
+      if (next) void runAction(line.ids.map((id) => () => moveLine(id, next)));
+    },
+    [runAction],
+  );
+
+  const onCardAction = useCallback(
+    (card: KitchenCard) => {
+      const action = cardAction(card);
+      if (action === 'start') {
+        const sent = card.lines.filter((l) => l.status === 'sent');
+        void runAction(sent.map((l) => () => moveLine(l.id, 'preparing')));
+      } else if (action) {
+        void runAction(card.tickets.map((t) => () => moveTicket(t.id, { status: action, section })));
+      }
+    },
+    [runAction, section],
+  );
+
+  const onResolve = useCallback(
+    (request: KitchenCancelRequest, decision: 'accept' | 'reject') => {
+      void runAction([() => resolveCancelRequest(request.id, { decision, note: RESOLVE_NOTES[decision] })]);
+    },
+    [runAction],
+  );
+
+  return (
+    <div className="kitchen">
+      {full ? (
+        <BackToNormalButton onClick={leave} />
+      ) : (
+        <KitchenBar
+          sections={sections}
+          section={section}
+          onSection={setSection}
+          counts={counts}
+          recall={recall}
+          onRecall={() => setRecall((on) => !on)}
+          time={timeOfDay(now)}
+          userName={session.user.fullName}
+          onExit={onExit}
+          onSignOut={session.signOut}
+          onFullScreen={enter}
+        />
+      )}
+      <StepsRow step={step} onStep={setStep} counts={counts} outOfStock={outOfStockCount(data.menu)} onStock={() => setStockOpen(true)} />
+      {data.error && (
+        <p className="kitchen__error" role="alert">
+          {data.error}
+        </p>
+      )}
+      <div className="kitchen__body">
+        <CancelRequests requests={data.requests} stale={data.requestsStale} now={now} canUpdate={canUpdate} onResolve={onResolve} />
+        {shown.length === 0 ? (
+          <div className="kitchen__empty">
+            <ChefHat size={72} aria-hidden="true" />
+            <p>No tickets. New orders appear here as soon as they are sent.</p>
+          </div>
+        ) : (
+          <div className="kitchen__grid">
+            {shown.map((card) => (
+              <TicketCard
+                key={card.key}
+                card={card}
+                age={ageClass(card, now)}
+                minutes={minutesSince(card.head.createdAt, now)}
+                canUpdate={canUpdate}
+                askedIds={askedByCard.get(card.key) ?? ''}
+                onLine={onLine}
+                onAction={onCardAction}
+              />
+            ))}
+          </div>
+        )}
+      </div>
+      {stockOpen && (
+        <MenuStockPanel
+          menu={data.menu}
+          sections={sections}
+          initialSection={section}
+          canChange={canChangeStock}
+          onChanged={(menu: KitchenMenu) => data.setMenu(menu)}
+          onClose={() => setStockOpen(false)}
+        />
+      )}
+    </div>
+  );
+}
