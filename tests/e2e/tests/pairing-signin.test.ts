@@ -263,8 +263,8 @@ describe('a new station pairs with the main PC and staff sign in', () => {
 
     await page.locator('#ln-user').selectOption('u-kitchen');
     await page.getByLabel('PIN', { exact: true }).fill('9090');
-    await page.getByRole('heading', { name: 'Kitchen display' }).waitFor({ timeout: 10_000 });
-    await shoot(page, 'kitchen-placeholder');
+    await page.getByRole('heading', { name: 'Kitchen', exact: true }).waitFor({ timeout: 10_000 });
+    await shoot(page, 'kitchen-empty');
     await page.getByRole('button', { name: 'Sign out' }).click();
     await page.getByRole('dialog', { name: 'Login Form' }).waitFor();
   });
@@ -337,7 +337,7 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
     assert.equal((await relayStatus()).kind, 'kitchen');
     await page.getByLabel('PIN', { exact: true }).fill('1234');
-    await page.getByRole('heading', { name: 'Kitchen display' }).waitFor({ timeout: 10_000 });
+    await page.getByRole('heading', { name: 'Kitchen', exact: true }).waitFor({ timeout: 10_000 });
     await page.getByRole('button', { name: 'Sign out' }).click();
     await page.getByRole('dialog', { name: 'Login Form' }).waitFor();
   });

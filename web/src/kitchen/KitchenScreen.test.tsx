@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setSessionToken } from '../api/client';
 import type { KitchenCancelRequest, KitchenTicket } from '../api/contract';
 import { makeSession, SessionContext } from '../api/session';
-import { envelope, fakeServer, type Routes } from '../start/fakeServer';
-import { kcancel, kline, kticket } from './fixtures';
+import { envelope, fakeServer, type Routes } from '../../test/fakeServer';
+import { kcancel, kline, kticket } from '../../test/kitchenFixtures';
 import { KitchenScreen } from './KitchenScreen';
 
 const beeps = vi.hoisted(() => ({ count: 0 }));

@@ -16,7 +16,7 @@ import {
   shownCards,
   stepCounts,
 } from './cards';
-import { kcancel, kline, kticket } from './fixtures';
+import { kcancel, kline, kticket } from '../../test/kitchenFixtures';
 import { ticketsPath } from './kitchenApi';
 
 const statuses = (...list: KitchenStatus[]) => list.map((status) => kline({ status }));

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useEffectEvent, useRef, useState } from 'react';
 import { apiObject, errorText } from '../api/client';
 import type { KitchenCancelRequest, KitchenSection, KitchenTicket } from '../api/contract';
 import { useEvents, type ServerEvent } from '../api/events';
@@ -50,15 +50,14 @@ export function useKitchenData(section: string | null, beep: () => void = playBe
   const [menuReload, setMenuReload] = useState(0);
   const ticketIds = useRef<Set<string> | null>(null);
   const requestIds = useRef<Set<string> | null>(null);
-  const beepRef = useRef(beep);
-  beepRef.current = beep;
+  const beepNow = useEffectEvent(() => beep());
 
   useEffect(() => {
     let current = true;
     loadTickets(section).then(
       (answer) => {
         if (!current) return;
-        if (hasNewId(ticketIds.current, answer)) beepRef.current();
+        if (hasNewId(ticketIds.current, answer)) beepNow();
         ticketIds.current = new Set(answer.map((t) => t.id));
         setTickets(answer);
         setError((line) => (line?.holdOnce ? { ...line, holdOnce: false } : null));
@@ -77,7 +76,7 @@ export function useKitchenData(section: string | null, beep: () => void = playBe
     loadCancelRequests().then(
       (answer) => {
         if (!current) return;
-        if (hasNewId(requestIds.current, answer)) beepRef.current();
+        if (hasNewId(requestIds.current, answer)) beepNow();
         requestIds.current = new Set(answer.map((r) => r.id));
         setRequests(answer);
         setRequestsStale(null);

@@ -1,4 +1,4 @@
-import type { KitchenCancelRequest, KitchenLine, KitchenTicket } from '../api/contract';
+import type { KitchenCancelRequest, KitchenLine, KitchenTicket } from '../src/api/contract';
 
 let nextId = 1;
 
