@@ -102,7 +102,8 @@ describe('PairedRoot', () => {
     vi.stubGlobal('WebSocket', class { close() {} send() {} });
     renderPaired(status);
     await signIn(userId);
-    expect(await screen.findByRole('heading', { name: screenName })).toBeTruthy();
+    // The kitchen is loaded lazily: allow for the chunk on a busy machine.
+    expect(await screen.findByRole('heading', { name: screenName }, { timeout: 4000 })).toBeTruthy();
   });
 
   it('signs out with the token still on the request and shows the sign-in at once', async () => {
