@@ -86,6 +86,9 @@ export function item(fields: Partial<MenuItem> = {}): MenuItem {
     acUnset: false,
     variants: [],
     modifierGroupIds: [],
+    isActive: true,
+    kitchenSectionId: null,
+    sortOrder: 0,
     ...fields,
   };
 }
@@ -93,6 +96,7 @@ export function item(fields: Partial<MenuItem> = {}): MenuItem {
 export function menu(fields: Partial<Menu> = {}): Menu {
   return {
     categories: [{ id: 'starters', name: 'Starters', color: '#b45309', isActive: true, serviceChargeBp: 0 }],
+    sections: [],
     items: [item()],
     priceTypes: [],
     hideUnpriced: false,

@@ -1,4 +1,4 @@
-import type { MenuItem, MenuVariant, PriceFields } from '../api/contract/menu';
+import type { Menu, MenuItem, MenuVariant, PriceFields, PriceType } from '../api/contract/menu';
 import { formatMoney } from '../ui/money';
 
 const present = (value: number | null | undefined): value is number => value !== undefined && value !== null;
@@ -54,3 +54,14 @@ export function priceLabel(item: MenuItem, channel: string | null, rateId: strin
 
 export const priceChannelFor = (floor: { isAc?: boolean | null } | null | undefined) =>
   floor?.isAc === false ? 'non_ac' : null;
+
+/** The text of an item tile: "Sold out", or the price label without a trailing ".00". */
+export function tilePriceText(item: MenuItem, channel: string | null, rateId: string | null, strict: boolean): string {
+  if (!item.isAvailable) return 'Sold out';
+  return priceLabel(item, channel, rateId, strict).replace(/\.00$/, '');
+}
+
+/** The `strict` flag of the price rules; a menu without `hideUnpriced` is lenient. */
+export const strictPrices = (menu: Pick<Menu, 'hideUnpriced'>) => menu.hideUnpriced === true;
+
+export const priceTypesOf = (menu: Pick<Menu, 'priceTypes'>): PriceType[] => menu.priceTypes ?? [];

@@ -37,6 +37,12 @@ export interface MenuItem extends PriceFields {
   description: string | null;
   variants: MenuVariant[];
   modifierGroupIds: string[];
+  /** False takes the item off the menu entirely (not merely sold out). */
+  isActive: boolean;
+  /** The kitchen section that makes it; null for the restaurant's default kitchen. */
+  kitchenSectionId: string | null;
+  /** Position among the items of its category. */
+  sortOrder: number;
 }
 
 export interface Modifier {
@@ -60,6 +66,19 @@ export interface Customization {
   isActive: boolean;
 }
 
+export interface MenuSection {
+  id: string;
+  name: string;
+  isActive: boolean;
+  /** False keeps the section off the kitchen display; absent counts as shown. */
+  showOnDisplay?: boolean;
+}
+
+/** Body of POST /api/v1/menu/items/{id}/availability; the answer is the whole `Menu`. */
+export interface ItemAvailabilityRequest {
+  isAvailable: boolean;
+}
+
 export interface PriceType {
   id: string;
   name: string;
@@ -69,6 +88,8 @@ export interface PriceType {
 
 export interface Menu {
   categories: MenuCategory[];
+  /** The kitchen sections, in the menu's order. */
+  sections: MenuSection[];
   items: MenuItem[];
   priceTypes?: PriceType[];
   hideUnpriced?: boolean;
