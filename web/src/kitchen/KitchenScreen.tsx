@@ -3,7 +3,7 @@ import { useCallback, useMemo, useState } from 'react';
 import type { KitchenCancelRequest, KitchenStatus } from '../api/contract';
 import { useSession } from '../api/session';
 import { useClock } from '../ui/dates';
-import { ageClass, buildCards, cardAction, minutesSince, shownCards, stepCounts, type KitchenCard, type MergedLine } from './cards';
+import { ageClass, cardAction, minutesSince, shownCards, stepCounts, type KitchenCard, type MergedLine } from './cards';
 import { KitchenBar } from './KitchenBar';
 import { moveLine, moveTicket, resolveCancelRequest } from './kitchenApi';
 import { CancelRequests } from './CancelRequests';
@@ -37,7 +37,7 @@ export function KitchenScreen({ onExit }: KitchenScreenProps) {
   const { runAction } = data;
 
   const sections = useMemo(() => displaySections(data.menu), [data.menu]);
-  const cards = useMemo(() => buildCards(data.tickets), [data.tickets]);
+  const { cards } = data;
   const counts = useMemo(() => stepCounts(cards), [cards]);
   const shown = useMemo(() => shownCards(cards, recall, step), [cards, recall, step]);
   const askedByCard = useMemo(() => {

@@ -51,6 +51,19 @@ describe('grouping tickets into cards', () => {
   });
 });
 
+describe('reusing unchanged cards after a reload', () => {
+  it('keeps the card object of unchanged tickets and makes a new one where anything changed', () => {
+    const first = [kticket({ id: 'a' }), kticket({ id: 'b', displayGroup: 'g' }), kticket({ id: 'c', displayGroup: 'g' })];
+    const before = buildCards(first);
+    const moved = { ...first[2], lines: [{ ...first[2].lines[0], status: 'preparing' as const }] };
+    // Fresh objects from a new answer, equal in content for "a" and "b".
+    const after = buildCards(JSON.parse(JSON.stringify([first[0], first[1], moved])), before);
+    expect(after[0]).toBe(before[0]);
+    expect(after[1]).not.toBe(before[1]);
+    expect(after[1].lines[1].status).toBe('preparing');
+  });
+});
+
 describe('merging lines', () => {
   it.each([
     ['same dish, note and section', {}, 1],

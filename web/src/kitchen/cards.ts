@@ -6,6 +6,8 @@ export interface KitchenCard {
   id: string;
   /** Unique among the cards of one answer (a group value may equal a ticket id). */
   key: string;
+  /** The card's tickets as text, to tell an unchanged card after a reload. */
+  signature: string;
   tickets: KitchenTicket[];
   head: KitchenTicket;
   lines: KitchenLine[];
@@ -27,8 +29,12 @@ function uniqueById(lines: KitchenLine[]): KitchenLine[] {
   return lines.filter((line) => (seen.has(line.id) ? false : (seen.add(line.id), true)));
 }
 
-/** Groups tickets by `displayGroup` in the order each group first appears. */
-export function buildCards(tickets: readonly KitchenTicket[]): KitchenCard[] {
+/**
+ * Groups tickets by `displayGroup` in the order each group first appears.
+ * A card whose tickets did not change since `previous` is that same object,
+ * so a reload redraws only the cards that changed.
+ */
+export function buildCards(tickets: readonly KitchenTicket[], previous: readonly KitchenCard[] = []): KitchenCard[] {
   const groups = new Map<string, KitchenTicket[]>();
   for (const ticket of tickets) {
     // A ticket without a group stands alone; the prefix keeps its id apart from group values.
@@ -37,11 +43,16 @@ export function buildCards(tickets: readonly KitchenTicket[]): KitchenCard[] {
     if (group) group.push(ticket);
     else groups.set(key, [ticket]);
   }
+  const before = new Map(previous.map((card) => [card.key, card]));
   return [...groups.entries()].map(([key, group]) => {
+    const signature = JSON.stringify(group);
+    const old = before.get(key);
+    if (old && old.signature === signature) return old;
     const head = group[0];
     return {
       id: head.displayGroup ?? head.id,
       key,
+      signature,
       tickets: group,
       head,
       lines: group.flatMap((t) => t.lines),

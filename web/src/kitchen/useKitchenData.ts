@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useEffectEvent, useRef, useState } from 'react';
 import { apiObject, errorText } from '../api/client';
-import type { KitchenCancelRequest, KitchenSection, KitchenTicket } from '../api/contract';
+import type { KitchenCancelRequest, KitchenSection } from '../api/contract';
 import { useEvents, type ServerEvent } from '../api/events';
 import { playBeep } from './beep';
-import { hasNewId } from './cards';
+import { buildCards, hasNewId, type KitchenCard } from './cards';
 import { loadCancelRequests, loadTickets } from './kitchenApi';
 import { RELOAD_PERIOD_MS } from './steps';
 
@@ -29,7 +29,7 @@ interface ErrorLine {
 }
 
 export interface KitchenData {
-  tickets: KitchenTicket[];
+  cards: KitchenCard[];
   requests: KitchenCancelRequest[];
   /** Set while the last cancel-requests load failed; the list shown is the one before. */
   requestsStale: string | null;
@@ -41,7 +41,7 @@ export interface KitchenData {
 }
 
 export function useKitchenData(section: string | null, beep: () => void = playBeep): KitchenData {
-  const [tickets, setTickets] = useState<KitchenTicket[]>([]);
+  const [cards, setCards] = useState<KitchenCard[]>([]);
   const [requests, setRequests] = useState<KitchenCancelRequest[]>([]);
   const [requestsStale, setRequestsStale] = useState<string | null>(null);
   const [menu, setMenu] = useState<KitchenMenu | null>(null);
@@ -59,7 +59,7 @@ export function useKitchenData(section: string | null, beep: () => void = playBe
         if (!current) return;
         if (hasNewId(ticketIds.current, answer)) beepNow();
         ticketIds.current = new Set(answer.map((t) => t.id));
-        setTickets(answer);
+        setCards((previous) => buildCards(answer, previous));
         setError((line) => (line?.holdOnce ? { ...line, holdOnce: false } : null));
       },
       (failure) => {
@@ -111,7 +111,7 @@ export function useKitchenData(section: string | null, beep: () => void = playBe
     }, []),
   );
 
-  const hasCancelled = tickets.some((t) => (t.cancelledLines?.length ?? 0) > 0);
+  const hasCancelled = cards.some((card) => card.cancelled.length > 0);
   useEffect(() => {
     if (!hasCancelled) return;
     const timer = setInterval(() => setReload((n) => n + 1), RELOAD_PERIOD_MS);
@@ -126,5 +126,5 @@ export function useKitchenData(section: string | null, beep: () => void = playBe
     setReload((n) => n + 1);
   }, []);
 
-  return { tickets, requests, requestsStale, menu, setMenu, error: error?.text ?? null, runAction };
+  return { cards, requests, requestsStale, menu, setMenu, error: error?.text ?? null, runAction };
 }
