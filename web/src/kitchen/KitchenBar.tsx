@@ -1,10 +1,10 @@
 import { ArrowLeft, ChefHat, LogOut, RotateCcw } from 'lucide-react';
-import type { KitchenSection } from '../api/contract';
+import type { MenuSection } from '../api/contract';
 import type { StepCounts } from './cards';
 import { FullScreenButton } from './sharedFrame';
 
 export interface KitchenBarProps {
-  sections: KitchenSection[];
+  sections: MenuSection[];
   section: string | null;
   onSection: (id: string | null) => void;
   counts: StepCounts;

@@ -7,11 +7,12 @@ import { ageClass, cardAction, minutesSince, shownCards, stepCounts, type Kitche
 import { KitchenBar } from './KitchenBar';
 import { moveLine, moveTicket, resolveCancelRequest } from './kitchenApi';
 import { CancelRequests } from './CancelRequests';
-import { BackToNormalButton, MenuStockPanel, useFullScreen } from './sharedFrame';
+import { MenuStockPanel } from '../menu/MenuStockPanel';
+import { BackToNormalButton, useFullScreen } from './sharedFrame';
 import { nextStatus } from './steps';
 import { StepsRow } from './StepsRow';
 import { TicketCard } from './TicketCard';
-import { displaySections, outOfStockCount, useKitchenData, type KitchenMenu } from './useKitchenData';
+import { displaySections, outOfStockCount, useKitchenData } from './useKitchenData';
 import './kitchen.css';
 
 const timeOfDay = (now: Date) => now.toLocaleTimeString('en-IN', { hour: '2-digit', minute: '2-digit' });
@@ -128,7 +129,7 @@ export function KitchenScreen({ onExit }: KitchenScreenProps) {
           sections={sections}
           initialSection={section}
           canChange={canChangeStock}
-          onChanged={(menu: KitchenMenu) => data.setMenu(menu)}
+          onChanged={data.setMenu}
           onClose={() => setStockOpen(false)}
         />
       )}

@@ -1,5 +1,5 @@
-// Stand-in for the Cashier Control frame's full-screen pieces and the stock panel
-// until they land; the kitchen imports them only through this file.
+// Stand-in for the Cashier Control frame's full-screen pieces until they land;
+// the kitchen imports them only through this file.
 import { Maximize, Minimize } from 'lucide-react';
 import { useCallback, useState } from 'react';
 import { setFullScreen } from '../ui/window';
@@ -30,24 +30,5 @@ export function BackToNormalButton({ onClick }: { onClick: () => void }) {
     <button type="button" className="office__unfull" aria-label="Back to normal view" title="Back to normal view (Esc)" onClick={onClick}>
       <Minimize size={22} aria-hidden="true" />
     </button>
-  );
-}
-
-export interface MenuStockPanelProps {
-  menu: unknown;
-  sections: unknown[];
-  initialSection: string | null;
-  canChange: boolean;
-  onChanged: (menu: never) => void;
-  onClose: () => void;
-}
-
-export function MenuStockPanel({ onClose }: MenuStockPanelProps) {
-  return (
-    <div role="dialog" aria-label="Menu stock" className="kitchen__stock-standin">
-      <button type="button" aria-label="Close stock" onClick={onClose}>
-        ✕
-      </button>
-    </div>
   );
 }

@@ -1,24 +1,20 @@
 import { useCallback, useEffect, useEffectEvent, useRef, useState } from 'react';
-import { apiObject, errorText } from '../api/client';
-import type { KitchenCancelRequest, KitchenSection } from '../api/contract';
+import { errorText } from '../api/client';
+import type { KitchenCancelRequest, Menu, MenuSection } from '../api/contract';
 import { useEvents, type ServerEvent } from '../api/events';
+import { reloadsMenu, useMenu } from '../menu/useMenu';
 import { playBeep } from './beep';
 import { buildCards, hasNewId, type KitchenCard } from './cards';
 import { loadCancelRequests, loadTickets } from './kitchenApi';
 import { RELOAD_PERIOD_MS } from './steps';
 
-/** What the display reads of the menu record: its sections and the items' stock. */
-export interface KitchenMenu {
-  sections?: KitchenSection[] | null;
-  items: { isActive?: boolean; isAvailable?: boolean }[];
-}
-
-export function displaySections(menu: KitchenMenu | null): KitchenSection[] {
+/** The kitchen sections the display offers, in the menu's order. */
+export function displaySections(menu: Menu | null): MenuSection[] {
   return (menu?.sections ?? []).filter((s) => s.isActive && s.showOnDisplay !== false);
 }
 
-export function outOfStockCount(menu: KitchenMenu | null): number {
-  return (menu?.items ?? []).filter((item) => item.isActive && item.isAvailable === false).length;
+export function outOfStockCount(menu: Menu | null): number {
+  return (menu?.items ?? []).filter((item) => item.isActive && !item.isAvailable).length;
 }
 
 /** The error line: who raised it decides which load may clear it. */
@@ -33,8 +29,9 @@ export interface KitchenData {
   requests: KitchenCancelRequest[];
   /** Set while the last cancel-requests load failed; the list shown is the one before. */
   requestsStale: string | null;
-  menu: KitchenMenu | null;
-  setMenu: (menu: KitchenMenu) => void;
+  menu: Menu | null;
+  /** Puts the menu a stock change answered in place. */
+  setMenu: (menu: Menu) => void;
   error: string | null;
   /** Runs one user action's requests together, then reloads whatever happened. */
   runAction: (requests: (() => Promise<unknown>)[]) => Promise<void>;
@@ -44,10 +41,9 @@ export function useKitchenData(section: string | null, beep: () => void = playBe
   const [cards, setCards] = useState<KitchenCard[]>([]);
   const [requests, setRequests] = useState<KitchenCancelRequest[]>([]);
   const [requestsStale, setRequestsStale] = useState<string | null>(null);
-  const [menu, setMenu] = useState<KitchenMenu | null>(null);
+  const { menu, reload: reloadMenu, replace: setMenu } = useMenu();
   const [error, setError] = useState<ErrorLine | null>(null);
   const [reload, setReload] = useState(0);
-  const [menuReload, setMenuReload] = useState(0);
   const ticketIds = useRef<Set<string> | null>(null);
   const requestIds = useRef<Set<string> | null>(null);
   const beepNow = useEffectEvent(() => beep());
@@ -91,24 +87,12 @@ export function useKitchenData(section: string | null, beep: () => void = playBe
     };
   }, [reload]);
 
-  useEffect(() => {
-    let current = true;
-    apiObject<KitchenMenu>('GET', '/api/v1/menu').then(
-      (answer) => {
-        if (current) setMenu(answer);
-      },
-      () => undefined,
-    );
-    return () => {
-      current = false;
-    };
-  }, [menuReload]);
-
   useEvents(
     useCallback((event: ServerEvent) => {
       if (event.kind === 'resync' || event.kind === 'order.changed') setReload((n) => n + 1);
-      if (event.kind === 'resync' || event.kind === 'menu.changed') setMenuReload((n) => n + 1);
-    }, []),
+      // A failed menu load leaves the sections and the stock count as they were.
+      if (reloadsMenu(event)) reloadMenu();
+    }, [reloadMenu]),
   );
 
   const hasCancelled = cards.some((card) => card.cancelled.length > 0);

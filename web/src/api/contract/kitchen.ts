@@ -77,14 +77,6 @@ export interface KitchenResolveRequest {
   note: string;
 }
 
-/** A kitchen section as the menu record carries it. */
-export interface KitchenSection {
-  id: string;
-  name: string;
-  isActive: boolean;
-  showOnDisplay?: boolean;
-}
-
 /** GET and PUT /api/v1/kitchen/veg-mode */
 export interface VegMode {
   on: boolean;
