@@ -4,7 +4,7 @@
 #include "app/main_pc_role/server_launcher.h"
 #include "app/startup.h"
 #include "platform/env.h"
-#include "relay/relay_thread.h"
+#include "station/station_thread.h"
 
 #ifndef VENDARO_DEV_SERVER
 #define VENDARO_DEV_SERVER 0
@@ -15,7 +15,7 @@ namespace vendaro::app {
 [[noreturn]] void run() {
   RunOptions options;
   options.build_context = build_app_context;
-  options.relay_body = relay::relay_thread;
+  options.relay_body = station::station_thread;
   options.start_main_pc_role = [] { launch_main_pc_role(); };
   options.shell_factory = shell::build_platform_shell;
   options.handler = [](const shell::Invoke& call) {

@@ -18,7 +18,7 @@ std::optional<std::string> first_address(const std::shared_ptr<PairedMainPc>& pa
 
 boost::asio::awaitable<bool> rediscover_main_pc(relay::http::StatePtr state, bool force) {
   const auto candidates =
-      candidate_hosts(state->options.adapters ? state->options.adapters() : std::vector<platform::AdapterAddress>{});
+      candidate_hosts(state->rescan.adapters ? state->rescan.adapters() : std::vector<platform::AdapterAddress>{});
   std::optional<std::string> first_before;
   {
     auto slot = co_await state->main_pc.read();
@@ -33,7 +33,7 @@ boost::asio::awaitable<bool> rediscover_main_pc(relay::http::StatePtr state, boo
     if (first_address(*slot) != first_before) co_return true;
   }
   if (!force && *last_rescan) {
-    const auto now = state->options.clock();
+    const auto now = state->rescan.clock();
     const auto elapsed = now > **last_rescan ? now - **last_rescan : std::chrono::steady_clock::duration::zero();
     if (std::chrono::duration_cast<std::chrono::seconds>(elapsed) < RESCAN_COOLDOWN) co_return false;
   }
@@ -47,7 +47,7 @@ boost::asio::awaitable<bool> rediscover_main_pc(relay::http::StatePtr state, boo
   }
 
   const auto found = co_await scan_for_main_pc(candidates, port, fingerprint);
-  *last_rescan = state->options.clock();
+  *last_rescan = state->rescan.clock();
   if (!found) co_return false;
 
   // From here to the end nothing waits, so the install is never left half-done.

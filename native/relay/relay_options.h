@@ -1,5 +1,6 @@
 #pragma once
-// What a test may change about a relay run. The program uses the defaults.
+// What a relay run is given besides its routes and state. The program uses
+// the defaults; tests put in their own port, clock and adapters.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,14 @@ namespace vendaro::relay {
 
 struct RelayState;
 
+// Where rediscovery takes the time and this PC's addresses from.
+struct RescanSources {
+  // Monotonic clock of the rescan cool-down.
+  std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
+  // This PC's addresses, whose private /24 networks a rescan searches.
+  std::function<std::vector<platform::AdapterAddress>()> adapters = platform::list_adapter_addresses;
+};
+
 struct RelayOptions {
   std::string address = "127.0.0.1";
   std::uint16_t port = RELAY_PORT;  // 0 binds any free port (tests)
@@ -21,12 +30,8 @@ struct RelayOptions {
   std::function<void(std::uint16_t)> on_listening;
   // Called on the relay thread with the shared state before the port listens.
   std::function<void(std::shared_ptr<RelayState>)> on_state;
-  // Monotonic clock of the rescan cool-down.
-  std::function<std::chrono::steady_clock::time_point()> clock = [] {
-    return std::chrono::steady_clock::now();
-  };
-  // This PC's addresses, whose private /24 networks a rescan searches.
-  std::function<std::vector<platform::AdapterAddress>()> adapters = platform::list_adapter_addresses;
+  // Handed to the shared state when it is built.
+  RescanSources rescan;
 };
 
 }  // namespace vendaro::relay

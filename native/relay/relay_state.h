@@ -15,7 +15,14 @@ namespace vendaro::relay {
 // The relay's shared state: built once before the port is bound and shared by
 // every handler. Only the contents of main_pc and last_rescan change.
 struct RelayState {
-  std::filesystem::path data_dir;
+  RelayState(std::filesystem::path data_dir, printing::LocalPrinting printing,
+             std::shared_ptr<pairing::PairedMainPc> paired, RescanSources rescan)
+      : data_dir(std::move(data_dir)),
+        printing(std::move(printing)),
+        main_pc(std::move(paired)),
+        rescan(std::move(rescan)) {}
+
+  const std::filesystem::path data_dir;
   printing::LocalPrinting printing;
   // The paired main PC, or null while unpaired.
   AsyncRwLock<std::shared_ptr<pairing::PairedMainPc>> main_pc;
@@ -23,8 +30,8 @@ struct RelayState {
   // always before main_pc.
   AsyncMutex<std::optional<std::chrono::steady_clock::time_point>> last_rescan;
 
-  std::shared_ptr<BlockingPool> blocking;
-  RelayOptions options;
+  const std::shared_ptr<BlockingPool> blocking = std::make_shared<BlockingPool>();
+  const RescanSources rescan;
 };
 
 }  // namespace vendaro::relay

@@ -16,14 +16,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/this_coro.hpp>
 
-#include "pairing/pairing_store.h"
 #include "platform/os_error.h"
-#include "printing/helper_runner.h"
-#include "relay/find_print_helper.h"
 #include "relay/http/server.h"
-#include "relay/relay_state.h"
-#include "relay/relay_thread.h"
-#include "relay/route_table.h"
 
 namespace vendaro::relay {
 
@@ -66,30 +60,17 @@ boost::system::error_code bind_listener(asio::ip::tcp::acceptor& acceptor, const
 
 }  // namespace
 
-asio::awaitable<void> serve_relay(std::filesystem::path data_dir, asio::any_io_executor workers,
-                                  RelayOptions options) {
-  auto state = std::make_shared<RelayState>();
-  {
-    auto slot = pairing::load_pairing(data_dir);
-    state->data_dir = data_dir;
-    state->printing.data_dir = data_dir;
-    if (auto helper = find_print_helper()) state->printing.helper = std::make_shared<printing::PrintHelper>(*helper);
-    auto guard = co_await state->main_pc.write();
-    *guard = std::move(slot);
-  }
-  state->blocking = std::make_shared<BlockingPool>();
-  state->options = options;
-  auto table = std::make_shared<const http::RouteTable>(build_route_table());
-
+asio::awaitable<void> serve_relay(RelayService service, asio::any_io_executor workers, RelayOptions options) {
   asio::ip::tcp::acceptor acceptor(co_await asio::this_coro::executor);
   if (auto ec = bind_listener(acceptor, options)) {
     std::fprintf(stderr, "Vendaro: port %u is already in use (%s); is Vendaro already open?\n",
                  static_cast<unsigned>(options.port), error_text(ec).c_str());
     co_return;
   }
-  if (options.on_state) options.on_state(state);
+  if (options.on_state) options.on_state(service.state);
   if (options.on_listening) options.on_listening(acceptor.local_endpoint().port());
-  auto ec = co_await http::serve_connections(acceptor, workers, table, state, acceptor.local_endpoint().port());
+  auto ec = co_await http::serve_connections(acceptor, workers, std::move(service.routes), std::move(service.state),
+                                             acceptor.local_endpoint().port());
   if (ec) std::fprintf(stderr, "Vendaro relay stopped: %s\n", error_text(ec).c_str());
 }
 
@@ -103,8 +84,8 @@ RelayRuntime::~RelayRuntime() {
   for (auto& t : workers_) t.join();
 }
 
-void RelayRuntime::run(std::filesystem::path data_dir, RelayOptions options) {
-  asio::co_spawn(accept_context_, serve_relay(std::move(data_dir), worker_context_.get_executor(), std::move(options)),
+void RelayRuntime::run(RelayService service, RelayOptions options) {
+  asio::co_spawn(accept_context_, serve_relay(std::move(service), worker_context_.get_executor(), std::move(options)),
                  [](std::exception_ptr) {});
   accept_context_.run();
 }
@@ -114,18 +95,5 @@ void RelayRuntime::stop() {
   accept_context_.stop();
   worker_context_.stop();
 }
-
-void relay_thread(std::filesystem::path data_dir, RelayOptions options) {
-  std::optional<RelayRuntime> runtime;
-  try {
-    runtime.emplace();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Vendaro: could not start the relay: %s\n", e.what());
-    return;
-  }
-  runtime->run(std::move(data_dir), std::move(options));
-}
-
-void relay_thread(std::filesystem::path data_dir) { relay_thread(std::move(data_dir), RelayOptions{}); }
 
 }  // namespace vendaro::relay

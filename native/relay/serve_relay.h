@@ -1,5 +1,5 @@
 #pragma once
-#include <filesystem>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -10,17 +10,21 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "relay/http/types.h"
 #include "relay/relay_options.h"
 
 namespace vendaro::relay {
 
-// Sets up the relay state, binds the port and serves until binding fails or
-// serving ends. Connections are served on `workers`.
-boost::asio::awaitable<void> serve_relay(std::filesystem::path data_dir, boost::asio::any_io_executor workers,
-                                         RelayOptions options = {});
+// What a relay serves: its routes and the state every handler is given.
+struct RelayService {
+  std::shared_ptr<RelayState> state;
+  std::shared_ptr<const http::RouteTable> routes;
+};
 
-// relay_thread with test options (port, clock, ...).
-void relay_thread(std::filesystem::path data_dir, RelayOptions options);
+// Binds the port and serves until binding fails or serving ends.
+// Connections are served on `workers`.
+boost::asio::awaitable<void> serve_relay(RelayService service, boost::asio::any_io_executor workers,
+                                         RelayOptions options);
 
 // The relay's run time: the accepting loop on the thread that calls run(), the
 // connections on two worker threads. Tests stop it; the program never does.
@@ -30,7 +34,7 @@ class RelayRuntime {
   ~RelayRuntime();
   RelayRuntime(const RelayRuntime&) = delete;
   RelayRuntime& operator=(const RelayRuntime&) = delete;
-  void run(std::filesystem::path data_dir, RelayOptions options);
+  void run(RelayService service, RelayOptions options);
   void stop();
 
  private:

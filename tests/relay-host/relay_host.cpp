@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "relay/relay_thread.h"
+#include "station/station_thread.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -20,6 +20,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::setvbuf(stderr, nullptr, _IONBF, 0);
-  vendaro::relay::relay_thread(data_dir);
+  vendaro::station::station_thread(data_dir);
   return 0;
 }

@@ -7,7 +7,7 @@
 
 #include "app/startup.h"
 #include "platform/env.h"
-#include "relay/relay_thread.h"
+#include "station/station_thread.h"
 #if __has_include("app/commands/system_commands.h")
 #include "app/commands/system_commands.h"
 #define HAVE_SYSTEM_COMMANDS 1
@@ -26,7 +26,7 @@ int main() {
     if (auto page = platform::env_var("VENDARO_TEST_PAGE")) context.windows.at(0).url = *page;
     return context;
   };
-  options.relay_body = relay::relay_thread;
+  options.relay_body = station::station_thread;
   options.shell_factory = shell::build_platform_shell;
   options.handler = [](const shell::Invoke& call) {
     if (call.command() == "test.report") {

@@ -58,7 +58,7 @@ TEST(RediscoveryGate, UnpairedRunsFindNothingAndLeaveTheTimeAlone) {
 TEST(RediscoveryGate, EmptyCandidateListStillCountsAsAScan) {
   ManualClock clock;
   auto options = without_adapters();
-  options.clock = [&clock] { return clock.now(); };
+  options.rescan.clock = [&clock] { return clock.now(); };
   Station station(options);
   station.install(pairing_for(make_cert(), {"10.9.9.9"}, 7443), false);
   auto state = station.relay.state();
@@ -196,7 +196,7 @@ struct PrivateNetwork : ::testing::Test {
   ManualClock clock;
   relay::RelayOptions real_adapters() {
     relay::RelayOptions options;  // the platform's adapter listing
-    options.clock = [this] { return clock.now(); };
+    options.rescan.clock = [this] { return clock.now(); };
     return options;
   }
 };

@@ -11,7 +11,7 @@ namespace vendaro::test {
 
 relay::RelayOptions without_adapters() {
   relay::RelayOptions options;
-  options.adapters = [] { return std::vector<platform::AdapterAddress>{}; };
+  options.rescan.adapters = [] { return std::vector<platform::AdapterAddress>{}; };
   return options;
 }
 

@@ -12,9 +12,10 @@
 #include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
-#include "relay/find_print_helper.h"
+#include "printing/find_print_helper.h"
 #include "support/http_client.h"
 #include "support/relay_fixture.h"
+#include "station/station_thread.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -262,7 +263,7 @@ TEST(RelayStart, ASecondCopyReportsThePortInUseAndKeepsRunning) {
   testing::internal::CaptureStderr();
   {
     vendaro::relay::RelayRuntime runtime;
-    runtime.run(dir.path(), options);  // returns once binding failed
+    vendaro::station::run_station(runtime, dir.path(), options);  // returns once binding failed
   }
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "Vendaro: port " + std::to_string(first.port()) +
@@ -301,7 +302,7 @@ TEST_F(FindPrintHelper, TheVariableAloneDecidesWhenSet) {
                         {"", false}};
   for (const auto& c : cases) {
     setenv("OVO_PRINT_HELPER", c.value.c_str(), 1);
-    auto found = vendaro::relay::find_print_helper();
+    auto found = vendaro::printing::find_print_helper();
     EXPECT_EQ(found.has_value(), c.found) << c.value;
     if (c.found) EXPECT_EQ(found->string(), c.value);
   }
@@ -310,7 +311,7 @@ TEST_F(FindPrintHelper, TheVariableAloneDecidesWhenSet) {
 TEST_F(FindPrintHelper, WithoutTheVariableLooksBesideTheProgram) {
   unsetenv("OVO_PRINT_HELPER");
   auto exe_dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-  auto found = vendaro::relay::find_print_helper();
+  auto found = vendaro::printing::find_print_helper();
   bool beside = std::filesystem::exists(exe_dir / "ovo-print.exe") || std::filesystem::exists(exe_dir / "ovo-print");
   EXPECT_EQ(found.has_value(), beside);
 }

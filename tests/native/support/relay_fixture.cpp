@@ -3,6 +3,8 @@
 #include <future>
 #include <stdexcept>
 
+#include "station/station_thread.h"
+
 namespace vendaro::test {
 
 RunningRelay::RunningRelay(std::filesystem::path data_dir, relay::RelayOptions options) {
@@ -17,7 +19,7 @@ RunningRelay::RunningRelay(std::filesystem::path data_dir, relay::RelayOptions o
   };
   options.on_listening = [&listening](std::uint16_t port) { listening.set_value(port); };
   thread_ = std::thread([this, dir = std::move(data_dir), options]() mutable {
-    runtime_.run(std::move(dir), std::move(options));
+    station::run_station(runtime_, dir, std::move(options));
   });
   if (bound.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
     runtime_.stop();

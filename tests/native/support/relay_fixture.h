@@ -1,5 +1,5 @@
 #pragma once
-// A real relay on a free loopback port, on its own threads, for tests.
+// The station's real relay on a free loopback port, on its own threads, for tests.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

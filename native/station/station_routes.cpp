@@ -1,16 +1,16 @@
-#include "relay/route_table.h"
+#include "station/station_routes.h"
 
 #include "pairing/find_route.h"
 #include "pairing/pair_route.h"
 #include "pairing/probe_route.h"
 #include "pairing/status_routes.h"
 #include "printing/printing_routes.h"
-#include "relay/events_route.h"
-#include "relay/forward.h"
+#include "relay/relay_routes.h"
 
-namespace vendaro::relay {
+namespace vendaro::station {
 
-http::RouteTable build_route_table() {
+relay::http::RouteTable station_routes() {
+  namespace http = relay::http;
   using bhttp = http::bhttp::verb;
   using http::BodyKind;
   http::RouteTable table;
@@ -30,12 +30,8 @@ http::RouteTable build_route_table() {
   plain(bhttp::get, "/kesta/settings", printing::get_settings);
   json(bhttp::put, "/kesta/settings", printing::save_settings);
   json(bhttp::post, "/kesta/print", printing::print_bill_handler);
-  table.routes.push_back(http::Route{bhttp::get, "/api/v1/events", BodyKind::none, 0, {}, {}, events_socket_handler});
-
-  table.fallback.body_limit = FORWARD_BODY_LIMIT;
-  table.fallback.body_rejected = forward_body_rejected;
-  table.fallback.handler = forward_to_main_pc;
+  relay::add_relay_routes(table);
   return table;
 }
 
-}  // namespace vendaro::relay
+}  // namespace vendaro::station

@@ -1,11 +1,11 @@
-#include "relay/find_print_helper.h"
+#include "printing/find_print_helper.h"
 
 #include <system_error>
 
 #include "platform/env.h"
 #include "platform/paths.h"
 
-namespace vendaro::relay {
+namespace vendaro::printing {
 
 namespace {
 bool names_existing_file(const std::filesystem::path& path) {
@@ -30,4 +30,4 @@ std::optional<std::filesystem::path> find_print_helper() {
   return std::nullopt;
 }
 
-}  // namespace vendaro::relay
+}  // namespace vendaro::printing

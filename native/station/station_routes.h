@@ -1,0 +1,10 @@
+#pragma once
+#include "relay/http/types.h"
+
+namespace vendaro::station {
+
+// Every route of the station in table order: pairing and printing, then the
+// relay's own (the event socket, and forwarding as the catch-all).
+relay::http::RouteTable station_routes();
+
+}  // namespace vendaro::station
