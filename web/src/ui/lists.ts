@@ -22,15 +22,11 @@ export function toggleCommaList(text: string, entry: string): string {
   return result.length > 200 ? text : result;
 }
 
-export interface Customization {
-  id: string;
-  itemId?: string | null;
-  active?: boolean;
-  [key: string]: unknown;
-}
-
-export function activeCustomizations<T extends Customization>(menu: { customizations?: T[] | null }, itemId: string): T[] {
-  return (menu.customizations ?? []).filter((c) => c.active && c.itemId === itemId);
+export function activeCustomizations<T extends { itemId?: string | null; isActive?: boolean }>(
+  menu: { customizations?: T[] | null },
+  itemId: string,
+): T[] {
+  return (menu.customizations ?? []).filter((c) => c.isActive === true && c.itemId === itemId);
 }
 
 export function floorKind(floor: { kind?: string | null }): string {
