@@ -1,5 +1,7 @@
-// Builders of orders and menus for the unit tests of this folder.
+// Builders of orders, menus and sessions for the unit tests of the order screens.
+import { createElement, type ReactNode } from 'react';
 import { vi } from 'vitest';
+import { makeSession, SessionContext } from '../src/api/session';
 import type { Menu, MenuItem } from '../src/api/contract/menu';
 import type { Order, OrderLine } from '../src/api/contract/orders';
 
@@ -138,3 +140,12 @@ export const conflict = (code: string, message = 'The order was changed at anoth
   status: 409,
   body: { error: { code, message } },
 });
+
+export const CASHIER = ['orders.create', 'orders.modify', 'bills.settle', 'orders.cancel'];
+export const WAITER = ['orders.create', 'orders.modify'];
+
+/** A signed-in session with exactly these permissions, for rendering screens. */
+export function withSession(permissions: string[]) {
+  const session = makeSession({ id: 'u1', username: 'priya', fullName: 'Priya', roleName: '', permissions }, () => undefined);
+  return ({ children }: { children: ReactNode }) => createElement(SessionContext.Provider, { value: session }, children);
+}

@@ -4,14 +4,14 @@
  * from outside. Query: ?signin=user:password or ?token=<session token>,
  * ?dialog=1|tall.
  */
-import { useEffect, useState } from 'react';
+import { lazy, Suspense, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { apiObject, errorText, setSessionToken } from '../api/client';
 import { API_BASE, HEALTH_INTERVAL_MS } from '../api/constants';
 import { useEvents, type ServerEvent } from '../api/events';
 import { useHealth } from '../api/health';
 import { ApprovalBox, emptyApproval } from '../api/approvals';
-import type { SignInAnswer } from '../api/session';
+import type { SignInAnswer, StaffUser } from '../api/session';
 import { installPageStart } from '../pageStart';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
@@ -99,6 +99,9 @@ function SampleDialog({ tall }: { tall: boolean }) {
   );
 }
 
+// The order screen's test host loads only when asked for (?screen=order).
+const OrderHarness = lazy(() => import('./OrderHarness'));
+
 function Harness() {
   const params = new URLSearchParams(location.search);
   const signin = params.get('signin');
@@ -110,6 +113,7 @@ function Harness() {
   });
   const [failure, setFailure] = useState('');
   const [started, setStarted] = useState(false);
+  const [user, setUser] = useState<StaffUser | null>(null);
 
   if (signin && !started) {
     setStarted(true);
@@ -118,9 +122,20 @@ function Harness() {
       (answer) => {
         setSessionToken(answer.token);
         exposeToken(answer.token);
+        setUser(answer.user);
         setSignedIn(true);
       },
       (error) => setFailure(errorText(error)),
+    );
+  }
+
+  if (params.get('screen') === 'order') {
+    if (failure) return <p data-testid="failure">{failure}</p>;
+    if (!user) return <p>Signing in…</p>;
+    return (
+      <Suspense fallback={<p>Loading…</p>}>
+        <OrderHarness user={user} />
+      </Suspense>
     );
   }
 

@@ -6,9 +6,6 @@ import { FitText } from './FitText';
 
 const CHIP_COLORS: Record<string, string> = { veg: '#15803d', non_veg: '#b91c1c', egg: '#a16207' };
 
-/** Whole amounts show without paise on a tile. */
-export const tilePrice = (text: string) => text.replace(/\.00$/, '');
-
 /** One menu item on the grid; it redraws only when its own inputs change. */
 export const ItemTile = memo(function ItemTile({
   item,
@@ -45,7 +42,7 @@ export const ItemTile = memo(function ItemTile({
           <span className="item-tile__dot">
             <FoodDot type={item.foodType} />
           </span>
-          <FitText className="item-tile__price" text={item.isAvailable ? tilePrice(price) : 'Sold out'} min={8} />
+          <FitText className="item-tile__price" text={price} min={8} />
         </span>
       </span>
       {count > 0 && (

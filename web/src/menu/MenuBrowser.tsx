@@ -6,12 +6,13 @@ import { SegmentedTiles } from '../ui/SegmentedTiles';
 import { categoryIcon } from './categoryIcon';
 import { scanMatch } from './filter';
 import { ItemTile } from './ItemTile';
-import { priceLabel } from './prices';
+import { strictPrices, tilePriceText } from './prices';
 import { useIncremental } from './useIncremental';
+import './menu.css';
 import type { MenuView } from './filter';
 
 /** The part of the order workspace the browser reads and drives. */
-export interface MenuState extends MenuView {
+export interface MenuBrowsingState extends MenuView {
   busy: boolean;
   category: string;
   setCategory: (id: string) => void;
@@ -20,7 +21,7 @@ export interface MenuState extends MenuView {
 }
 
 export interface MenuBrowserProps {
-  ws: MenuState;
+  ws: MenuBrowsingState;
   menu: Menu;
   channel: string | null;
   rate: string | null;
@@ -40,7 +41,7 @@ export interface MenuBrowserProps {
 export function MenuBrowser(props: MenuBrowserProps) {
   const { ws, menu, channel, rate, rateTypes, onRate, rateLocked, canAdd, browsing, lines, searchRef, categoryView = 'names' } = props;
   const searching = ws.query !== '';
-  const strict = menu.hideUnpriced ?? false;
+  const strict = strictPrices(menu);
 
   // The tiles get one tap handler for the browser's life; it reads the newest inputs.
   const latest = useRef(props);
@@ -145,7 +146,7 @@ export function MenuBrowser(props: MenuBrowserProps) {
             <ItemTile
               key={item.id}
               item={item}
-              price={priceLabel(item, channel, rate, strict)}
+              price={tilePriceText(item, channel, rate, strict)}
               color={ws.colors[item.categoryId] ?? null}
               disabled={!item.isAvailable || (!canAdd && !browsing)}
               count={counts.get(item.id) ?? 0}

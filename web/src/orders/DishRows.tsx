@@ -16,21 +16,20 @@ import type { OrderWorkspace } from './useOrderWorkspace';
 
 /** The dish rows of the "Order/KOT" body, with their quantity buttons. */
 export function DishRows({ ws, emptyHint }: { ws: OrderWorkspace; emptyHint: string }) {
-  if (ws.dishes.length === 0) {
-    return (
-      <div className="panel-empty">
-        <strong>No items added</strong>
-        <span>{emptyHint}</span>
-      </div>
-    );
-  }
   return (
     <>
-      <ul className="dish-list">
-        {ws.dishes.map((dish) => (
-          <DishRow key={dish.head.id} ws={ws} dish={dish} />
-        ))}
-      </ul>
+      {ws.dishes.length === 0 ? (
+        <div className="panel-empty">
+          <strong>No items added</strong>
+          <span>{emptyHint}</span>
+        </div>
+      ) : (
+        <ul className="dish-list">
+          {ws.dishes.map((dish) => (
+            <DishRow key={dish.head.id} ws={ws} dish={dish} />
+          ))}
+        </ul>
+      )}
       {ws.cancelledLines.length > 0 && (
         <details className="cancelled-lines">
           <summary>{ws.cancelledLines.length} cancelled</summary>

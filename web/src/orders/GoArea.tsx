@@ -103,14 +103,15 @@ export function GoArea({
         : order.hasHeldItems
           ? 'Items still on hold are taken off the order when the bill is made'
           : undefined;
-  const billDisabled = ws.hasSendable || ws.waitingForKitchen || !ws.billable || billPay.blocked !== null;
+  const orderBlocks = ws.hasSendable || ws.waitingForKitchen || !ws.billable;
+  const billDisabled = orderBlocks || billPay.blocked !== null;
   const bill =
     settles && !ws.platform && ws.live.length > 0 ? (
       <button
         type="button"
         className={classic ? 'go go--bill go--wide' : 'go go--bill'}
         disabled={billDisabled}
-        title={billPay.blocked ?? billTitle}
+        title={orderBlocks ? billTitle : (billPay.blocked ?? billTitle)}
         onClick={guard(billPay.run)}
       >
         Bill & pay

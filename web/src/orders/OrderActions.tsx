@@ -1,4 +1,5 @@
 import type { Menu } from '../api/contract/menu';
+import './orders.css';
 import { Dialog } from '../ui/Dialog';
 import { activeCustomizations } from '../ui/lists';
 import { CancelDialog } from './CancelDialog';

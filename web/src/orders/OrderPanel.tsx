@@ -1,4 +1,5 @@
 import { useRef, useState, type ReactNode } from 'react';
+import './orders.css';
 import { Bike, Plus, ShoppingBag, Table2, Utensils, Zap } from 'lucide-react';
 import { ApiError, errorText } from '../api/client';
 import { newRequestId } from '../api/requestId';

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { ChevronLeft, ChevronRight, type LucideIcon } from 'lucide-react';
+import './segmented.css';
 
 export interface SegmentedTile {
   /** The empty id stands for "all". */

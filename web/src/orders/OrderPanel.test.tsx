@@ -1,0 +1,182 @@
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import type { Order } from '../api/contract/orders';
+import { CASHIER, conflict, fakeFetch, line, menu, order, WAITER, withSession, type FakeCall } from '../../test/orderFixtures';
+import { OrderActions } from './OrderActions';
+import { OrderPanel } from './OrderPanel';
+import { useOrderWorkspace } from './useOrderWorkspace';
+
+const m = menu();
+const draft = { guests: '2', phone: '', name: '', address: '', note: '', customerId: '' };
+
+function Screen({ look }: { look: 'modern' | 'classic' }) {
+  const ws = useOrderWorkspace({ orderId: 'o1', menu: m, onBack: () => undefined });
+  return (
+    <>
+      <OrderPanel ws={ws} navigation={{ type: 'dine_in', draft, setDraft: () => undefined }} canCreate look={look} />
+      <OrderActions ws={ws} menu={m} />
+    </>
+  );
+}
+
+type Reply = ReturnType<Parameters<typeof fakeFetch>[0]>;
+async function show(o: Order, reply: (call: FakeCall) => Reply = () => ({ body: o }), { look = 'classic', permissions = CASHIER } = {}) {
+  const server = fakeFetch((call) => (call.method === 'GET' && call.path === '/api/v1/orders/o1' ? { body: o } : reply(call)));
+  render(<Screen look={look as 'modern' | 'classic'} />, { wrapper: withSession(permissions) });
+  await screen.findByText(`#${o.orderNumber}`);
+  return server;
+}
+const button = (name: string | RegExp) => screen.getByRole('button', { name });
+const disabled = (name: string | RegExp) => button(name).hasAttribute('disabled');
+
+describe('dish rows', () => {
+  it('"−" on a dish whose lines are all waiting writes the lower quantity; remove writes 0', async () => {
+    const o = order({ items: [line({ id: 'a', groupId: 'g', quantity: 2 }), line({ id: 'b', groupId: 'g', quantity: 1 })] });
+    const server = await show(o, () => ({ body: { order: o } }));
+    fireEvent.click(button('Decrease Paneer Tikka'));
+    await waitFor(() => expect(server.writes()).toHaveLength(1));
+    fireEvent.click(button('Remove Paneer Tikka'));
+    await waitFor(() => expect(server.writes()).toHaveLength(2));
+    expect(server.writes().map((c) => [c.path, c.body.quantity])).toEqual([
+      ['/api/v1/orders/o1/items/a/change', 2],
+      ['/api/v1/orders/o1/items/a/change', 0],
+    ]);
+  });
+
+  it('"−" on a dish with a sent line opens the change dialog instead of writing', async () => {
+    const o = order({ items: [line({ id: 'a', groupId: 'g', status: 'sent' }), line({ id: 'b', groupId: 'g' })] });
+    const server = await show(o, () => ({ body: { current: 2, stages: { waiting: 1, held: 0, sent: 1, preparing: 0, ready: 0, served: 0 }, cancelled: 0, requests: [] } }));
+    expect(screen.getByText('Sent 1 · Not sent 1')).toBeTruthy();
+    fireEvent.click(button('Decrease Paneer Tikka'));
+    expect(await screen.findByRole('dialog', { name: 'Change Paneer Tikka' })).toBeTruthy();
+    expect(server.writes()).toEqual([]);
+  });
+
+  it('"+" repeats the head at its own price', async () => {
+    const o = order({ items: [line({ id: 'a', unitPriceMinor: 19900, priceByHand: true })] });
+    const server = await show(o, () => ({ body: o }));
+    fireEvent.click(button('Increase Paneer Tikka'));
+    await waitFor(() => expect(server.writes()).toHaveLength(1));
+    expect(server.writes()[0].body).toMatchObject({ expectedVersion: 1, items: [{ menuItemId: 'paneer', quantity: 1, openPriceMinor: 19900 }] });
+  });
+});
+
+describe('go area', () => {
+  it('all lines on hold: "Bill & pay" is disabled and says why; a bill shows its total', async () => {
+    await show(order({ items: [line({ held: true })], hasHeldItems: true }));
+    expect(disabled('Bill & pay')).toBe(true);
+    expect(button('Bill & pay').title).toBe('Everything is on hold: send something to the kitchen first');
+    expect(button('Send to kitchen').title).toBe('Nothing waiting to be sent');
+  });
+
+  it('an order whose last live line was cancelled offers "Close empty order"', async () => {
+    await show(order({ items: [line({ status: 'cancelled', cancelReason: 'guest left' })] }));
+    expect(screen.queryByRole('button', { name: 'Bill & pay' })).toBeNull();
+    expect(button('Close empty order')).toBeTruthy();
+    expect(screen.getByText('1 × Paneer Tikka — guest left')).toBeTruthy();
+  });
+
+  it('"Cancel order" only for those who may cancel orders; it sends no reason and no approval', async () => {
+    const o = order({ items: [line({ status: 'sent' })] });
+    const server = await show(o, () => ({ body: { ...o, status: 'cancelled' } }));
+    fireEvent.click(button('Cancel order'));
+    const dialog = await screen.findByRole('dialog', { name: 'Cancel order #41' });
+    expect(within(dialog).queryByLabelText(/Reason/)).toBeNull();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Cancel it' }));
+    await waitFor(() => expect(server.writes()).toHaveLength(1));
+    expect(server.writes()[0]).toMatchObject({ path: '/api/v1/orders/o1/cancel', body: { expectedVersion: 1, reason: '' } });
+  });
+
+  it('without orders.cancel there is no "Cancel order"', async () => {
+    await show(order({ items: [line()] }), undefined, { permissions: ['orders.create', 'bills.settle'] });
+    expect(screen.queryByRole('button', { name: 'Cancel order' })).toBeNull();
+  });
+
+  it('a waiter on an order whose lines are all on hold cannot request the bill', async () => {
+    await show(order({ items: [line({ held: true })] }), undefined, { permissions: WAITER });
+    expect(disabled('Request bill')).toBe(true);
+    expect(button('Request bill').title).toBe('The order has no items');
+  });
+
+  it('a platform order after billing: "Picked up" waits until everything is served', async () => {
+    const bill = { id: 'b1', invoiceNumber: 'INV-9', totalMinor: 50000, paidMinor: 0, status: 'unpaid' };
+    await show(order({ platformId: 'p1', source: 'swiggy', bill, items: [line({ status: 'ready' })] }));
+    expect(disabled('Picked up')).toBe(true);
+    expect(button('Picked up').title).toBe('Picked up is possible once the kitchen has served everything');
+    expect(screen.getByText('₹500.00')).toBeTruthy();
+  });
+});
+
+describe('merged tables', () => {
+  const o = order({ items: [line({ status: 'sent' })] });
+
+  it('a failed group load is unknown: nothing is billed until a retry answers', async () => {
+    let fail = true;
+    const server = await show(o, (call) => {
+      if (call.path.endsWith('/merge-group')) return fail ? { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'The main PC did not answer.' } } } : { body: null };
+      return { body: {} };
+    });
+    await screen.findByText('The main PC did not answer.');
+    expect(disabled('Bill & pay')).toBe(true);
+    fail = false;
+    fireEvent.click(button('Try again'));
+    await waitFor(() => expect(disabled('Bill & pay')).toBe(false));
+    fireEvent.click(button('Bill & pay'));
+    expect(await screen.findByText('Checkout is not built yet.')).toBeTruthy();
+    expect(server.writes()).toEqual([]);
+  });
+
+  it('billing the group again after a lost answer keeps its request id', async () => {
+    const group = { members: [{ tableName: '4' }, { tableName: '5' }], combined: null, subtotalMinor: 90000 };
+    const replies: Reply[] = ['network', conflict('VALIDATION_FAILED', 'Refused.'), { body: {} }];
+    const server = await show(o, (call) => {
+      if (call.path.endsWith('/merge-group')) return { body: group };
+      return replies.shift()!;
+    });
+    await screen.findByText('Merged: 4 + 5 · together ₹900.00 before GST. Bill & pay bills them all.');
+    for (let i = 0; i < 3; i += 1) {
+      await waitFor(() => expect(disabled('Bill & pay')).toBe(false));
+      await act(async () => fireEvent.click(button('Bill & pay')));
+      await waitFor(() => expect(server.writes()).toHaveLength(i + 1));
+    }
+    const ids = server.writes().map((c) => c.body.requestId);
+    expect(ids[1]).toBe(ids[0]);
+    expect(ids[2]).not.toBe(ids[1]);
+    expect(await screen.findByText('Checkout is not built yet.')).toBeTruthy();
+  });
+});
+
+describe('billing sub-tab', () => {
+  const bill = { id: 'b1', invoiceNumber: 'INV-7', totalMinor: 10500, paidMinor: 0, status: 'unpaid' };
+
+  it('shows CGST and SGST at half the rate each', async () => {
+    await show(order({ bill, subtotalMinor: 10000, items: [line()] }), (call) =>
+      call.path === '/api/v1/bills/b1'
+        ? { body: { ...bill, discountMinor: 0, voucherCode: null, serviceChargeMinor: 0, taxLines: [{ rateBp: 500, cgstMinor: 250, sgstMinor: 250 }], roundOffMinor: 0 } }
+        : { body: null },
+      { look: 'modern' },
+    );
+    fireEvent.click(screen.getByRole('tab', { name: 'Billing' }));
+    expect(await screen.findByText('CGST @ 2.5%')).toBeTruthy();
+    expect(screen.getByText('SGST @ 2.5%')).toBeTruthy();
+    expect(screen.getByText('INV-7 · ₹105.00')).toBeTruthy();
+  });
+
+  it('a failed bill fetch says so and can be tried again, never loading forever', async () => {
+    let fail = true;
+    await show(order({ bill, items: [line()] }), (call) =>
+      call.path === '/api/v1/bills/b1'
+        ? fail
+          ? { status: 500, body: { error: { code: 'INTERNAL', message: 'Bill store failed.' } } }
+          : { body: { ...bill, discountMinor: 100, voucherCode: 'DIWALI', serviceChargeMinor: 0, roundOffMinor: 0 } }
+        : { body: null },
+      { look: 'modern' },
+    );
+    fireEvent.click(screen.getByRole('tab', { name: 'Billing' }));
+    expect(await screen.findByText('Bill store failed.')).toBeTruthy();
+    expect(screen.queryByText('Loading…')).toBeNull();
+    fail = false;
+    fireEvent.click(button('Try again'));
+    expect(await screen.findByText('Discount (DIWALI)')).toBeTruthy();
+  });
+});
