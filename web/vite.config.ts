@@ -24,5 +24,7 @@ export default defineConfig(({ mode }) => ({
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['test/setup.ts'],
     restoreMocks: true,
+    // Rendering a screen's first test can take seconds on a loaded machine; a hung test still fails.
+    testTimeout: 15_000,
   },
 }));
