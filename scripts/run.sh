@@ -12,6 +12,10 @@
 #                                    search for a moved main PC
 #   bash scripts/run.sh --alone      the program alone, for a real main PC on
 #                                    the restaurant network
+#   bash scripts/run.sh --seed large the development main PC with another
+#                                    restaurant: demo (the default), large
+#                                    (400 dishes with variants and options) or
+#                                    empty
 #
 # Builds what is missing first (BUILD_DIR, default build/). The demo keeps its
 # state in $BUILD_DIR/dev-run/: the station's data folder and the development
@@ -22,24 +26,38 @@ cd "$(dirname "$0")/.."
 sandbox=0
 alone=0
 inside=0
-for arg in "$@"; do
-  case "$arg" in
+seed=demo
+while [ $# -gt 0 ]; do
+  case "$1" in
     --sandbox) sandbox=1 ;;
     --alone) alone=1 ;;
     --inside-sandbox) inside=1 ;;
+    --seed)
+      seed=${2:-}
+      shift
+      ;;
+    --seed=*) seed=${1#--seed=} ;;
     -h | --help)
-      sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *)
-      echo "run.sh: unknown option $arg (try --help)" >&2
+      echo "run.sh: unknown option $1 (try --help)" >&2
       exit 2
       ;;
   esac
+  shift
 done
+case "$seed" in
+  empty | demo | large) ;;
+  *)
+    echo "run.sh: --seed must be empty, demo or large" >&2
+    exit 2
+    ;;
+esac
 
 if [ "$sandbox" = 1 ] && [ "$inside" = 0 ]; then
-  flags=(--inside-sandbox)
+  flags=(--inside-sandbox --seed "$seed")
   [ "$alone" = 1 ] && flags+=(--alone)
   exec unshare -n bash -c 'ip link set lo up && exec bash scripts/run.sh "$@"' run.sh "${flags[@]}"
 fi
@@ -64,7 +82,7 @@ if [ ! -d tests/main-pc/node_modules ]; then
 fi
 
 main_pc_port=${MAIN_PC_PORT:-7443}
-(cd tests/main-pc && exec node --import tsx src/demo.ts --host 127.0.0.1 --port "$main_pc_port" --state "$run_dir/main-pc") &
+(cd tests/main-pc && exec node --import tsx src/demo.ts --host 127.0.0.1 --port "$main_pc_port" --state "$run_dir/main-pc" --seed "$seed") &
 main_pc=$!
 trap 'kill "$main_pc" 2>/dev/null || true; wait "$main_pc" 2>/dev/null || true' EXIT
 trap 'exit 130' INT TERM

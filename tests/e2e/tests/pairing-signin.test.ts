@@ -144,6 +144,7 @@ describe('a new station pairs with the main PC and staff sign in', () => {
       'anita — Anita Rao (Owner)',
       'vikram — Vikram Shah (Manager)',
       'priya — Priya Nair (Cashier)',
+      'arjun — Arjun Das (Waiter)',
       'ravi — Ravi Kumar',
     ]);
     assert.equal(await page.locator('#ln-user').inputValue(), 'u-owner');

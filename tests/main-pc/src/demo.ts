@@ -5,8 +5,9 @@
  * network namespace.
  */
 import { parseArgs } from 'node:util';
-import { STAFF } from './seed.ts';
 import { MainPc } from './server.ts';
+import { isSeedName, SEED_NAMES } from './seeds/index.ts';
+import { DEMO_STAFF } from './seeds/staff.ts';
 
 const { values } = parseArgs({
   options: {
@@ -14,6 +15,7 @@ const { values } = parseArgs({
     port: { type: 'string', default: '7443' },
     state: { type: 'string', default: '.main-pc-state' },
     'pairing-kind': { type: 'string', default: 'cashier' },
+    seed: { type: 'string', default: 'demo' },
   },
 });
 
@@ -24,7 +26,13 @@ const kind = values['pairing-kind'] === 'kitchen' ? 'kitchen' : 'cashier';
 /** The security code as the wizard shows it: the first half, 8 groups of 4. */
 export const securityCode = (fingerprint: string) => fingerprint.slice(0, 32).toUpperCase().match(/.{4}/g)!.join(' ');
 
-const mainPc = new MainPc({ hosts, port, stateDir: values.state!, pairingKind: kind });
+const seed = values.seed!;
+if (!isSeedName(seed)) {
+  console.error(`main-pc: --seed must be one of ${SEED_NAMES.join(', ')}`);
+  process.exit(2);
+}
+
+const mainPc = new MainPc({ hosts, port, stateDir: values.state!, pairingKind: kind, seed });
 try {
   const info = await mainPc.start();
   const pad = (text: string, width: number) => text.padEnd(width);
@@ -37,8 +45,10 @@ try {
     `                    (full fingerprint ${info.fingerprint})`,
     `  Pairing code:     ${info.pairingCode}   (${info.pairingKind === 'kitchen' ? 'Kitchen PC' : 'Cashier PC'}, works once, for 10 minutes)`,
     '',
+    `  Restaurant:       ${seed === 'demo' ? 'the demo restaurant' : `the ${seed} restaurant`} (--seed empty|demo|large)`,
+    '',
     '  Staff on the sign-in screen:',
-    ...STAFF.map(
+    ...DEMO_STAFF.map(
       (s) =>
         `    ${pad(s.username, 8)} ${pad(`${s.fullName}${s.roleName ? ` (${s.roleName})` : ''}`, 24)} PIN ${pad(s.pin, 6)} password ${s.password}`,
     ),

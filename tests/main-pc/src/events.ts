@@ -1,7 +1,6 @@
 import type { IncomingMessage } from 'node:http';
 import type { Duplex } from 'node:stream';
 import { WebSocketServer, type WebSocket } from 'ws';
-import type { Store } from './store.ts';
 
 export interface SocketRecord {
   openedAt: number;
@@ -20,7 +19,8 @@ export class EventHub {
   /** When false, sockets are accepted but never told "ready" (to test reconnection). */
   sendReady = true;
 
-  constructor(private readonly store: Store) {}
+  /** `signedIn` names the user of a session token, or null. */
+  constructor(private readonly signedIn: (token: string) => string | null) {}
 
   upgrade(req: IncomingMessage, socket: Duplex, head: Buffer): void {
     this.wss.handleUpgrade(req, socket, head, (ws) => this.accept(ws));
@@ -41,13 +41,13 @@ export class EventHub {
       }
       const token = typeof message.token === 'string' ? message.token : '';
       record.authToken = token;
-      const user = message.type === 'auth' ? this.store.sessions.get(token) : undefined;
+      const user = message.type === 'auth' ? this.signedIn(token) : null;
       if (!user) {
         ws.send(JSON.stringify({ type: 'error', code: 'UNAUTHENTICATED', message: 'Sign in again.' }));
         ws.close(4401, 'unauthenticated');
         return;
       }
-      record.user = user.username;
+      record.user = user;
       this.authed.add(ws);
       if (this.sendReady) ws.send(JSON.stringify({ type: 'ready' }));
     });

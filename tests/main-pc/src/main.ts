@@ -1,5 +1,6 @@
 import { parseArgs } from 'node:util';
 import { MainPc } from './server.ts';
+import { isSeedName, SEED_NAMES } from './seeds/index.ts';
 import type { PairingKind } from './store.ts';
 
 const { values } = parseArgs({
@@ -10,6 +11,7 @@ const { values } = parseArgs({
     'pairing-code': { type: 'string' },
     'pairing-kind': { type: 'string', default: 'cashier' },
     'control-token': { type: 'string' },
+    seed: { type: 'string', default: 'demo' },
   },
 });
 
@@ -25,6 +27,12 @@ if (!['cashier', 'kitchen', 'phone'].includes(kind)) {
   process.exit(2);
 }
 
+const seed = values.seed!;
+if (!isSeedName(seed)) {
+  console.error(`main-pc: --seed must be one of ${SEED_NAMES.join(', ')}`);
+  process.exit(2);
+}
+
 const mainPc = new MainPc({
   hosts,
   port,
@@ -32,6 +40,7 @@ const mainPc = new MainPc({
   pairingCode: values['pairing-code'],
   pairingKind: kind,
   controlToken: values['control-token'],
+  seed,
 });
 
 try {

@@ -1,14 +1,19 @@
-import { randomBytes } from 'node:crypto';
 import { createServer, type Server } from 'node:https';
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { mkdirSync } from 'node:fs';
+import type { Duplex } from 'node:stream';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { defineAreas } from './areas/index.ts';
 import { ensureCertificate } from './certificate.ts';
+import { defineDev } from './dev.ts';
 import { EventHub } from './events.ts';
-import { HttpFailure, readJson, sendEmpty, sendError, sendJson, text } from './http.ts';
-import { MENU, RESTAURANT, STAFF, imageSvg } from './seed.ts';
-import { Store, findStaff, publicUser, secret, type PairingKind } from './store.ts';
-
-export const SERVER_VERSION = '4.2.0-dev';
+import { Faults } from './faults.ts';
+import { HttpFailure, readJson, sendError, sendJson } from './http.ts';
+import type { Restaurant, StaffRecord } from './model/restaurant.ts';
+import { Router } from './router.ts';
+import { Answer, Api, checkAccess, Ctx, RawAnswer, replayKey, type RouteDef } from './rules.ts';
+import { buildRestaurant, type SeedName } from './seeds/index.ts';
+import { Store, secret, type PairingKind } from './store.ts';
 
 export interface MainPcOptions {
   hosts: string[];
@@ -17,6 +22,7 @@ export interface MainPcOptions {
   pairingCode?: string;
   pairingKind?: PairingKind;
   controlToken?: string;
+  seed?: SeedName;
 }
 
 export interface MainPcInfo {
@@ -26,29 +32,54 @@ export interface MainPcInfo {
   pairingCode: string;
   pairingKind: PairingKind;
   controlToken: string;
+  seed: SeedName;
 }
-
-type Handler = (req: IncomingMessage, res: ServerResponse, url: URL) => Promise<void> | void;
 
 const DEVICE_NOT_PAIRED = new HttpFailure(
   401,
   'DEVICE_NOT_PAIRED',
   'This device is not paired with this main PC. Pair it again in Admin Control → Devices.',
 );
-const UNAUTHENTICATED = new HttpFailure(401, 'UNAUTHENTICATED', 'Your session has ended. Please sign in again.');
 
-export class MainPc {
+/** What the area modules may use of the server beyond the restaurant itself. */
+export interface Services {
   readonly store: Store;
   readonly events: EventHub;
+  readonly faults: Faults;
+  readonly restaurant: Restaurant;
+  reset(seed: SeedName, now?: number, frozen?: boolean): Restaurant;
+}
+
+export class MainPc implements Services {
+  readonly store: Store;
+  readonly events: EventHub;
+  readonly faults = new Faults();
+  restaurant: Restaurant;
   private readonly servers: Server[] = [];
-  private readonly routes = new Map<string, Handler>();
+  private readonly router = new Router<RouteDef>();
   info!: MainPcInfo;
 
   constructor(private readonly options: MainPcOptions) {
     mkdirSync(options.stateDir, { recursive: true, mode: 0o700 });
     this.store = new Store(options.stateDir);
-    this.events = new EventHub(this.store);
-    this.defineRoutes();
+    this.restaurant = buildRestaurant(options.seed ?? 'demo');
+    this.events = new EventHub((token) => this.staffOfSession(token)?.username ?? null);
+    const api = new Api();
+    defineAreas(api, this);
+    defineDev(api, this);
+    for (const route of api.routes) this.router.add(route.method, route.pattern, route);
+  }
+
+  /** A fresh restaurant from a seed; open screens are told to load everything again. */
+  reset(seed: SeedName, now?: number, frozen = false): Restaurant {
+    this.restaurant = buildRestaurant(seed, now, frozen);
+    this.faults.clear();
+    this.events.broadcast({ type: 'resync' });
+    return this.restaurant;
+  }
+
+  routes() {
+    return this.router.list();
   }
 
   async start(): Promise<MainPcInfo> {
@@ -79,6 +110,7 @@ export class MainPc {
       pairingCode,
       pairingKind,
       controlToken: this.options.controlToken ?? secret(),
+      seed: this.restaurant.seedName as SeedName,
     };
     return this.info;
   }
@@ -102,15 +134,12 @@ export class MainPc {
     return typeof token === 'string' ? this.store.devices.get(token) : undefined;
   }
 
-  private sessionUser(req: IncomingMessage) {
-    const header = req.headers.authorization ?? '';
-    const match = /^Bearer (.+)$/.exec(header);
-    const user = match ? this.store.sessions.get(match[1]) : undefined;
-    if (!user) throw UNAUTHENTICATED;
-    return { user, token: match![1] };
+  private staffOfSession(token: string): StaffRecord | null {
+    const staffId = this.store.sessions.get(token);
+    return (staffId && this.restaurant.staffById(staffId)) || null;
   }
 
-  private upgrade(req: IncomingMessage, socket: import('node:stream').Duplex, head: Buffer): void {
+  private upgrade(req: IncomingMessage, socket: Duplex, head: Buffer): void {
     const url = new URL(req.url ?? '/', 'https://main-pc');
     if (url.pathname !== '/api/v1/events' || !this.device(req)) {
       socket.end('HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n');
@@ -121,193 +150,72 @@ export class MainPc {
 
   private async handle(req: IncomingMessage, res: ServerResponse): Promise<void> {
     const url = new URL(req.url ?? '/', 'https://main-pc');
+    const method = req.method ?? 'GET';
+    const path = url.pathname;
     try {
-      const key = `${req.method} ${url.pathname}`;
-      if (url.pathname.startsWith('/dev/')) {
+      const match = this.router.match(method, path);
+      const isDev = path.startsWith('/dev/');
+      if (isDev) {
         if (req.headers['x-dev-control'] !== this.info.controlToken) {
           throw new HttpFailure(403, 'FORBIDDEN', 'Development control needs its token.');
         }
-      } else if (key !== 'POST /api/v1/devices/pair' && !this.device(req)) {
+      } else if (!(match.kind === 'found' && match.handler.options.access === 'open') && !this.device(req)) {
         throw DEVICE_NOT_PAIRED;
       }
-      const handler = this.routes.get(key) ?? this.matchPattern(req.method ?? '', url.pathname);
-      if (!handler) throw new HttpFailure(404, 'NOT_FOUND', 'There is nothing at this address.');
-      await handler(req, res, url);
+      // A 404 with a code other than NOT_FOUND tells the station that this main PC lacks the endpoint.
+      if (match.kind === 'none') throw new HttpFailure(404, 'UNKNOWN_ENDPOINT', `This main PC does not know ${method} ${path}.`);
+      if (match.kind === 'method') {
+        res.setHeader('Allow', match.allowed.join(', '));
+        throw new HttpFailure(405, 'METHOD_NOT_ALLOWED', `${method} is not allowed here; use ${match.allowed.join(' or ')}.`);
+      }
+      const route = match.handler;
+      const raw = method === 'GET' || method === 'HEAD' ? {} : await readJson(req);
+
+      const fault = isDev ? null : this.faults.take(method, route.pattern, path);
+      if (fault && fault.delayMs > 0) await sleep(fault.delayMs);
+      if (fault?.drop) {
+        req.socket.destroy();
+        return;
+      }
+      if (fault?.status) throw new HttpFailure(fault.status, fault.code, fault.message);
+
+      const r = this.restaurant;
+      const bearer = /^Bearer (.+)$/.exec(req.headers.authorization ?? '');
+      const staff = bearer ? this.staffOfSession(bearer[1]) : null;
+      const ctx = new Ctx(r, req, match.params, url.searchParams, raw, staff);
+      if ((route.options.access ?? 'session') === 'session') void ctx.user;
+
+      const key = replayKey(route, path, ctx);
+      const earlier = key ? r.answers.get(key) : undefined;
+      let answer: Answer | RawAnswer;
+      if (earlier) {
+        answer = new Answer(earlier.status, earlier.body);
+      } else {
+        checkAccess(route, ctx);
+        const value = await route.handler(ctx);
+        answer = value instanceof RawAnswer || value instanceof Answer ? value : new Answer(value === undefined ? 204 : 200, value);
+        if (key && answer instanceof Answer) r.answers.set(key, { status: answer.status, body: answer.body });
+        for (const notice of ctx.commit()) {
+          r.events.push({ seq: r.events.length + 1, at: r.clock.iso(), ...notice });
+          this.events.broadcast({ type: 'event', kind: notice.kind, ...(notice.id ? { id: notice.id } : {}) });
+        }
+      }
+      if (fault?.loseAnswer) {
+        req.socket.destroy();
+        return;
+      }
+      if (answer instanceof RawAnswer) {
+        res.writeHead(200, { 'Content-Type': answer.contentType, ...answer.headers });
+        res.end(answer.data);
+      } else if (answer.status === 204) {
+        res.writeHead(204);
+        res.end();
+      } else {
+        sendJson(res, answer.status, answer.body);
+      }
     } catch (error) {
       if (error instanceof HttpFailure) sendError(res, error);
       else sendError(res, new HttpFailure(500, 'INTERNAL', `The main PC failed: ${String(error)}`));
     }
   }
-
-  private matchPattern(method: string, path: string): Handler | undefined {
-    if (method !== 'GET') return undefined;
-    const menuImage = /^\/api\/v1\/menu\/images\/([^/]+)\/thumb$/.exec(path);
-    if (menuImage) {
-      const id = decodeURIComponent(menuImage[1]);
-      const item = MENU.items.find((i) => i.imageId === id);
-      if (!item) return () => { throw new HttpFailure(404, 'NOT_FOUND', 'No such image.'); };
-      return (_req, res) => this.sendSvg(res, imageSvg(item.name.slice(0, 1), (id.length * 47) % 360));
-    }
-    const logo = /^\/api\/v1\/branding\/logo\/(main|thumb)$/.exec(path);
-    if (logo) return (_req, res) => this.sendSvg(res, imageSvg('ST', 28));
-    return undefined;
-  }
-
-  private sendSvg(res: ServerResponse, svg: string) {
-    res.writeHead(200, { 'Content-Type': 'image/svg+xml', 'Cache-Control': 'max-age=3600' });
-    res.end(svg);
-  }
-
-  private defineRoutes(): void {
-    const r = this.routes;
-    const store = () => this.store;
-
-    r.set('GET /health', (_req, res) => sendJson(res, 200, { status: 'ok', service: 'ovo-server', version: SERVER_VERSION }));
-
-    r.set('POST /api/v1/devices/pair', async (req, res) => {
-      const body = await readJson(req);
-      const entry = store().takeCode(text(body.code));
-      if (!entry) {
-        throw new HttpFailure(
-          400,
-          'PAIRING_CODE_INVALID',
-          'This pairing code is wrong or has expired. Make a new one in Admin Control → Devices.',
-        );
-      }
-      const name = text(body.deviceName) || 'Unnamed PC';
-      if (entry.kind === 'phone') {
-        const device = store().addDevice('phone', name, text(body.platform));
-        sendJson(res, 200, { deviceId: device.deviceId, kind: 'phone', name, deviceToken: device.token });
-        return;
-      }
-      const device = store().addDevice(entry.kind, name, text(body.platform));
-      sendJson(res, 200, {
-        kestaPc: true,
-        deviceId: device.deviceId,
-        kind: entry.kind,
-        name,
-        restaurantName: RESTAURANT.name,
-        deviceToken: device.token,
-      });
-    });
-
-    r.set('GET /api/v1/auth/pin-staff', (_req, res) =>
-      sendJson(
-        res,
-        200,
-        STAFF.map((s) => ({ ...publicUser(s), pinLength: s.pin.length, isOwner: s.isOwner, isAdmin: s.isAdmin })),
-      ),
-    );
-
-    r.set('POST /api/v1/auth/pin-login', async (req, res) => {
-      const body = await readJson(req);
-      const user = findStaff((s) => s.id === text(body.staffId));
-      if (!user || user.pin !== text(body.pin)) {
-        throw new HttpFailure(401, 'INVALID_CREDENTIALS', 'Wrong PIN. Try again.');
-      }
-      sendJson(res, 200, store().signIn(user, body.remember === true));
-    });
-
-    r.set('POST /api/v1/auth/login', async (req, res) => {
-      const body = await readJson(req);
-      const user = findStaff((s) => s.username === text(body.username).trim());
-      if (!user || user.password !== text(body.password)) {
-        throw new HttpFailure(401, 'INVALID_CREDENTIALS', 'Wrong user name or password.');
-      }
-      sendJson(res, 200, store().signIn(user, body.remember === true));
-    });
-
-    r.set('POST /api/v1/auth/remember-login', async (req, res) => {
-      const body = await readJson(req);
-      const remembered = store().rememberTokens.get(text(body.token));
-      const user = remembered && findStaff((s) => s.username === remembered.username);
-      if (!remembered || !user || remembered.username !== text(body.username) || Date.parse(remembered.expiresAt) < Date.now()) {
-        throw new HttpFailure(401, 'REMEMBER_EXPIRED', 'The saved sign-in has expired. Sign in with your PIN.');
-      }
-      // The token stays valid for its 30 days: the station keeps it and signs in with it again.
-      sendJson(res, 200, store().signIn(user, false));
-    });
-
-    r.set('POST /api/v1/auth/remember-forget', async (req, res) => {
-      const body = await readJson(req);
-      store().rememberTokens.delete(text(body.token));
-      sendEmpty(res);
-    });
-
-    r.set('POST /api/v1/auth/logout', (req, res) => {
-      const { token } = this.sessionUser(req);
-      store().sessions.delete(token);
-      sendEmpty(res);
-    });
-
-    r.set('GET /api/v1/auth/me', (req, res) => sendJson(res, 200, { user: publicUser(this.sessionUser(req).user) }));
-
-    r.set('POST /api/v1/auth/approvals', async (req, res) => {
-      const { user } = this.sessionUser(req);
-      const body = await readJson(req);
-      const permission = text(body.permission);
-      const approver = findStaff((s) => s.username === text(body.approverUsername));
-      if (!approver || approver.pin !== text(body.pin)) {
-        throw new HttpFailure(403, 'APPROVAL_DENIED', 'Wrong manager user name or PIN.');
-      }
-      if (!approver.permissions.includes(permission)) {
-        throw new HttpFailure(403, 'APPROVAL_DENIED', `${approver.fullName} may not approve this (${permission}).`);
-      }
-      const approvalToken = secret();
-      store().approvals.set(approvalToken, { permission, approver: approver.username });
-      void user;
-      sendJson(res, 200, { approvalToken, approver: publicUser(approver) });
-    });
-
-    r.set('GET /api/v1/branding', (_req, res) =>
-      sendJson(res, 200, { logoUpdatedAt: RESTAURANT.logoUpdatedAt, dashboardUpdatedAt: null }),
-    );
-
-    r.set('GET /api/v1/menu', (req, res) => {
-      this.sessionUser(req);
-      sendJson(res, 200, MENU);
-    });
-
-    r.set('POST /api/v1/client-errors', async (req, res) => {
-      this.sessionUser(req);
-      store().clientErrors.push(await readJson(req));
-      sendEmpty(res);
-    });
-
-    // Development control, for the tests and the demo.
-    r.set('GET /dev/state', (_req, res) =>
-      sendJson(res, 200, {
-        sockets: this.events.counts(),
-        socketHistory: this.events.history,
-        devices: [...store().devices.values()].map(({ token: _t, ...d }) => d),
-        sessions: store().sessions.size,
-        clientErrors: store().clientErrors,
-      }),
-    );
-    r.set('POST /dev/pairing-codes', async (req, res) => {
-      const body = await readJson(req);
-      const kind = (['cashier', 'kitchen', 'phone'].includes(text(body.kind)) ? text(body.kind) : 'cashier') as PairingKind;
-      sendJson(res, 200, { code: store().addCode(kind), kind });
-    });
-    r.set('POST /dev/events', async (req, res) => {
-      const body = await readJson(req);
-      sendJson(res, 200, { sent: this.events.broadcast(body) });
-    });
-    r.set('POST /dev/events/drop', (_req, res) => sendJson(res, 200, { dropped: this.events.dropAll() }));
-    r.set('POST /dev/events/mode', async (req, res) => {
-      const body = await readJson(req);
-      this.events.sendReady = body.ready !== false;
-      sendJson(res, 200, { ready: this.events.sendReady });
-    });
-    r.set('POST /dev/sessions/expire', (_req, res) => {
-      store().sessions.clear();
-      sendJson(res, 200, { sessions: 0 });
-    });
-    r.set('POST /dev/devices/forget', (_req, res) => {
-      store().removeDevices();
-      sendJson(res, 200, { devices: 0 });
-    });
-  }
 }
-
-export const randomControlToken = () => randomBytes(16).toString('hex');

@@ -1,7 +1,6 @@
 import { randomBytes, randomInt } from 'node:crypto';
 import { existsSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { STAFF, type StaffRecord } from './seed.ts';
 
 export type PairingKind = 'cashier' | 'kitchen' | 'phone';
 
@@ -21,7 +20,6 @@ interface PairingCode {
 
 const CODE_ALPHABET = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789';
 export const CODE_LIFETIME_MS = 10 * 60 * 1000;
-const REMEMBER_DAYS = 30;
 
 export const secret = () => randomBytes(24).toString('hex');
 
@@ -38,9 +36,8 @@ export function makePairingCode(): string {
 export class Store {
   readonly devices = new Map<string, Device>();
   readonly codes = new Map<string, PairingCode>();
-  readonly sessions = new Map<string, StaffRecord>();
-  readonly rememberTokens = new Map<string, { username: string; expiresAt: string }>();
-  readonly approvals = new Map<string, { permission: string; approver: string }>();
+  /** Session token to staff id; the staff member is looked up in the restaurant of the moment. */
+  readonly sessions = new Map<string, string>();
   readonly clientErrors: unknown[] = [];
   private readonly devicesPath: string;
 
@@ -95,30 +92,4 @@ export class Store {
     writeFileSync(tmp, JSON.stringify([...this.devices.values()], null, 2), { mode: 0o600 });
     renameSync(tmp, this.devicesPath);
   }
-
-  signIn(user: StaffRecord, remember: boolean) {
-    const token = secret();
-    this.sessions.set(token, user);
-    const answer: Record<string, unknown> = { token, user: publicUser(user) };
-    if (remember) {
-      const rememberToken = secret();
-      const expiresAt = new Date(Date.now() + REMEMBER_DAYS * 86_400_000).toISOString();
-      this.rememberTokens.set(rememberToken, { username: user.username, expiresAt });
-      answer.rememberToken = rememberToken;
-      answer.rememberExpiresAt = expiresAt;
-    }
-    return answer;
-  }
 }
-
-export function publicUser(user: StaffRecord) {
-  return {
-    id: user.id,
-    username: user.username,
-    fullName: user.fullName,
-    roleName: user.roleName,
-    permissions: user.permissions,
-  };
-}
-
-export const findStaff = (pred: (s: StaffRecord) => boolean) => STAFF.find(pred) ?? null;

@@ -243,3 +243,22 @@ export interface MergeGroup {
   combined: { invoiceNumber: string; totalMinor: number } | null;
   subtotalMinor: number;
 }
+
+/** POST /api/v1/orders; answers the new `Order`. */
+export interface CreateOrderBody {
+  requestId: string;
+  orderType: OrderType;
+  tableId?: string | null;
+  guests?: number | null;
+  source?: 'direct';
+  customerId?: string | null;
+  customerName?: string | null;
+  customerPhone?: string | null;
+  deliveryAddress?: string | null;
+  deliveryPersonId?: string | null;
+  notes?: string | null;
+  priceTypeId?: string | null;
+  platformId?: string;
+  platformOrderNo?: string;
+  items?: LineRequest[];
+}

@@ -1,0 +1,14 @@
+import type { Api } from '../rules.ts';
+import type { Services } from '../server.ts';
+import { authArea } from './auth.ts';
+import { brandingArea } from './branding.ts';
+import { devicesArea } from './devices.ts';
+import { menuArea } from './menu.ts';
+
+/** Every area of the main PC, one module each; add a new area's line here. */
+export function defineAreas(api: Api, services: Services): void {
+  devicesArea(api, services);
+  authArea(api, services);
+  brandingArea(api);
+  menuArea(api);
+}

@@ -1,0 +1,104 @@
+import type { Menu } from '../../../../web/src/api/contract/index.ts';
+import { Clock } from './clock.ts';
+import type { Permission, Role } from './permissions.ts';
+
+export interface StaffRecord {
+  id: string;
+  username: string;
+  fullName: string;
+  roleName: string;
+  role: Role;
+  permissions: Permission[];
+  pin: string;
+  password: string;
+  isOwner: boolean;
+  isAdmin: boolean;
+  /** Off-duty staff cannot sign in and are not listed. */
+  active: boolean;
+}
+
+export interface RestaurantProfile {
+  name: string;
+  address: string;
+  phone: string;
+  gstin: string;
+  receiptFooter: string;
+  logoUpdatedAt: string | null;
+}
+
+export interface Approval {
+  permission: string;
+  approverId: string;
+  requestedById: string;
+  expiresAt: number;
+  used: boolean;
+}
+
+export interface StoredAnswer {
+  status: number;
+  body: unknown;
+}
+
+export interface ModelEvent {
+  seq: number;
+  at: string;
+  kind: string;
+  id?: string;
+}
+
+export const APPROVAL_LIFETIME_MS = 5 * 60 * 1000;
+
+/**
+ * One restaurant: everything a seed fills and the routes read and change.
+ * Each server instance holds one, and /dev/reset replaces it whole, so
+ * nothing leaks from one test into the next.
+ *
+ * Areas add their collections here (a Map or a list per record kind) and
+ * fill them in the seeds.
+ */
+export class Restaurant {
+  readonly clock = new Clock();
+  private readonly counters = new Map<string, number>();
+
+  profile: RestaurantProfile = {
+    name: 'Saffron Table',
+    address: '',
+    phone: '',
+    gstin: '',
+    receiptFooter: 'Thank you! Visit again.',
+    logoUpdatedAt: null,
+  };
+  staff: StaffRecord[] = [];
+  menu: Menu = { categories: [], items: [], priceTypes: [], hideUnpriced: false, modifierGroups: [], customizations: [], sections: [] };
+
+  /** Manager approvals by token; each serves one write. */
+  readonly approvals = new Map<string, Approval>();
+  /** Answers of once-only writes by "METHOD path requestId". */
+  readonly answers = new Map<string, StoredAnswer>();
+  /** Every change notice sent, for tests. */
+  readonly events: ModelEvent[] = [];
+  /** Remember-me tokens of the sign-in. */
+  readonly rememberTokens = new Map<string, { staffId: string; expiresAt: number }>();
+
+  constructor(readonly seedName: string) {}
+
+  /** Deterministic ids: "ord-1", "ord-2", … per prefix. */
+  nextId(prefix: string): string {
+    return `${prefix}-${this.next(prefix)}`;
+  }
+
+  /** A running number per series (order numbers, invoice numbers). */
+  next(series: string, start = 1): number {
+    const value = this.counters.get(series) ?? start - 1;
+    this.counters.set(series, value + 1);
+    return value + 1;
+  }
+
+  staffById(id: string): StaffRecord | undefined {
+    return this.staff.find((s) => s.id === id && s.active);
+  }
+
+  staffByName(username: string): StaffRecord | undefined {
+    return this.staff.find((s) => s.username === username && s.active);
+  }
+}
