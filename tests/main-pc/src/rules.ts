@@ -8,7 +8,7 @@
 import type { IncomingMessage } from 'node:http';
 import type { ServerEventKind } from '../../../web/src/api/contract/index.ts';
 import { Body } from './body.ts';
-import { HttpFailure } from './http.ts';
+import { approvalRequired, fail } from './errors.ts';
 import type { Permission } from './model/permissions.ts';
 import { APPROVAL_LIFETIME_MS, type Restaurant, type StaffRecord } from './model/restaurant.ts';
 import type { Method, PathParams } from './router.ts';
@@ -45,15 +45,7 @@ export class Answer {
   ) {}
 }
 
-export const fail = (status: number, code: string, message: string, fields?: Record<string, string>): never => {
-  throw new HttpFailure(status, code, message, fields);
-};
-
-/** 404 NOT_FOUND: the thing asked for does not exist (an unknown route answers another code). */
-export const notFound = (message: string): never => fail(404, 'NOT_FOUND', message);
-
-export const approvalRequired = (permission: string, message = 'A manager needs to approve this'): never =>
-  fail(403, 'APPROVAL_REQUIRED', `${message} (${permission}).`);
+export { approvalRequired, fail, notFound } from './errors.ts';
 
 export interface Versioned {
   version: number;

@@ -1,9 +1,13 @@
 import type { Api } from '../rules.ts';
 import type { Services } from '../server.ts';
 import { authArea } from './auth.ts';
+import { billsArea } from './bills.ts';
 import { brandingArea } from './branding.ts';
 import { devicesArea } from './devices.ts';
+import { kitchenArea } from './kitchen.ts';
 import { menuArea } from './menu.ts';
+import { ordersArea } from './orders.ts';
+import { tablesArea } from './tables.ts';
 
 /** Every area of the main PC, one module each; add a new area's line here. */
 export function defineAreas(api: Api, services: Services): void {
@@ -11,4 +15,8 @@ export function defineAreas(api: Api, services: Services): void {
   authArea(api, services);
   brandingArea(api);
   menuArea(api);
+  tablesArea(api);
+  ordersArea(api);
+  kitchenArea(api);
+  billsArea(api);
 }

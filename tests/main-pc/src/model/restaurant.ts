@@ -1,6 +1,10 @@
-import type { Menu } from '../../../../web/src/api/contract/index.ts';
+import type { DeliveryPlatform, Menu, PriceType } from '../../../../web/src/api/contract/index.ts';
+import { defaultBilling, type BillingSettings, type BillRecord } from './bills.ts';
 import { Clock } from './clock.ts';
+import type { TicketRecord } from './kitchen.ts';
+import type { OrderRecord } from './orders.ts';
 import type { Permission, Role } from './permissions.ts';
+import type { FloorRecord, TableRecord } from './tables.ts';
 
 export interface StaffRecord {
   id: string;
@@ -46,6 +50,9 @@ export interface ModelEvent {
   id?: string;
 }
 
+/** The menu as the model keeps it: every member present. */
+export type MenuRecord = Menu & { priceTypes: PriceType[]; hideUnpriced: boolean };
+
 export const APPROVAL_LIFETIME_MS = 5 * 60 * 1000;
 
 /**
@@ -69,7 +76,19 @@ export class Restaurant {
     logoUpdatedAt: null,
   };
   staff: StaffRecord[] = [];
-  menu: Menu = { categories: [], items: [], priceTypes: [], hideUnpriced: false, modifierGroups: [], customizations: [], sections: [] };
+  menu: MenuRecord = { categories: [], items: [], priceTypes: [], hideUnpriced: false, modifierGroups: [], customizations: [], sections: [] };
+  /** Dine-in floors and the takeaway and delivery sections whose tables are boxes. */
+  floors: FloorRecord[] = [];
+  /** Delivery platforms whose orders the cashier types in. */
+  platforms: DeliveryPlatform[] = [];
+  tables: TableRecord[] = [];
+  readonly orders = new Map<string, OrderRecord>();
+  /** Kitchen order tickets, oldest first. */
+  readonly tickets: TicketRecord[] = [];
+  readonly bills = new Map<string, BillRecord>();
+  billing: BillingSettings = defaultBilling();
+  /** What the main PC's own printer was asked to print. */
+  readonly printJobs: { at: string; kind: 'bill' | 'kot'; billId: string; printer: string }[] = [];
 
   /** Manager approvals by token; each serves one write. */
   readonly approvals = new Map<string, Approval>();

@@ -1,6 +1,10 @@
 import { Restaurant } from '../model/restaurant.ts';
+import { seedBilling } from './billing.ts';
 import { seedDemoMenu } from './demo-menu.ts';
+import { seedDemoFloors, seedLargeFloors } from './floors.ts';
 import { seedLargeMenu } from './large-menu.ts';
+import { seedLargeOrders } from './large-orders.ts';
+import { seedDemoOrders } from './orders.ts';
 import { seedStaff } from './staff.ts';
 
 export const SEED_NAMES = ['empty', 'demo', 'large'] as const;
@@ -24,10 +28,10 @@ function seedProfile(r: Restaurant): void {
  * order. An area adds its step to the seeds that should have its records.
  */
 const SEEDS: Record<SeedName, ((r: Restaurant) => void)[]> = {
-  // The staff stay, so someone can sign in; no menu, tables or orders.
-  empty: [seedProfile, seedStaff],
-  demo: [seedProfile, seedStaff, seedDemoMenu],
-  large: [seedProfile, seedStaff, seedLargeMenu],
+  // The staff and payment methods stay, so someone can sign in; no menu, tables or orders.
+  empty: [seedProfile, seedStaff, seedBilling],
+  demo: [seedProfile, seedStaff, seedDemoMenu, seedBilling, seedDemoFloors, seedDemoOrders],
+  large: [seedProfile, seedStaff, seedLargeMenu, seedBilling, seedLargeFloors, seedLargeOrders],
 };
 
 /** A new restaurant from a named seed; `now` sets the model's clock first (seeded times follow it). */

@@ -1,7 +1,9 @@
 // The main PC's request and answer shapes, one file per area; keep sorted.
 export type * from './auth';
+export type * from './bills';
 export type * from './branding';
 export type * from './common';
 export type * from './kitchen';
 export type * from './menu';
 export type * from './orders';
+export type * from './tables';

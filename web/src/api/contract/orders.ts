@@ -262,3 +262,12 @@ export interface CreateOrderBody {
   platformOrderNo?: string;
   items?: LineRequest[];
 }
+
+/** One entry of GET /api/v1/delivery-platforms. */
+export interface DeliveryPlatform {
+  id: string;
+  name: string;
+  isActive: boolean;
+  /** "swiggy", "zomato", "uber_eats", "express", or another value for the restaurant's own. */
+  legacySource: string;
+}

@@ -1,0 +1,297 @@
+import type { Order, OrderAnswer, OrderType } from '../../../../web/src/api/contract/index.ts';
+import { fail } from '../errors.ts';
+import { newTicket } from '../model/kitchen.ts';
+import { priceLines, readLine } from '../model/lines.ts';
+import { itemPrice } from '../model/pricing.ts';
+import {
+  assertEditable,
+  channelFor,
+  findLine,
+  findOrder,
+  isHeld,
+  isLive,
+  isWaiting,
+  newOrder,
+  orderView,
+  splitLine,
+  type LineRecord,
+  type OrderRecord,
+} from '../model/orders.ts';
+import type { Restaurant } from '../model/restaurant.ts';
+import { openOrderOn, type TableRecord } from '../model/tables.ts';
+import type { Api, Ctx } from '../rules.ts';
+
+const ORDER_TYPES = ['dine_in', 'takeaway', 'delivery'] as const;
+const TAKERS = ['orders.create', 'orders.modify'] as const;
+
+/** The table or box an order may sit on: active, of the order's kind, and free. */
+function freeTable(ctx: Ctx<unknown>, orderType: OrderType, tableId: string, field = 'tableId'): TableRecord | null {
+  const table = ctx.r.tables.find((t) => t.id === tableId && t.isActive);
+  const floor = table && ctx.r.floors.find((f) => f.id === table.floorId);
+  if (!table || !floor || floor.kind !== orderType) {
+    ctx.body.invalid(field, orderType === 'dine_in' ? 'Choose a table.' : 'Choose a box of this kind.');
+    return null;
+  }
+  const busy = openOrderOn(ctx.r, table.id);
+  if (busy) fail(409, 'TABLE_BUSY', `${table.name} already has order #${busy.orderNumber}.`);
+  return table;
+}
+
+/** Sends lines to the kitchen on one ticket; a held line sent is a release. */
+function dispatch(ctx: Ctx<unknown>, order: OrderRecord, lines: LineRecord[]): void {
+  const release = lines.length > 0 && lines.every(isHeld);
+  for (const line of lines) {
+    line.status = 'sent';
+    line.held = false;
+    line.statusAt = ctx.now;
+  }
+  const held = order.lines.filter((l) => isLive(l) && isHeld(l)).map((l) => l.id);
+  newTicket(ctx.r, order, ctx.user.id, lines, { isRelease: release, heldLineIds: order.holdToTell || release ? held : [] });
+  order.holdToTell = false;
+}
+
+export function ordersArea(api: Api): void {
+  const answer = (r: Restaurant, order: OrderRecord): Order => orderView(r, order);
+
+  api.get('/api/v1/orders', {}, (ctx): Order[] => {
+    const all = ctx.query.get('status') === 'all';
+    return [...ctx.r.orders.values()].filter((o) => all || o.status === 'open').map((o) => answer(ctx.r, o));
+  });
+
+  api.get('/api/v1/orders/:id', {}, (ctx): Order => answer(ctx.r, findOrder(ctx.r, ctx.params.id)));
+
+  api.post('/api/v1/orders', { permission: 'orders.create', once: true }, (ctx): Order => {
+    const b = ctx.body;
+    const orderType = b.oneOf('orderType', ORDER_TYPES);
+    const tableId = b.optText('tableId');
+    const guests = b.optInt('guests', { min: 1, max: 500 }) ?? null;
+    const priceTypeId = b.optText('priceTypeId');
+    const platformId = b.optText('platformId');
+    const platformOrderNo = b.optText('platformOrderNo', { max: 40 });
+    const fields = {
+      customerId: b.optText('customerId'),
+      customerName: b.optText('customerName', { max: 80 })?.trim() ?? null,
+      customerPhone: b.optText('customerPhone', { max: 30 })?.trim() ?? null,
+      deliveryAddress: orderType === 'delivery' ? (b.optText('deliveryAddress', { max: 300 })?.trim() ?? null) : null,
+      notes: b.optText('notes', { max: 200 })?.trim() ?? null,
+    };
+    const inputs = b.has('items') ? b.list('items', readLine, { max: 50 }) : [];
+    if (orderType === 'dine_in' && !tableId) b.invalid('tableId', 'Choose a table.');
+    const platform = platformId ? ctx.r.platforms.find((p) => p.id === platformId && p.isActive) : undefined;
+    if (platformId && !platform) b.invalid('platformId', 'Choose a delivery platform.');
+    if (platformId && orderType !== 'delivery') b.invalid('platformId', 'Only delivery orders come from a platform.');
+    if (platformId && !platformOrderNo) b.invalid('platformOrderNo', 'Enter the platform order number.');
+    if (priceTypeId && !ctx.r.menu.priceTypes.some((p) => p.id === priceTypeId && p.isActive)) b.invalid('priceTypeId', 'Choose one of the rates.');
+    if (priceTypeId) ctx.require('orders.price_type');
+    const table = tableId ? freeTable(ctx, orderType, tableId) : null;
+    const source = platform && ['swiggy', 'zomato', 'uber_eats', 'express'].includes(platform.legacySource) ? (platform.legacySource as Order['source']) : 'direct';
+    const draft = {
+      orderType,
+      createdById: ctx.user.id,
+      tableId: table?.id ?? null,
+      guests: orderType === 'dine_in' ? (guests ?? 2) : guests,
+      priceTypeId: source === 'direct' ? priceTypeId : null,
+      source,
+      platformId: platform?.id ?? null,
+      platformName: platform?.name ?? null,
+      platformOrderNo,
+      ...fields,
+    };
+    // Price the lines against the channel the order will have before anything is stored;
+    // this also answers every field's fault at once.
+    const probe = { ...draft, priceChannel: channelFor(ctx.r, orderType, draft.tableId, source), lines: [] } as unknown as OrderRecord;
+    const lines = priceLines(ctx, probe, inputs);
+    const order = newOrder(ctx.r, draft);
+    order.lines.push(...lines);
+    ctx.changed('order.changed', order.id);
+    if (order.tableId) ctx.changed('tables.changed', order.tableId);
+    return answer(ctx.r, order);
+  });
+
+  api.post('/api/v1/orders/:id/items', { permission: TAKERS, once: true }, (ctx): Order => {
+    const order = findOrder(ctx.r, ctx.params.id);
+    ctx.expectVersion(order);
+    assertEditable(ctx.r, order);
+    const inputs = ctx.body.list('items', readLine, { min: 1, max: 50 });
+    ctx.body.done();
+    order.lines.push(...priceLines(ctx, order, inputs));
+    ctx.bump(order);
+    if (order.tableId) ctx.changed('tables.changed', order.tableId);
+    return answer(ctx.r, order);
+  });
+
+  api.patch('/api/v1/orders/:id', { permission: [...TAKERS, 'bills.settle'] }, (ctx): Order => {
+    const order = findOrder(ctx.r, ctx.params.id);
+    ctx.expectVersion(order);
+    if (order.status !== 'open') fail(409, 'ORDER_CLOSED', `This order is ${order.status}.`);
+    const b = ctx.body;
+    if (b.has('guests')) order.guests = b.int('guests', { min: 1, max: 500 });
+    const text = (name: string, max: number) => (b.raw[name] !== undefined ? (b.optText(name, { max })?.trim() ?? null) : undefined);
+    const changes = {
+      customerName: text('customerName', 80),
+      customerPhone: text('customerPhone', 30),
+      deliveryAddress: order.orderType === 'delivery' ? text('deliveryAddress', 300) : undefined,
+      notes: text('notes', 200),
+    };
+    b.done();
+    for (const [key, value] of Object.entries(changes)) if (value !== undefined) (order as unknown as Record<string, unknown>)[key] = value;
+    ctx.bump(order);
+    if (order.tableId) ctx.changed('tables.changed', order.tableId);
+    return answer(ctx.r, order);
+  });
+
+  api.post('/api/v1/orders/:id/items/:itemId/send', { permission: TAKERS, once: true }, (ctx): OrderAnswer => {
+    const order = findOrder(ctx.r, ctx.params.id);
+    ctx.expectVersion(order);
+    assertEditable(ctx.r, order);
+    const line = findLine(order, ctx.params.itemId);
+    const quantity = ctx.body.optInt('quantity', { min: 1 });
+    ctx.body.done();
+    if (line.status !== 'new') fail(409, 'NOT_WAITING', `${line.itemName} was already sent to the kitchen.`);
+    if (quantity !== undefined && quantity > line.quantity) fail(409, 'NOT_WAITING', `Only ${line.quantity} of ${line.itemName} are waiting.`);
+    dispatch(ctx, order, [splitLine(ctx.r, order, line, quantity)]);
+    ctx.bump(order);
+    if (order.tableId) ctx.changed('tables.changed', order.tableId);
+    return { order: answer(ctx.r, order) };
+  });
+
+  api.post('/api/v1/orders/:id/send', { permission: TAKERS }, (ctx): OrderAnswer => {
+    const order = findOrder(ctx.r, ctx.params.id);
+    ctx.expectVersion(order);
+    assertEditable(ctx.r, order);
+    const waiting = order.lines.filter(isWaiting);
+    if (waiting.length === 0 && !order.holdToTell) fail(409, 'NOTHING_TO_SEND', 'Nothing is waiting to be sent.');
+    dispatch(ctx, order, waiting);
+    ctx.bump(order);
+    if (order.tableId) ctx.changed('tables.changed', order.tableId);
+    return { order: answer(ctx.r, order) };
+  });
+
+  api.post('/api/v1/orders/:id/items/:itemId/hold', { permission: TAKERS }, (ctx): Order => {
+    const order = findOrder(ctx.r, ctx.params.id);
+    ctx.expectVersion(order);
+    assertEditable(ctx.r, order);
+    const line = findLine(order, ctx.params.itemId);
+    const quantity = ctx.body.optInt('quantity', { min: 1 });
+    ctx.body.done();
+    if (isHeld(line)) fail(409, 'ALREADY_HELD', `${line.itemName} is already on hold.`);
+    const pending = order.changes.some((c) => c.lineId === line.id && c.status === 'pending');
+    if (line.status !== 'new' && (line.status !== 'sent' || pending)) fail(409, 'ALREADY_STARTED', `The kitchen has already started ${line.itemName}.`);
+    if (quantity !== undefined && quantity > line.quantity) fail(409, 'ORDER_CHANGED', `Only ${line.quantity} of ${line.itemName} are on this line.`);
+    const part = splitLine(ctx.r, order, line, quantity);
+    if (part.status === 'sent') {
+      // The kitchen had it: it now shows as held on its ticket, and the next send tells the kitchen.
+      const ticket = ctx.r.tickets.find((t) => t.orderId === order.id && t.lineIds.includes(line.id));
+      if (ticket) ticket.heldLineIds.push(part.id);
+      order.holdToTell = true;
+    }
+    part.status = 'new';
+    part.held = true;
+    part.statusAt = ctx.now;
+    ctx.bump(order);
+    return answer(ctx.r, order);
+  });
+
+  api.post('/api/v1/orders/:id/items/:itemId/cancel', { permission: TAKERS }, (ctx): Order => {
+    const order = findOrder(ctx.r, ctx.params.id);
+    ctx.expectVersion(order);
+    assertEditable(ctx.r, order);
+    const line = findLine(order, ctx.params.itemId);
+    const reason = ctx.body.text('reason', { max: 200 }).trim();
+    ctx.body.done();
+    if (line.status !== 'new') fail(409, 'NOT_WAITING', `${line.itemName} is with the kitchen: change it through the kitchen.`);
+    line.status = 'cancelled';
+    line.held = false;
+    line.cancelReason = reason || 'Taken off before it was sent';
+    line.statusAt = ctx.now;
+    ctx.bump(order);
+    if (order.tableId) ctx.changed('tables.changed', order.tableId);
+    return answer(ctx.r, order);
+  });
+
+  api.post('/api/v1/orders/:id/move', { permission: 'orders.modify' }, (ctx): Order => {
+    const order = findOrder(ctx.r, ctx.params.id);
+    ctx.expectVersion(order);
+    assertEditable(ctx.r, order);
+    const tableId = ctx.body.text('tableId', { required: true });
+    ctx.body.done();
+    const table = freeTable(ctx, order.orderType, tableId);
+    ctx.body.done();
+    const from = order.tableId;
+    order.tableId = table!.id;
+    if (order.orderType === 'dine_in' && order.source === 'direct') {
+      // The new floor may take the other price list; what is not yet sent follows it.
+      order.priceChannel = channelFor(ctx.r, order.orderType, order.tableId, order.source);
+    }
+    ctx.bump(order);
+    if (from) ctx.changed('tables.changed', from);
+    ctx.changed('tables.changed', table!.id);
+    return answer(ctx.r, order);
+  });
+
+  api.post('/api/v1/orders/:id/complete', { permission: 'bills.settle' }, (ctx): Order => {
+    const order = findOrder(ctx.r, ctx.params.id);
+    ctx.expectVersion(order);
+    assertEditable(ctx.r, order);
+    if (order.lines.some(isLive)) fail(409, 'ORDER_NOT_EMPTY', 'This order still has items: bill it instead.');
+    order.status = 'completed';
+    order.closedAt = ctx.now;
+    ctx.bump(order);
+    if (order.tableId) ctx.changed('tables.changed', order.tableId);
+    return answer(ctx.r, order);
+  });
+
+  api.post('/api/v1/orders/:id/cancel', { permission: [...TAKERS, 'bills.settle'] }, (ctx): Order => {
+    const order = findOrder(ctx.r, ctx.params.id);
+    ctx.expectVersion(order);
+    assertEditable(ctx.r, order);
+    const reason = ctx.body.text('reason', { max: 200 }).trim() || 'Order cancelled';
+    ctx.body.done();
+    const told = order.lines.filter((l) => isLive(l) && l.status !== 'new');
+    for (const line of order.lines.filter(isLive)) {
+      line.status = 'cancelled';
+      line.held = false;
+      line.cancelReason = reason;
+      line.statusAt = ctx.now;
+    }
+    for (const change of order.changes) if (change.status === 'pending') change.status = 'withdrawn';
+    if (told.length > 0) newTicket(ctx.r, order, ctx.user.id, [], { cancelledLineIds: told.map((l) => l.id) });
+    order.status = 'cancelled';
+    order.closedAt = ctx.now;
+    ctx.bump(order);
+    if (order.tableId) ctx.changed('tables.changed', order.tableId);
+    return answer(ctx.r, order);
+  });
+
+  api.post('/api/v1/orders/:id/price-type', { permission: 'orders.price_type' }, (ctx): Order => {
+    const order = findOrder(ctx.r, ctx.params.id);
+    ctx.expectVersion(order);
+    assertEditable(ctx.r, order);
+    const priceTypeId = ctx.body.optText('priceTypeId');
+    if (priceTypeId && !ctx.r.menu.priceTypes.some((p) => p.id === priceTypeId)) ctx.body.invalid('priceTypeId', 'Choose one of the rates.');
+    ctx.body.done();
+    if (order.source !== 'direct') fail(409, 'PLATFORM_ORDER', 'A platform order keeps the platform’s prices.');
+    order.priceTypeId = priceTypeId;
+    repriceLines(ctx.r, order);
+    ctx.bump(order);
+    if (order.tableId) ctx.changed('tables.changed', order.tableId);
+    return answer(ctx.r, order);
+  });
+}
+
+/** Every live line takes its menu rate under the order's channel and rate (lenient lookup), hand-typed ones too. */
+function repriceLines(r: Restaurant, order: OrderRecord): void {
+  for (const line of order.lines.filter(isLive)) {
+    const item = r.menu.items.find((i) => i.id === line.menuItemId);
+    const variant = line.variantId ? item?.variants.find((v) => v.id === line.variantId) : null;
+    if (!item || (line.variantId && !variant)) continue;
+    const price = itemPriceLenient(item, variant ?? null, order);
+    if (price !== null) {
+      line.unitPriceMinor = price;
+      line.priceByHand = false;
+    }
+  }
+}
+
+const itemPriceLenient = (item: Parameters<typeof itemPrice>[0], variant: Parameters<typeof itemPrice>[1], order: OrderRecord) =>
+  itemPrice({ ...item, acUnset: false }, variant ? { ...variant, acUnset: false } : null, order.priceChannel, order.priceTypeId, false);
