@@ -14,7 +14,7 @@
 #                                    the restaurant network
 #   bash scripts/run.sh --seed large the development main PC with another
 #                                    restaurant: demo (the default), large
-#                                    (400 dishes with variants and options) or
+#                                    (60 tables, 400 dishes, 200 orders) or
 #                                    empty
 #
 # Builds what is missing first (BUILD_DIR, default build/). The demo keeps its

@@ -24,8 +24,12 @@ export interface RouteOptions {
   permission?: Permission | readonly Permission[];
   /** A user without the permission may carry an `approvalToken` for it instead. */
   approval?: boolean;
-  /** Once-only: `requestId` is required, and a repeat gets the first answer without a second effect. */
-  once?: boolean;
+  /**
+   * Once-only: `requestId` is required, and a repeat gets the first answer
+   * without a second effect. A function decides per body (a preview that
+   * changes nothing is never replayed).
+   */
+  once?: boolean | ((body: Record<string, unknown>) => boolean);
 }
 
 /** A non-JSON answer (images). */
@@ -180,7 +184,8 @@ export function checkAccess(route: RouteDef, ctx: Ctx<unknown>): void {
 }
 
 export function replayKey(route: RouteDef, path: string, ctx: Ctx<unknown>): string | null {
-  if (!route.options.once) return null;
+  const once = route.options.once;
+  if (!once || (typeof once === 'function' && !once(ctx.body.raw))) return null;
   const requestId = ctx.body.text('requestId', { required: true, max: 100 });
   ctx.body.done();
   return `${route.method} ${path} ${requestId}`;

@@ -194,3 +194,47 @@ describe('orders, the kitchen and the write rules', () => {
     socket.close();
   });
 });
+
+describe('changing a dish whose units are in different kitchen states', () => {
+  let tpc: TestPc;
+  before(async () => {
+    tpc = await TestPc.start();
+  });
+  after(() => tpc.stop());
+
+  it('plans from never-sent units to a kitchen request, carries it out once, and lets the kitchen answer', async () => {
+    await tpc.reset('demo');
+    const cashier = await tpc.signIn('priya');
+    const kitchen = await tpc.signIn('ravi');
+    let order = (await cashier.post('/api/v1/orders', dineIn('t-hall-10', [{ menuItemId: 'it-dal-makhani', quantity: 3 }]))).body;
+    const first = order.items[0].id;
+    order = (await cashier.post(`/api/v1/orders/${order.id}/items/${first}/send`, { requestId: randomUUID(), expectedVersion: order.version, quantity: 2 })).body.order;
+    const sent = order.items.find((l: { status: string }) => l.status === 'sent');
+    await kitchen.post(`/api/v1/kitchen/lines/${sent.id}/status`, { status: 'preparing' });
+    order = (await cashier.get(`/api/v1/orders/${order.id}`)).body;
+    const history = (await cashier.get(`/api/v1/orders/${order.id}/items/${first}/history`)).body;
+    assert.deepEqual([history.current, history.stages], [3, { waiting: 1, held: 0, sent: 0, preparing: 2, ready: 0, served: 0 }]);
+
+    const body = { expectedVersion: order.version, quantity: 0, seen: history.stages };
+    const preview = await cashier.post(`/api/v1/orders/${order.id}/items/${first}/change`, { ...body, preview: true });
+    assert.deepEqual(
+      preview.body.plan.steps.map((s: { action: string; quantity: number; stage: string }) => [s.action, s.quantity, s.stage]),
+      [['remove', 1, 'waiting'], ['ask_kitchen', 2, 'preparing']],
+    );
+    const stale = await cashier.post(`/api/v1/orders/${order.id}/items/${first}/change`, { ...body, preview: true, seen: { ...history.stages, preparing: 1, ready: 1 } });
+    assert.equal(stale.body.error.code, 'KITCHEN_CHANGED');
+
+    const commit = { ...body, requestId: randomUUID() };
+    const changed = (await cashier.post(`/api/v1/orders/${order.id}/items/${first}/change`, commit)).body.order;
+    assert.equal((await cashier.post(`/api/v1/orders/${order.id}/items/${first}/change`, commit)).body.order.version, changed.version, 'replayed, not planned again');
+    assert.deepEqual([changed.itemCount, changed.changeRequests.length, changed.items.find((l: { id: string }) => l.id === sent.id).pendingCancel], [2, 1, 2]);
+
+    const asked = (await kitchen.get('/api/v1/kitchen/changes')).body;
+    assert.deepEqual(asked.map((c: { quantity: number; kitchenStatus: string; tableName: string }) => [c.quantity, c.kitchenStatus, c.tableName]), [[2, 'preparing', 'T10']]);
+    assert.equal((await kitchen.post(`/api/v1/kitchen/changes/${asked[0].id}/resolve`, { decision: 'accept', note: 'Stopped by the kitchen' })).status, 204);
+    const withdrawn = await cashier.post(`/api/v1/orders/${order.id}/changes/${asked[0].id}/withdraw`, {});
+    assert.equal(withdrawn.body.error.code, 'CHANGE_DECIDED');
+    const final = (await cashier.get(`/api/v1/orders/${order.id}`)).body;
+    assert.deepEqual([final.itemCount, final.changeRequests.length, final.items.filter((l: { status: string }) => l.status === 'cancelled').length], [0, 0, 1]);
+  });
+});

@@ -1,5 +1,6 @@
-import type { KitchenTicket } from '../../../../web/src/api/contract/index.ts';
+import type { KitchenCancelRequest, KitchenTicket } from '../../../../web/src/api/contract/index.ts';
 import { fail, notFound } from '../errors.ts';
+import { resolveChange } from '../model/changes.ts';
 import { KITCHEN_STEPS, ticketsView } from '../model/kitchen.ts';
 import type { LineRecord, OrderRecord } from '../model/orders.ts';
 import type { Restaurant } from '../model/restaurant.ts';
@@ -28,6 +29,43 @@ export function kitchenArea(api: Api): void {
   api.get('/api/v1/kitchen/tickets', { permission: ['kitchen.view', 'kitchen.update'] }, (ctx): KitchenTicket[] => {
     const minutes = Number(ctx.query.get('recentMinutes') ?? 30);
     return ticketsView(ctx.r, ctx.query.get('section') || null, Number.isFinite(minutes) && minutes >= 0 ? minutes : 30);
+  });
+
+  api.get('/api/v1/kitchen/changes', { permission: ['kitchen.view', 'kitchen.update'] }, (ctx): KitchenCancelRequest[] => {
+    const answer: KitchenCancelRequest[] = [];
+    for (const order of ctx.r.orders.values()) {
+      for (const change of order.changes.filter((c) => c.status === 'pending')) {
+        const line = order.lines.find((l) => l.id === change.lineId);
+        answer.push({
+          id: change.id,
+          lineId: change.lineId,
+          quantity: change.quantity,
+          itemName: line ? `${line.itemName}${line.variantName ? ` (${line.variantName})` : ''}` : '',
+          tableName: ctx.r.tables.find((t) => t.id === order.tableId)?.name ?? null,
+          orderNumber: order.orderNumber,
+          kitchenStatus: line?.status ?? 'sent',
+          reason: change.reason,
+          requestedByName: ctx.r.staff.find((s) => s.id === change.requestedById)?.fullName ?? '',
+          requestedAt: ctx.r.clock.iso(change.requestedAt),
+        });
+      }
+    }
+    return answer;
+  });
+
+  api.post('/api/v1/kitchen/changes/:id/resolve', { permission: 'kitchen.update' }, (ctx) => {
+    const decision = ctx.body.oneOf('decision', ['accept', 'reject'] as const);
+    const note = ctx.body.text('note', { max: 200 }).trim();
+    ctx.body.done();
+    for (const order of ctx.r.orders.values()) {
+      const change = order.changes.find((c) => c.id === ctx.params.id);
+      if (!change) continue;
+      resolveChange(ctx, order, change, decision === 'accept', note);
+      ctx.bump(order);
+      if (order.tableId) ctx.changed('tables.changed', order.tableId);
+      return;
+    }
+    notFound('This request does not exist.');
   });
 
   api.post('/api/v1/kitchen/lines/:id/status', { permission: 'kitchen.update' }, (ctx) => {

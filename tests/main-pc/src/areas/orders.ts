@@ -1,5 +1,6 @@
 import type { Order, OrderAnswer, OrderType } from '../../../../web/src/api/contract/index.ts';
 import { fail } from '../errors.ts';
+import { carryOut, groupOf, history, planDecrease, type Stage } from '../model/changes.ts';
 import { newTicket } from '../model/kitchen.ts';
 import { priceLines, readLine } from '../model/lines.ts';
 import { itemPrice } from '../model/pricing.ts';
@@ -165,6 +166,76 @@ export function ordersArea(api: Api): void {
     ctx.bump(order);
     if (order.tableId) ctx.changed('tables.changed', order.tableId);
     return { order: answer(ctx.r, order) };
+  });
+
+  api.get('/api/v1/orders/:id/items/:itemId/history', {}, (ctx) => {
+    const order = findOrder(ctx.r, ctx.params.id);
+    return history(order, findLine(order, ctx.params.itemId));
+  });
+
+  // Preview (preview: true) plans the change and changes nothing; the commit carries it out once.
+  api.post('/api/v1/orders/:id/items/:itemId/change', { permission: TAKERS, once: (body) => body.preview !== true }, (ctx) => {
+    const order = findOrder(ctx.r, ctx.params.id);
+    ctx.expectVersion(order);
+    assertEditable(ctx.r, order);
+    const line = findLine(order, ctx.params.itemId);
+    const b = ctx.body;
+    const preview = b.bool('preview');
+    const quantity = b.int('quantity', { min: 0, max: 999 });
+    const note = b.has('note') ? b.text('note', { max: 200 }).trim() : null;
+    const extra = b.has('extra') ? b.oneOf('extra', ['waiting', 'hold', 'send'] as const) : 'waiting';
+    const seen = b.raw.seen;
+    b.done();
+    const now = history(order, line);
+    if (seen && typeof seen === 'object' && (Object.keys(now.stages) as Stage[]).some((k) => (seen as Record<string, unknown>)[k] !== now.stages[k])) {
+      fail(409, 'KITCHEN_CHANGED', `The kitchen has moved ${line.itemName} on since you looked. Check it again.`);
+    }
+    const group = groupOf(order, line);
+    const steps = quantity < now.current ? planDecrease(ctx, order, group, now.current - quantity) : [];
+    if (preview) return { plan: { wanted: quantity, steps: steps.map(({ lineId: _l, ...step }) => step) } };
+
+    const head = group.find((l) => l.status !== 'cancelled') ?? line;
+    if (quantity > now.current) {
+      const added: LineRecord = { ...head, id: ctx.r.nextId('line'), groupId: head.groupId ?? head.id, quantity: quantity - now.current, status: 'new', held: extra === 'hold', modifiers: [...head.modifiers], cancelReason: '', statusAt: ctx.now };
+      head.groupId ??= head.id;
+      order.lines.splice(order.lines.indexOf(group[group.length - 1]) + 1, 0, added);
+      if (extra === 'send') dispatch(ctx, order, [added]);
+    }
+    carryOut(ctx, order, steps);
+    if (note !== null) for (const l of groupOf(order, head).filter(isLive)) l.notes = note;
+    ctx.bump(order);
+    if (order.tableId) ctx.changed('tables.changed', order.tableId);
+    return { order: answer(ctx.r, order) };
+  });
+
+  api.post('/api/v1/orders/:id/items/:itemId/price', { permission: 'orders.change_price' }, (ctx): Order => {
+    const order = findOrder(ctx.r, ctx.params.id);
+    ctx.expectVersion(order);
+    assertEditable(ctx.r, order);
+    const line = findLine(order, ctx.params.itemId);
+    const priceMinor = ctx.body.optInt('priceMinor', { min: 1, max: 100_000_000 }) ?? null;
+    ctx.body.done();
+    const menuItem = ctx.r.menu.items.find((i) => i.id === line.menuItemId);
+    const variant = line.variantId ? (menuItem?.variants.find((v) => v.id === line.variantId) ?? null) : null;
+    const menuPrice = menuItem ? itemPriceLenient(menuItem, variant, order) : null;
+    if (priceMinor === null && menuPrice === null) fail(409, 'NO_MENU_PRICE', `${line.itemName} has no menu rate for this order.`);
+    for (const l of order.lines.filter((x) => isLive(x) && x.menuItemId === line.menuItemId && x.variantId === line.variantId)) {
+      l.unitPriceMinor = priceMinor ?? menuPrice!;
+      l.priceByHand = priceMinor !== null && priceMinor !== menuPrice;
+    }
+    ctx.bump(order);
+    if (order.tableId) ctx.changed('tables.changed', order.tableId);
+    return answer(ctx.r, order);
+  });
+
+  api.post('/api/v1/orders/:id/changes/:changeId/withdraw', { permission: TAKERS }, (ctx): Order => {
+    const order = findOrder(ctx.r, ctx.params.id);
+    const change = order.changes.find((c) => c.id === ctx.params.changeId) ?? fail(404, 'NOT_FOUND', 'This request does not exist.');
+    if (change.status !== 'pending') fail(409, 'CHANGE_DECIDED', 'The kitchen has already answered this request.');
+    change.status = 'withdrawn';
+    change.decidedAt = ctx.now;
+    ctx.bump(order);
+    return answer(ctx.r, order);
   });
 
   api.post('/api/v1/orders/:id/items/:itemId/hold', { permission: TAKERS }, (ctx): Order => {

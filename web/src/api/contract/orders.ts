@@ -271,3 +271,42 @@ export interface DeliveryPlatform {
   /** "swiggy", "zomato", "uber_eats", "express", or another value for the restaurant's own. */
   legacySource: string;
 }
+
+export type LineStage = 'waiting' | 'held' | 'sent' | 'preparing' | 'ready' | 'served';
+
+/** GET /api/v1/orders/{id}/items/{itemId}/history: the whole dish of that line. */
+export interface LineHistory {
+  current: number;
+  stages: Record<LineStage, number>;
+  cancelled: number;
+  requests: { id: string; status: ChangeRequest['status']; quantity: number; reason: string }[];
+}
+
+export interface ChangePlanStep {
+  action: 'remove' | 'cancel_kitchen' | 'ask_kitchen' | 'write_off';
+  quantity: number;
+  stage: LineStage;
+  ticketNumber?: number;
+}
+
+/**
+ * POST /api/v1/orders/{id}/items/{itemId}/change: with `preview` true it
+ * answers {plan}; with a `requestId` it carries the change out and answers
+ * {order}.
+ */
+export interface LineChangeRequest extends WriteMeta {
+  preview?: boolean;
+  quantity: number;
+  extra?: 'waiting' | 'hold' | 'send';
+  note?: string;
+  seen?: Record<LineStage, number>;
+}
+
+export interface LineChangePreview {
+  plan: { wanted: number; steps: ChangePlanStep[] };
+}
+
+/** POST /api/v1/orders/{id}/items/{itemId}/price; null puts the menu's rate back. */
+export interface LinePriceRequest extends WriteMeta {
+  priceMinor: Minor | null;
+}
