@@ -1,4 +1,4 @@
-import type { KitchenCancelRequest, KitchenTicket } from '../../../../web/src/api/contract/index.ts';
+import type { KitchenCancelRequest, KitchenTicket, VegMode } from '../../../../web/src/api/contract/index.ts';
 import { fail, notFound } from '../errors.ts';
 import { resolveChange } from '../model/changes.ts';
 import { KITCHEN_STEPS, ticketsView } from '../model/kitchen.ts';
@@ -31,6 +31,24 @@ export function kitchenArea(api: Api): void {
     return ticketsView(ctx.r, ctx.query.get('section') || null, Number.isFinite(minutes) && minutes >= 0 ? minutes : 30);
   });
 
+  const vegMode = (r: Restaurant): VegMode => ({
+    on: r.vegMode.on,
+    sectionId: r.vegMode.sectionId,
+    sectionName: r.menu.sections.find((s) => s.id === r.vegMode.sectionId)?.name ?? null,
+  });
+  api.get('/api/v1/kitchen/veg-mode', { permission: ['kitchen.veg_switch', 'kitchen.view'] }, (ctx): VegMode => vegMode(ctx.r));
+  api.put('/api/v1/kitchen/veg-mode', { permission: 'kitchen.veg_switch' }, (ctx): VegMode => {
+    const on = ctx.body.bool('on');
+    if (typeof ctx.body.raw.on !== 'boolean') ctx.body.invalid('on', 'Must be true or false.');
+    ctx.body.done();
+    if (!ctx.r.vegMode.sectionId) fail(409, 'NO_VEG_KITCHEN', 'This restaurant has no veg kitchen.');
+    if (ctx.r.vegMode.on !== on) {
+      ctx.r.vegMode.on = on;
+      ctx.changed('menu.changed');
+    }
+    return vegMode(ctx.r);
+  });
+
   api.get('/api/v1/kitchen/changes', { permission: ['kitchen.view', 'kitchen.update'] }, (ctx): KitchenCancelRequest[] => {
     const answer: KitchenCancelRequest[] = [];
     for (const order of ctx.r.orders.values()) {
@@ -43,7 +61,7 @@ export function kitchenArea(api: Api): void {
           itemName: line ? `${line.itemName}${line.variantName ? ` (${line.variantName})` : ''}` : '',
           tableName: ctx.r.tables.find((t) => t.id === order.tableId)?.name ?? null,
           orderNumber: order.orderNumber,
-          kitchenStatus: line?.status ?? 'sent',
+          kitchenStatus: line && line.status !== 'new' && line.status !== 'cancelled' ? line.status : 'sent',
           reason: change.reason,
           requestedByName: ctx.r.staff.find((s) => s.id === change.requestedById)?.fullName ?? '',
           requestedAt: ctx.r.clock.iso(change.requestedAt),

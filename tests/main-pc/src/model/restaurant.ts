@@ -87,6 +87,8 @@ export class Restaurant {
   readonly tickets: TicketRecord[] = [];
   readonly bills = new Map<string, BillRecord>();
   billing: BillingSettings = defaultBilling();
+  /** While on, veg dishes sent to the kitchen go to the veg kitchen's section. */
+  vegMode: { on: boolean; sectionId: string | null } = { on: false, sectionId: null };
   /** What the main PC's own printer was asked to print. */
   readonly printJobs: { at: string; kind: 'bill' | 'kot'; billId: string; printer: string }[] = [];
 

@@ -65,6 +65,7 @@ export function seedDemoMenu(r: Restaurant): void {
     { id: 'it-mango-kulfi', name: 'Mango Kulfi', categoryId: 'cat-seasonal', foodType: 'veg', price: 130, section: 'ks-sweets', shortCode: 'MK' },
     { id: 'it-old-thali', name: 'Mini Thali (retired)', categoryId: 'cat-veg-mains', foodType: 'veg', price: 199, section: 'ks-veg', inactive: true },
   ];
+  r.vegMode = { on: false, sectionId: 'ks-veg' };
   r.menu = {
     categories,
     items: items.map((spec, index) => item(spec, index + 1)),
