@@ -36,6 +36,7 @@ const mainPc = new MainPc({ hosts, port, stateDir: values.state!, pairingKind: k
 try {
   const info = await mainPc.start();
   const pad = (text: string, width: number) => text.padEnd(width);
+  const r = mainPc.restaurant;
   const lines = [
     '',
     'Development main PC (a stand-in for the restaurant server, demo data only)',
@@ -45,7 +46,7 @@ try {
     `                    (full fingerprint ${info.fingerprint})`,
     `  Pairing code:     ${info.pairingCode}   (${info.pairingKind === 'kitchen' ? 'Kitchen PC' : 'Cashier PC'}, works once, for 10 minutes)`,
     '',
-    `  Restaurant:       ${seed === 'demo' ? 'the demo restaurant' : `the ${seed} restaurant`} (--seed empty|demo|large)`,
+    `  Restaurant:       ${r.profile.name}, seed "${seed}": ${r.tables.filter((t) => t.isActive).length} tables and boxes, ${r.menu.items.length} dishes, ${r.orders.size} orders (--seed empty|demo|large)`,
     '',
     '  Staff on the sign-in screen:',
     ...DEMO_STAFF.map(

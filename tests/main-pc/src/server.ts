@@ -153,7 +153,8 @@ export class MainPc implements Services {
     const method = req.method ?? 'GET';
     const path = url.pathname;
     try {
-      const match = this.router.match(method, path);
+      // HEAD is answered as GET without the body (node leaves the body out).
+      const match = this.router.match(method === 'HEAD' ? 'GET' : method, path);
       const isDev = path.startsWith('/dev/');
       if (isDev) {
         if (req.headers['x-dev-control'] !== this.info.controlToken) {
