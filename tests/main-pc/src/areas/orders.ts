@@ -253,8 +253,12 @@ export function ordersArea(api: Api): void {
     const part = splitLine(ctx.r, order, line, quantity);
     if (part.status === 'sent') {
       // The kitchen had it: it now shows as held on its ticket, and the next send tells the kitchen.
+      // It leaves its ticket's lines, so that a release later shows it on one ticket only.
       const ticket = ctx.r.tickets.find((t) => t.orderId === order.id && t.lineIds.includes(line.id));
-      if (ticket) ticket.heldLineIds.push(part.id);
+      if (ticket) {
+        ticket.lineIds = ticket.lineIds.filter((id) => id !== part.id);
+        ticket.heldLineIds.push(part.id);
+      }
       order.holdToTell = true;
     }
     part.status = 'new';
