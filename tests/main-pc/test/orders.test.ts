@@ -80,13 +80,17 @@ describe('orders, the kitchen and the write rules', () => {
     let version = (await cashier.get(`/api/v1/orders/${order.id}`)).body.version;
     const chai = (await cashier.get(`/api/v1/orders/${order.id}`)).body.items[1].id;
     const held = await cashier.post(`/api/v1/orders/${order.id}/items/${chai}/hold`, { expectedVersion: version });
-    version = held.body.version;
+    const waiting = await cashier.post(`/api/v1/orders/${order.id}/items`, { requestId: randomUUID(), expectedVersion: held.body.version, items: [{ menuItemId: 'it-water', quantity: 1 }] });
+    version = waiting.body.version;
+    const water = waiting.body.items.at(-1).id;
     const cases: [string, unknown, string][] = [
       [`items/${line}/send`, { requestId: randomUUID(), expectedVersion: version }, 'NOT_WAITING'],
       [`items/${chai}/hold`, { expectedVersion: version }, 'ALREADY_HELD'],
       [`items/${line}/hold`, { expectedVersion: version }, 'ALREADY_STARTED'],
       [`items/${line}/cancel`, { expectedVersion: version, reason: '' }, 'NOT_WAITING'],
+      [`items/${water}/cancel`, { expectedVersion: version, reason: '' }, 'NOT_HELD'],
     ];
+
     for (const [path, body, code] of cases) {
       const reply = await cashier.post(`/api/v1/orders/${order.id}/${path}`, body);
       assert.deepEqual([reply.status, reply.body.error.code], [409, code], path);
@@ -124,8 +128,13 @@ describe('orders, the kitchen and the write rules', () => {
     const waiter = await tpc.signIn('arjun');
     const created = await waiter.post('/api/v1/orders', dineIn('t-hall-6'));
     const order = (await waiter.post(`/api/v1/orders/${created.body.id}/send`, { expectedVersion: 1 })).body.order;
-    const refused = await waiter.post(`/api/v1/orders/${order.id}/bill`, { requestId: randomUUID(), expectedVersion: order.version, serviceCharge: false });
-    assert.deepEqual([refused.status, refused.body.error.code], [403, 'FORBIDDEN']);
+    for (const [path, body] of [
+      ['bill', { requestId: randomUUID(), expectedVersion: order.version, serviceCharge: false }],
+      ['cancel', { expectedVersion: order.version, reason: '' }],
+    ] as const) {
+      const refused = await waiter.post(`/api/v1/orders/${order.id}/${path}`, body);
+      assert.deepEqual([refused.status, refused.body.error.code], [403, 'FORBIDDEN'], path);
+    }
 
     const bill = (await cashier.post(`/api/v1/orders/${order.id}/bill`, { requestId: randomUUID(), expectedVersion: order.version, serviceCharge: false })).body;
     const adjust = (extra: object) => cashier.post(`/api/v1/bills/${bill.id}/adjust`, { discount: { kind: 'percent', value: 1500, reason: 'Regular' }, serviceCharge: false, ...extra });

@@ -276,6 +276,8 @@ export function ordersArea(api: Api): void {
     const reason = ctx.body.text('reason', { max: 200 }).trim();
     ctx.body.done();
     if (line.status !== 'new') fail(409, 'NOT_WAITING', `${line.itemName} is with the kitchen: change it through the kitchen.`);
+    // Only what is on hold is cancelled outright; a waiting dish is taken off through a change.
+    if (!line.held) fail(409, 'NOT_HELD', `${line.itemName} is not on hold.`);
     line.status = 'cancelled';
     line.held = false;
     line.cancelReason = reason || 'Taken off before it was sent';
@@ -317,7 +319,7 @@ export function ordersArea(api: Api): void {
     return answer(ctx.r, order);
   });
 
-  api.post('/api/v1/orders/:id/cancel', { permission: [...TAKERS, 'bills.settle'] }, (ctx): Order => {
+  api.post('/api/v1/orders/:id/cancel', { permission: 'orders.cancel' }, (ctx): Order => {
     const order = findOrder(ctx.r, ctx.params.id);
     ctx.expectVersion(order);
     assertEditable(ctx.r, order);

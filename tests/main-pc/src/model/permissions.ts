@@ -42,7 +42,7 @@ export type Permission = (typeof PERMISSIONS)[number];
 export type Role = 'owner' | 'manager' | 'cashier' | 'waiter' | 'kitchen';
 
 const CASHIER: Permission[] = [
-  'orders.create', 'orders.modify', 'orders.price_type', 'orders.switch_type',
+  'orders.create', 'orders.modify', 'orders.cancel', 'orders.price_type', 'orders.switch_type',
   'bills.settle', 'bills.pay_cash', 'bills.pay_upi', 'bills.discount', 'bills.merge', 'bills.reprint',
   'cash.drawer', 'customers.manage', 'tables.manage', 'reservations.manage',
   'online_orders.view', 'online_orders.manage', 'qr_orders.view', 'qr_orders.manage', 'reports.pos',
@@ -50,8 +50,9 @@ const CASHIER: Permission[] = [
 
 /**
  * Owners hold everything. Managers approve what cashiers may not do alone
- * (large discounts, refunds, voids, price changes, cancelling, customer credit)
- * but leave settings and the financial report to the owner.
+ * (large discounts, refunds, voids, price changes, customer credit) but leave
+ * settings and the financial report to the owner. Waiters take orders but
+ * cancel no whole order.
  */
 export const ROLE_PERMISSIONS: Record<Role, readonly Permission[]> = {
   owner: PERMISSIONS,
