@@ -24,9 +24,14 @@ function moveLine(ctx: Ctx<unknown>, line: LineRecord, status: Step): boolean {
   return true;
 }
 
-/** The kitchen display's tickets and the steps of each dish. */
+/**
+ * The kitchen display's tickets and the steps of each dish. Any signed-in
+ * user reads the tickets and the cancel requests (a Kitchen PC shows the
+ * display to everyone, as the orders themselves are open to every user);
+ * moving dishes and answering requests needs `kitchen.update`.
+ */
 export function kitchenArea(api: Api): void {
-  api.get('/api/v1/kitchen/tickets', { permission: ['kitchen.view', 'kitchen.update'] }, (ctx): KitchenTicket[] => {
+  api.get('/api/v1/kitchen/tickets', {}, (ctx): KitchenTicket[] => {
     const minutes = Number(ctx.query.get('recentMinutes') ?? 30);
     return ticketsView(ctx.r, ctx.query.get('section') || null, Number.isFinite(minutes) && minutes >= 0 ? minutes : 30);
   });
@@ -49,7 +54,7 @@ export function kitchenArea(api: Api): void {
     return vegMode(ctx.r);
   });
 
-  api.get('/api/v1/kitchen/changes', { permission: ['kitchen.view', 'kitchen.update'] }, (ctx): KitchenCancelRequest[] => {
+  api.get('/api/v1/kitchen/changes', {}, (ctx): KitchenCancelRequest[] => {
     const answer: KitchenCancelRequest[] = [];
     for (const order of ctx.r.orders.values()) {
       for (const change of order.changes.filter((c) => c.status === 'pending')) {
