@@ -1,7 +1,8 @@
 /**
  * The order screen as the browser tests drive it until the cashier layouts
  * exist: the menu browser beside the order panel, with the order's dialogs.
- * Query: order=<id>, look=modern|classic.
+ * Query: order=<id>, look=modern|classic, live=0 (the order is not reloaded
+ * on change notices, as on a station whose event socket is down).
  */
 import { useCallback, useState } from 'react';
 import type { Menu, MenuItem } from '../api/contract/menu';
@@ -26,11 +27,13 @@ export default function OrderHarness({ user }: { user: StaffUser }) {
   const session = makeSession(user, () => undefined);
   const { menu, error, reload } = useMenu();
   const [refreshKey, setRefreshKey] = useState(0);
-  const orderId = new URLSearchParams(location.search).get('order');
+  const params = new URLSearchParams(location.search);
+  const orderId = params.get('order');
+  const live = params.get('live') !== '0';
 
   useEvents((event) => {
     if (reloadsMenu(event)) reload();
-    if (event.kind === 'resync' || (event.kind === 'order.changed' && event.id === orderId)) setRefreshKey((n) => n + 1);
+    if (live && (event.kind === 'resync' || (event.kind === 'order.changed' && event.id === orderId))) setRefreshKey((n) => n + 1);
   });
 
   if (!menu) return <p data-testid="menu-state">{error ?? 'Loading…'}</p>;

@@ -140,13 +140,11 @@ export function ChangeItemDialog({
       setPlan(null);
       setExtra('waiting');
     } catch (failure) {
-      if (failure instanceof ApiError) {
-        // Only a failure without an answer keeps the id, so a retry cannot change twice.
-        if (failure.status !== 0) remembered.current = null;
-        if (STALE_CODES.has(failure.code)) {
-          onStale();
-          reloadHistory();
-        }
+      // Only a failure without an answer keeps the id, so a retry cannot change twice.
+      if (api.mainPcAnswered(failure)) remembered.current = null;
+      if (failure instanceof ApiError && STALE_CODES.has(failure.code)) {
+        onStale();
+        reloadHistory();
       }
       setError(errorText(failure));
     } finally {

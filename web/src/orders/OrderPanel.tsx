@@ -1,12 +1,12 @@
 import { useRef, useState, type ReactNode } from 'react';
 import './orders.css';
 import { Bike, Plus, ShoppingBag, Table2, Utensils, Zap } from 'lucide-react';
-import { ApiError, errorText } from '../api/client';
+import { errorText } from '../api/client';
 import { newRequestId } from '../api/requestId';
 import { useSession } from '../api/session';
 import { formatMoney } from '../ui/money';
 import { SegmentedTiles, type SegmentedTile } from '../ui/SegmentedTiles';
-import { billMergedTables, loadOrder } from './api';
+import { billMergedTables, loadOrder, mainPcAnswered } from './api';
 import { BillingTab } from './BillingTab';
 import { canChangeTable } from './ChangeTableDialog';
 import { DishRows } from './DishRows';
@@ -102,7 +102,7 @@ export function OrderPanel({
           merge.reload();
           ws.setCheckout(true);
         } catch (failure) {
-          if (!(failure instanceof ApiError && failure.status === 0)) mergeRequest.current = null;
+          if (mainPcAnswered(failure)) mergeRequest.current = null;
           ws.setError(errorText(failure));
           merge.reload();
         } finally {

@@ -95,9 +95,11 @@ describe('stage', () => {
     await waitFor(() => expect(result.current.order?.version).toBe(5));
   });
 
-  it('repeats a send that got no answer with the same request id; after an answer a new one', async () => {
+  it('repeats a send that got no answer, also through the relay, with the same request id; after an answer a new one', async () => {
     const state = { order: order({ items: [line({ id: 'a' })] }) };
-    const replies: ('network' | ReturnType<typeof conflict>)[] = ['network', 'network', conflict('VALIDATION_FAILED'), conflict('VALIDATION_FAILED')];
+    // The relay's MAIN_PC_UNREACHABLE is no answer of the main PC either.
+    const unreachable = { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'The main PC did not answer.' } } };
+    const replies: ('network' | ReturnType<typeof conflict>)[] = ['network', unreachable, conflict('VALIDATION_FAILED'), conflict('VALIDATION_FAILED')];
     const server = mainPc(state, () => replies.shift()!);
     const { result } = setup(state.order);
     await waitFor(() => expect(result.current.order).not.toBeNull());

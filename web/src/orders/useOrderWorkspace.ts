@@ -184,9 +184,9 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
               working = await api.cancelHeldLine(working, line.id);
             }
           } catch (error) {
-            if (error instanceof ApiError && error.status !== 0) {
+            if (api.mainPcAnswered(error)) {
               stageIds.current.delete(key);
-              if (STAGE_RELOAD_CODES.has(error.code)) refresh();
+              if (STAGE_RELOAD_CODES.has((error as ApiError).code)) refresh();
             }
             errorFor(working.id, errorText(error));
             break;
