@@ -1,12 +1,15 @@
 import type { Api } from '../rules.ts';
 import type { Services } from '../server.ts';
 import { authArea } from './auth.ts';
+import { billRequestsArea } from './billRequests.ts';
 import { billsArea } from './bills.ts';
 import { brandingArea } from './branding.ts';
 import { devicesArea } from './devices.ts';
 import { kitchenArea } from './kitchen.ts';
+import { mergedTablesArea } from './mergedTables.ts';
 import { menuArea } from './menu.ts';
 import { ordersArea } from './orders.ts';
+import { platformOrdersArea } from './platformOrders.ts';
 import { tablesArea } from './tables.ts';
 
 /** Every area of the main PC, one module each; add a new area's line here. */
@@ -19,4 +22,7 @@ export function defineAreas(api: Api, services: Services): void {
   ordersArea(api);
   kitchenArea(api);
   billsArea(api);
+  mergedTablesArea(api);
+  billRequestsArea(api);
+  platformOrdersArea(api);
 }

@@ -84,6 +84,23 @@ export interface OrderRecord {
   customerCredit: boolean;
 }
 
+export interface MergeGroupRecord {
+  id: string;
+  orderIds: string[];
+  /** The one bill of the group, once made. */
+  billId: string | null;
+}
+
+export interface BillRequestRecord {
+  id: string;
+  orderId: string;
+  status: 'pending' | 'accepted' | 'rejected' | 'cancelled' | 'done';
+  requestedById: string;
+  requestedAt: number;
+  acceptedByName: string | null;
+  reason: string;
+}
+
 export const lineTotal = (l: Pick<LineRecord, 'quantity' | 'unitPriceMinor' | 'modifiersPriceMinor'>) => l.quantity * (l.unitPriceMinor + l.modifiersPriceMinor);
 export const isLive = (l: LineRecord) => l.status !== 'cancelled';
 export const isWaiting = (l: LineRecord) => l.status === 'new' && !l.held;

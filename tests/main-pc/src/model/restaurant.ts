@@ -2,7 +2,7 @@ import type { DeliveryPlatform, Menu, PriceType } from '../../../../web/src/api/
 import { defaultBilling, type BillingSettings, type BillRecord } from './bills.ts';
 import { Clock } from './clock.ts';
 import type { TicketRecord } from './kitchen.ts';
-import type { OrderRecord } from './orders.ts';
+import type { BillRequestRecord, MergeGroupRecord, OrderRecord } from './orders.ts';
 import type { Permission, Role } from './permissions.ts';
 import type { FloorRecord, TableRecord } from './tables.ts';
 
@@ -86,6 +86,10 @@ export class Restaurant {
   /** Kitchen order tickets, oldest first. */
   readonly tickets: TicketRecord[] = [];
   readonly bills = new Map<string, BillRecord>();
+  /** Tables merged to be billed together: their orders, the table billed first first. */
+  readonly mergeGroups: MergeGroupRecord[] = [];
+  /** Waiters' requests for an order's bill, oldest first. */
+  readonly billRequests: BillRequestRecord[] = [];
   billing: BillingSettings = defaultBilling();
   /** While on, veg dishes sent to the kitchen go to the veg kitchen's section. */
   vegMode: { on: boolean; sectionId: string | null } = { on: false, sectionId: null };

@@ -1,0 +1,68 @@
+import type { MergeGroup } from '../../../../web/src/api/contract/index.ts';
+import { fail } from '../errors.ts';
+import { billedLines, makeBill, type BilledLine } from '../model/bills.ts';
+import { findOrder, isHeld, isLive, lineTotal, type MergeGroupRecord, type OrderRecord } from '../model/orders.ts';
+import type { Restaurant } from '../model/restaurant.ts';
+import type { Api, Ctx } from '../rules.ts';
+
+/** The merge group an order belongs to, when it still joins two orders or more. */
+export function mergeGroupOf(r: Restaurant, orderId: string): MergeGroupRecord | null {
+  const group = r.mergeGroups.find((g) => g.orderIds.includes(orderId));
+  return group && group.orderIds.length > 1 ? group : null;
+}
+
+function groupView(r: Restaurant, group: MergeGroupRecord): MergeGroup {
+  const orders = group.orderIds.map((id) => r.orders.get(id)!);
+  const bill = group.billId ? r.bills.get(group.billId) : undefined;
+  return {
+    members: orders.map((o) => ({ tableName: r.tables.find((t) => t.id === o.tableId)?.name ?? '' })),
+    combined: bill && bill.status !== 'void' ? { invoiceNumber: bill.invoiceNumber, totalMinor: bill.totals.totalMinor } : null,
+    subtotalMinor: orders.reduce((sum, o) => sum + o.lines.filter(isLive).reduce((a, l) => a + lineTotal(l), 0), 0),
+  };
+}
+
+/** What stops one table of the group from being billed now. */
+function assertBillable(ctx: Ctx<unknown>, order: OrderRecord, tableName: string): void {
+  if (order.status !== 'open') fail(409, 'ORDER_CLOSED', `The order of ${tableName} is ${order.status}.`);
+  if (order.billId && ctx.r.bills.get(order.billId)?.status !== 'void') fail(409, 'ORDER_BILLED', `${tableName} already has a bill.`);
+  if (order.lines.some((l) => l.status === 'new' && !l.held)) fail(409, 'ITEMS_NOT_SENT', `Send all items of ${tableName} to the kitchen first.`);
+  if (order.changes.some((c) => c.status === 'pending')) fail(409, 'KITCHEN_CHANGED', `The kitchen has not answered a cancel request of ${tableName} yet.`);
+}
+
+/** Merged tables: the group of an order, and its one bill. */
+export function mergedTablesArea(api: Api): void {
+  api.get('/api/v1/orders/:id/merge-group', {}, (ctx): MergeGroup | null => {
+    const order = findOrder(ctx.r, ctx.params.id);
+    const group = mergeGroupOf(ctx.r, order.id);
+    return group ? groupView(ctx.r, group) : null;
+  });
+
+  api.post('/api/v1/orders/:id/bill-merged-tables', { permission: 'bills.settle', once: true }, (ctx) => {
+    const pressed = findOrder(ctx.r, ctx.params.id);
+    ctx.body.done();
+    const group = mergeGroupOf(ctx.r, pressed.id) ?? fail(409, 'NOT_MERGED', 'This table is not merged with another.');
+    if (group.billId && ctx.r.bills.get(group.billId)?.status !== 'void') fail(409, 'ORDER_BILLED', 'The merged tables already have their bill.');
+    // The pressed table's order carries the one bill; every table is checked before anything changes.
+    const orders = [pressed, ...group.orderIds.filter((id) => id !== pressed.id).map((id) => ctx.r.orders.get(id)!)];
+    const name = (o: OrderRecord) => ctx.r.tables.find((t) => t.id === o.tableId)?.name ?? `order #${o.orderNumber}`;
+    for (const order of orders) assertBillable(ctx, order, name(order));
+    const lines: BilledLine[] = orders.flatMap((o) => billedLines(ctx.r, o));
+    if (lines.length === 0) fail(409, 'NOTHING_TO_BILL', 'There is nothing to bill on these tables.');
+    for (const order of orders) {
+      for (const line of order.lines.filter((l) => isLive(l) && isHeld(l))) {
+        line.status = 'cancelled';
+        line.held = false;
+        line.cancelReason = 'On hold when the bill was made';
+        line.statusAt = ctx.now;
+      }
+    }
+    const bill = makeBill(ctx.r, pressed, ctx.user.id, lines, false);
+    group.billId = bill.id;
+    for (const order of orders) {
+      order.billId = bill.id;
+      ctx.bump(order);
+      if (order.tableId) ctx.changed('tables.changed', order.tableId);
+    }
+    return groupView(ctx.r, group);
+  });
+}
