@@ -6,9 +6,9 @@ import type { PairingView } from '../api/kesta';
 import { makeSession, SessionContext, type Session, type SignInAnswer } from '../api/session';
 import { MainPcUnreachable } from './MainPcUnreachable';
 import { SignInScreen } from './SignInScreen';
-import { CashierPlaceholder } from './SignedInPlaceholder';
 import { Splash } from './Splash';
 
+const CashierControl = lazy(() => import('../cashier/CashierControl').then((m) => ({ default: m.CashierControl })));
 const KitchenScreen = lazy(() => import('../kitchen/KitchenScreen').then((m) => ({ default: m.KitchenScreen })));
 
 export const CASHIER_PERMISSIONS = ['orders.create', 'bills.settle'];
@@ -68,7 +68,9 @@ export function PairedRoot({ status, onStatus, onForget }: PairedRootProps) {
             <KitchenScreen onExit={signOut} />
           </Suspense>
         ) : (
-          <CashierPlaceholder health={health} restaurantName={status.restaurantName ?? ''} onExit={signOut} />
+          <Suspense fallback={null}>
+            <CashierControl health={health} restaurantName={status.restaurantName ?? ''} onExit={signOut} />
+          </Suspense>
         )}
       </SessionContext.Provider>
     );

@@ -6,4 +6,5 @@ export type * from './common';
 export type * from './kitchen';
 export type * from './menu';
 export type * from './orders';
+export type * from './shop';
 export type * from './tables';

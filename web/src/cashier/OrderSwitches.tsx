@@ -1,0 +1,66 @@
+import { Bike, ShoppingBag } from 'lucide-react';
+import { useState } from 'react';
+import { apiPut, errorText } from '../api/client';
+import type { ShopAvailabilityRequest, ShopOrderKind } from '../api/contract/shop';
+import { useSession } from '../api/session';
+import { useShopStatus } from '../online/useShopStatus';
+import { orderSwitchStates, type OrderSwitchState } from './switches';
+import './switches.css';
+
+export type SwitchLook = 'header' | 'bar';
+
+const ICONS: Record<ShopOrderKind, typeof Bike> = { delivery: Bike, pickup: ShoppingBag };
+
+/** Opens or closes delivery and takeaway ordering in the Food Delivery App. */
+export function OrderSwitches({ look }: { look: SwitchLook }) {
+  const { can } = useSession();
+  const { status, reload } = useShopStatus();
+  const [saving, setSaving] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const switches = orderSwitchStates(status, can);
+  if (switches.length === 0) return null;
+
+  const press = async (sw: OrderSwitchState) => {
+    setSaving(true);
+    setError(null);
+    try {
+      await apiPut('/api/v1/shop/availability', { [sw.kind]: !sw.available } satisfies ShopAvailabilityRequest);
+      reload();
+    } catch (failure) {
+      setError(errorText(failure));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const iconSize = look === 'header' ? 18 : 17;
+  return (
+    <div className={`switches switches--${look}`} role="group" aria-label="Orders from the Food Delivery App">
+      {switches.map((sw) => {
+        const Icon = ICONS[sw.kind];
+        return (
+          <button
+            key={sw.kind}
+            type="button"
+            role="switch"
+            aria-checked={sw.on}
+            aria-label={`${sw.label} orders from the Food Delivery App`}
+            title={sw.tooltip}
+            className={`switch ${sw.on ? 'switch--on' : 'switch--off'}`}
+            disabled={saving || !sw.offered}
+            onClick={() => void press(sw)}
+          >
+            <Icon size={iconSize} aria-hidden="true" />
+            <span className="switch__dot" aria-hidden="true" />
+            <span className="switch__state">{sw.on ? 'ON' : 'OFF'}</span>
+          </button>
+        );
+      })}
+      {error && (
+        <span className="switches__error" role="alert">
+          {error}
+        </span>
+      )}
+    </div>
+  );
+}

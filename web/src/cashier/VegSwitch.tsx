@@ -1,0 +1,62 @@
+import { Leaf } from 'lucide-react';
+import { useState } from 'react';
+import { apiObject, errorText } from '../api/client';
+import type { VegMode, VegModeRequest } from '../api/contract/kitchen';
+import { useSession } from '../api/session';
+import { usePoll } from '../api/usePoll';
+import type { SwitchLook } from './OrderSwitches';
+import './switches.css';
+
+const loadVegMode = () => apiObject<VegMode>('GET', '/api/v1/kitchen/veg-mode');
+const NO_EVENTS: readonly string[] = [];
+
+/** Sends every veg dish to the veg kitchen, or back to each dish's own kitchen. */
+export function VegSwitch({ look }: { look: SwitchLook }) {
+  const { can } = useSession();
+  const allowed = can('kitchen.veg_switch');
+  const { value: mode, replace } = usePoll(allowed, loadVegMode, NO_EVENTS);
+  const [saving, setSaving] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  if (!allowed || !mode || !mode.sectionId) return null;
+
+  const section = mode.sectionName || 'the veg kitchen';
+  const press = async () => {
+    setSaving(true);
+    setError(null);
+    try {
+      replace(await apiObject<VegMode>('PUT', '/api/v1/kitchen/veg-mode', { on: !mode.on } satisfies VegModeRequest));
+    } catch (failure) {
+      setError(errorText(failure));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  return (
+    <div className={`switches switches--${look}`} role="group" aria-label="Veg kitchen">
+      <button
+        type="button"
+        role="switch"
+        aria-checked={mode.on}
+        aria-label={`Send veg dishes to ${section}`}
+        title={
+          mode.on
+            ? `Veg dishes now go to ${section}. Click to send them to their own kitchen again.`
+            : `Veg dishes go to their own kitchen. Click to send every veg dish to ${section}.`
+        }
+        className={`switch ${mode.on ? 'switch--on' : 'switch--off'}`}
+        disabled={saving}
+        onClick={() => void press()}
+      >
+        <Leaf size={look === 'header' ? 18 : 17} aria-hidden="true" />
+        <span className="switch__dot" aria-hidden="true" />
+        <span className="switch__state">{mode.on ? 'ON' : 'OFF'}</span>
+      </button>
+      {error && (
+        <span className="switches__error" role="alert">
+          {error}
+        </span>
+      )}
+    </div>
+  );
+}
