@@ -182,9 +182,9 @@ describe('a new station pairs with the main PC and staff sign in', () => {
 
     await pin.fill('1234');
     await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 10_000 });
-    assert.match((await page.locator('.signed-in__user').textContent())!, /^Anita Rao/);
+    assert.equal(await page.locator('.office__operator').textContent(), 'Cashier: Anita Rao');
     await page.getByRole('status').filter({ hasText: 'Server connected' }).waitFor({ timeout: 5_000 });
-    await shoot(page, 'cashier-placeholder');
+    await shoot(page, 'cashier-frame');
     assert.equal((await control(mainPc, 'GET', '/dev/state')).sessions, 1);
     await page.getByRole('button', { name: 'Sign out' }).click();
     await page.getByRole('dialog', { name: 'Login Form' }).waitFor();
@@ -202,7 +202,7 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     await shoot(page, 'signin-password');
     await page.getByRole('button', { name: 'Sign in', exact: true }).click();
     await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 10_000 });
-    assert.match((await page.locator('.signed-in__user').textContent())!, /^Vikram Shah/);
+    assert.equal(await page.locator('.office__operator').textContent(), 'Cashier: Vikram Shah');
     const remembered = await page.evaluate(() => JSON.parse(localStorage.getItem('tavolen.login.remember') ?? 'null'));
     assert.equal(remembered.username, 'vikram');
     assert.ok(Date.parse(remembered.expiresAt) > Date.now() + 29 * 86_400_000);
@@ -215,7 +215,7 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     await shoot(page, 'signin-remembered');
     await page.getByRole('button', { name: 'Sign in', exact: true }).click();
     await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 10_000 });
-    assert.match((await page.locator('.signed-in__user').textContent())!, /^Vikram Shah/);
+    assert.equal(await page.locator('.office__operator').textContent(), 'Cashier: Vikram Shah');
     await page.getByRole('button', { name: 'Sign out' }).click();
     await page.getByRole('dialog', { name: 'Login Form' }).waitFor();
   });

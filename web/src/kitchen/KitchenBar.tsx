@@ -1,7 +1,7 @@
 import { ArrowLeft, ChefHat, LogOut, RotateCcw } from 'lucide-react';
 import type { MenuSection } from '../api/contract';
 import type { StepCounts } from './cards';
-import { FullScreenButton } from './sharedFrame';
+import { FullScreenButton } from '../cashier/fullScreen';
 
 export interface KitchenBarProps {
   sections: MenuSection[];

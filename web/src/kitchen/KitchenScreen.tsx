@@ -8,7 +8,7 @@ import { KitchenBar } from './KitchenBar';
 import { moveLine, moveTicket, resolveCancelRequest } from './kitchenApi';
 import { CancelRequests } from './CancelRequests';
 import { MenuStockPanel } from '../menu/MenuStockPanel';
-import { BackToNormalButton, useFullScreen } from './sharedFrame';
+import { BackToNormalButton, useFullScreen } from '../cashier/fullScreen';
 import { nextStatus } from './steps';
 import { StepsRow } from './StepsRow';
 import { TicketCard } from './TicketCard';
