@@ -1,4 +1,4 @@
-import type { Order, OrderAnswer, OrderType } from '../../../../web/src/api/contract/index.ts';
+import type { DeliveryPlatform, Order, OrderAnswer, OrderType } from '../../../../web/src/api/contract/index.ts';
 import { fail } from '../errors.ts';
 import { carryOut, groupOf, history, planDecrease, type Stage } from '../model/changes.ts';
 import { newTicket } from '../model/kitchen.ts';
@@ -61,6 +61,9 @@ export function ordersArea(api: Api): void {
   });
 
   api.get('/api/v1/orders/:id', {}, (ctx): Order => answer(ctx.r, findOrder(ctx.r, ctx.params.id)));
+
+  // The platforms a delivery order can come from (the new-order dialog offers the active ones).
+  api.get('/api/v1/delivery-platforms', {}, (ctx): DeliveryPlatform[] => ctx.r.platforms);
 
   api.post('/api/v1/orders', { permission: 'orders.create', once: true }, (ctx): Order => {
     const b = ctx.body;
