@@ -5,7 +5,7 @@
  * they carry a marker, so both tickets start with marker lines.
  */
 import type { Bill } from '../../../../web/src/api/contract/index.ts';
-import { isLive, type LineRecord, type OrderRecord } from './orders.ts';
+import { isHeld, isLive, type LineRecord, type OrderRecord } from './orders.ts';
 import type { Restaurant } from './restaurant.ts';
 
 export const GS = '\x1d';
@@ -113,7 +113,7 @@ export function billText(bill: Bill, options: BillTextOptions): string {
   return `${out.join('\n')}\n`;
 }
 
-/** A kitchen order ticket: what to make, large enough to read across a kitchen. */
+/** A kitchen order ticket: what to make (nothing on hold), large enough to read across a kitchen. */
 export function kotText(r: Restaurant, order: OrderRecord, lines: LineRecord[], title: string): string {
   const n = 32;
   const table = order.tableId ? r.tables.find((t) => t.id === order.tableId) : undefined;
@@ -122,7 +122,7 @@ export function kotText(r: Restaurant, order: OrderRecord, lines: LineRecord[], 
   out.push(`Order #${order.orderNumber}${order.guests ? ` · ${order.guests} guests` : ''}`);
   out.push(dateTime(r.clock.iso()));
   out.push(rule(n));
-  for (const line of lines.filter(isLive)) {
+  for (const line of lines.filter((l) => isLive(l) && !isHeld(l))) {
     out.push(`${GS}B:${line.quantity} x ${line.itemName}${line.variantName ? ` (${line.variantName})` : ''}`);
     if (line.modifiers.length) out.push(...wrap(`+ ${line.modifiers.map((m) => m.name).join(', ')}`, n, '  '));
     if (line.notes) out.push(...wrap(`"${line.notes}"`, n, '  '));
