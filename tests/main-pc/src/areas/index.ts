@@ -10,6 +10,7 @@ import { mergedTablesArea } from './mergedTables.ts';
 import { menuArea } from './menu.ts';
 import { ordersArea } from './orders.ts';
 import { platformOrdersArea } from './platformOrders.ts';
+import { shopArea } from './shop.ts';
 import { tablesArea } from './tables.ts';
 
 /** Every area of the main PC, one module each; add a new area's line here. */
@@ -25,4 +26,5 @@ export function defineAreas(api: Api, services: Services): void {
   mergedTablesArea(api);
   billRequestsArea(api);
   platformOrdersArea(api);
+  shopArea(api);
 }

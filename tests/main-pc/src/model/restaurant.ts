@@ -1,4 +1,4 @@
-import type { DeliveryPlatform, Menu, PriceType } from '../../../../web/src/api/contract/index.ts';
+import type { DeliveryPlatform, Menu, PriceType, ShopFlags, ShopOrderKind } from '../../../../web/src/api/contract/index.ts';
 import { defaultBilling, type BillingSettings, type BillRecord } from './bills.ts';
 import { Clock } from './clock.ts';
 import type { TicketRecord } from './kitchen.ts';
@@ -50,6 +50,15 @@ export interface ModelEvent {
   id?: string;
 }
 
+export interface ShopRecord {
+  enabled: boolean;
+  /** The order types of the app's profile: "delivery", "pickup". */
+  orderTypes: ShopOrderKind[];
+  offers: ShopFlags;
+  availability: ShopFlags;
+  autoSchedule: Partial<Record<ShopOrderKind, { enabled: boolean }>>;
+}
+
 /** The menu as the model keeps it: every member present. */
 export type MenuRecord = Menu & { priceTypes: PriceType[]; hideUnpriced: boolean };
 
@@ -91,6 +100,8 @@ export class Restaurant {
   /** Waiters' requests for an order's bill, oldest first. */
   readonly billRequests: BillRequestRecord[] = [];
   billing: BillingSettings = defaultBilling();
+  /** The restaurant's own Food Delivery App: whether it runs, what it offers and what is open now. */
+  shop: ShopRecord = { enabled: false, orderTypes: [], offers: { delivery: false, pickup: false }, availability: { delivery: false, pickup: false }, autoSchedule: {} };
   /** While on, veg dishes sent to the kitchen go to the veg kitchen's section. */
   vegMode: { on: boolean; sectionId: string | null } = { on: false, sectionId: null };
   /** What the main PC's own printer was asked to print. */

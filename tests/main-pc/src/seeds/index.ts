@@ -5,6 +5,7 @@ import { seedDemoFloors, seedLargeFloors } from './floors.ts';
 import { seedLargeMenu } from './large-menu.ts';
 import { seedLargeOrders } from './large-orders.ts';
 import { seedDemoOrders } from './orders.ts';
+import { seedShop } from './shop.ts';
 import { seedStaff } from './staff.ts';
 
 export const SEED_NAMES = ['empty', 'demo', 'large'] as const;
@@ -30,8 +31,8 @@ function seedProfile(r: Restaurant): void {
 const SEEDS: Record<SeedName, ((r: Restaurant) => void)[]> = {
   // The staff and payment methods stay, so someone can sign in; no menu, tables or orders.
   empty: [seedProfile, seedStaff, seedBilling],
-  demo: [seedProfile, seedStaff, seedDemoMenu, seedBilling, seedDemoFloors, seedDemoOrders],
-  large: [seedProfile, seedStaff, seedLargeMenu, seedBilling, seedLargeFloors, seedLargeOrders],
+  demo: [seedProfile, seedStaff, seedDemoMenu, seedBilling, seedDemoFloors, seedDemoOrders, seedShop],
+  large: [seedProfile, seedStaff, seedLargeMenu, seedBilling, seedLargeFloors, seedLargeOrders, seedShop],
 };
 
 /** A new restaurant from a named seed; `now` sets the model's clock first (seeded times follow it). */
