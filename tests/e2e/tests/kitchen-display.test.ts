@@ -226,7 +226,7 @@ describe('the Kitchen display on a Kitchen PC', () => {
     await eventually(() => mine.locator('.kline').allTextContents(), (lines) => lines.length === 1 && lines[0].includes('Palak Paneer'));
   });
 
-  it('hold and cancel notice cards, and the Stock button at the end of the steps opens the stock panel', async (t) => {
+  it('hold and cancel notice cards; the Stock button at the end of the steps opens the stock panel; full screen', async (t) => {
     if (skipIfPending(t)) return;
     let order = await cashierSends('Tara', [
       { menuItemId: 'it-water', quantity: 2 },
@@ -264,6 +264,15 @@ describe('the Kitchen display on a Kitchen PC', () => {
     await shoot('stock');
     await panel.getByRole('button', { name: 'Close stock' }).click();
     await panel.waitFor({ state: 'detached' });
+
+    // Full screen: the bar gives way to the back-to-normal button; Escape brings it back.
+    await page.getByRole('button', { name: 'Full screen' }).click();
+    const back = page.getByRole('button', { name: 'Back to normal view' });
+    await back.waitFor();
+    assert.equal(await page.locator('.kbar').count(), 0);
+    assert.match(await back.evaluate((b) => getComputedStyle(b).backgroundImage), /gradient/);
+    await page.keyboard.press('Escape');
+    await page.locator('.kbar').waitFor();
   });
 
   it('a user without kitchen.update sees the display but moves nothing', async (t) => {
