@@ -166,6 +166,24 @@ describe('KitchenScreen loading', () => {
   });
 });
 
+describe('KitchenScreen clock', () => {
+  it('ages the cards from the page clock each second: fresh, warm at 10 minutes, late at 20', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    vi.setSystemTime(new Date('2026-12-14T12:09:58.500Z'));
+    tickets = [kticket({ ticketNumber: 4, createdAt: '2026-12-14T12:00:00.000Z' })];
+    requests = [kcancel({ requestedAt: '2026-12-14T12:05:00.000Z' })];
+    fakeServer(kitchenPc());
+    renderKitchen();
+    const card = await screen.findByRole('article', { name: 'Ticket 4' });
+    expect([card.className, card.querySelector('.kcard__age')!.textContent]).toEqual(['kcard kcard--fresh', '9 min']);
+    await act(() => vi.advanceTimersByTimeAsync(2_000));
+    expect([card.className, card.querySelector('.kcard__age')!.textContent]).toEqual(['kcard kcard--warm', '10 min']);
+    expect(screen.getByText(/Priya Nair, 5 min ago/)).toBeTruthy();
+    await act(() => vi.advanceTimersByTimeAsync(10 * 60_000));
+    expect(card.className).toBe('kcard kcard--late');
+  });
+});
+
 describe('KitchenScreen actions', () => {
   it('sends one request per merged line id, Start for the new lines, Ready per ticket with the section', async () => {
     const a = kline({ id: 'a', status: 'sent' });
