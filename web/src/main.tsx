@@ -6,6 +6,7 @@ import { showWindowOnce } from './ui/window';
 import { AppRoot } from './start/AppRoot';
 import { CloseGuard } from './start/CloseGuard';
 import { CustomerDisplay } from './customer-display/CustomerDisplay';
+import { OnScreenKeyboard } from './keyboard/OnScreenKeyboard';
 
 const SHOW_WINDOW_AT_LATEST_MS = 3000;
 
@@ -26,6 +27,7 @@ if (window.location.hash === '#customer-display') {
       <ScreenErrorBoundary>
         <AppRoot />
         <CloseGuard />
+        <OnScreenKeyboard />
       </ScreenErrorBoundary>
     </StrictMode>,
   );

@@ -34,7 +34,8 @@ describe('start page', () => {
       script: document.querySelector('script[type=module]')?.getAttribute('crossorigin'),
       style: document.querySelector('link[rel=stylesheet]')?.getAttribute('crossorigin'),
       bodyMargin: getComputedStyle(document.body).margin,
-      roots: document.body.children.length,
+      // the page's root and the on-screen keyboard's launcher, which draws into the body
+      bodyChildren: Array.from(document.body.children).map((el) => el.id || el.getAttribute('aria-label')),
     }));
     assert.deepEqual(facts, {
       title: 'Tavolen',
@@ -44,7 +45,7 @@ describe('start page', () => {
       script: '',
       style: '',
       bodyMargin: '0px',
-      roots: 1,
+      bodyChildren: ['root', 'On-screen keyboard'],
     });
     assert.deepEqual(failures, []);
   });

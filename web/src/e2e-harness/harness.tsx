@@ -2,7 +2,7 @@
  * Test page for the browser tests (built only in the "e2e" mode): mounts the
  * foundation's pieces against the relay so their behaviour can be watched
  * from outside. Query: ?signin=user:password or ?token=<session token>,
- * ?dialog=1|tall.
+ * ?dialog=1|tall, ?keyboard=1 (with &cashier=1; also beside ?screen=order).
  */
 import { lazy, Suspense, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
@@ -12,6 +12,7 @@ import { useEvents, type ServerEvent } from '../api/events';
 import { useHealth } from '../api/health';
 import { ApprovalBox, emptyApproval } from '../api/approvals';
 import type { SignInAnswer, StaffUser } from '../api/session';
+import { OnScreenKeyboard } from '../keyboard/OnScreenKeyboard';
 import { installPageStart } from '../pageStart';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
@@ -21,6 +22,7 @@ import { MenuImage } from '../ui/MenuImage';
 import { RestaurantLogo } from '../ui/RestaurantLogo';
 import { formatMoney } from '../ui/money';
 import { ScreenErrorBoundary } from '../ui/ScreenErrorBoundary';
+import { KeyboardProbe } from './KeyboardProbe';
 import './harness.css';
 
 declare global {
@@ -107,6 +109,7 @@ function Harness() {
   const signin = params.get('signin');
   const dialog = params.get('dialog');
   const token = params.get('token');
+  const keyboard = params.get('keyboard');
   const [signedIn, setSignedIn] = useState(() => {
     if (token) setSessionToken(token);
     return Boolean(token);
@@ -133,9 +136,12 @@ function Harness() {
     if (failure) return <p data-testid="failure">{failure}</p>;
     if (!user) return <p>Signing in…</p>;
     return (
-      <Suspense fallback={<p>Loading…</p>}>
-        <OrderHarness user={user} />
-      </Suspense>
+      <>
+        <Suspense fallback={<p>Loading…</p>}>
+          <OrderHarness user={user} />
+        </Suspense>
+        {keyboard && <OnScreenKeyboard />}
+      </>
     );
   }
 
@@ -152,6 +158,8 @@ function Harness() {
         <button type="button" className="danger">Danger</button>
       </p>
       {dialog && <SampleDialog tall={dialog === 'tall'} />}
+      {keyboard && <KeyboardProbe cashier={params.get('cashier') === '1'} />}
+      {keyboard && <OnScreenKeyboard />}
     </main>
   );
 }

@@ -49,7 +49,7 @@ export function StatusBar({ health, restaurantName, children }: StatusBarProps) 
   const now = useClock();
   const width = useWindowWidth();
   return (
-    <footer className="status-bar">
+    <footer className="status-bar statusbar">
       <span className="status-bar__time">
         {width <= SHORT_DATE_UP_TO ? shortDate(now) : longDate(now)} · {clockTime(now)}
       </span>

@@ -1,0 +1,189 @@
+import { GripHorizontal, Keyboard, X } from 'lucide-react';
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type PointerEvent } from 'react';
+import { focusedField, usesPhoneLayout } from './fields';
+import { FullKeyboard } from './FullKeyboard';
+import { clearKeyboardInsets, insetsTakeEffectAt, scheduleKeyboardInsets } from './insets';
+import { NumericPad } from './NumericPad';
+import { PhoneKeyboard } from './PhoneKeyboard';
+import { autoPanelTop, clampPoint, POSITION_KEY, readStoredPoint, storePoint, type Point } from './placement';
+import { defaultKeyboardScale, keyboardPage, setKeyboardLayout, stepKeyboardSize, useKeyboardState } from './state';
+import { closeKeyboard, setKeyboardEnabled } from './tracking';
+import { useWindowSize } from './useWindowSize';
+import './panel.css';
+
+/** Narrower than this, Backspace and Caps Lock show their icons only. */
+const NARROW_PX = 470;
+const WATCH_MS = 400;
+/** The field is scrolled into its dialog this long after the insets moved the dialog. */
+const SCROLL_AFTER_INSETS_MS = 30;
+
+interface PanelDrag {
+  id: number;
+  grabX: number;
+  grabY: number;
+  at: Point | null;
+}
+
+/** Scrolls a field into view in its dialog, clear of the action row that sticks to the dialog's bottom. */
+function scrollIntoDialog(field: HTMLElement): void {
+  field.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  const body = field.closest<HTMLElement>('.dialog__body');
+  const actions = body?.lastElementChild;
+  if (!body || !actions || actions.contains(field) || getComputedStyle(actions).position !== 'sticky') return;
+  const hidden = field.getBoundingClientRect().bottom - actions.getBoundingClientRect().top;
+  if (hidden > 0) body.scrollTop += Math.ceil(hidden) + 8;
+}
+
+/** The keyboard panel, shown while the keyboard is open. */
+export default function KeyboardPanel() {
+  const s = useKeyboardState();
+  const win = useWindowSize();
+  const ref = useRef<HTMLDivElement>(null);
+  const [size, setSize] = useState({ width: 0, height: 0 });
+  const [userAt, setUserAt] = useState<Point | null>(() => readStoredPoint(POSITION_KEY));
+  const [autoTop, setAutoTop] = useState<number | null>(null);
+  const drag = useRef<PanelDrag | null>(null);
+
+  const phone = usesPhoneLayout(win.width, win.height);
+  const numeric = s.layout === 'numeric';
+  const scale = s.scale ?? defaultKeyboardScale(win.width, win.height);
+
+  useLayoutEffect(() => {
+    const el = ref.current!;
+    const measure = () =>
+      setSize((prev) =>
+        prev.width === el.offsetWidth && prev.height === el.offsetHeight ? prev : { width: el.offsetWidth, height: el.offsetHeight },
+      );
+    measure();
+    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(measure) : null;
+    observer?.observe(el);
+    return () => observer?.disconnect();
+  }, []);
+
+  // Beside the field, unless the user placed the panel.
+  useLayoutEffect(() => {
+    if (phone || userAt) return;
+    const field = keyboardPage.target;
+    if (!field?.isConnected) return;
+    const rect = field.getBoundingClientRect();
+    if (rect.width <= 0) return;
+    const inDialog = field.closest('.dialog-backdrop') !== null;
+    setAutoTop(autoPanelTop(rect, ref.current!.offsetHeight, window.innerHeight, inDialog));
+    // Chosen again only when the field, its layout or the panel's kind changes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [s.seq, s.layout, phone]);
+
+  // Room for dialogs: after every drawing.
+  useLayoutEffect(() => {
+    scheduleKeyboardInsets(() => (ref.current?.isConnected ? ref.current.getBoundingClientRect() : null));
+  });
+  useEffect(() => () => clearKeyboardInsets(), []);
+
+  // A field in a dialog is brought into view once the dialog has moved above the panel.
+  useEffect(() => {
+    const field = keyboardPage.target;
+    if (!field?.closest('.dialog-backdrop')) return;
+    const timer = setTimeout(
+      () => {
+        if (field.isConnected) scrollIntoDialog(field);
+      },
+      insetsTakeEffectAt() + SCROLL_AFTER_INSETS_MS - Date.now(),
+    );
+    return () => clearTimeout(timer);
+  }, [s.seq]);
+
+  useEffect(() => {
+    const timer = setInterval(() => {
+      if (!keyboardPage.target?.isConnected && !focusedField()) closeKeyboard();
+    }, WATCH_MS);
+    return () => clearInterval(timer);
+  }, []);
+
+  let style: CSSProperties = { '--vkb-scale': scale } as CSSProperties;
+  if (!phone && userAt) {
+    const p = clampPoint(userAt, size.width, size.height, win.width, win.height);
+    style = { ...style, left: p.x, top: p.y, bottom: 'auto', transform: 'none' };
+  } else if (!phone && autoTop !== null) {
+    style = { ...style, top: autoTop, bottom: 'auto' };
+  }
+
+  const onBarDown = (event: PointerEvent<HTMLDivElement>) => {
+    if (phone || (event.target as Element).closest('button')) return;
+    const rect = ref.current!.getBoundingClientRect();
+    event.currentTarget.setPointerCapture?.(event.pointerId);
+    drag.current = { id: event.pointerId, grabX: event.clientX - rect.left, grabY: event.clientY - rect.top, at: null };
+  };
+  const onBarMove = (event: PointerEvent<HTMLDivElement>) => {
+    const d = drag.current;
+    if (!d || d.id !== event.pointerId) return;
+    d.at = clampPoint({ x: event.clientX - d.grabX, y: event.clientY - d.grabY }, size.width, size.height, window.innerWidth, window.innerHeight);
+    setUserAt(d.at);
+  };
+  const onBarEnd = (event: PointerEvent<HTMLDivElement>) => {
+    const d = drag.current;
+    if (!d || d.id !== event.pointerId) return;
+    drag.current = null;
+    if (d.at) storePoint(POSITION_KEY, d.at);
+  };
+
+  const classes = ['vkb', `vkb--${s.layout}`, phone ? 'vkb--phone' : '', userAt && !phone ? 'vkb--placed' : ''];
+  const lettersOnPhone = phone && !numeric;
+  return (
+    <div
+      ref={ref}
+      data-vkb=""
+      role="dialog"
+      aria-label="On-screen keyboard"
+      className={classes.filter(Boolean).join(' ')}
+      style={style}
+      // The field keeps the focus and its caret whatever is pressed here.
+      onPointerDown={(e) => e.preventDefault()}
+      onMouseDown={(e) => e.preventDefault()}
+      onClickCapture={(e) => {
+        // The tap on a field that opened the panel may end on a key that appeared under the finger.
+        if (e.detail > 0 && keyboardPage.lastPressInKeyboardAt < keyboardPage.lastPressOutsideAt) {
+          e.preventDefault();
+          e.stopPropagation();
+        }
+      }}
+    >
+      <div className="vkb__bar" onPointerDown={onBarDown} onPointerMove={onBarMove} onPointerUp={onBarEnd} onPointerCancel={onBarEnd}>
+        {!phone && <GripHorizontal className="vkb__grip" aria-hidden="true" />}
+        <span className="vkb__title">Keyboard</span>
+        <span className="vkb__bar-buttons">
+          <button type="button" tabIndex={-1} aria-label="Smaller keyboard" title="Smaller keyboard" disabled={scale <= 0.5} onClick={() => stepKeyboardSize(-1)}>
+            A−
+          </button>
+          <button type="button" tabIndex={-1} aria-label="Bigger keyboard" title="Bigger keyboard" disabled={scale >= 1.3} onClick={() => stepKeyboardSize(1)}>
+            A+
+          </button>
+          {!lettersOnPhone && (
+            <button
+              type="button"
+              tabIndex={-1}
+              aria-label={numeric ? 'Show letters' : 'Show numbers'}
+              onClick={() => setKeyboardLayout(numeric ? 'alpha' : 'numeric')}
+            >
+              {numeric ? 'ABC' : '123'}
+            </button>
+          )}
+          {phone && (
+            <button
+              type="button"
+              tabIndex={-1}
+              aria-label="Use the phone's own keyboard"
+              title="Use the phone's own keyboard"
+              onClick={() => setKeyboardEnabled(false)}
+            >
+              <Keyboard aria-hidden="true" />
+            </button>
+          )}
+          <button type="button" tabIndex={-1} aria-label="Close keyboard" onClick={closeKeyboard}>
+            <X aria-hidden="true" />
+          </button>
+        </span>
+      </div>
+      {numeric ? <NumericPad /> : phone ? <PhoneKeyboard key={s.seq} /> : <FullKeyboard narrow={size.width > 0 && size.width <= NARROW_PX} />}
+    </div>
+  );
+}
