@@ -44,10 +44,11 @@ export function KeyboardLauncher() {
   const drag = useRef<Drag | null>(null);
   const swallowClick = useRef(false);
 
+  // Its size follows the window's smaller side.
   useLayoutEffect(() => {
     const width = ref.current?.offsetWidth ?? 0;
-    if (width > 0 && width !== side) setSide(width);
-  });
+    if (width > 0) setSide(width);
+  }, [win.width, win.height]);
 
   useLayoutWatch(() => setDocked(dockedAt()), []);
 
