@@ -150,11 +150,12 @@ describe('on-screen keyboard', () => {
           ([panelBox, backdrop, field, actions]) => ({
             clearOfPanel: backdrop.bottom <= panelBox.top + 0.5,
             fieldInView: field.bottom <= actions.top + 0.5 && field.top >= backdrop.top,
-            open: true,
+            field: [field.top, field.bottom].map(Math.round),
+            band: [backdrop.top, backdrop.bottom, panelBox.top, actions.top].map(Math.round),
           }),
         );
       const seen = await eventually(geometry, (g) => g.clearOfPanel && g.fieldInView, 5_000).catch(() => geometry());
-      assert.deepEqual(seen, { clearOfPanel: true, fieldInView: true, open: true }, `${width}x${height}`);
+      assert.ok(seen.clearOfPanel && seen.fieldInView, `${width}x${height}: ${JSON.stringify(seen)}`);
       assert.equal(await page.evaluate(() => document.documentElement.hasAttribute('data-vk-open')), true);
       // The tap that opened the panel ends where a key may now be: it types nothing.
       assert.equal(await address.inputValue(), '');

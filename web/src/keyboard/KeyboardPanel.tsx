@@ -83,13 +83,20 @@ export default function KeyboardPanel() {
   useEffect(() => {
     const field = keyboardPage.target;
     if (!field?.closest('.dialog-backdrop')) return;
+    let frame = 0;
     const timer = setTimeout(
       () => {
-        if (field.isConnected) scrollIntoDialog(field);
+        // On the next frame, after the dialog has fitted itself to the new band.
+        frame = requestAnimationFrame(() => {
+          if (field.isConnected) scrollIntoDialog(field);
+        });
       },
       insetsTakeEffectAt() + SCROLL_AFTER_INSETS_MS - Date.now(),
     );
-    return () => clearTimeout(timer);
+    return () => {
+      clearTimeout(timer);
+      cancelAnimationFrame(frame);
+    };
   }, [s.seq]);
 
   useEffect(() => {
