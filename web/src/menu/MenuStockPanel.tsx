@@ -1,5 +1,6 @@
 import { Ban, Check, X } from 'lucide-react';
 import { useRef, useState, type KeyboardEvent } from 'react';
+import { createPortal } from 'react-dom';
 import { errorText } from '../api/client';
 import type { Menu, MenuItem, MenuSection } from '../api/contract/menu';
 import { FoodDot } from '../ui/FoodDot';
@@ -84,7 +85,8 @@ export function MenuStockPanel({ menu, sections, initialSection, canChange, onCh
 
   const emptyText = filter.kind === 'out' && search.trim() === '' ? 'Nothing is out of stock.' : 'No items match.';
 
-  return (
+  // Drawn into the body, so the look of the screen that opens it cannot leak in.
+  return createPortal(
     <div className="stock" ref={panelRef} role="dialog" aria-modal="true" aria-label="Menu stock" tabIndex={-1} onKeyDown={onKeyDown}>
       <header className="stock__head">
         <div>
@@ -163,6 +165,7 @@ export function MenuStockPanel({ menu, sections, initialSection, canChange, onCh
           })
         )}
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }
