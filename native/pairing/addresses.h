@@ -9,6 +9,9 @@ namespace vendaro::pairing {
 
 inline constexpr unsigned short DEFAULT_MAIN_PC_PORT = 7443;
 
+// 422 ADDRESS_INVALID's message, for a typed address normalize_host refuses.
+inline constexpr std::string_view ADDRESS_INVALID_MESSAGE = "Type the main PC address, e.g. 192.168.1.10.";
+
 // The TLS server name of a host: a DNS name gets server-name indication, an
 // IP address none.
 struct ServerName {
@@ -26,9 +29,6 @@ std::optional<std::string> normalize_host(std::string_view typed);
 
 // Trimmed, lower-cased, and exactly 64 hex digits; else nothing.
 std::optional<std::string> normalize_fingerprint(std::string_view typed);
-
-// Trims characters with the Unicode White_Space property from both ends.
-std::string_view trim_unicode_space(std::string_view text);
 
 // This PC's name for the main PC's device list.
 std::string device_name();

@@ -11,7 +11,7 @@
 #include <boost/beast/core/error.hpp>
 
 #include "pairing/addresses.h"
-#include "platform/os_error.h"
+#include "platform/error_code_text.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -22,12 +22,6 @@ namespace vendaro::pairing {
 namespace {
 
 constexpr auto as_tuple_awaitable = asio::as_tuple(asio::use_awaitable);
-
-std::string error_text(const boost::system::error_code& ec) {
-  if (ec.category() == boost::system::system_category())
-    return platform::os_error_text(ec.value());
-  return ec.message();
-}
 
 // Resolves within `deadline`; an IP address text is used as it stands.
 asio::awaitable<std::variant<tcp::resolver::results_type, ConnectFailure>> resolve(
@@ -51,7 +45,7 @@ asio::awaitable<std::variant<tcp::resolver::results_type, ConnectFailure>> resol
   auto [ec, results] = co_await resolver->async_resolve(host, std::to_string(port), as_tuple_awaitable);
   timer.cancel();
   if (*timed_out) co_return ConnectFailure{ConnectFailure::Stage::connect, true, "no answer"};
-  if (ec) co_return ConnectFailure{ConnectFailure::Stage::connect, false, error_text(ec)};
+  if (ec) co_return ConnectFailure{ConnectFailure::Stage::connect, false, platform::error_code_text(ec)};
   co_return results;
 }
 
@@ -76,7 +70,8 @@ asio::awaitable<ConnectResult> connect_pinned(std::string host, std::uint16_t po
   };
   if (ran_out(connect_error, connect_deadline))
     co_return ConnectFailure{ConnectFailure::Stage::connect, true, "no answer"};
-  if (connect_error) co_return ConnectFailure{ConnectFailure::Stage::connect, false, error_text(connect_error)};
+  if (connect_error)
+    co_return ConnectFailure{ConnectFailure::Stage::connect, false, platform::error_code_text(connect_error)};
 
   auto server_name = server_name_for(host);
   if (auto* message = std::get_if<std::string>(&server_name))
@@ -95,7 +90,7 @@ asio::awaitable<ConnectResult> connect_pinned(std::string host, std::uint16_t po
     const bool timed_out = ran_out(handshake_error, handshake_deadline);
     std::string text = timed_out                              ? "no answer"
                        : refused_by_pin(stream->native_handle()) ? std::string(CERTIFICATE_CHANGED)
-                                                                 : error_text(handshake_error);
+                                                                 : platform::error_code_text(handshake_error);
     co_return ConnectFailure{ConnectFailure::Stage::handshake, timed_out, std::move(text)};
   }
   beast::get_lowest_layer(*stream).expires_never();

@@ -10,7 +10,7 @@ namespace vendaro::pairing {
 boost::asio::awaitable<relay::http::Response> find_main_pc(relay::http::StatePtr state, relay::http::Request) {
   {
     auto slot = co_await state->main_pc.read();
-    if (!*slot) co_return relay::error_response(503, "KESTA_NOT_PAIRED", "This PC is not paired with the main PC yet.");
+    if (!*slot) co_return relay::error_response(503, "KESTA_NOT_PAIRED", relay::NOT_PAIRED_MESSAGE);
   }
   const bool found = co_await rediscover_main_pc(state, true);
   nlohmann::json view;

@@ -21,6 +21,7 @@
 
 #include "pairing/tls_trust.h"
 #include "platform/env.h"
+#include "text/letter_case.h"
 
 namespace asio = boost::asio;
 
@@ -62,17 +63,6 @@ bool valid_header(const std::string& name, const std::string& value) {
     if (!is_token_char(c)) return false;
   for (unsigned char c : value)
     if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
-  return true;
-}
-
-bool equals_ignore_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
   return true;
 }
 
@@ -281,8 +271,8 @@ struct MainPcClient::Engine {
             SendFailure{SendFailure::Kind::other, "the header \"" + name + "\" has no valid value"};
         return false;
       }
-      has_content_type |= equals_ignore_case(name, "content-type");
-      has_expect |= equals_ignore_case(name, "expect");
+      has_content_type |= text::equals_ignoring_ascii_case(name, "content-type");
+      has_expect |= text::equals_ignoring_ascii_case(name, "expect");
       // "Name;" is libcurl's way to send a header with an empty value.
       const std::string line = value.empty() ? name + ";" : name + ": " + value;
       op.header_list = curl_slist_append(op.header_list, line.c_str());

@@ -52,7 +52,7 @@ boost::asio::awaitable<Response> pair_with_main_pc(relay::http::StatePtr state, 
   const auto& input = std::get<PairInput>(record);
 
   const auto host = normalize_host(input.host);
-  if (!host) co_return error_response(422, "ADDRESS_INVALID", "Type the main PC address, e.g. 192.168.1.10.");
+  if (!host) co_return error_response(422, "ADDRESS_INVALID", ADDRESS_INVALID_MESSAGE);
   const auto fingerprint = normalize_fingerprint(input.fingerprint);
   if (!fingerprint) co_return error_response(422, "FINGERPRINT_INVALID", "Check the main PC first.");
 

@@ -14,6 +14,8 @@
 #include "platform/data_protection.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
+#include "text/hex.h"
+#include "text/utf8.h"
 
 namespace vendaro::pairing {
 
@@ -23,46 +25,6 @@ using nlohmann::json;
 
 std::string quoted(const std::string& text) {
   return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-std::string to_hex(std::string_view bytes) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char b : bytes) {
-    out.push_back(HEX[b >> 4]);
-    out.push_back(HEX[b & 0x0f]);
-  }
-  return out;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> from_hex(std::string_view text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  std::string out;
-  out.reserve(text.size() / 2);
-  for (size_t i = 0; i < text.size(); i += 2) {
-    const int hi = hex_value(text[i]);
-    const int lo = hex_value(text[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-  }
-  return out;
-}
-
-bool valid_utf8(std::string_view s) {
-  try {
-    (void)json(std::string(s)).dump();
-    return true;
-  } catch (const json::exception&) {
-    return false;
-  }
 }
 
 #ifdef _WIN32
@@ -156,7 +118,7 @@ std::optional<std::string> save_pairing(const std::filesystem::path& data_dir, c
   Pairing copy = clone_pairing(pairing);
   const auto sealed = platform::protect_data(copy.deviceToken);
   if (!sealed) return DEVICE_KEY_NOT_PROTECTED;
-  copy.tokenProtected = to_hex(*sealed);
+  copy.tokenProtected = text::lower_hex(*sealed);
   const std::string bytes = serialize_pairing(copy);
 
   const auto target = data_dir / "pairing.json";
@@ -177,10 +139,10 @@ std::shared_ptr<PairedMainPc> load_pairing(const std::filesystem::path& data_dir
 
   auto record = parse_pairing_file(bytes);
   if (!record) return nullptr;
-  const auto sealed = from_hex(record->tokenProtected);
+  const auto sealed = text::parse_hex(record->tokenProtected);
   if (!sealed || sealed->size() > 0xffffffffu) return nullptr;
   auto token = platform::unprotect_data(*sealed);
-  if (!token || !valid_utf8(*token)) return nullptr;
+  if (!token || !text::is_valid_utf8(*token)) return nullptr;
   record->deviceToken = std::move(*token);
   if (record->deviceToken.empty() || record->hosts.empty()) return nullptr;
 

@@ -30,7 +30,7 @@ boost::asio::awaitable<relay::http::Response> probe_main_pc(relay::http::StatePt
 
   const auto host = normalize_host(target.host);
   if (!host)
-    co_return relay::error_response(422, "ADDRESS_INVALID", "Type the main PC address, e.g. 192.168.1.10.");
+    co_return relay::error_response(422, "ADDRESS_INVALID", ADDRESS_INVALID_MESSAGE);
 
   // A configuration and slot of this probe's own: nothing can be resumed, so
   // the server always shows its certificate.

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "text/hex.h"
+#include "text/letter_case.h"
+
 namespace vendaro::pairing {
 
 namespace {
@@ -126,14 +129,7 @@ std::string sha256_hex(std::string_view bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (unsigned int i = 0; i < size; ++i) {
-    out.push_back(HEX[digest[i] >> 4]);
-    out.push_back(HEX[digest[i] & 0x0f]);
-  }
-  return out;
+  return text::lower_hex(digest, size);
 }
 
 void apply_pinned_tls(SSL_CTX* ctx, std::shared_ptr<const Pinned> pinned) {
@@ -187,10 +183,7 @@ TlsClientConfig build_client_config(std::optional<std::string> expected,
 }
 
 TlsClientConfig make_pinned_config(std::string_view fingerprint) {
-  std::string lowered(fingerprint);
-  for (char& c : lowered)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return build_client_config(std::move(lowered), std::make_shared<SeenSlot>());
+  return build_client_config(text::ascii_lower(fingerprint), std::make_shared<SeenSlot>());
 }
 
 bool refused_by_pin(const SSL* ssl) {

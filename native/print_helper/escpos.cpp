@@ -2,7 +2,8 @@
 
 #include "platform/printers.h"
 #include "print_helper/markup.h"
-#include "print_helper/text.h"
+#include "text/unicode_space.h"
+#include "text/utf8.h"
 
 namespace vendaro::print_helper {
 namespace {
@@ -82,8 +83,8 @@ std::string build_escpos(std::string_view text) {
         append(out, {0x0A, 0x1B, 0x45, 0x00});
         break;
       case LineKind::fit: {
-        const std::string_view trimmed = trim_unicode(line.body);
-        const std::size_t count = trimmed.empty() ? 1 : char_count(trimmed);
+        const std::string_view trimmed = text::trim_unicode_space(line.body);
+        const std::size_t count = trimmed.empty() ? 1 : text::scalar_count(trimmed);
         append(out, {0x1B, 0x61, 0x01, 0x1B, 0x45, 0x01, 0x1D, 0x21,
                      static_cast<unsigned char>(count <= 16 ? 0x11 : 0x00)});
         out += trimmed;

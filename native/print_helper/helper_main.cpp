@@ -4,7 +4,8 @@
 
 #include "print_helper/print_ticket.h"
 #include "print_helper/printer_list.h"
-#include "print_helper/text.h"
+#include "text/unicode_space.h"
+#include "text/utf8.h"
 
 namespace vendaro::print_helper {
 namespace {
@@ -22,7 +23,7 @@ HelperAnswer failure(const std::string& sentence) {
 
 HelperAnswer print_command(const std::vector<std::string>& words, const PrintBackends& backends,
                            const InputReader& read_input) {
-  const std::string printer = words.size() > 1 ? std::string(trim_unicode(words[1])) : "";
+  const std::string printer = words.size() > 1 ? std::string(text::trim_unicode_space(words[1])) : "";
   if (printer.empty()) return failure("No printer is chosen.");
 
   const std::string kind = words.size() > 2 ? words[2] : "thermal";
@@ -33,9 +34,9 @@ HelperAnswer print_command(const std::vector<std::string>& words, const PrintBac
 
   const InputRead input = read_input(kMaxTicketBytes);
   if (input.error) return failure("Could not read the text to print: " + *input.error);
-  if (!is_valid_utf8(input.bytes))
+  if (!text::is_valid_utf8(input.bytes))
     return failure("Could not read the text to print: stream did not contain valid UTF-8");
-  if (is_blank(input.bytes)) return failure("There is nothing to print.");
+  if (text::is_blank(input.bytes)) return failure("There is nothing to print.");
 
   const char* ticket_kind = kind == "thermal" ? "roll" : kind == "normal" ? "normal" : "thermal";
   if (auto sentence = print_ticket(backends, printer, ticket_kind, document, input.bytes))

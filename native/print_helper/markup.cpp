@@ -1,6 +1,8 @@
 #include "print_helper/markup.h"
 
-#include "print_helper/text.h"
+#include "text/unicode_space.h"
+#include "text/utf8.h"
+
 
 namespace vendaro::print_helper {
 namespace {
@@ -50,7 +52,7 @@ std::optional<std::uint64_t> parse_layout_header(std::string_view text) {
   std::string_view first = text.substr(0, lf);
   if (lf != std::string_view::npos && !first.empty() && first.back() == '\r') first.remove_suffix(1);
   if (!first.starts_with(kHeader)) return std::nullopt;
-  return parse_unsigned(trim_unicode(first.substr(kHeader.size())), UINT64_MAX);
+  return parse_unsigned(text::trim_unicode_space(first.substr(kHeader.size())), UINT64_MAX);
 }
 
 std::optional<StyledLine> parse_styled_line(std::string_view line) {
@@ -61,7 +63,7 @@ std::optional<StyledLine> parse_styled_line(std::string_view line) {
   const std::size_t second = rest.find(';', first + 1);
   if (second == std::string_view::npos) return std::nullopt;
 
-  const auto size = parse_unsigned(trim_unicode(rest.substr(0, first)), 65535);
+  const auto size = parse_unsigned(text::trim_unicode_space(rest.substr(0, first)), 65535);
   if (!size) return std::nullopt;
   const std::string_view flags = rest.substr(first + 1, second - first - 1);
 
@@ -78,13 +80,13 @@ std::optional<StyledLine> parse_styled_line(std::string_view line) {
 }
 
 std::int64_t line_columns(std::string_view line) {
-  if (line.starts_with(kBold)) return static_cast<std::int64_t>(char_count(line.substr(3)));
+  if (line.starts_with(kBold)) return static_cast<std::int64_t>(text::scalar_count(line.substr(3)));
   if (line.starts_with(kLarge)) {
-    const auto chars = static_cast<std::int64_t>(char_count(line.substr(3)));
+    const auto chars = static_cast<std::int64_t>(text::scalar_count(line.substr(3)));
     return (chars * 12 + 9) / 10;
   }
-  if (line.starts_with(kFit)) return static_cast<std::int64_t>(char_count(line.substr(3)));
-  return static_cast<std::int64_t>(char_count(line));
+  if (line.starts_with(kFit)) return static_cast<std::int64_t>(text::scalar_count(line.substr(3)));
+  return static_cast<std::int64_t>(text::scalar_count(line));
 }
 
 Ticket read_ticket(std::string_view text) {

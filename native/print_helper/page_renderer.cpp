@@ -2,7 +2,8 @@
 
 #include "print_helper/device_job.h"
 #include "print_helper/qr_symbol.h"
-#include "print_helper/text.h"
+#include "text/unicode_space.h"
+#include "text/utf8.h"
 
 namespace vendaro::print_helper {
 
@@ -76,12 +77,12 @@ class PageJob {
         simple_line(large_, line.body, 13);
         break;
       case LineKind::fit: {
-        const std::string_view text = trim_unicode(line.body);
-        const i32 k = wrap(static_cast<std::int64_t>(char_count(text)));
+        const std::string_view trimmed = text::trim_unicode_space(line.body);
+        const i32 k = wrap(static_cast<std::int64_t>(text::scalar_count(trimmed)));
         i32 pt = div(352, max(1, k));
         if (pt < 12) pt = 11;
         if (pt > 22) pt = 22;
-        own_font_line(text, pt, 700, Align::centre);
+        own_font_line(trimmed, pt, 700, Align::centre);
         break;
       }
       case LineKind::qr:

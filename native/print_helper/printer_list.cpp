@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "print_helper/text.h"
+#include "text/letter_case.h"
+#include "text/unicode_space.h"
 
 namespace vendaro::print_helper {
 namespace {
 
-std::string normalised_port(std::string_view port) { return ascii_lower(trim_unicode(port)); }
+std::string normalised_port(std::string_view port) { return text::ascii_lower(text::trim_unicode_space(port)); }
 
 bool is_ascii_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
@@ -37,7 +38,7 @@ bool keep_printer(const platform::PrinterEntry& entry) {
   for (const char* skipped : {"nul:", "file:", "shrfax:", "xpsport:", "portprompt:"}) {
     if (port == skipped) return false;
   }
-  const std::string name = ascii_lower(entry.name);
+  const std::string name = text::ascii_lower(entry.name);
   const std::string_view n = name;
   if (n.starts_with("microsoft print to pdf") || n.starts_with("microsoft xps document writer"))
     return false;
@@ -50,7 +51,7 @@ bool compare_printers(const platform::PrinterEntry& a, const platform::PrinterEn
   const bool b_usb = classify_connection(b.port) == "usb";
   if (a_usb != b_usb) return a_usb;
   // Byte order of UTF-8 is code point order; a prefix sorts first.
-  return unicode_lower(a.name) < unicode_lower(b.name);
+  return text::unicode_lower(a.name) < text::unicode_lower(b.name);
 }
 
 std::vector<platform::PrinterEntry> listed_printers(std::vector<platform::PrinterEntry> printers) {
@@ -97,7 +98,7 @@ unsigned suggested_columns(float printable_mm) {
 
 nlohmann::json paper_answer(platform::PrinterSource& source, std::string_view word) {
   const nlohmann::json not_found = {{"columns", 32}, {"found", false}};
-  const std::string printer(trim_unicode(word));
+  const std::string printer(text::trim_unicode_space(word));
   if (printer.empty()) return not_found;
   const auto values = source.paper_device_values(printer);
   if (!values || values->logpixels_x < 1 || values->logpixels_y < 1 || values->horzres < 1)
@@ -107,7 +108,7 @@ nlohmann::json paper_answer(platform::PrinterSource& source, std::string_view wo
   return {{"columns", suggested_columns(widths.printable_mm)},
           {"found", true},
           {"paperMm", width_value(widths.paper_mm)},
-          {"paperName", std::string(trim_unicode(form))},
+          {"paperName", std::string(text::trim_unicode_space(form))},
           {"printableMm", width_value(widths.printable_mm)}};
 }
 

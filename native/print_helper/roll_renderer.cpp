@@ -2,7 +2,8 @@
 
 #include "print_helper/device_job.h"
 #include "print_helper/qr_symbol.h"
-#include "print_helper/text.h"
+#include "text/unicode_space.h"
+#include "text/utf8.h"
 
 namespace vendaro::print_helper {
 
@@ -82,11 +83,12 @@ class RollJob {
         break;
       case LineKind::title:
       case LineKind::fit: {
-        const std::string_view text = trim_unicode(line.kind == LineKind::title ? line.line : line.body);
-        const i32 k = wrap(static_cast<std::int64_t>(char_count(text)));
+        const std::string_view trimmed =
+            text::trim_unicode_space(line.kind == LineKind::title ? line.line : line.body);
+        const i32 k = wrap(static_cast<std::int64_t>(text::scalar_count(trimmed)));
         const i32 cap = line.kind == LineKind::title ? m_.title_cap : m_.fit_cap;
         const i32 c = max(1, min(div(m_.width, max(1, k)), cap));
-        own_font_line(text, c, 700, Align::centre);
+        own_font_line(trimmed, c, 700, Align::centre);
         break;
       }
       case LineKind::qr:

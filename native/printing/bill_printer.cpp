@@ -1,7 +1,8 @@
 #include "printing/bill_printer.h"
 
-#include "printing/unicode_text.h"
 #include "relay/http/json_body.h"
+#include "text/unicode_space.h"
+#include "text/utf8.h"
 
 namespace vendaro::printing {
 
@@ -24,15 +25,15 @@ bool read_text(const nlohmann::json& object, const char* name, std::string& into
 }  // namespace
 
 std::variant<BillPrinterChoice, std::string> validate_bill_printer(const BillPrinterChoice& choice) {
-  std::string kind(trim_unicode(choice.printerKind));
+  std::string kind(text::trim_unicode_space(choice.printerKind));
   if (kind.empty()) kind = "thermal";
   if (kind != "thermal" && kind != "normal" && kind != "escpos") return std::string("Choose the printer type.");
 
   if (choice.mode.empty() || choice.mode == "main") return BillPrinterChoice{"main", "", kind};
   if (choice.mode == "local") {
-    std::string name(trim_unicode(choice.printerName));
+    std::string name(text::trim_unicode_space(choice.printerName));
     if (name.empty()) return std::string("Choose a printer of this PC.");
-    if (scalar_count(name) > PRINTER_NAME_LIMIT) return std::string("The printer name is too long.");
+    if (text::scalar_count(name) > PRINTER_NAME_LIMIT) return std::string("The printer name is too long.");
     return BillPrinterChoice{"local", std::move(name), kind};
   }
   return std::string("Choose where the bills print.");

@@ -1,7 +1,8 @@
 #include <string_view>
 
 #include "printing/helper_runner.h"
-#include "printing/unicode_text.h"
+#include "text/unicode_space.h"
+#include "text/utf8.h"
 
 namespace vendaro::printing {
 
@@ -17,7 +18,7 @@ std::optional<std::string_view> last_non_blank_line(std::string_view text) {
     std::size_t end = text.find('\n', start);
     std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!is_blank(line)) last = line;
+    if (!text::is_blank(line)) last = line;
     if (end == std::string_view::npos) return last;
     start = end + 1;
   }
@@ -43,7 +44,7 @@ std::optional<nlohmann::json> parse_one_value(std::string_view line) {
 
 HelperResult read_helper_answer(const std::string& output) {
   // One stray byte that is not UTF-8 spoils the whole output.
-  if (!is_valid_utf8(output)) return HelperFailure{HELPER_NO_ANSWER};
+  if (!text::is_valid_utf8(output)) return HelperFailure{HELPER_NO_ANSWER};
   auto line = last_non_blank_line(output);
   if (!line) return HelperFailure{HELPER_NO_ANSWER};
   // A byte-order mark is not JSON white space (the parser would skip it).

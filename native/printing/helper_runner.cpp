@@ -16,6 +16,10 @@ using Clock = std::chrono::steady_clock;
 
 HelperFailure failure(std::string sentence) { return HelperFailure{std::move(sentence)}; }
 
+HelperFailure start_failure(const std::string& os_error) {
+  return failure("Could not start the printing helper: " + os_error);
+}
+
 // Collects the helper's standard output on a thread of its own, so a helper
 // that writes much can never stall on a full pipe. The thread owns the pipe
 // and ends by itself when the output closes; nobody has to join it.
@@ -68,7 +72,7 @@ HelperResult PrintHelper::run_helper_process(const std::vector<std::string>& arg
   // A word with a NUL byte would reach the helper cut short: refuse it.
   for (const auto& word : args)
     if (word.find('\0') != std::string::npos)
-      return failure("Could not start the printing helper: " + platform::os_error_text(EINVAL));
+      return start_failure(platform::os_error_text(EINVAL));
 
   platform::SpawnOptions options;
   options.args = args;
@@ -77,7 +81,7 @@ HelperResult PrintHelper::run_helper_process(const std::vector<std::string>& arg
   options.err = platform::Stdio::null;
   std::error_code ec;
   auto child = platform::spawn(path_, options, ec);
-  if (!child) return failure("Could not start the printing helper: " + platform::os_error_text(ec));
+  if (!child) return start_failure(platform::os_error_text(ec));
 
   // The limit also covers handing over the input.
   const auto deadline = Clock::now() + timeout_;

@@ -10,12 +10,13 @@
 #include "printing/print_job.h"
 #include "printing/settings_file.h"
 #include "printing/test_page.h"
-#include "printing/unicode_text.h"
 #include "relay/error_response.h"
 #include "relay/http/json_body.h"
 #include "relay/http/plain_answers.h"
 #include "relay/http/query.h"
 #include "relay/relay_state.h"
+#include "text/unicode_space.h"
+#include "text/utf8.h"
 
 namespace vendaro::printing {
 
@@ -77,7 +78,7 @@ boost::asio::awaitable<Response> probe_paper(StatePtr state, Request request) {
   if (!fields) co_return relay::http::query_rejected(fault);
   // As decoded, not trimmed (the helper trims); bytes that are not UTF-8
   // cannot be a printer's name and are replaced.
-  std::string printer = to_utf8_lossy(fields->at("printer"));
+  std::string printer = text::utf8_lossy(fields->at("printer"));
   auto probed = co_await print_helper_job(state, {"paper", std::move(printer)}, std::nullopt);
   if (auto* refusal = std::get_if<Response>(&probed)) co_return std::move(*refusal);
   co_return relay::json_answer(std::get<nlohmann::json>(probed));
@@ -97,7 +98,7 @@ boost::asio::awaitable<Response> print_bill_handler(StatePtr state, Request, nlo
   std::string text;
   if (input.test) {
     text = printer_test_page(test_page_computer_name(), choice.printerName, choice.printerKind);
-  } else if (!input.text || is_blank(*input.text)) {
+  } else if (!input.text || text::is_blank(*input.text)) {
     co_return relay::error_response(422, "VALIDATION_FAILED", "There is nothing to print.");
   } else {
     text = std::move(*input.text);
@@ -107,8 +108,8 @@ boost::asio::awaitable<Response> print_bill_handler(StatePtr state, Request, nlo
 
   std::string document = DEFAULT_DOCUMENT_NAME;
   if (input.document) {
-    auto head = first_scalars(*input.document, DOCUMENT_NAME_LIMIT);
-    if (!is_blank(head)) document = std::string(head);
+    auto head = text::first_scalars(*input.document, DOCUMENT_NAME_LIMIT);
+    if (!text::is_blank(head)) document = std::string(head);
   }
 
   auto printed = co_await print_helper_job(

@@ -1,7 +1,7 @@
 #include "printing/test_page.h"
 
 #include "platform/env.h"
-#include "printing/unicode_text.h"
+#include "text/utf8.h"
 
 namespace vendaro::printing {
 
@@ -26,7 +26,7 @@ std::string printer_test_page(std::string_view computer_name, std::string_view p
 
 std::string test_page_computer_name() {
   auto name = platform::env_var("COMPUTERNAME");
-  if (name && is_valid_utf8(*name)) return *name;
+  if (name && text::is_valid_utf8(*name)) return *name;
   return "this PC";
 }
 

@@ -7,6 +7,9 @@
 
 namespace vendaro::relay {
 
+// 503 KESTA_NOT_PAIRED's message.
+inline constexpr std::string_view NOT_PAIRED_MESSAGE = "This PC is not paired with the main PC yet.";
+
 // Every error the relay itself produces:
 // {"error":{"code":<code>,"message":<message>}} as application/json.
 http::Response error_response(unsigned status, std::string_view code, std::string_view message);

@@ -18,6 +18,8 @@
 #include "relay/events_socket.h"
 #include "relay/http/plain_answers.h"
 #include "relay/relay_state.h"
+#include "text/letter_case.h"
+#include "text/utf8.h"
 
 namespace vendaro::relay {
 
@@ -26,33 +28,7 @@ using http::bhttp::field;
 
 namespace {
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3f);
-    }
-    static constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < smallest[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-    i += len;
-  }
-  return true;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+constexpr std::string_view NO_UPGRADE_STATE = "WebSocket request couldn't be upgraded since no upgrade state was present";
 
 std::optional<std::string_view> first(const http::Request& request, field name) {
   auto it = request.find(name);
@@ -66,16 +42,13 @@ std::optional<http::Response> upgrade_refusal(const http::Request& request) {
 
   auto connection = first(request, field::connection);
   bool has_upgrade = false;
-  if (connection && valid_utf8(*connection)) {
-    std::string lower(*connection);
-    for (auto& c : lower)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    has_upgrade = lower.find("upgrade") != std::string::npos;
+  if (connection && text::is_valid_utf8(*connection)) {
+    has_upgrade = text::ascii_lower(*connection).find("upgrade") != std::string::npos;
   }
   if (!has_upgrade) return http::plain_text(400, "Connection header did not include 'upgrade'");
 
   auto upgrade = first(request, field::upgrade);
-  if (!upgrade || !equals_ignoring_ascii_case(*upgrade, "websocket"))
+  if (!upgrade || !text::equals_ignoring_ascii_case(*upgrade, "websocket"))
     return http::plain_text(400, "`Upgrade` header did not include 'websocket'");
 
   if (!first(request, field::sec_websocket_key)) return http::plain_text(400, "`Sec-WebSocket-Key` header missing");
@@ -86,7 +59,7 @@ std::optional<http::Response> upgrade_refusal(const http::Request& request) {
 
   // Only HTTP/1.1 connections can be switched to another protocol.
   if (request.version() != 11)
-    return http::plain_text(426, "WebSocket request couldn't be upgraded since no upgrade state was present");
+    return http::plain_text(426, NO_UPGRADE_STATE);
   return std::nullopt;
 }
 
@@ -129,7 +102,7 @@ asio::awaitable<std::optional<http::Response>> events_socket_handler(http::State
     }
   }
   state.reset();
-  if (!copy) co_return error_response(503, "KESTA_NOT_PAIRED", "This PC is not paired with the main PC yet.");
+  if (!copy) co_return error_response(503, "KESTA_NOT_PAIRED", NOT_PAIRED_MESSAGE);
 
   http::Response switching{http::bhttp::status::switching_protocols, 11};
   switching.set(field::connection, "upgrade");
@@ -145,7 +118,7 @@ asio::awaitable<std::optional<http::Response>> events_socket_handler(http::State
   const auto protocol = socket.local_endpoint(ec).protocol();
   const auto handle = ec ? -1 : socket.release(ec);
   if (ec || handle < 0)
-    co_return http::plain_text(426, "WebSocket request couldn't be upgraded since no upgrade state was present");
+    co_return http::plain_text(426, NO_UPGRADE_STATE);
   connection.taken = true;
 
   PendingClient pending{asio::ip::tcp::socket(strand, protocol, handle), {}, std::move(switching),

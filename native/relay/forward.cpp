@@ -139,7 +139,7 @@ asio::awaitable<http::Response> forward_to_main_pc(http::StatePtr state, http::R
     {
       auto slot = co_await state->main_pc.read();
       paired = *slot;
-      if (!paired) co_return error_response(503, "KESTA_NOT_PAIRED", "This PC is not paired with the main PC yet.");
+      if (!paired) co_return error_response(503, "KESTA_NOT_PAIRED", NOT_PAIRED_MESSAGE);
       outcome = co_await forward_pass(*paired, method, headers, target, body);
     }
     if (auto* answer = std::get_if<ForwardAnswer>(&outcome)) {

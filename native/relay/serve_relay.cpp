@@ -16,7 +16,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/this_coro.hpp>
 
-#include "platform/os_error.h"
+#include "platform/error_code_text.h"
 #include "relay/http/server.h"
 
 namespace vendaro::relay {
@@ -27,11 +27,6 @@ namespace {
 
 constexpr int RELAY_LISTEN_BACKLOG = 128;
 constexpr int RELAY_WORKER_THREADS = 2;
-
-std::string error_text(const boost::system::error_code& ec) {
-  if (ec.category() == boost::system::system_category()) return platform::os_error_text(ec.value());
-  return ec.message();
-}
 
 // An IPv4 socket children do not inherit. A second copy must not share the
 // port. On Linux SO_REUSEADDR never lets two listeners share a port; it only
@@ -60,18 +55,22 @@ boost::system::error_code bind_listener(asio::ip::tcp::acceptor& acceptor, const
 
 }  // namespace
 
+void report_relay_stopped(std::string_view reason) {
+  std::fprintf(stderr, "Vendaro relay stopped: %.*s\n", static_cast<int>(reason.size()), reason.data());
+}
+
 asio::awaitable<void> serve_relay(RelayService service, asio::any_io_executor workers, RelayOptions options) {
   asio::ip::tcp::acceptor acceptor(co_await asio::this_coro::executor);
   if (auto ec = bind_listener(acceptor, options)) {
     std::fprintf(stderr, "Vendaro: port %u is already in use (%s); is Vendaro already open?\n",
-                 static_cast<unsigned>(options.port), error_text(ec).c_str());
+                 static_cast<unsigned>(options.port), platform::error_code_text(ec).c_str());
     co_return;
   }
   if (options.on_state) options.on_state(service.state);
   if (options.on_listening) options.on_listening(acceptor.local_endpoint().port());
   auto ec = co_await http::serve_connections(acceptor, workers, std::move(service.routes), std::move(service.state),
                                              acceptor.local_endpoint().port());
-  if (ec) std::fprintf(stderr, "Vendaro relay stopped: %s\n", error_text(ec).c_str());
+  if (ec) report_relay_stopped(platform::error_code_text(ec));
 }
 
 RelayRuntime::RelayRuntime() : accept_context_(1), worker_context_(RELAY_WORKER_THREADS) {

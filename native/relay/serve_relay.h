@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct RelayService {
   std::shared_ptr<RelayState> state;
   std::shared_ptr<const http::RouteTable> routes;
 };
+
+// Writes "Vendaro relay stopped: {reason}" to standard error.
+void report_relay_stopped(std::string_view reason);
 
 // Binds the port and serves until binding fails or serving ends.
 // Connections are served on `workers`.

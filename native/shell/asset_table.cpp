@@ -1,11 +1,11 @@
 #include "shell/asset_table.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
 
 #include <brotli/decode.h>
+
+#include "text/letter_case.h"
 
 namespace vendaro::shell {
 
@@ -62,9 +62,7 @@ std::string_view content_type_for(std::string_view path) {
   std::string_view name = name_start == std::string_view::npos ? path : path.substr(name_start + 1);
   auto dot = name.find_last_of('.');
   if (dot == std::string_view::npos || dot == 0) return "application/octet-stream";
-  std::string ext(name.substr(dot + 1));
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string ext = text::ascii_lower(name.substr(dot + 1));
   for (const auto& [e, type] : kinds)
     if (e == ext) return type;
   return "application/octet-stream";

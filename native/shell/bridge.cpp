@@ -3,6 +3,8 @@
 #include <random>
 #include <utility>
 
+#include "text/hex.h"
+
 namespace vendaro::shell {
 
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text, std::string origin) {
@@ -66,13 +68,7 @@ std::string make_bridge_key() {
   std::random_device device;  // the system's random source
   unsigned char bytes[16];
   for (auto& b : bytes) b = static_cast<unsigned char>(device());
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string key;
-  for (unsigned char b : bytes) {
-    key += digits[b >> 4];
-    key += digits[b & 15];
-  }
-  return key;
+  return text::lower_hex(bytes, sizeof bytes);
 }
 
 }  // namespace vendaro::shell

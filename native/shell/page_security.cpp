@@ -1,7 +1,6 @@
 #include "shell/page_security.h"
 
-#include <algorithm>
-#include <cctype>
+#include "text/letter_case.h"
 
 namespace vendaro::shell {
 
@@ -35,12 +34,7 @@ std::string origin_of(std::string_view url) {
   if (auto at = authority.rfind('@'); at != std::string_view::npos)
     authority = authority.substr(at + 1);
   if (authority.empty()) return {};
-  auto lower = [](std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-  };
-  return lower(scheme) + "://" + lower(std::string(authority));
+  return text::ascii_lower(scheme) + "://" + text::ascii_lower(authority);
 }
 
 std::string start_url(std::string_view window_url, bool development, std::string_view dev_url) {

@@ -38,7 +38,7 @@ void station_thread(std::filesystem::path data_dir) {
   try {
     run_station(*runtime, data_dir, relay::RelayOptions{});
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Vendaro relay stopped: %s\n", e.what());
+    relay::report_relay_stopped(e.what());
   }
 }
 

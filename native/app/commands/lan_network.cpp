@@ -2,9 +2,10 @@
 #include <string_view>
 
 #include "app/commands/system_commands.h"
-#include "app/commands/text_decoding.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
+#include "text/unicode_space.h"
+#include "text/utf8.h"
 
 namespace vendaro::app {
 namespace {
@@ -73,10 +74,10 @@ CommandReply check_lan_network(std::uint16_t port) {
   if (!done) return CommandReply::rejected(platform::os_error_text(ec));
 
   // Exit code and standard error say nothing we use.
-  std::string text(trim_unicode_space(utf8_lossy(done->out)));
+  const std::string output(text::trim_unicode_space(text::utf8_lossy(done->out)));
   nlohmann::json state;
   try {
-    state = nlohmann::json::parse(text);
+    state = nlohmann::json::parse(output);
   } catch (const nlohmann::json::parse_error& e) {
     return CommandReply::rejected("could not read the network state: " +
                                   parse_error_description(e.what()));

@@ -4,6 +4,7 @@
 
 #include "app/commands/system_commands.h"
 #include "platform/files.h"
+#include "text/letter_case.h"
 
 namespace vendaro::app {
 namespace {
@@ -69,10 +70,7 @@ bool has_csv_extension(std::string_view path) {
   auto dot = name.rfind('.');
   // No dot, or a name whose only dot leads it (".csv"), has no extension.
   if (dot == std::string_view::npos || dot == 0) return false;
-  auto ext = name.substr(dot + 1);
-  if (ext.size() != 3) return false;
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return lower(ext[0]) == 'c' && lower(ext[1]) == 's' && lower(ext[2]) == 'v';
+  return text::equals_ignoring_ascii_case(name.substr(dot + 1), "csv");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "relay/http/plain_answers.h"
 
-#include <algorithm>
 #include <cctype>
 #include <string>
+
+#include "text/letter_case.h"
 
 namespace vendaro::relay::http {
 
@@ -52,8 +53,7 @@ bool is_json_content_type(std::string_view value) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.erase(s.begin());
   };
   trim(mime);
-  std::transform(mime.begin(), mime.end(), mime.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  mime = text::ascii_lower(mime);
   if (mime.rfind("application/", 0) != 0) return false;
   std::string_view subtype = std::string_view(mime).substr(12);
   return subtype == "json" || (subtype.size() > 5 && subtype.ends_with("+json"));

@@ -7,7 +7,7 @@
 
 #include "platform/drawing_device.h"
 #include "print_helper/backends.h"
-#include "print_helper/text.h"
+#include "text/utf8.h"
 
 namespace vendaro::print_helper::test {
 
@@ -57,7 +57,7 @@ class RecordingDevice final : public platform::DrawingDevice {
   int text_width(std::string_view utf8) override {
     const auto& f = r_->live.at(selected_);
     const int cell = f.width > 0 ? f.width : -f.height * 55 / 100;
-    return static_cast<int>(char_count(utf8)) * cell;
+    return static_cast<int>(text::scalar_count(utf8)) * cell;
   }
   void text_out(int x, int y, std::string_view utf8) override {
     r_->texts.push_back({r_->pages_started, x, y, std::string(utf8), r_->live.at(selected_)});
