@@ -72,6 +72,9 @@ describe('main PC framework', () => {
     const large = (await kitchen.get('/api/v1/menu')).body;
     assert.equal(large.items.length, 400);
     assert.ok(large.items.filter((i: { variants: unknown[] }) => i.variants.length > 0).length > 100);
+    const floors = (await kitchen.get('/api/v1/floors')).body;
+    assert.deepEqual(floors.map((f: { tables: unknown[] }) => f.tables.length), [20, 20, 20]);
+    assert.equal((await kitchen.get('/api/v1/orders?status=all')).body.length, 200);
   });
 
   it('injects faults per route: an error answer, a cut connection, a lost answer after the effect', async () => {
