@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { useEvents } from './events';
 
 export const POLL_INTERVAL_MS = 15_000;
 
@@ -13,11 +12,12 @@ export interface Poll<T> {
 
 /**
  * The background poll of the screens: while `active`, a first load from a
- * zero-delay timer, then one every 15 s, and one at once on the named change
- * notices. A failed load changes nothing; an answer is used only when it
- * belongs to the newest load. Leaving or going inactive stops both timers.
+ * zero-delay timer, then one every 15 s; `reload` loads at once (a screen
+ * calls it on its change notices). A failed load changes nothing; an answer
+ * is used only when it belongs to the newest load. Leaving or going inactive
+ * stops both timers.
  */
-export function usePoll<T>(active: boolean, load: () => Promise<T>, kinds: readonly string[]): Poll<T> {
+export function usePoll<T>(active: boolean, load: () => Promise<T>): Poll<T> {
   const [value, setValue] = useState<T | null>(null);
   const latest = useRef(0);
   const loadRef = useRef(load);
@@ -54,10 +54,6 @@ export function usePoll<T>(active: boolean, load: () => Promise<T>, kinds: reado
       latest.current += 1;
     };
   }, [active, reload]);
-
-  useEvents((event) => {
-    if (kinds.includes(event.kind)) reload();
-  });
 
   return { value: active ? value : null, reload, replace };
 }

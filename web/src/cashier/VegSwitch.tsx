@@ -8,13 +8,12 @@ import type { SwitchLook } from './OrderSwitches';
 import './switches.css';
 
 const loadVegMode = () => apiObject<VegMode>('GET', '/api/v1/kitchen/veg-mode');
-const NO_EVENTS: readonly string[] = [];
 
 /** Sends every veg dish to the veg kitchen, or back to each dish's own kitchen. */
 export function VegSwitch({ look }: { look: SwitchLook }) {
   const { can } = useSession();
   const allowed = can('kitchen.veg_switch');
-  const { value: mode, replace } = usePoll(allowed, loadVegMode, NO_EVENTS);
+  const { value: mode, replace } = usePoll(allowed, loadVegMode);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
   if (!allowed || !mode || !mode.sectionId) return null;

@@ -1,5 +1,6 @@
 import { apiObject } from '../api/client';
 import type { ShopStatus } from '../api/contract/shop';
+import { useEvents } from '../api/events';
 import { useSession } from '../api/session';
 import { usePoll } from '../api/usePoll';
 
@@ -17,6 +18,9 @@ const KINDS = ['shop.changed', 'resync'] as const;
 export function useShopStatus(): { status: ShopStatus | null; reload: () => void } {
   const { can } = useSession();
   const active = SHOP_STATUS_PERMISSIONS.some((p) => can(p));
-  const { value, reload } = usePoll(active, loadShopStatus, KINDS);
+  const { value, reload } = usePoll(active, loadShopStatus);
+  useEvents((event) => {
+    if (KINDS.includes(event.kind as (typeof KINDS)[number])) reload();
+  });
   return { status: value, reload };
 }
