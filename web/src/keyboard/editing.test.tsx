@@ -2,6 +2,7 @@ import { act, render, screen } from '@testing-library/react';
 import { useState, type FormEvent } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Dialog } from '../ui/Dialog';
+import { makeDoubleClickGuard } from '../ui/pageBehaviours';
 import { clearField, deleteBackward, insertText, moveCaret, pressEnter, runShortcut, sendKey, typeKey } from './editing';
 import { getKeyboardState, keyboardPage, updateKeyboardState } from './state';
 
@@ -221,6 +222,22 @@ describe('Enter in a one-line field', () => {
       </>
     );
   }
+
+  it('goes through the submit button as a physical Enter does, so the double-press guard holds a quick second Enter', () => {
+    const guard = makeDoubleClickGuard(() => 0);
+    document.addEventListener('click', guard, true);
+    try {
+      render(<Form button="enabled" />);
+      target(screen.getByLabelText('field 0'));
+      act(() => {
+        pressEnter();
+        pressEnter();
+      });
+      expect(screen.getByTestId('submits').textContent).toBe('1');
+    } finally {
+      document.removeEventListener('click', guard, true);
+    }
+  });
 
   it.each([
     ['a form with a submit button', { button: 'enabled' as const }, 1],

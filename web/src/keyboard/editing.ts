@@ -199,5 +199,8 @@ export function pressEnter(): void {
   if (!form || !form.isConnected) return;
   const button = defaultButton(form);
   if (button?.matches(':disabled')) return;
-  form.requestSubmit(button ?? undefined);
+  // A click on the default button, as a physical Enter makes it: the page's
+  // double-press guard and the button's own handlers see it too.
+  if (button) button.click();
+  else form.requestSubmit();
 }
