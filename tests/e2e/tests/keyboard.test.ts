@@ -3,7 +3,7 @@ import { after, before, describe, it } from 'node:test';
 import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
 import { eventually, launchBrowser, newContext, screenshot } from '../lib/browser.ts';
 import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
-import { startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
+import { RELAY, startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
 
 const HARNESS = `${PAGE_ORIGIN}/e2e-harness.html?keyboard=1`;
 const SIZES = [
@@ -59,11 +59,17 @@ describe('on-screen keyboard', () => {
     await mainPc?.stop();
   });
 
-  it('switches on at the first touch and signs in by PIN with the number pad alone', async (t) => {
+  it('switches on at the first touch, signs in by PIN with the number pad alone, then docks in Cashier Control', async (t) => {
     if (typeof relay === 'string') return t.skip(`PENDING: ${relay}`);
     const { page, failures } = await open({ width: 1366, height: 768, touch: true }, `${PAGE_ORIGIN}/`);
     const pin = page.getByLabel('PIN', { exact: true });
     await pin.waitFor({ timeout: 15_000 });
+    // Where the user once dropped the launcher: kept on the sign-in page.
+    await page.evaluate(() => localStorage.setItem('tavolen.keyboard.icon', JSON.stringify({ x: 600, y: 300 })));
+    await page.reload();
+    await pin.waitFor({ timeout: 15_000 });
+    const dropped = await rect(launcherOf(page));
+    assert.deepEqual([dropped.left, dropped.top], [600, 300]);
     assert.equal(await launcherOf(page).getAttribute('aria-pressed'), 'false');
     assert.equal(await panelOf(page).count(), 0);
 
@@ -89,6 +95,27 @@ describe('on-screen keyboard', () => {
     await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 10_000 });
     // The sign-in page and its field are gone: the keyboard closes by itself.
     await panel.waitFor({ state: 'detached', timeout: 2_000 });
+
+    // In Cashier Control the launcher docks at the left, 6 px above the status bar, and stays put.
+    const launcher = launcherOf(page);
+    const dockedAbove = async (selector: string) => {
+      const [on, docked] = await Promise.all([rect(page.locator(selector)), rect(launcher)]);
+      return Math.round(on.top - docked.bottom) === 6 && docked.left < 30;
+    };
+    await eventually(() => dockedAbove('.statusbar'), Boolean, 3_000);
+    const docked = await rect(launcher);
+    await page.touchscreen.tap(1, 1); // nothing: a tap away from any field
+    await page.mouse.move(docked.left + 10, docked.top + 10);
+    await page.mouse.down();
+    await page.mouse.move(docked.left + 200, docked.top - 200, { steps: 3 });
+    await page.mouse.up();
+    assert.deepEqual(await rect(launcher), docked, 'a docked launcher is not dragged');
+    assert.equal(await launcher.getAttribute('aria-pressed'), 'true', 'nor switched by the drag');
+    // In full screen it sits above "Back to normal view" instead.
+    await page.getByRole('button', { name: 'Full screen' }).click();
+    await page.getByRole('button', { name: 'Back to normal view' }).waitFor();
+    await eventually(() => dockedAbove('.office__unfull'), Boolean, 3_000);
+    await page.getByRole('button', { name: 'Back to normal view' }).click();
     assert.deepEqual(failures, []);
   });
 
@@ -132,6 +159,46 @@ describe('on-screen keyboard', () => {
     assert.equal((await probeState(page)).guests, '4');
     await press(panel, 'Show letters', 'Esc');
     await page.getByRole('dialog', { name: 'New order' }).waitFor({ state: 'detached' });
+    assert.deepEqual(failures, []);
+  });
+
+  it('types into an order: the menu search and a kitchen note, with the order panel beside the keyboard', async (t) => {
+    if (typeof relay === 'string') return t.skip(`PENDING: ${relay}`);
+    const signIn = await fetch(`${RELAY}/api/v1/auth/login`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ username: 'anita', password: 'anita-pass', remember: false }),
+    }).then((r) => r.json());
+    const orders: { id: string; orderType: string; items: unknown[] }[] = await fetch(`${RELAY}/api/v1/orders`, {
+      headers: { Authorization: `Bearer ${signIn.token}` },
+    }).then((r) => r.json());
+    const order = orders.find((o) => o.orderType === 'dine_in' && o.items.length > 0);
+    assert.ok(order, 'the demo restaurant has a running dine-in order');
+    const { page, failures } = await open(
+      { width: 1366, height: 768 },
+      `${PAGE_ORIGIN}/e2e-harness.html?screen=order&signin=anita:anita-pass&keyboard=1&order=${encodeURIComponent(order.id)}`,
+    );
+    const search = page.getByLabel('Search menu');
+    await search.waitFor({ timeout: 15_000 });
+    await launcherOf(page).click();
+    await search.click();
+    const panel = panelOf(page);
+    await panel.waitFor();
+    await press(panel, 't', 'i', 'k', 'k', 'a');
+    assert.equal(await search.inputValue(), 'tikka');
+    for (const [width, height] of SIZES) {
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(600);
+      await screenshot(page, `keyboard-order-${width}x${height}`);
+    }
+    await page.setViewportSize({ width: 1366, height: 768 });
+    await page.getByRole('button', { name: /Chicken Tikka/ }).first().click();
+    const note = page.getByLabel('Notes for the kitchen');
+    await note.click();
+    await press(panel, 'l', 'e', 's', 's', 'Space', 's', 'p', 'i', 'c', 'y');
+    assert.equal(await note.inputValue(), 'less spicy');
+    await page.waitForTimeout(600);
+    await screenshot(page, 'keyboard-order-note-1366x768');
     assert.deepEqual(failures, []);
   });
 
@@ -206,7 +273,7 @@ describe('on-screen keyboard', () => {
     assert.equal(await page.evaluate(() => localStorage.getItem('tavolen.keyboard.position')), JSON.stringify({ x: 900, y: 500 }));
   });
 
-  it('launcher: a 5 px drag still switches, a 20 px drag moves it; it docks above the status bar in Cashier Control', async () => {
+  it('launcher: a 5 px drag still switches, a 20 px drag moves it and frees the order panel’s corner', async () => {
     const { page } = await open({ width: 1366, height: 768 });
     const launcher = launcherOf(page);
     const order = page.locator('[data-vkb-clear]');
@@ -227,20 +294,9 @@ describe('on-screen keyboard', () => {
     assert.equal(Math.round(start.left - moved.left), 20);
     assert.deepEqual(JSON.parse((await page.evaluate(() => localStorage.getItem('tavolen.keyboard.icon')))!), { x: moved.left, y: moved.top });
     await eventually(() => order.evaluate((el) => getComputedStyle(el).getPropertyValue('--vkb-clear').trim()), (v) => v === '0px');
-
-    await page.goto(`${HARNESS}&cashier=1`);
-    const bar = await rect(page.locator('.statusbar'));
-    const docked = await rect(launcher);
-    assert.equal(Math.round(bar.top - docked.bottom), 6);
-    assert.ok(docked.left < 30, 'at the left edge, the stored place ignored');
-    await page.mouse.move(docked.left + 10, docked.top + 10);
-    await page.mouse.down();
-    await page.mouse.move(docked.left + 200, docked.top - 200, { steps: 3 });
-    await page.mouse.up();
-    assert.deepEqual(await rect(launcher), docked, 'a docked launcher is not dragged');
   });
 
-  it('phone layout: Shift twice for capitals, back to "abc" on another field, the pad with "." for an amount', async () => {
+  it('phone layout: letters and symbols, back to "abc" on another field, the pad with "." for an amount', async () => {
     const { page } = await open({ width: 500, height: 800, touch: true });
     await page.getByLabel('Customer name').tap();
     const panel = panelOf(page);
@@ -248,12 +304,9 @@ describe('on-screen keyboard', () => {
     assert.match((await panel.getAttribute('class'))!, /vkb--phone/);
     const box = await rect(panel);
     assert.deepEqual([box.left, box.right, box.bottom], [0, 500, 800], 'across the bottom edge');
-    // A double tap: two taps straight after each other, well within 400 ms.
-    const shift = await rect(keyOf(panel, 'Shift'));
-    await page.touchscreen.tap(shift.left + 5, shift.top + 5);
-    await page.touchscreen.tap(shift.left + 5, shift.top + 5);
-    await tapKeys(panel, 'a', 'b', 'Shift', 'c', 'Symbols', '@');
-    assert.equal((await probeState(page)).name, 'ABc@');
+    // Shift holds for one letter (its double tap is timed in the unit tests, not on a busy machine).
+    await tapKeys(panel, 'Shift', 'a', 'b', 'Symbols', '@');
+    assert.equal((await probeState(page)).name, 'Ab@');
     await page.getByLabel('Note').tap();
     assert.equal(await keyOf(panel, 'q').count(), 1, 'letters again');
     await screenshot(page, 'keyboard-phone-500x800');

@@ -3,11 +3,10 @@ import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 
 /**
- * Fields of every kind for the on-screen keyboard's browser tests (?keyboard=1;
- * &cashier=1 adds Cashier Control's root mark and a status bar). Values live
- * in React state and are echoed, so a test sees what reached the state.
+ * Fields of every kind for the on-screen keyboard's browser tests (?keyboard=1).
+ * Values live in React state and are echoed, so a test sees what reached the state.
  */
-export function KeyboardProbe({ cashier }: { cashier: boolean }) {
+export function KeyboardProbe() {
   const [name, setName] = useState('');
   const [note, setNote] = useState('');
   const [amount, setAmount] = useState('');
@@ -21,8 +20,6 @@ export function KeyboardProbe({ cashier }: { cashier: boolean }) {
     event.preventDefault();
     setSubmits((n) => n + 1);
   };
-
-  if (cashier) document.documentElement.setAttribute('data-cashier-control', 'open');
 
   return (
     <section className="kb-probe">
@@ -49,7 +46,6 @@ export function KeyboardProbe({ cashier }: { cashier: boolean }) {
       <aside className="kb-probe__order" data-vkb-clear="">
         Order panel
       </aside>
-      {cashier && <footer className="statusbar kb-probe__statusbar">Status bar</footer>}
       {dialog && (
         <Dialog title="New order" onClose={() => setDialog(false)}>
           <Field id="kb-guests" label="Guests">

@@ -2,7 +2,7 @@
  * Test page for the browser tests (built only in the "e2e" mode): mounts the
  * foundation's pieces against the relay so their behaviour can be watched
  * from outside. Query: ?signin=user:password or ?token=<session token>,
- * ?dialog=1|tall, ?keyboard=1 (with &cashier=1; also beside ?screen=order).
+ * ?dialog=1|tall, ?keyboard=1 (also beside ?screen=order).
  */
 import { lazy, Suspense, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
@@ -158,7 +158,7 @@ function Harness() {
         <button type="button" className="danger">Danger</button>
       </p>
       {dialog && <SampleDialog tall={dialog === 'tall'} />}
-      {keyboard && <KeyboardProbe cashier={params.get('cashier') === '1'} />}
+      {keyboard && <KeyboardProbe />}
       {keyboard && <OnScreenKeyboard />}
     </main>
   );
