@@ -5,7 +5,9 @@ import type { Discount } from '../model/money.ts';
 import { findOrder, isHeld, isLive } from '../model/orders.ts';
 import type { Restaurant } from '../model/restaurant.ts';
 import { billText, kotText } from '../model/ticket.ts';
+import { openShiftOf } from '../model/shifts.ts';
 import type { Api, Ctx } from '../rules.ts';
+import { requireOpenShift } from './shifts.ts';
 
 function methodOf(ctx: Ctx<unknown>, methodId: string, field: string) {
   const method = ctx.r.billing.paymentMethods.find((m) => m.id === methodId && m.isActive);
@@ -21,6 +23,12 @@ function settle(ctx: Ctx<unknown>, bill: BillRecord): void {
   order.closedAt = ctx.now;
   ctx.bump(order);
   if (order.tableId) ctx.changed('tables.changed', order.tableId);
+}
+
+/** After payments were added: a bill with nothing left to pay is settled, else its order moves on. */
+export function afterPayment(ctx: Ctx<unknown>, bill: BillRecord): void {
+  if (dueOf(bill) === 0) settle(ctx, bill);
+  else ctx.bump(ctx.r.orders.get(bill.orderId)!);
 }
 
 /** Bills, discounts and service charge, payments, refunds, tips, voids and the printed bill. */
@@ -129,6 +137,7 @@ export function billsArea(api: Api): void {
     const methods = lines.map((l, i) => methodOf(ctx, l.methodId, `payments.${i}.methodId`));
     ctx.body.done();
     unpaid(bill);
+    requireOpenShift(ctx);
     const due = dueOf(bill);
     const sum = lines.reduce((a, l) => a + l.amountMinor, 0);
     if (sum > due) ctx.body.invalid('payments', `Only ${(due / 100).toFixed(2)} is left to pay.`);
@@ -148,8 +157,7 @@ export function billsArea(api: Api): void {
     lines.forEach((l, i) => {
       addPayment(ctx.r, bill, methods[i]!, l.amountMinor, l.tenderedMinor, l.reference, ctx.user.id);
     });
-    if (dueOf(bill) === 0) settle(ctx, bill);
-    else ctx.bump(order);
+    afterPayment(ctx, bill);
     return view(ctx.r, bill);
   });
 
@@ -189,7 +197,7 @@ export function billsArea(api: Api): void {
     if (bill.status !== 'paid' && bill.status !== 'partially_refunded') fail(409, 'BILL_NOT_PAID', `Bill ${bill.invoiceNumber} is ${bill.status.replace('_', ' ')}.`);
     const left = bill.paidMinor - bill.refundedMinor;
     if (amountMinor > left) fail(422, 'VALIDATION_FAILED', 'That is more than was paid.', { amountMinor: `At most ${(left / 100).toFixed(2)}.` });
-    bill.payments.push({ id: ctx.r.nextId('pay'), kind: 'refund', methodId: method!.id, methodName: method!.name, amountMinor, tenderedMinor: null, reference: null, at: ctx.now, byId: ctx.user.id, reason });
+    bill.payments.push({ id: ctx.r.nextId('pay'), kind: 'refund', methodId: method!.id, methodName: method!.name, amountMinor, tenderedMinor: null, reference: null, at: ctx.now, byId: ctx.user.id, reason, shiftId: openShiftOf(ctx.r, ctx.user.id)?.id ?? null });
     bill.refundedMinor += amountMinor;
     bill.status = bill.refundedMinor >= bill.paidMinor ? 'refunded' : 'partially_refunded';
     ctx.bump(ctx.r.orders.get(bill.orderId)!);
@@ -202,7 +210,7 @@ export function billsArea(api: Api): void {
     const method = methodOf(ctx, ctx.body.text('methodId', { required: true }), 'methodId');
     ctx.body.done();
     if (bill.status === 'void') fail(409, 'BILL_NOT_OPEN', `Bill ${bill.invoiceNumber} is void.`);
-    bill.payments.push({ id: ctx.r.nextId('pay'), kind: 'tip', methodId: method!.id, methodName: method!.name, amountMinor, tenderedMinor: null, reference: null, at: ctx.now, byId: ctx.user.id, reason: null });
+    bill.payments.push({ id: ctx.r.nextId('pay'), kind: 'tip', methodId: method!.id, methodName: method!.name, amountMinor, tenderedMinor: null, reference: null, at: ctx.now, byId: ctx.user.id, reason: null, shiftId: openShiftOf(ctx.r, ctx.user.id)?.id ?? null });
     ctx.bump(ctx.r.orders.get(bill.orderId)!);
     return view(ctx.r, bill);
   });

@@ -10,8 +10,11 @@ import { mergedTablesArea } from './mergedTables.ts';
 import { menuArea } from './menu.ts';
 import { ordersArea } from './orders.ts';
 import { platformOrdersArea } from './platformOrders.ts';
+import { shiftsArea } from './shifts.ts';
 import { shopArea } from './shop.ts';
 import { tablesArea } from './tables.ts';
+import { upiArea } from './upi.ts';
+import { whatsappArea } from './whatsapp.ts';
 
 /** Every area of the main PC, one module each; add a new area's line here. */
 export function defineAreas(api: Api, services: Services): void {
@@ -27,4 +30,7 @@ export function defineAreas(api: Api, services: Services): void {
   billRequestsArea(api);
   platformOrdersArea(api);
   shopArea(api);
+  shiftsArea(api);
+  upiArea(api);
+  whatsappArea(api);
 }

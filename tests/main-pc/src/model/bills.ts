@@ -3,6 +3,7 @@ import { notFound } from '../errors.ts';
 import { billTotals, type Discount, type Totals } from './money.ts';
 import { isHeld, isLive, lineTotal, type OrderRecord } from './orders.ts';
 import type { Restaurant } from './restaurant.ts';
+import { openShiftOf } from './shifts.ts';
 import { TIME_ZONE } from './ticket.ts';
 
 export interface BillingSettings {
@@ -53,6 +54,8 @@ export interface PaymentRecord {
   at: number;
   byId: string;
   reason: string | null;
+  /** The shift of the user who took it (cash counts in that drawer). */
+  shiftId?: string | null;
 }
 
 export interface BillRecord {
@@ -228,6 +231,7 @@ export function makeBill(r: Restaurant, order: OrderRecord, byId: string, lines:
 }
 
 export function addPayment(r: Restaurant, bill: BillRecord, method: PaymentMethod, amountMinor: number, tenderedMinor: number | null, reference: string | null, byId: string): void {
-  bill.payments.push({ id: r.nextId('pay'), kind: 'payment', methodId: method.id, methodName: method.name, amountMinor, tenderedMinor, reference, at: r.clock.now(), byId, reason: null });
+  const shiftId = openShiftOf(r, byId)?.id ?? null;
+  bill.payments.push({ id: r.nextId('pay'), kind: 'payment', methodId: method.id, methodName: method.name, amountMinor, tenderedMinor, reference, at: r.clock.now(), byId, reason: null, shiftId });
   bill.paidMinor += amountMinor;
 }

@@ -4,7 +4,10 @@ import { Clock } from './clock.ts';
 import type { TicketRecord } from './kitchen.ts';
 import type { BillRequestRecord, MergeGroupRecord, OrderRecord } from './orders.ts';
 import type { Permission, Role } from './permissions.ts';
+import type { ShiftRecord } from './shifts.ts';
 import type { FloorRecord, TableRecord } from './tables.ts';
+import { defaultUpiSettings, type GatewayPaymentRecord, type GatewaySetup, type UpiRequestRecord, type UpiSettingsRecord } from './upi.ts';
+import type { FeedbackRecord, WhatsAppRecord } from './whatsapp.ts';
 
 export interface StaffRecord {
   id: string;
@@ -104,6 +107,19 @@ export class Restaurant {
   shop: ShopRecord = { enabled: false, orderTypes: [], offers: { delivery: false, pickup: false }, availability: { delivery: false, pickup: false }, autoSchedule: {} };
   /** While on, veg dishes sent to the kitchen go to the veg kitchen's section. */
   vegMode: { on: boolean; sectionId: string | null } = { on: false, sectionId: null };
+  /** Cashiers' drawer sessions, oldest first; at most one open per user. */
+  readonly shifts: ShiftRecord[] = [];
+  /** The restaurant's own UPI QR. */
+  upi: UpiSettingsRecord = defaultUpiSettings();
+  /** QR requests of the own UPI account, oldest first. */
+  readonly upiRequests: UpiRequestRecord[] = [];
+  /** Payment gateways the main PC is set up with. */
+  gateways: GatewaySetup[] = [];
+  readonly gatewayPayments: GatewayPaymentRecord[] = [];
+  /** Whether bills can go out on WhatsApp, and the messages sent. */
+  whatsapp = { canSendReceipts: false };
+  readonly whatsappMessages: WhatsAppRecord[] = [];
+  readonly feedback: FeedbackRecord[] = [];
   /** What the main PC's own printer was asked to print. */
   readonly printJobs: { at: string; kind: 'bill' | 'kot'; billId: string; printer: string }[] = [];
 

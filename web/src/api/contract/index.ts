@@ -6,5 +6,8 @@ export type * from './common';
 export type * from './kitchen';
 export type * from './menu';
 export type * from './orders';
+export type * from './shifts';
 export type * from './shop';
 export type * from './tables';
+export type * from './upi';
+export type * from './whatsapp';
