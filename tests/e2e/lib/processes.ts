@@ -1,5 +1,5 @@
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -93,6 +93,9 @@ let builtDir: string | null = null;
  */
 export function buildWeb(): string {
   if (builtDir) return builtDir;
+  // run-tests.sh builds once for all files; a file run alone builds its own.
+  const shared = process.env.E2E_WEB_DIR;
+  if (shared && existsSync(join(shared, 'index.html'))) return (builtDir = shared);
   const outDir = tempDir('web');
   const result = spawnSync(
     join(webDir, 'node_modules/.bin/vite'),
