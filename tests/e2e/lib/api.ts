@@ -1,0 +1,40 @@
+import { randomUUID } from 'node:crypto';
+import { RELAY } from './relays.ts';
+
+export interface Reply<T = any> {
+  status: number;
+  body: T;
+}
+
+/** A signed-in member of staff speaking to the main PC through the relay, as a second station would. */
+export interface StaffApi {
+  token: string;
+  call(method: string, path: string, body?: unknown): Promise<Reply>;
+  get(path: string): Promise<Reply>;
+  post(path: string, body?: unknown): Promise<Reply>;
+}
+
+export async function staffApi(username: string): Promise<StaffApi> {
+  const login = await fetch(`${RELAY}/api/v1/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ username, password: `${username}-pass`, remember: false }),
+  });
+  if (login.status !== 200) throw new Error(`sign-in of ${username}: ${login.status} ${await login.text()}`);
+  const { token } = (await login.json()) as { token: string };
+  const call = async (method: string, path: string, body?: unknown): Promise<Reply> => {
+    const headers: Record<string, string> = { Authorization: `Bearer ${token}` };
+    if (body !== undefined) headers['Content-Type'] = 'application/json';
+    const answer = await fetch(RELAY + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+    const text = await answer.text();
+    return { status: answer.status, body: text ? JSON.parse(text) : undefined };
+  };
+  return { token, call, get: (path) => call('GET', path), post: (path, body = {}) => call('POST', path, body) };
+}
+
+/** Opens an order and fails the test unless the main PC took it. */
+export async function openOrder(api: StaffApi, body: Record<string, unknown>): Promise<any> {
+  const reply = await api.post('/api/v1/orders', { requestId: randomUUID(), ...body });
+  if (reply.status !== 200) throw new Error(`open order: ${reply.status} ${JSON.stringify(reply.body)}`);
+  return reply.body;
+}
