@@ -1,6 +1,6 @@
-import { useCallback, useLayoutEffect, useMemo, useRef, type CSSProperties, type RefObject } from 'react';
+import { memo, useCallback, useLayoutEffect, useMemo, useRef, type CSSProperties, type RefObject } from 'react';
 import { LayoutGrid, Search, X } from 'lucide-react';
-import type { Menu, MenuItem, PriceType } from '../api/contract/menu';
+import type { Menu, MenuCategory, MenuItem, PriceType } from '../api/contract/menu';
 import type { OrderLine } from '../api/contract/orders';
 import { SegmentedTiles } from '../ui/SegmentedTiles';
 import { categoryIcon } from './categoryIcon';
@@ -62,7 +62,7 @@ export function MenuBrowser(props: MenuBrowserProps) {
   }, [lines]);
 
   const { shown, sentinel } = useIncremental(ws.items);
-  const categories = menu.categories.filter((c) => c.isActive);
+  const categories = useMemo(() => menu.categories.filter((c) => c.isActive), [menu]);
 
   const onSearchKey = (e: React.KeyboardEvent<HTMLInputElement>) => {
     if (e.key !== 'Enter' || !(canAdd || browsing) || ws.busy) return;
@@ -114,32 +114,14 @@ export function MenuBrowser(props: MenuBrowserProps) {
         )}
       </div>
       <div className={`menu-browser__body menu-browser__body--${categoryView}`}>
-        <nav className="menu-cats" aria-label="Categories">
-          <CategoryButton
-            name="All Items"
-            count={ws.totalCount}
-            chosen={!searching && ws.category === ''}
-            onPick={() => {
-              ws.setQuery('');
-              ws.setCategory('');
-            }}
-            icon={LayoutGrid}
-          />
-          {categories.map((c) => (
-            <CategoryButton
-              key={c.id}
-              name={c.name}
-              count={ws.countByCategory[c.id] ?? 0}
-              color={c.color}
-              chosen={!searching && ws.category === c.id}
-              onPick={() => {
-                ws.setQuery('');
-                ws.setCategory(c.id);
-              }}
-              icon={categoryIcon(c.name, c.icon)}
-            />
-          ))}
-        </nav>
+        <CategoryColumn
+          categories={categories}
+          counts={ws.countByCategory}
+          total={ws.totalCount}
+          chosen={searching ? null : ws.category}
+          setQuery={ws.setQuery}
+          setCategory={ws.setCategory}
+        />
         <div className="menu-grid">
           {shown.length === 0 && <p className="muted menu-grid__empty">No items here.</p>}
           {shown.map((item) => (
@@ -159,6 +141,45 @@ export function MenuBrowser(props: MenuBrowserProps) {
     </section>
   );
 }
+
+/** The category column; it redraws only when the counts or the choice change. */
+const CategoryColumn = memo(function CategoryColumn({
+  categories,
+  counts,
+  total,
+  chosen,
+  setQuery,
+  setCategory,
+}: {
+  categories: MenuCategory[];
+  counts: Record<string, number>;
+  total: number;
+  /** The chosen category ('' for all), or null while a search is typed. */
+  chosen: string | null;
+  setQuery: (text: string) => void;
+  setCategory: (id: string) => void;
+}) {
+  const pick = (id: string) => {
+    setQuery('');
+    setCategory(id);
+  };
+  return (
+    <nav className="menu-cats" aria-label="Categories">
+      <CategoryButton name="All Items" count={total} chosen={chosen === ''} onPick={() => pick('')} icon={LayoutGrid} />
+      {categories.map((c) => (
+        <CategoryButton
+          key={c.id}
+          name={c.name}
+          count={counts[c.id] ?? 0}
+          color={c.color}
+          chosen={chosen === c.id}
+          onPick={() => pick(c.id)}
+          icon={categoryIcon(c.name, c.icon)}
+        />
+      ))}
+    </nav>
+  );
+});
 
 function CategoryButton({
   name,

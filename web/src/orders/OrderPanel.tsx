@@ -32,6 +32,8 @@ export const ORDER_TYPE_TILES: SegmentedTile[] = [
   { id: 'quick', label: 'Quick Bill', color: '#f59e0b', icon: Zap },
 ];
 
+const VIEW_ONLY_TILES = ORDER_TYPE_TILES.map((t) => ({ ...t, disabled: t.id !== 'dine_in' }));
+
 export interface OrderPanelProps {
   ws: OrderWorkspace;
   navigation: { type: string; draft: OrderDraft; setDraft: (draft: OrderDraft) => void };
@@ -139,7 +141,7 @@ export function OrderPanel({
     <section className={`order-panel order-panel--${look}`} aria-label="Order and KOT" data-vkb-clear="">
       {showTypes && (
         <SegmentedTiles
-          tiles={ORDER_TYPE_TILES.map((t) => ({ ...t, disabled: t.id !== 'dine_in' && !canCreate }))}
+          tiles={canCreate ? ORDER_TYPE_TILES : VIEW_ONLY_TILES}
           selected={typeInView}
           onSelect={(id) => onType?.(id)}
           label="Order type"

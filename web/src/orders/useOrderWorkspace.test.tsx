@@ -4,6 +4,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { Order } from '../api/contract/orders';
 import { makeSession, SessionContext } from '../api/session';
 import { conflict, fakeFetch, item, line, menu, order, type FakeCall } from '../../test/orderFixtures';
+import * as api from './api';
 import { CANCEL_HELD_ONLY, useOrderWorkspace, type WorkspaceInputs } from './useOrderWorkspace';
 
 const cashier = makeSession(
@@ -50,6 +51,26 @@ describe('act', () => {
     if (reloads) await waitFor(() => expect(result.current.order?.version).toBe(4));
     else expect(loads()).toBe(1);
     expect(server.writes()[0].body).toEqual({ expectedVersion: 3 });
+  });
+
+  it('a load that crossed a write does not put the older order back', async () => {
+    let release: () => void = () => undefined;
+    let loads = 0;
+    fakeFetch(async (call) => {
+      if (call.method !== 'GET') return { body: order({ version: 3 }) };
+      loads += 1;
+      if (loads === 1) return { body: order({ version: 1 }) };
+      await new Promise<void>((r) => (release = r));
+      return { body: order({ version: 2 }) };
+    });
+    const { result } = setup(order());
+    await waitFor(() => expect(result.current.order?.version).toBe(1));
+    act(() => result.current.refresh());
+    await act(() => result.current.act((o) => api.completeOrder(o)));
+    expect(result.current.order?.version).toBe(3);
+    await act(async () => release());
+    await waitFor(() => expect(loads).toBe(2));
+    expect(result.current.order?.version).toBe(3);
   });
 
   it('a later initial order wins over an older load until the load catches up', async () => {

@@ -104,8 +104,20 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
   });
   const stageIds = useRef(new Map<string, string>());
 
-  const store = useCallback((next: Order) => setLoaded((all) => ({ ...all, [next.id]: next })), []);
-  const errorFor = useCallback((id: string, text: string | null) => setErrors((all) => ({ ...all, [id]: text })), []);
+  // Versions only grow: an answer older than the order in hand (a load that
+  // crossed a write) is not shown, and one of the same version changes nothing.
+  const store = useCallback(
+    (next: Order) =>
+      setLoaded((all) => {
+        const held = all[next.id];
+        return held && held.version >= next.version ? all : { ...all, [next.id]: next };
+      }),
+    [],
+  );
+  const errorFor = useCallback(
+    (id: string, text: string | null) => setErrors((all) => ((all[id] ?? null) === text ? all : { ...all, [id]: text })),
+    [],
+  );
   const refresh = useCallback(() => setCounter((n) => n + 1), []);
 
   useEffect(() => {
