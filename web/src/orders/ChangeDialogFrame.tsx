@@ -1,6 +1,7 @@
 import { useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { Dialog } from '../ui/Dialog';
 import { useDialogFit } from '../ui/useDialogFit';
+import { useFocusTrap } from '../ui/useFocusTrap';
 
 /**
  * The frame of the options and change dialogs: the shared dialog with the
@@ -50,6 +51,7 @@ function PairFrame({
   const backdropRef = useRef<HTMLDivElement>(null);
   const panelRef = useRef<HTMLDivElement>(null);
   useDialogFit(backdropRef, panelRef);
+  useFocusTrap(panelRef);
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== 'Escape') return;
     event.preventDefault();
@@ -58,7 +60,7 @@ function PairFrame({
   };
   return (
     <div className="dialog-backdrop" ref={backdropRef} onKeyDown={onKeyDown}>
-      <div className="dialog change-pair" ref={panelRef} role="dialog" aria-modal="true" aria-label={title}>
+      <div className="dialog change-pair" ref={panelRef} role="dialog" aria-modal="true" aria-label={title} tabIndex={-1}>
         <div className="change-pair__dialog change-dialog">
           <div className="dialog__header">{heading}</div>
           <div className="dialog__body">{children}</div>
