@@ -12,3 +12,5 @@ if [ ! -f "$build_dir/build.ninja" ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fi
 cmake --build "$build_dir" -j "$(nproc)"
+# The Windows side, cross-built beside it (WIN_BUILD_DIR, default build-win).
+bash scripts/build-windows.sh

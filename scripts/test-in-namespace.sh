@@ -7,6 +7,11 @@ ip link set lo up
 
 status=0
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600 || status=1
+# The Windows build's tests under Wine.
+win_build_dir=${WIN_BUILD_DIR:-build-win}
+if [ -f "$win_build_dir/CTestTestfile.cmake" ]; then
+  ctest --test-dir "$win_build_dir" --output-on-failure -j "$(nproc)" --timeout 600 || status=1
+fi
 
 if [ -f web/package.json ]; then
   (cd web && npm run --silent lint) || status=1

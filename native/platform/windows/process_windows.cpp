@@ -2,7 +2,9 @@
 // handles the child inherits, so nothing but its standard streams crosses.
 #include "platform/process.h"
 
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 #include <algorithm>

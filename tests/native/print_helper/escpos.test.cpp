@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/printers.h"
 #include "print_helper/escpos.h"
 
 namespace vendaro::print_helper {
@@ -105,6 +106,7 @@ TEST(Escpos, QrDataTooLongForTheStoreCommandIsLeftOut) {
 
 TEST(Escpos, RawJobSentences) {
   using Stage = platform::RawJobResult::Stage;
+  const std::string system = platform::kPrintErrorSystem;
   const struct {
     Stage stage;
     long error;
@@ -114,9 +116,9 @@ TEST(Escpos, RawJobSentences) {
       {Stage::open_denied, 1025, "No permission to print to \"Bar\"."},
       {Stage::open_not_found, 1030,
        "Printer \"Bar\" was not found on this PC. Check the name in Kitchen setup."},
-      {Stage::open_failed, 1282, "Cannot open printer \"Bar\" (CUPS error 1282)."},
-      {Stage::start_refused, 1281, "The printer \"Bar\" refused the job (CUPS error 1281)."},
-      {Stage::send_failed, 1280, "Could not send the ticket to \"Bar\" (CUPS error 1280)."},
+      {Stage::open_failed, 1282, "Cannot open printer \"Bar\" (" + system + " error 1282)."},
+      {Stage::start_refused, 1281, "The printer \"Bar\" refused the job (" + system + " error 1281)."},
+      {Stage::send_failed, 1280, "Could not send the ticket to \"Bar\" (" + system + " error 1280)."},
   };
   for (const auto& c : cases) EXPECT_EQ(raw_job_sentence("Bar", {c.stage, c.error}), c.sentence);
 }

@@ -107,6 +107,8 @@ TEST(ListedPrinters, NamesCompareAfterUnicodeLowerCasing) {
   EXPECT_TRUE(compare_printers({"\xC3\xA9" "a", "x"}, {"\xC3\x89" "b", "x"}));
   EXPECT_FALSE(compare_printers({"\xC3\x89" "b", "x"}, {"\xC3\xA9" "a", "x"}));
   EXPECT_TRUE(compare_printers({"\xD0\x90" "a", "x"}, {"\xD0\xB0" "b", "x"}));  // Cyrillic А, а
+  // Outside the 16-bit range: Deseret 𐐀 lower-cases to 𐐨.
+  EXPECT_TRUE(compare_printers({"\xF0\x90\x90\xA8" "a", "x"}, {"\xF0\x90\x90\x80" "b", "x"}));
   // A name that is a prefix of the other comes first.
   EXPECT_TRUE(compare_printers({"Bar", "x"}, {"bar 2", "x"}));
 }

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/drawing_device.h"
-#include "wide_text.h"
+#include "platform/windows/wide_text.h"
 
 namespace vendaro::platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/printers.h"
-#include "wide_text.h"
+#include "platform/windows/wide_text.h"
 
 namespace vendaro::platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <winspool.h>
 
 #include "platform/raw_print_job.h"
-#include "wide_text.h"
+#include "platform/windows/wide_text.h"
 
 namespace vendaro::platform {
 
