@@ -21,6 +21,7 @@ passed=0
 check() {  # name, expected, actual
   if [ "$2" == "$3" ]; then
     passed=$((passed + 1))
+    printf 'ok   %s: %s\n' "$1" "${3//$'\n'/ | }"
   else
     failures=$((failures + 1))
     printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
@@ -109,9 +110,8 @@ lpadmin -d Kitchen
 check "list" '{"printers":[{"connection":"other","isDefault":false,"name":"Bar_Roll","port":"CUPS:Bar_Roll"},{"connection":"other","isDefault":true,"name":"Kitchen","port":"CUPS:Kitchen"},{"connection":"other","isDefault":false,"name":"Office","port":"CUPS:Office"}]} rc=0' \
   "$(ovo '' list extra words)"
 paper=$(ovo '' paper '  Office ')
-echo "paper: $paper"
 case "$paper" in
-  '{"columns":42,"found":true,"paperMm":'*',"paperName":"'?*'","printableMm":'*'} rc=0') check "paper" ok ok ;;
+  '{"columns":42,"found":true,"paperMm":'*',"paperName":"'?*'","printableMm":'*'} rc=0') check "paper" "$paper" "$paper" ;;
   *) check "paper" 'found, 42 columns and a paper name' "$paper" ;;
 esac
 check "usage" '{"error":"usage: ovo-print list | paper <printer> | print <printer> <kind> <document> (the text on standard input)"} rc=1' \
