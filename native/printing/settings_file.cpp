@@ -42,9 +42,12 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
 BillPrinterChoice load_settings(const std::filesystem::path& data_dir) {
   auto read = read_whole_file(data_dir / SETTINGS_FILE);
   if (!read) return default_bill_printer();
-  const std::string& bytes = *read;
+  return settings_from_file_bytes(*read);
+}
+
+BillPrinterChoice settings_from_file_bytes(std::string_view bytes) {
   // The JSON reader would skip a byte-order mark; the file format has none.
-  if (std::string_view(bytes).starts_with("\xEF\xBB\xBF")) return default_bill_printer();
+  if (bytes.starts_with("\xEF\xBB\xBF")) return default_bill_printer();
   auto value = relay::http::parse_json_strict(bytes);
   if (!value) return default_bill_printer();
   auto settings = read_kesta_settings(*value);

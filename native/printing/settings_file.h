@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,8 @@ namespace vendaro::printing {
 // The stored choice, read afresh; anything missing or not understood gives
 // the default choice.
 BillPrinterChoice load_settings(const std::filesystem::path& data_dir);
+// The same reading of the file's bytes.
+BillPrinterChoice settings_from_file_bytes(std::string_view bytes);
 
 // The file's bytes for a canonical choice (two-space indentation, fixed
 // member order, no final line end).
