@@ -1,0 +1,8 @@
+// The print helper's "thermal" kind end to end: the ticket on standard input,
+// the roll renderer, a recording device.
+#include "printing_run.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  vendaro::fuzz::run_print(data, size, "thermal");
+  return 0;
+}
