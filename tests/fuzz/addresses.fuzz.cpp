@@ -1,12 +1,23 @@
-// Host, port and fingerprint texts as staff type them, and the checks the
-// event socket makes before it builds a URL or sends the device token.
+// Host and fingerprint texts as staff type them, the text helpers under
+// them, and the checks the event socket makes before it builds a URL or
+// sends the device token.
 #include "fuzz_support.h"
 #include "pairing/addresses.h"
 #include "relay/events_socket.h"
+#include "text/hex.h"
+#include "text/letter_case.h"
+#include "text/unicode_space.h"
+#include "text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vendaro::pairing;
+  using namespace vendaro::text;
   const std::string_view typed = vendaro::fuzz::as_text(data, size);
+  const std::string lossy = utf8_lossy(typed);
+  FUZZ_CHECK(is_valid_utf8(lossy));
+  FUZZ_CHECK(!is_valid_utf8(typed) || lossy == typed);
+  FUZZ_CHECK(unicode_lower(lossy).size() <= 4 * lossy.size() + 4);
+  FUZZ_CHECK(parse_hex(lower_hex(typed)) == std::string(typed));
   const std::string_view trimmed = trim_unicode_space(typed);
   FUZZ_CHECK(trimmed.data() >= typed.data() && trimmed.data() + trimmed.size() <= typed.data() + typed.size());
   FUZZ_CHECK(trim_unicode_space(trimmed) == trimmed);
