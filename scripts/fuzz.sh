@@ -42,13 +42,13 @@ run_one() {
     echo "fuzz $name: a kept regression input fails again (see $log)"
     return 1
   fi
-  local budget=(-max_total_time="$limit")
-  local prefix=()
-  if [ "$mode" = runs ]; then budget=(-runs="$limit"); prefix=(nice -n 19); fi
+  local budget=(-max_total_time="$limit") prefix=() timeout=10
+  # Long runs yield to everything else, so a slow moment is not a hang.
+  if [ "$mode" = runs ]; then budget=(-runs="$limit"); prefix=(nice -n 19); timeout=60; fi
   local seeds=()
   [ -d "tests/fuzz/corpus/$name" ] && seeds=("tests/fuzz/corpus/$name")
-  # A single input that runs past 10 s counts as a hang; 2 GB as a leak.
-  "${prefix[@]}" "$exe" "${budget[@]}" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  # A single input that runs past the time-out counts as a hang; 2 GB as a leak.
+  "${prefix[@]}" "$exe" "${budget[@]}" -timeout="$timeout" -rss_limit_mb=2048 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$crashes" "$work" "${seeds[@]}" >>"$log" 2>&1
   local status=$?
   local runs seconds

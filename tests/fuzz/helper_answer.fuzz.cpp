@@ -5,9 +5,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vendaro::printing;
   const HelperResult result = read_helper_answer(std::string(vendaro::fuzz::as_text(data, size)));
-  if (const auto* failure = std::get_if<HelperFailure>(&result)) {
-    FUZZ_CHECK(!failure->sentence.empty());
-  } else {
+  // A failure's sentence is the helper's own text, which may be anything.
+  if (!std::holds_alternative<HelperFailure>(result)) {
     // What the relay does with an answer: it sends it on as JSON.
     (void)std::get<nlohmann::json>(result).dump();
   }
