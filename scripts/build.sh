@@ -14,3 +14,5 @@ fi
 cmake --build "$build_dir" -j "$(nproc)"
 # The Windows side, cross-built beside it (WIN_BUILD_DIR, default build-win).
 bash scripts/build-windows.sh
+# The fuzz targets, instrumented, in build-fuzz/.
+bash scripts/fuzz.sh --build-only
