@@ -6,6 +6,8 @@
 import { Body } from './body.ts';
 import type { Api } from './rules.ts';
 import type { MainPc } from './server.ts';
+import { notFound } from './errors.ts';
+import { PERMISSIONS, type Permission } from './model/permissions.ts';
 import { isSeedName, SEED_NAMES } from './seeds/index.ts';
 import type { PairingKind } from './store.ts';
 
@@ -69,6 +71,20 @@ export function defineDev(api: Api, pc: MainPc): void {
   });
 
   api.get('/dev/routes', open, () => pc.routes());
+
+  /** {grant?: [permission], revoke?: [permission]}: one staff member's rights for a test; a reset brings back the seed's. */
+  api.post('/dev/staff/:username/permissions', open, (ctx) => {
+    const staff = pc.restaurant.staffByName(ctx.params.username) ?? notFound('No such staff member.');
+    const known = (name: string, list: string) => {
+      if (!PERMISSIONS.includes(name as Permission)) ctx.body.invalid(list, `Unknown permission ${name}.`);
+      return name as Permission;
+    };
+    const grant = ctx.body.texts('grant').map((p) => known(p, 'grant'));
+    const revoke = ctx.body.texts('revoke').map((p) => known(p, 'revoke'));
+    ctx.body.done();
+    staff.permissions = [...new Set([...staff.permissions, ...grant])].filter((p) => !revoke.includes(p));
+    return { username: staff.username, permissions: staff.permissions };
+  });
 
   api.post('/dev/pairing-codes', open, (ctx) => {
     const wanted = ctx.body.text('kind');
