@@ -37,8 +37,9 @@ run_one() {
   local name=$1 exe="$build_dir/fuzz/fuzz_$1"
   local log="$build_dir/logs/$name.log" work="$build_dir/corpus/$name" crashes="$build_dir/crashes/$name/"
   mkdir -p "$work" "$crashes"
+  : >"$log"
   local regressions=(tests/fuzz/regressions/"$name"/*)
-  if [ -e "${regressions[0]}" ] && ! "$exe" "${regressions[@]}" >"$log" 2>&1; then
+  if [ -e "${regressions[0]}" ] && ! "$exe" "${regressions[@]}" >>"$log" 2>&1; then
     echo "fuzz $name: a kept regression input fails again (see $log)"
     return 1
   fi
