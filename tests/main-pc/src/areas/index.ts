@@ -4,6 +4,7 @@ import { authArea } from './auth.ts';
 import { billRequestsArea } from './billRequests.ts';
 import { billsArea } from './bills.ts';
 import { brandingArea } from './branding.ts';
+import { customersArea } from './customers.ts';
 import { devicesArea } from './devices.ts';
 import { kitchenArea } from './kitchen.ts';
 import { mergedTablesArea } from './mergedTables.ts';
@@ -24,6 +25,7 @@ export function defineAreas(api: Api, services: Services): void {
   menuArea(api);
   tablesArea(api);
   ordersArea(api);
+  customersArea(api);
   kitchenArea(api);
   billsArea(api);
   mergedTablesArea(api);

@@ -52,6 +52,11 @@ function dispatch(ctx: Ctx<unknown>, order: OrderRecord, lines: LineRecord[]): v
   order.holdToTell = false;
 }
 
+/** A rate that may still be used, else none. */
+function activeRate(ctx: Ctx<unknown>, id: string | null): string | null {
+  return id && ctx.r.menu.priceTypes.some((p) => p.id === id && p.isActive) ? id : null;
+}
+
 export function ordersArea(api: Api): void {
   const answer = (r: Restaurant, order: OrderRecord): Order => orderView(r, order);
 
@@ -88,6 +93,11 @@ export function ordersArea(api: Api): void {
     if (platformId && !platformOrderNo) b.invalid('platformOrderNo', 'Enter the platform order number.');
     if (priceTypeId && !ctx.r.menu.priceTypes.some((p) => p.id === priceTypeId && p.isActive)) b.invalid('priceTypeId', 'Choose one of the rates.');
     if (priceTypeId) ctx.require('orders.price_type');
+    const customer = fields.customerId ? ctx.r.customers.find((c) => c.id === fields.customerId) : undefined;
+    if (fields.customerId && !customer) b.invalid('customerId', 'This customer is not in the customer book.');
+    const personId = b.optText('deliveryPersonId');
+    const person = personId ? ctx.r.deliveryPersons.find((p) => p.id === personId && p.isActive) : undefined;
+    if (personId && (!person || orderType !== 'delivery')) b.invalid('deliveryPersonId', 'Choose one of the delivery persons for a delivery order.');
     const table = tableId ? freeTable(ctx, orderType, tableId) : null;
     const source = platform && ['swiggy', 'zomato', 'uber_eats', 'express'].includes(platform.legacySource) ? (platform.legacySource as Order['source']) : 'direct';
     const draft = {
@@ -95,12 +105,19 @@ export function ordersArea(api: Api): void {
       createdById: ctx.user.id,
       tableId: table?.id ?? null,
       guests: orderType === 'dine_in' ? (guests ?? 2) : guests,
-      priceTypeId: source === 'direct' ? priceTypeId : null,
+      // A saved customer's own rate applies unless one was chosen for the order.
+      priceTypeId: source === 'direct' ? (priceTypeId ?? activeRate(ctx, customer?.priceTypeId ?? null)) : null,
       source,
       platformId: platform?.id ?? null,
       platformName: platform?.name ?? null,
       platformOrderNo,
+      deliveryPersonId: person?.id ?? null,
+      deliveryPersonName: person?.name ?? null,
       ...fields,
+      customerName: fields.customerName ?? customer?.name ?? null,
+      customerPhone: fields.customerPhone ?? customer?.phone ?? null,
+      deliveryAddress: orderType === 'delivery' ? (fields.deliveryAddress ?? customer?.address ?? null) : null,
+      customerCredit: customer?.creditEnabled ?? false,
     };
     // Price the lines against the channel the order will have before anything is stored;
     // this also answers every field's fault at once.

@@ -1,6 +1,8 @@
 import type { DeliveryPlatform, Menu, PriceType, ShopFlags, ShopOrderKind } from '../../../../web/src/api/contract/index.ts';
 import { defaultBilling, type BillingSettings, type BillRecord } from './bills.ts';
+import type { BookingRecord } from './bookings.ts';
 import { Clock } from './clock.ts';
+import type { CustomerRecord, DeliveryPersonRecord } from './customers.ts';
 import type { TicketRecord } from './kitchen.ts';
 import type { BillRequestRecord, MergeGroupRecord, OrderRecord } from './orders.ts';
 import type { Permission, Role } from './permissions.ts';
@@ -94,6 +96,11 @@ export class Restaurant {
   /** Delivery platforms whose orders the cashier types in. */
   platforms: DeliveryPlatform[] = [];
   tables: TableRecord[] = [];
+  /** Tables booked for later, in the order they were taken. */
+  readonly bookings: BookingRecord[] = [];
+  /** The customer book. */
+  readonly customers: CustomerRecord[] = [];
+  readonly deliveryPersons: DeliveryPersonRecord[] = [];
   readonly orders = new Map<string, OrderRecord>();
   /** Kitchen order tickets, oldest first. */
   readonly tickets: TicketRecord[] = [];

@@ -1,4 +1,5 @@
 import type { Floor, FloorKind, OpenOrderSummary, Table } from '../../../../web/src/api/contract/index.ts';
+import { nextBooking, reservationView } from './bookings.ts';
 import { isLive, isWaiting, lineTotal, serviceStatus, type OrderRecord } from './orders.ts';
 import type { Restaurant } from './restaurant.ts';
 
@@ -43,10 +44,11 @@ function summary(r: Restaurant, order: OrderRecord): OpenOrderSummary {
 
 export function tableView(r: Restaurant, table: TableRecord, open: Map<string, OrderRecord>): Table {
   const order = open.get(table.id);
+  const booking = nextBooking(r, table.id);
   return {
     ...table,
     openOrder: order ? summary(r, order) : null,
-    reservation: null,
+    reservation: booking ? reservationView(r, booking) : null,
   };
 }
 

@@ -6,6 +6,7 @@ import { seedLargeMenu } from './large-menu.ts';
 import { seedLargeOrders } from './large-orders.ts';
 import { seedDemoOrders } from './orders.ts';
 import { seedPayments } from './payments.ts';
+import { seedDemoPeople, seedLargePeople } from './people.ts';
 import { seedShop } from './shop.ts';
 import { seedStaff } from './staff.ts';
 
@@ -32,8 +33,8 @@ function seedProfile(r: Restaurant): void {
 const SEEDS: Record<SeedName, ((r: Restaurant) => void)[]> = {
   // The staff and payment methods stay, so someone can sign in; no menu, tables or orders.
   empty: [seedProfile, seedStaff, seedBilling],
-  demo: [seedProfile, seedStaff, seedDemoMenu, seedBilling, seedDemoFloors, seedDemoOrders, seedShop, seedPayments],
-  large: [seedProfile, seedStaff, seedLargeMenu, seedBilling, seedLargeFloors, seedLargeOrders, seedShop, seedPayments],
+  demo: [seedProfile, seedStaff, seedDemoMenu, seedBilling, seedDemoFloors, seedDemoOrders, seedShop, seedPayments, seedDemoPeople],
+  large: [seedProfile, seedStaff, seedLargeMenu, seedBilling, seedLargeFloors, seedLargeOrders, seedShop, seedPayments, seedLargePeople],
 };
 
 /** A new restaurant from a named seed; `now` sets the model's clock first (seeded times follow it). */

@@ -3,6 +3,8 @@ export type * from './auth';
 export type * from './bills';
 export type * from './branding';
 export type * from './common';
+export type * from './customers';
+export type * from './delivery';
 export type * from './kitchen';
 export type * from './menu';
 export type * from './orders';
