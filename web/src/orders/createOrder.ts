@@ -1,0 +1,89 @@
+import { useCallback, useRef, useState } from 'react';
+import { apiObject, errorText } from '../api/client';
+import type { CreateOrderBody, LineRequest, Order, OrderType } from '../api/contract/orders';
+import { newRequestId } from '../api/requestId';
+import { mainPcAnswered } from './api';
+import type { OrderDraft } from './draft';
+import type { NewOrderResult } from './newOrderForm';
+
+export const createOrder = (body: CreateOrderBody) => apiObject<Order>('POST', '/api/v1/orders', body);
+
+/** The new-order dialog's body: its type, the table or box it was opened for, and its result. */
+export function dialogOrderBody(requestId: string, orderType: OrderType, tableId: string | null | undefined, result: NewOrderResult): CreateOrderBody {
+  const body: CreateOrderBody = { requestId, orderType, ...result };
+  if (tableId) body.tableId = tableId;
+  return body;
+}
+
+/** The Modern layout's first item on a free table creates the order from the draft. */
+export function firstItemBody(
+  requestId: string,
+  tableId: string,
+  draft: OrderDraft,
+  line: LineRequest,
+  rate: { id: string | null; allowed: boolean },
+): CreateOrderBody {
+  const body: CreateOrderBody = { requestId, orderType: 'dine_in', tableId, items: [line] };
+  const guests = /^\d+$/u.test(draft.guests.trim()) ? Number.parseInt(draft.guests.trim(), 10) : NaN;
+  if (Number.isFinite(guests)) body.guests = guests;
+  if (draft.name.trim()) body.customerName = draft.name.trim();
+  if (draft.phone.trim()) body.customerPhone = draft.phone.trim();
+  if (draft.customerId) body.customerId = draft.customerId;
+  if (draft.note.trim()) body.notes = draft.note.trim();
+  if (rate.id && rate.allowed) body.priceTypeId = rate.id;
+  return body;
+}
+
+export const quickBillBody = (requestId: string): CreateOrderBody => ({ requestId, orderType: 'takeaway', source: 'direct' });
+
+/** The Classic layout's tap on a free table. */
+export const freeTableBody = (requestId: string, tableId: string): CreateOrderBody => ({ requestId, orderType: 'dine_in', tableId, guests: 2 });
+
+export interface OrderCreation {
+  busy: boolean;
+  error: string | null;
+  /** Forget the last attempt's error and request id: a new dialog begins. */
+  begin: () => void;
+  /** Sends the body that `build` makes with this attempt's request id; the created order, or undefined on failure. */
+  create: (build: (requestId: string) => CreateOrderBody) => Promise<Order | undefined>;
+}
+
+/**
+ * Creating an order from a dialog. One request id serves the dialog until the
+ * main PC answers: a retry after a lost answer sends the same id, so the main
+ * PC hands back the order it already made instead of opening a second one.
+ * A refusal was answered (nothing was made), so the next attempt gets a new id.
+ */
+export function useOrderCreation(): OrderCreation {
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const requestId = useRef<string | null>(null);
+  const running = useRef(false);
+
+  const begin = useCallback(() => {
+    requestId.current = null;
+    setError(null);
+  }, []);
+
+  const create = useCallback(async (build: (requestId: string) => CreateOrderBody) => {
+    if (running.current) return undefined;
+    running.current = true;
+    setBusy(true);
+    setError(null);
+    requestId.current ??= newRequestId();
+    try {
+      const order = await createOrder(build(requestId.current));
+      requestId.current = null;
+      return order;
+    } catch (failure) {
+      if (mainPcAnswered(failure)) requestId.current = null;
+      setError(errorText(failure));
+      return undefined;
+    } finally {
+      running.current = false;
+      setBusy(false);
+    }
+  }, []);
+
+  return { busy, error, begin, create };
+}

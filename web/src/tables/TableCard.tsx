@@ -1,0 +1,55 @@
+import { pillText, type CardState } from './cardState';
+import { KitchenSteps } from './KitchenSteps';
+import './tables.css';
+
+export interface TableCardProps {
+  name: string;
+  state: CardState;
+  picked?: boolean;
+  disabled?: boolean;
+  amount?: string;
+  meta?: string;
+  /** 0 to 4: draws the kitchen's step bar. */
+  step?: number;
+  count?: number;
+  /** The pill's text in place of the state's (or the kitchen step's) label. */
+  label?: string;
+  ariaLabel?: string;
+  onClick?: () => void;
+}
+
+/** One table, box or order as a coloured tile: state by colour, kitchen progress by its bar. */
+export function TableCard({ name, state, picked = false, disabled = false, amount, meta, step, count = 0, label, ariaLabel, onClick }: TableCardProps) {
+  const line = [amount, meta].filter(Boolean).join(' ');
+  return (
+    <button
+      type="button"
+      className={`tcard tcard--${state}${picked ? ' tcard--picked' : ''}`}
+      aria-pressed={picked ? true : undefined}
+      aria-label={ariaLabel}
+      disabled={disabled}
+      onClick={onClick}
+    >
+      <span className="tcard__dot" aria-hidden="true" />
+      <span className="tcard__name">{name}</span>
+      {line && (
+        <span className="tcard__line" title={line}>
+          {amount && <b className="tcard__amount">{amount}</b>}
+          {meta && <span className="tcard__meta">{meta}</span>}
+        </span>
+      )}
+      {step !== undefined && <KitchenSteps step={step} />}
+      <span className="tcard__foot">
+        <span className="tcard__pill">
+          <span className="tcard__pill-dot" aria-hidden="true" />
+          {pillText(state, step, label)}
+        </span>
+        {count > 0 && (
+          <span className="tcard__count" title={`${count} items`}>
+            {count}
+          </span>
+        )}
+      </span>
+    </button>
+  );
+}

@@ -1,0 +1,53 @@
+import { describe, expect, it } from 'vitest';
+import { line, order } from '../../test/orderFixtures';
+import { booking, openOrder } from '../../test/tableFixtures';
+import { kitchenStep, orderState, pillText, stepsAriaLabel, stepsTitle, tableState, type CardState } from './cardState';
+
+describe('card state', () => {
+  it.each<[string, Parameters<typeof openOrder>[0] | null, boolean, CardState, string]>([
+    ['a free table', null, false, 'free', 'Available'],
+    ['a booked table', null, true, 'reserved', 'Reserved'],
+    ['an order being eaten', {}, false, 'busy', 'Occupied'],
+    ['an order with a booking still on the table', {}, true, 'busy', 'Occupied'],
+    ['unsent items', { hasUnsentItems: true }, false, 'pending', 'Items not sent'],
+    ['food ready', { serviceStatus: 'food_ready' }, false, 'ready', 'Food ready'],
+    ['food ready with unsent items', { serviceStatus: 'food_ready', hasUnsentItems: true }, false, 'pending', 'Items not sent'],
+    ['billed', { billStatus: 'unpaid', billTotalMinor: 52000 }, false, 'billed', 'Payment pending'],
+    ['billed with unsent items', { billStatus: 'unpaid', hasUnsentItems: true }, false, 'billed', 'Payment pending'],
+    ['a bill request and a bill', { serviceStatus: 'bill_requested', billStatus: 'unpaid' }, false, 'requested', 'Bill requested'],
+  ])('%s', (_, open, booked, state, label) => {
+    const table = { openOrder: open ? openOrder(open) : null, reservation: booked ? booking() : null };
+    expect(tableState(table)).toBe(state);
+    expect(pillText(state, undefined)).toBe(label);
+  });
+
+  it('reads an order the same way, with its bill in place of the bill status', () => {
+    expect(orderState(order({ bill: { id: 'b', invoiceNumber: 'INV-1', totalMinor: 1, paidMinor: 0, status: 'unpaid' }, hasUnsentItems: true }))).toBe('billed');
+    expect(orderState(order({ serviceStatus: 'bill_requested', bill: null }))).toBe('requested');
+    expect(orderState(order({ serviceStatus: 'food_ready' }))).toBe('ready');
+    expect(orderState(order({ serviceStatus: 'completed' }))).toBe('busy');
+    expect(pillText('closed', 0)).toBe('Closed');
+  });
+});
+
+describe('kitchen step', () => {
+  it.each<[string, string[], number, string, string]>([
+    ['nothing sent', ['new', 'cancelled'], 0, 'Kitchen: nothing sent yet', 'Nothing is in the kitchen yet'],
+    ['sent', ['sent', 'new'], 1, 'Kitchen: Sent to kitchen (step 1 of 4)', 'Kitchen: Sent to kitchen'],
+    ['the least advanced decides', ['served', 'preparing'], 2, 'Kitchen: Preparing (step 2 of 4)', 'Kitchen: Sent to kitchen → Preparing'],
+    ['ready', ['ready', 'served', 'cancelled'], 3, 'Kitchen: Food ready (step 3 of 4)', 'Kitchen: Sent to kitchen → Preparing → Food ready'],
+    ['all served', ['served'], 4, 'Kitchen: Served (step 4 of 4)', 'Kitchen: Sent to kitchen → Preparing → Food ready → Served'],
+  ])('%s', (_, statuses, step, aria, title) => {
+    expect(kitchenStep(statuses.map((status) => line({ status: status as never })))).toBe(step);
+    expect(stepsAriaLabel(step)).toBe(aria);
+    expect(stepsTitle(step)).toBe(title);
+  });
+
+  it('names the step on a busy card only; a given label wins', () => {
+    // A busy table whose kitchen has all its food ready reads "Food ready" but stays orange.
+    expect(pillText('busy', 3)).toBe('Food ready');
+    expect(pillText('busy', 0)).toBe('Occupied');
+    expect(pillText('pending', 2)).toBe('Items not sent');
+    expect(pillText('pending', 0, 'To accept')).toBe('To accept');
+  });
+});

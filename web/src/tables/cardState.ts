@@ -1,0 +1,73 @@
+import type { Order, OrderLine } from '../api/contract/orders';
+import type { Table } from '../api/contract/tables';
+
+/** The service state a card shows by its colour; "closed" serves the online and QR lists only. */
+export type CardState = 'free' | 'busy' | 'pending' | 'ready' | 'requested' | 'billed' | 'reserved' | 'closed';
+
+export const STATE_LABELS: Record<CardState, string> = {
+  free: 'Available',
+  busy: 'Occupied',
+  pending: 'Items not sent',
+  ready: 'Food ready',
+  requested: 'Bill requested',
+  billed: 'Payment pending',
+  reserved: 'Reserved',
+  closed: 'Closed',
+};
+
+/** The states a table filter offers, in order. */
+export const FILTER_STATES: readonly CardState[] = ['free', 'busy', 'pending', 'ready', 'requested', 'billed', 'reserved'];
+
+interface ServiceFacts {
+  serviceStatus: string;
+  hasUnsentItems: boolean;
+}
+
+/** The bill request wins over a bill, a bill over unsent items, unsent items over ready food. */
+function runningState(facts: ServiceFacts, billed: boolean): CardState {
+  if (facts.serviceStatus === 'bill_requested') return 'requested';
+  if (billed) return 'billed';
+  if (facts.hasUnsentItems) return 'pending';
+  if (facts.serviceStatus === 'food_ready') return 'ready';
+  return 'busy';
+}
+
+export function tableState(table: Pick<Table, 'openOrder' | 'reservation'>): CardState {
+  const open = table.openOrder;
+  if (open) return runningState(open, Boolean(open.billStatus));
+  return table.reservation ? 'reserved' : 'free';
+}
+
+export function orderState(order: Pick<Order, 'serviceStatus' | 'hasUnsentItems' | 'bill'>): CardState {
+  return runningState(order, Boolean(order.bill));
+}
+
+/** The kitchen's steps, 1 to 4. */
+export const STEP_LABELS = ['Sent to kitchen', 'Preparing', 'Food ready', 'Served'] as const;
+const STEP_STATUSES = ['sent', 'preparing', 'ready', 'served'];
+
+/** How far the kitchen has got: the least advanced item it has seen decides; 0 when it has seen none. */
+export function kitchenStep(items: readonly Pick<OrderLine, 'status'>[]): number {
+  let lowest = Infinity;
+  for (const item of items) {
+    if (item.status === 'cancelled' || item.status === 'new') continue;
+    const at = STEP_STATUSES.indexOf(item.status);
+    if (at >= 0) lowest = Math.min(lowest, at);
+  }
+  return lowest === Infinity ? 0 : lowest + 1;
+}
+
+/** The pill's text: a label given wins; a busy card in the kitchen names its step. */
+export function pillText(state: CardState, step: number | undefined, label?: string): string {
+  if (label) return label;
+  if (state === 'busy' && step !== undefined && step >= 1) return STEP_LABELS[step - 1];
+  return STATE_LABELS[state];
+}
+
+export function stepsAriaLabel(step: number): string {
+  return step === 0 ? 'Kitchen: nothing sent yet' : `Kitchen: ${STEP_LABELS[step - 1]} (step ${step} of 4)`;
+}
+
+export function stepsTitle(step: number): string {
+  return step === 0 ? 'Nothing is in the kitchen yet' : `Kitchen: ${STEP_LABELS.slice(0, step).join(' → ')}`;
+}
