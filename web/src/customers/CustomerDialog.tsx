@@ -82,7 +82,7 @@ export function CustomerDialog({ phone = '', onClose, onSaved }: { phone?: strin
 
   return (
     <Dialog title="New customer" onClose={onClose}>
-      <form className="cust-form" onSubmit={(e) => void submit(e)}>
+      <form className="cust-form" noValidate onSubmit={(e) => void submit(e)}>
         <Field id="cust-name" label="Name" required error={fieldErrors.name}>
           <input id="cust-name" autoFocus {...text('name')} />
         </Field>

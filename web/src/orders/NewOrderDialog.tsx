@@ -168,7 +168,7 @@ export function NewOrderDialog({ orderType, place, guests: startGuests = 2, busy
 
   return (
     <Dialog title={newOrderTitle(orderType, place)} onClose={onClose} wide={orderType !== 'dine_in'} className="new-order">
-      <form onSubmit={submit}>
+      <form noValidate onSubmit={submit}>
         {orderType === 'dine_in' && (
           <fieldset className="new-order__box">
             <legend>Guests</legend>

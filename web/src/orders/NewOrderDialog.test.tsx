@@ -1,0 +1,254 @@
+import { act, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import type { Customer } from '../api/contract/customers';
+import { fakeFetch, menu, order, withSession, type FakeCall } from '../../test/orderFixtures';
+import { dialogOrderBody, firstItemBody, useOrderCreation } from './createOrder';
+import { NewOrderDialog, type NewOrderDialogProps } from './NewOrderDialog';
+import { customerSearchTerm, splitName, type NewOrderResult } from './newOrderForm';
+
+const customer = (fields: Partial<Customer> = {}): Customer => ({
+  id: 'c1',
+  name: 'Kavya Menon',
+  phone: '98450 12345',
+  address: '21, 1st Main',
+  creditEnabled: true,
+  creditLimitMinor: null,
+  balanceMinor: 120000,
+  orderCount: 1,
+  ...fields,
+});
+const ALL = ['orders.create', 'customers.manage', 'customers.credit', 'orders.price_type'];
+const PLATFORMS = [
+  { id: 'dp-swiggy', name: 'Swiggy', isActive: true, legacySource: 'swiggy' },
+  { id: 'dp-old', name: 'Old', isActive: false, legacySource: 'zomato' },
+];
+const PERSONS = [
+  { id: 'rider-1', name: 'Ramesh', phone: '98765 00011', isActive: true, openOrders: 2 },
+  { id: 'rider-3', name: 'Imran', phone: null, isActive: false, openOrders: 0 },
+];
+const RATES = menu({ priceTypes: [{ id: 'pt-corp', name: 'Corporate', color: '', isActive: true }] });
+
+type Reply = Awaited<ReturnType<Parameters<typeof fakeFetch>[0]>>;
+function server(extra: (call: FakeCall) => Reply | undefined = () => undefined) {
+  return fakeFetch((call) => {
+    const own = extra(call);
+    if (own) return own;
+    if (call.path === '/api/v1/delivery-platforms') return { body: PLATFORMS };
+    if (call.path === '/api/v1/delivery-persons') return { body: PERSONS };
+    if (call.path === '/api/v1/menu') return { body: RATES };
+    if (call.path.startsWith('/api/v1/customers?')) return { body: [customer(), customer({ id: 'c2', name: 'Kavin', orderCount: 3, balanceMinor: 0 })] };
+    return { status: 404, body: { error: { code: 'NOT_FOUND', message: 'nothing' } } };
+  });
+}
+
+function open(props: Partial<NewOrderDialogProps> = {}, permissions = ALL) {
+  const onCreate = vi.fn<(result: NewOrderResult) => void>();
+  render(<NewOrderDialog orderType="takeaway" busy={false} onClose={() => undefined} onCreate={onCreate} {...props} />, { wrapper: withSession(permissions) });
+  return onCreate;
+}
+const type = (label: string, value: string) => fireEvent.change(screen.getByLabelText(label), { target: { value } });
+const start = () => fireEvent.click(screen.getByRole('button', { name: 'Start order' }));
+const searches = (calls: FakeCall[]) => calls.filter((c) => c.path.startsWith('/api/v1/customers?')).map((c) => new URLSearchParams(c.path.split('?')[1]).get('search'));
+
+describe('new order dialog', () => {
+  it('dine-in: the starting guests are chosen; a booking of 10 marks none and sends 10 unless one is picked', () => {
+    server();
+    const onCreate = open({ orderType: 'dine_in', place: 'T4', guests: 10 });
+    expect(screen.getByRole('dialog', { name: 'New dine-in order · T4' })).toBeTruthy();
+    expect(screen.queryAllByRole('button', { pressed: true })).toEqual([]);
+    start();
+    expect(onCreate).toHaveBeenLastCalledWith({ guests: 10 });
+    fireEvent.click(screen.getByRole('button', { name: '3' }));
+    start();
+    expect(onCreate).toHaveBeenLastCalledWith({ guests: 3 });
+  });
+
+  it('delivery from a platform asks only its order number, and refuses an empty one', async () => {
+    server();
+    const onCreate = open({ orderType: 'delivery' });
+    fireEvent.click(await screen.findByRole('button', { name: 'Swiggy' }));
+    expect(screen.queryByRole('button', { name: 'Old' })).toBeNull();
+    expect(screen.queryByLabelText('Phone')).toBeNull();
+    expect(document.activeElement).toBe(screen.getByLabelText(/Swiggy order number/));
+    type('Swiggy order number *', '   ');
+    start();
+    expect(screen.getByRole('alert').textContent).toBe('Enter the Swiggy order number.');
+    expect(onCreate).not.toHaveBeenCalled();
+    // Choosing a tile clears the error.
+    fireEvent.click(screen.getByRole('button', { name: 'Swiggy' }));
+    expect(screen.queryByRole('alert')).toBeNull();
+    type('Swiggy order number *', ' 4521786 ');
+    start();
+    expect(onCreate).toHaveBeenCalledWith({ platformId: 'dp-swiggy', platformOrderNo: '4521786' });
+  });
+
+  it('a takeaway never offers platforms or a delivery person', () => {
+    server();
+    open();
+    expect(screen.getByRole('dialog', { name: 'New takeaway order' })).toBeTruthy();
+    expect(screen.queryByRole('group', { name: 'Order from' })).toBeNull();
+    expect(screen.queryByLabelText('Delivery person')).toBeNull();
+  });
+
+  it('looks customers up by four digits of the phone, else by two letters of the name, with the text as one query value', async () => {
+    expect([customerSearchTerm('984', ''), customerSearchTerm('98-45', 'K'), customerSearchTerm('984', 'Ka'), customerSearchTerm('', ' a&b #1 ')]).toEqual([null, '9845', 'Ka', 'a&b #1']);
+    const s = server();
+    open();
+    type('Phone', '984');
+    await new Promise((r) => setTimeout(r, 400));
+    expect(searches(s.calls)).toEqual([]);
+    type('Customer name', 'a&b #1');
+    await waitFor(() => expect(searches(s.calls)).toEqual(['a&b #1']));
+    type('Phone', '98 45');
+    await waitFor(() => expect(searches(s.calls)).toEqual(['a&b #1', '9845']));
+  });
+
+  it('a chosen customer fills the fields; editing the name drops the choice and searches again', async () => {
+    const s = server();
+    const onCreate = open({ orderType: 'delivery' });
+    type('Customer name', 'Kav');
+    const list = await screen.findByRole('list', { name: 'Saved customers' });
+    expect(list.textContent).toContain('1 order · owes ₹1,200.00');
+    expect(list.textContent).toContain('3 orders');
+    fireEvent.click(screen.getByRole('button', { name: /Kavya Menon/ }));
+    expect(screen.getByRole('status').textContent).toBe(' Saved customer: Kavya Menon · credit allowed');
+    expect((screen.getByLabelText('Phone') as HTMLInputElement).value).toBe('98450 12345');
+    expect((screen.getByLabelText('Delivery address') as HTMLInputElement).value).toBe('21, 1st Main');
+    expect(screen.queryByRole('list', { name: 'Saved customers' })).toBeNull();
+
+    fireEvent.change(await screen.findByLabelText('Delivery person'), { target: { value: 'rider-1' } });
+    expect(screen.getByRole('option', { name: 'Ramesh · 98765 00011 (2 on the way)' })).toBeTruthy();
+    start();
+    expect(onCreate).toHaveBeenLastCalledWith({ source: 'direct', customerName: 'Kavya Menon', customerPhone: '98450 12345', deliveryAddress: '21, 1st Main', deliveryPersonId: 'rider-1', customerId: 'c1' });
+
+    const before = searches(s.calls).length;
+    type('Customer name', 'Kavya Menon R');
+    expect(screen.queryByRole('status')).toBeNull();
+    await waitFor(() => expect(searches(s.calls).length).toBe(before + 1));
+  });
+
+  it.each<[string, string, Record<string, unknown> | null]>([
+    ['an empty limit is no limit', '', { creditEnabled: true, noCreditLimit: true }],
+    ['a limit with a thousands comma', '5,000', { creditEnabled: true, creditLimitMinor: 500000 }],
+    ['an unreadable limit sends nothing', '5k', null],
+  ])('saves a new customer with pay later: %s', async (_, limit, credit) => {
+    const s = server((call) => (call.method === 'POST' ? { body: { customer: customer({ id: 'c9', name: 'Nikhil' }) } } : undefined));
+    const onCreate = open();
+    type('Customer name', 'Nikhil');
+    type('Phone', '90000');
+    fireEvent.click(screen.getByLabelText('Save to the customer book'));
+    fireEvent.change(await screen.findByLabelText('Customer type'), { target: { value: 'pt-corp' } });
+    fireEvent.click(screen.getByLabelText('Allow pay later'));
+    type('Credit limit (₹)', limit);
+    start();
+    if (!credit) {
+      expect(screen.getByRole('alert').textContent).toBe('Enter a valid credit limit, for example 5000 (or leave it empty for no limit).');
+      expect(s.writes()).toEqual([]);
+      return;
+    }
+    await waitFor(() => expect(onCreate).toHaveBeenCalled());
+    expect(s.writes()[0].body).toEqual({ name: 'Nikhil', phone: '90000', priceTypeId: 'pt-corp', ...credit });
+    expect(onCreate.mock.calls[0][0]).toMatchObject({ customerId: 'c9' });
+  });
+
+  it('a customer saved once is kept when the order start fails and is tried again', async () => {
+    const s = server((call) => (call.method === 'POST' ? { body: { customer: customer({ id: 'c9', name: 'Nikhil', phone: '90000', creditEnabled: false }) } } : undefined));
+    const onCreate = vi.fn();
+    const props = { orderType: 'takeaway' as const, busy: false, onClose: () => undefined, onCreate };
+    const { rerender } = render(<NewOrderDialog {...props} />, { wrapper: withSession(ALL) });
+    type('Customer name', 'Nikhil');
+    fireEvent.click(screen.getByLabelText('Save to the customer book'));
+    start();
+    await waitFor(() => expect(onCreate).toHaveBeenCalledTimes(1));
+    rerender(<NewOrderDialog {...props} error="Cannot reach the local server. Is ovo-server running?" />);
+    expect(screen.getByRole('alert').textContent).toBe('Cannot reach the local server. Is ovo-server running?');
+    expect(screen.getByRole('status').textContent).toContain('Nikhil');
+    start();
+    expect(onCreate).toHaveBeenCalledTimes(2);
+    expect(onCreate.mock.calls[1][0]).toMatchObject({ customerId: 'c9' });
+    expect(s.writes()).toHaveLength(1);
+  });
+
+  it('a failed customer save shows its message and starts nothing; without the right the box is not offered', async () => {
+    server((call) => (call.method === 'POST' ? { status: 422, body: { error: { code: 'VALIDATION_FAILED', message: 'Check the marked fields and try again.' } } } : undefined));
+    const onCreate = open({}, ['orders.create', 'customers.manage']);
+    type('Customer name', 'Nikhil');
+    fireEvent.click(screen.getByLabelText('Save to the customer book'));
+    // No rates right and no credit right: nothing more to ask.
+    expect(screen.queryByLabelText('Allow pay later')).toBeNull();
+    start();
+    expect((await screen.findByRole('alert')).textContent).toBe('Check the marked fields and try again.');
+    expect(onCreate).not.toHaveBeenCalled();
+  });
+
+  it('shows "Opening…" while the host creates, with Cancel off', () => {
+    server();
+    open({ busy: true, orderType: 'dine_in' });
+    expect((screen.getByRole('button', { name: 'Opening…' }) as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByRole('button', { name: 'Cancel' }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it('splits a one-word platform name into its larger half first', () => {
+    expect(splitName('magicpin')).toEqual(['magi', 'cpin']);
+    expect(splitName('Dunzo')).toEqual(['Dun', 'zo']);
+    expect(splitName('Fresh Menu Now')).toEqual(['Fresh', 'Menu Now']);
+  });
+});
+
+describe('order creation', () => {
+  it('keeps the request id across a retry after no answer, and takes a new one after a refusal', async () => {
+    let reply: 'network' | 'refuse' | 'ok' = 'network';
+    const s = fakeFetch(() => (reply === 'network' ? 'network' : reply === 'refuse' ? { status: 409, body: { error: { code: 'TABLE_BUSY', message: 'P1 already has order #1010.' } } } : { body: order({ id: 'o9' }) }));
+    const { result } = renderHook(() => useOrderCreation());
+    const build = (id: string) => dialogOrderBody(id, 'takeaway', 't-pickup-1', { source: 'direct', customerName: 'A', customerPhone: '' });
+    await act(() => result.current.create(build));
+    expect(result.current.error).toBe('Cannot reach the local server. Is ovo-server running?');
+    reply = 'refuse';
+    await act(() => result.current.create(build));
+    expect(result.current.error).toBe('P1 already has order #1010.');
+    reply = 'ok';
+    let made;
+    await act(async () => {
+      made = await result.current.create(build);
+    });
+    expect(made).toMatchObject({ id: 'o9' });
+    const ids = s.calls.map((c) => c.body.requestId);
+    expect(ids[0]).toBe(ids[1]);
+    expect(ids[2]).not.toBe(ids[1]);
+    expect(s.calls[2].body).toMatchObject({ orderType: 'takeaway', tableId: 't-pickup-1', source: 'direct', customerName: 'A' });
+  });
+
+  it('the relay’s word that the main PC went silent also keeps the id', async () => {
+    const s = fakeFetch(() => ({ status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'The main PC did not answer.' } } }));
+    const { result } = renderHook(() => useOrderCreation());
+    await act(() => result.current.create((id) => dialogOrderBody(id, 'dine_in', 't1', { guests: 2 })));
+    await act(() => result.current.create((id) => dialogOrderBody(id, 'dine_in', 't1', { guests: 2 })));
+    expect(s.calls[0].body.requestId).toBe(s.calls[1].body.requestId);
+    // A new dialog is a new action.
+    act(() => result.current.begin());
+    await act(() => result.current.create((id) => dialogOrderBody(id, 'dine_in', 't1', { guests: 2 })));
+    expect(s.calls[2].body.requestId).not.toBe(s.calls[1].body.requestId);
+  });
+
+  it('builds the first-item body from the draft, leaving out what is empty', () => {
+    const line = { menuItemId: 'samosa', quantity: 1 };
+    expect(firstItemBody('r', 't3', { guests: '4', phone: ' 98 ', name: ' Asha ', address: '', note: ' no onion ', customerId: 'c1' }, line, { id: 'pt-corp', allowed: true })).toEqual({
+      requestId: 'r',
+      orderType: 'dine_in',
+      tableId: 't3',
+      items: [line],
+      guests: 4,
+      customerName: 'Asha',
+      customerPhone: '98',
+      customerId: 'c1',
+      notes: 'no onion',
+      priceTypeId: 'pt-corp',
+    });
+    expect(firstItemBody('r', 't3', { guests: 'two', phone: '', name: '', address: '', note: '', customerId: '' }, line, { id: 'pt-corp', allowed: false })).toEqual({
+      requestId: 'r',
+      orderType: 'dine_in',
+      tableId: 't3',
+      items: [line],
+    });
+  });
+});
