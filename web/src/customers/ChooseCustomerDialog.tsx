@@ -39,7 +39,7 @@ export function ChooseCustomerDialog({ onClose, onPick }: { onClose: () => void;
     <Dialog title="Choose customer" onClose={onClose}>
       <div className="cust-search">
         <Search size={16} aria-hidden="true" />
-        <input type="search" aria-label="Search customers" placeholder="Name or phone" autoFocus value={search} onChange={(e) => setSearch(e.target.value)} />
+        <input type="search" aria-label="Search customers" placeholder="Name or phone" style={{ paddingLeft: 32 }} autoFocus value={search} onChange={(e) => setSearch(e.target.value)} />
       </div>
       {matches.length === 0 ? (
         <p className="muted">No customers found.</p>

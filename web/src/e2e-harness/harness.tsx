@@ -2,7 +2,7 @@
  * Test page for the browser tests (built only in the "e2e" mode): mounts the
  * foundation's pieces against the relay so their behaviour can be watched
  * from outside. Query: ?signin=user:password or ?token=<session token>,
- * ?dialog=1|tall, ?keyboard=1 (also beside ?screen=order).
+ * ?dialog=1|tall, ?keyboard=1 (also beside ?screen=order), ?screen=order|tables.
  */
 import { lazy, Suspense, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
@@ -103,6 +103,8 @@ function SampleDialog({ tall }: { tall: boolean }) {
 
 // The order screen's test host loads only when asked for (?screen=order).
 const OrderHarness = lazy(() => import('./OrderHarness'));
+// The tables grid, Orders page and new-order dialog (?screen=tables).
+const TablesHarness = lazy(() => import('./TablesHarness'));
 
 function Harness() {
   const params = new URLSearchParams(location.search);
@@ -129,6 +131,16 @@ function Harness() {
         setSignedIn(true);
       },
       (error) => setFailure(errorText(error)),
+    );
+  }
+
+  if (params.get('screen') === 'tables') {
+    if (failure) return <p data-testid="failure">{failure}</p>;
+    if (!user) return <p>Signing in…</p>;
+    return (
+      <Suspense fallback={<p>Loading…</p>}>
+        <TablesHarness user={user} />
+      </Suspense>
     );
   }
 

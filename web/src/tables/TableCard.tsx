@@ -42,7 +42,7 @@ export function TableCard({ name, state, picked = false, disabled = false, amoun
       <span className="tcard__foot">
         <span className="tcard__pill">
           <span className="tcard__pill-dot" aria-hidden="true" />
-          {pillText(state, step, label)}
+          <span className="tcard__pill-text">{pillText(state, step, label)}</span>
         </span>
         {count > 0 && (
           <span className="tcard__count" title={`${count} items`}>

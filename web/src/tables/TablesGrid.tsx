@@ -90,6 +90,7 @@ export function TablesGrid<O extends AppOrderFacts, R extends AppRefundFacts>({
             type="search"
             aria-label={`Search ${noun}`}
             placeholder={`Search ${noun}...`}
+            style={{ paddingLeft: 32 }}
             value={nav.search}
             onChange={(event) => onNav({ search: event.target.value })}
           />
