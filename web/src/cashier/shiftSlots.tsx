@@ -1,11 +1,6 @@
-import type { ReactNode } from 'react';
-
-// Cash shifts have no screens yet: the provider passes its children through
-// and the bar and pill show nothing rather than a shift that does not exist.
-
-export function ShiftProvider({ children }: { children: ReactNode }) {
-  return <>{children}</>;
-}
+// The shift context is real (the checkout needs it); the shift bar and the
+// status-bar pill come with the shift screens and show nothing until then.
+export { ShiftProvider } from '../shifts/ShiftContext';
 
 export function ShiftBar() {
   return null;

@@ -1,6 +1,6 @@
+import { lazy, Suspense } from 'react';
 import type { Menu } from '../api/contract/menu';
 import './orders.css';
-import { Dialog } from '../ui/Dialog';
 import { activeCustomizations } from '../ui/lists';
 import { CancelDialog } from './CancelDialog';
 import { ChangeItemDialog } from './ChangeItemDialog';
@@ -9,6 +9,9 @@ import { RateChangeDialog } from './RateChangeDialog';
 import { ratePreview } from './ratePreview';
 import type { OrderWorkspace } from './useOrderWorkspace';
 
+// The checkout loads with its first opening.
+const CheckoutPanel = lazy(() => import('../checkout/CheckoutPanel'));
+
 /** The dialogs of an order screen, stacked in this order when several are open. */
 export function OrderActions({ ws, menu }: { ws: OrderWorkspace; menu: Menu }) {
   const order = ws.order;
@@ -16,10 +19,9 @@ export function OrderActions({ ws, menu }: { ws: OrderWorkspace; menu: Menu }) {
   return (
     <>
       {ws.checkout && (
-        // The checkout arrives with the checkout screens; until then it says so.
-        <Dialog title="Checkout" onClose={() => ws.setCheckout(false)}>
-          <p className="not-built">Checkout is not built yet.</p>
-        </Dialog>
+        <Suspense fallback={null}>
+          <CheckoutPanel order={order} onClose={() => ws.setCheckout(false)} onOrderChanged={ws.refresh} onSettled={ws.settled} />
+        </Suspense>
       )}
       {ws.optionsFor && (
         <ItemOptionsDialog

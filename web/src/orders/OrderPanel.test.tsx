@@ -122,8 +122,8 @@ describe('merged tables', () => {
     fireEvent.click(button('Try again'));
     await waitFor(() => expect(disabled('Bill & pay')).toBe(false));
     fireEvent.click(button('Bill & pay'));
-    expect(await screen.findByText('Checkout is not built yet.')).toBeTruthy();
-    expect(server.writes()).toEqual([]);
+    expect(await screen.findByRole('dialog', { name: `Bill for order #${o.orderNumber}` })).toBeTruthy();
+    expect(server.writes().filter((c) => c.path.endsWith('/bill-merged-tables'))).toEqual([]);
   });
 
   it('billing the group again after a lost answer keeps its request id', async () => {
@@ -142,7 +142,7 @@ describe('merged tables', () => {
     const ids = server.writes().map((c) => c.body.requestId);
     expect(ids[1]).toBe(ids[0]);
     expect(ids[2]).not.toBe(ids[1]);
-    expect(await screen.findByText('Checkout is not built yet.')).toBeTruthy();
+    expect(await screen.findByRole('dialog', { name: `Bill for order #${o.orderNumber}` })).toBeTruthy();
   });
 });
 

@@ -1,0 +1,107 @@
+import { useEffect, useState, type FormEvent } from 'react';
+import { errorText } from '../api/client';
+import { ApprovalBox, emptyApproval, requestApproval, type Approval } from '../api/approvals';
+import type { Bill, PaymentMethod, RefundRequest } from '../api/contract/bills';
+import { useSession } from '../api/session';
+import { useShift } from '../shifts/ShiftContext';
+import { Dialog } from '../ui/Dialog';
+import { Field } from '../ui/Field';
+import { formatMoney, minorToPlain, parseMoney } from '../ui/money';
+import { loadBilling, refundBill } from './api';
+import './bills.css';
+
+/** Money back to the customer, up to what was paid and not yet refunded. */
+export function RefundDialog({
+  bill,
+  refundable,
+  onClose,
+  onRefunded,
+}: {
+  bill: Pick<Bill, 'id' | 'invoiceNumber' | 'payments'>;
+  refundable: number;
+  onClose: () => void;
+  onRefunded: (bill: Bill) => void;
+}) {
+  const { can } = useSession();
+  const { current } = useShift();
+  const needsManager = !can('bills.refund');
+  const [methods, setMethods] = useState<PaymentMethod[]>([]);
+  const [methodId, setMethodId] = useState('');
+  const [amount, setAmount] = useState(minorToPlain(refundable));
+  const [reason, setReason] = useState('');
+  const [approval, setApproval] = useState<Approval>(emptyApproval);
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  useEffect(() => {
+    let live = true;
+    loadBilling().then(
+      (config) => {
+        if (!live) return;
+        const active = config.paymentMethods.filter((m) => m.isActive);
+        const paidWith = bill.payments.find((p) => p.kind === 'payment')?.methodName;
+        setMethods(active);
+        setMethodId((active.find((m) => m.name === paidWith) ?? active[0])?.id ?? '');
+      },
+      (failure) => live && setError(errorText(failure)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [bill.payments]);
+
+  const blocked = busy || reason.trim().length < 3 || methodId === '' || (needsManager && (approval.username.trim() === '' || approval.pin === ''));
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (blocked) return;
+    const value = parseMoney(amount);
+    if (value === null || value <= 0 || value > refundable) {
+      setError(`Enter an amount up to ${formatMoney(refundable)}.`);
+      return;
+    }
+    setBusy(true);
+    setError(null);
+    try {
+      const body: RefundRequest = { methodId, amountMinor: value, reason };
+      if (needsManager) body.approvalToken = await requestApproval('bills.refund', approval, reason);
+      onRefunded(await refundBill(bill.id, body));
+    } catch (failure) {
+      setError(errorText(failure));
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Dialog title={`Refund ${bill.invoiceNumber}`} onClose={onClose}>
+      <form onSubmit={submit} noValidate>
+        {current !== null && current.shift === null && <p className="notice">Open your shift first — refunds come out of your cash drawer.</p>}
+        <Field id="refund-amount" label="Amount" required hint={`Up to ${formatMoney(refundable)}`}>
+          <input id="refund-amount" type="text" inputMode="decimal" required value={amount} onChange={(e) => setAmount(e.target.value)} />
+        </Field>
+        <Field id="refund-method" label="Refund by" required>
+          <select id="refund-method" required value={methodId} onChange={(e) => setMethodId(e.target.value)}>
+            {methods.map((m) => (
+              <option key={m.id} value={m.id}>
+                {m.name}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <Field id="refund-reason" label="Reason" required>
+          <input id="refund-reason" type="text" required value={reason} onChange={(e) => setReason(e.target.value)} />
+        </Field>
+        {needsManager && <ApprovalBox idPrefix="refund" value={approval} onChange={setApproval} />}
+        {error && <p className="error-text">{error}</p>}
+        <div className="dialog__actions">
+          <button type="button" className="secondary" onClick={onClose}>
+            Back
+          </button>
+          <button type="submit" className="danger" disabled={blocked}>
+            Refund
+          </button>
+        </div>
+      </form>
+    </Dialog>
+  );
+}

@@ -1,0 +1,80 @@
+import { useEffect, useState, type FormEvent } from 'react';
+import { errorText } from '../api/client';
+import type { Bill, PaymentMethod } from '../api/contract/bills';
+import { Dialog } from '../ui/Dialog';
+import { Field } from '../ui/Field';
+import { parseMoney } from '../ui/money';
+import { loadBilling, saveTip } from './api';
+import './bills.css';
+
+/** A tip recorded against the bill; it is not a sale. */
+export function TipDialog({ bill, onClose, onSaved }: { bill: Pick<Bill, 'id' | 'invoiceNumber'>; onClose: () => void; onSaved: () => void }) {
+  const [methods, setMethods] = useState<PaymentMethod[]>([]);
+  const [methodId, setMethodId] = useState('pm-cash');
+  const [amount, setAmount] = useState('');
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  useEffect(() => {
+    let live = true;
+    loadBilling().then(
+      (config) => live && setMethods(config.paymentMethods.filter((m) => m.isActive && !m.isCredit)),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  // The first choice may name a method this restaurant lacks, and a failed list has none: no tip without a real method.
+  const methodKnown = methods.some((m) => m.id === methodId);
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (busy || !methodKnown) return;
+    const value = parseMoney(amount);
+    if (value === null || value <= 0) {
+      setError('Enter the tip amount.');
+      return;
+    }
+    setBusy(true);
+    setError(null);
+    try {
+      await saveTip(bill.id, value, methodId);
+      onSaved();
+    } catch (failure) {
+      setError(errorText(failure));
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Dialog title={`Tip for ${bill.invoiceNumber}`} onClose={onClose}>
+      <form onSubmit={submit} noValidate>
+        <Field id="tip-amount" label="Tip (₹)" required>
+          <input id="tip-amount" type="text" inputMode="decimal" required autoFocus value={amount} onChange={(e) => setAmount(e.target.value)} />
+        </Field>
+        <Field id="tip-method" label="Paid by">
+          <select id="tip-method" value={methodKnown ? methodId : ''} onChange={(e) => setMethodId(e.target.value)}>
+            {!methodKnown && <option value="">Choose…</option>}
+            {methods.map((m) => (
+              <option key={m.id} value={m.id}>
+                {m.name}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <p className="muted">Tips are not sales and have no GST. Cash tips are counted in your drawer.</p>
+        {error && <p className="error-text">{error}</p>}
+        <div className="dialog__actions">
+          <button type="button" className="secondary" onClick={onClose}>
+            Cancel
+          </button>
+          <button type="submit" disabled={busy || !methodKnown}>
+            Save tip
+          </button>
+        </div>
+      </form>
+    </Dialog>
+  );
+}

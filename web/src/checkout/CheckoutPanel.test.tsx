@@ -1,0 +1,248 @@
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { StrictMode, type ReactNode } from 'react';
+import { describe, expect, it, vi } from 'vitest';
+import type { Bill } from '../api/contract/bills';
+import type { Order } from '../api/contract/orders';
+import { ALL_BILL_RIGHTS, bill, checkoutWrapper, config, payment } from '../../test/billFixtures';
+import { fakeFetch, line, menu, order, type FakeCall } from '../../test/orderFixtures';
+import { CheckoutPanel } from './CheckoutPanel';
+
+type Reply = { status?: number; body?: unknown } | 'network';
+const notFound = { status: 404, body: { error: { code: 'NOT_FOUND', message: 'None.' } } };
+
+/** The main PC's answers the checkout needs around the call under test. */
+function mainPc(routes: Record<string, (call: FakeCall) => Reply> = {}) {
+  return fakeFetch((call) => {
+    const key = `${call.method} ${call.path.split('?')[0]}`;
+    if (routes[key]) return routes[key](call);
+    switch (key) {
+      case 'GET /api/v1/billing':
+        return { body: config() };
+      case 'GET /api/v1/settings/upi':
+        return { body: { enabled: false, vpa: '' } };
+      case 'GET /api/v1/upi/gateways/available':
+        return { body: [] };
+      case 'GET /api/v1/menu':
+        return { body: menu() };
+      case 'GET /api/v1/whatsapp/status':
+        return { body: { canSendReceipts: false } };
+      case 'GET /api/v1/bills/b1':
+        return { body: bill() };
+      default:
+        return notFound;
+    }
+  });
+}
+
+function open(o: Order, { permissions = ALL_BILL_RIGHTS, refresh = () => undefined, current = undefined as unknown, strict = false } = {}) {
+  const calls = { close: vi.fn(), changed: vi.fn(), settled: vi.fn() };
+  const Shift = checkoutWrapper(permissions, current === undefined ? { refresh } : { refresh, current: current as never });
+  const wrapper = ({ children }: { children: ReactNode }) => (strict ? <StrictMode>{Shift({ children })}</StrictMode> : Shift({ children }));
+  render(<CheckoutPanel order={o} onClose={calls.close} onOrderChanged={calls.changed} onSettled={calls.settled} />, { wrapper });
+  return calls;
+}
+
+const billed = (fields: Partial<Order> = {}) => order({ bill: { id: 'b1', invoiceNumber: 'ST/2026-27/00041', totalMinor: 42000, paidMinor: 0, status: 'unpaid' }, ...fields });
+const posts = (server: { calls: FakeCall[] }, path: string) => server.calls.filter((c) => c.method === 'POST' && c.path === path);
+const button = (name: string | RegExp) => screen.getByRole('button', { name });
+
+describe('making the bill', () => {
+  it('makes the bill at once, one time only, even when effects run twice', async () => {
+    const server = mainPc({ 'POST /api/v1/orders/o1/bill': () => ({ body: bill() }) });
+    const calls = open(order({ items: [line({ status: 'sent' })] }), { strict: true });
+    expect(await screen.findByLabelText('Receipt ST/2026-27/00041')).toBeTruthy();
+    expect(posts(server, '/api/v1/orders/o1/bill')).toHaveLength(1);
+    expect(posts(server, '/api/v1/orders/o1/bill')[0].body).toMatchObject({ expectedVersion: 1, serviceCharge: false });
+    expect(calls.changed).toHaveBeenCalled();
+    expect(screen.getByRole('dialog', { name: 'Bill ST/2026-27/00041' })).toBeTruthy();
+  });
+
+  it('after a failed immediate attempt, "Try again" repeats the same request id', async () => {
+    const replies: Reply[] = ['network', { body: bill() }];
+    const server = mainPc({ 'POST /api/v1/orders/o1/bill': () => replies.shift()! });
+    const calls = open(order({ items: [line({ status: 'sent' })] }));
+    await screen.findByText('Cannot reach the local server. Is ovo-server running?');
+    fireEvent.click(button('Try again'));
+    await screen.findByLabelText('Receipt ST/2026-27/00041');
+    const [first, second] = posts(server, '/api/v1/orders/o1/bill');
+    expect(second.body.requestId).toBe(first.body.requestId);
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    expect(calls.close).toHaveBeenCalled();
+  });
+
+  it('with items on hold it waits for the cashier and says what stays behind', async () => {
+    const server = mainPc({ 'POST /api/v1/orders/o1/bill': () => ({ body: bill() }) });
+    const o = order({
+      itemCount: 7,
+      subtotalMinor: 52000,
+      items: [line({ status: 'sent', quantity: 2, lineTotalMinor: 40000 }), line({ quantity: 5, held: true, itemName: 'Gulab Jamun', lineTotalMinor: 12000 })],
+    });
+    open(o);
+    expect(await screen.findByText('2 items')).toBeTruthy();
+    expect(screen.getByText('₹400.00')).toBeTruthy();
+    expect(screen.getByRole('note').textContent).toBe('Not taken, on hold: 5 × Gulab Jamun. It is taken off the order when the bill is made.');
+    expect(posts(server, '/api/v1/orders/o1/bill')).toHaveLength(0);
+    fireEvent.click(button('Make bill'));
+    await screen.findByLabelText('Receipt ST/2026-27/00041');
+    expect(posts(server, '/api/v1/orders/o1/bill')).toHaveLength(1);
+  });
+});
+
+describe('the bill as loaded', () => {
+  it.each([
+    ['void', { status: 'void', voidReason: 'Guest left', dueMinor: 0 }, 'Bill void'],
+    ['refunded', { status: 'refunded', paidMinor: 42000, refundedMinor: 42000, dueMinor: 0 }, 'Bill refunded'],
+    ['partially refunded', { status: 'partially_refunded', paidMinor: 42000, refundedMinor: 2000, dueMinor: 0 }, 'Bill partly refunded'],
+  ] as const)('a %s bill shows its own state, never "Payment complete"', async (_name, fields, heading) => {
+    mainPc({ 'GET /api/v1/bills/b1': () => ({ body: bill(fields as Partial<Bill>) }) });
+    const calls = open(billed());
+    expect(await screen.findByRole('heading', { name: heading })).toBeTruthy();
+    expect(screen.queryByText('Payment complete')).toBeNull();
+    expect(screen.getByRole('dialog', { name: 'Bill ST/2026-27/00041' })).toBeTruthy();
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    expect([calls.close.mock.calls.length, calls.settled.mock.calls.length]).toEqual([1, 0]);
+  });
+
+  it('a paid bill: "Paid ·" title, the change to return, and closing settles', async () => {
+    mainPc({ 'GET /api/v1/bills/b1': () => ({ body: bill({ status: 'paid', paidMinor: 42000, dueMinor: 0, payments: [payment('Cash', 42000, 50000)] }) }) });
+    const calls = open(billed());
+    expect(await screen.findByRole('heading', { name: 'Payment complete' })).toBeTruthy();
+    expect(screen.getByText('Return change:').textContent).toBe('Return change: ₹80.00');
+    expect(screen.getByText('₹420.00 received · table is free')).toBeTruthy();
+    fireEvent.keyDown(screen.getByRole('dialog', { name: 'Paid · ST/2026-27/00041' }), { key: 'Escape' });
+    expect([calls.close.mock.calls.length, calls.settled.mock.calls.length]).toEqual([0, 1]);
+  });
+
+  it('a failed configuration load shows its message and nothing else', async () => {
+    mainPc({ 'GET /api/v1/billing': () => ({ status: 500, body: { error: { code: 'INTERNAL', message: 'Billing is down.' } } }) });
+    open(billed());
+    expect(await screen.findByText('Billing is down.')).toBeTruthy();
+    expect(screen.queryByText('Loading…')).toBeNull();
+    expect(screen.queryByLabelText(/^Receipt/)).toBeNull();
+  });
+
+  it('print buttons say that printing is not built yet', async () => {
+    mainPc();
+    open(billed());
+    fireEvent.click(await screen.findByRole('button', { name: 'Print bill' }));
+    expect(await screen.findByText('Printing is not built yet.')).toBeTruthy();
+  });
+});
+
+describe('paying', () => {
+  it('a retry after a lost answer repeats the request id; the next payment gets a new one', async () => {
+    const replies: Reply[] = [
+      { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'The main PC did not answer.' } } },
+      { body: bill({ paidMinor: 10000, dueMinor: 32000, payments: [payment('Cash', 10000)] }) },
+      { body: bill({ status: 'paid', paidMinor: 42000, dueMinor: 0, payments: [payment('Cash', 10000), payment('Card', 32000)] }) },
+    ];
+    const server = mainPc({ 'POST /api/v1/bills/b1/payments': () => replies.shift()! });
+    const calls = open(billed());
+    const amount = await screen.findByLabelText('Amount');
+    fireEvent.change(amount, { target: { value: '100' } });
+    fireEvent.click(button('Pay ₹420.00'));
+    await screen.findByText('The main PC did not answer.');
+    expect((screen.getByLabelText('Amount') as HTMLInputElement).value).toBe('100');
+    fireEvent.click(button('Pay ₹420.00'));
+    await screen.findByText('Still due');
+    fireEvent.click(screen.getByRole('radio', { name: 'Card' }));
+    fireEvent.click(button('Pay ₹320.00'));
+    await screen.findByRole('heading', { name: 'Payment complete' });
+    const bodies = posts(server, '/api/v1/bills/b1/payments').map((c) => c.body);
+    expect(bodies.map((b) => b.payments)).toEqual([
+      [{ methodId: 'pm-cash', amountMinor: 10000 }],
+      [{ methodId: 'pm-cash', amountMinor: 10000 }],
+      [{ methodId: 'pm-card', amountMinor: 32000 }],
+    ]);
+    expect(bodies[1].requestId).toBe(bodies[0].requestId);
+    expect(bodies[2].requestId).not.toBe(bodies[1].requestId);
+    expect(calls.changed).toHaveBeenCalledTimes(1);
+  });
+
+  it('cash: quick amounts fill the cash received, the change shows, and the tender is sent', async () => {
+    const server = mainPc({ 'POST /api/v1/bills/b1/payments': () => ({ body: bill({ status: 'paid', paidMinor: 42000, dueMinor: 0, payments: [payment('Cash', 42000, 50000)] }) }) });
+    open(billed());
+    const chips = within(await screen.findByRole('group', { name: 'Quick cash' })).getAllByRole('button');
+    expect(chips.map((c) => c.textContent)).toEqual(['₹420.00', '₹500.00', '₹600.00', '₹2,000.00']);
+    fireEvent.click(chips[1]);
+    expect((screen.getByLabelText('Cash received') as HTMLInputElement).value).toBe('500.00');
+    expect(screen.getByText('Change to return:').textContent).toBe('Change to return: ₹80.00');
+    fireEvent.click(button('Pay ₹420.00'));
+    await screen.findByText('Return change:');
+    expect(posts(server, '/api/v1/bills/b1/payments')[0].body.payments).toEqual([{ methodId: 'pm-cash', amountMinor: 42000, tenderedMinor: 50000 }]);
+  });
+
+  it('nothing due: Pay sends an empty list', async () => {
+    const server = mainPc({
+      'GET /api/v1/bills/b1': () => ({ body: bill({ discountMinor: 42000, totalMinor: 0, dueMinor: 0 }) }),
+      'POST /api/v1/bills/b1/payments': () => ({ body: bill({ status: 'paid', totalMinor: 0, dueMinor: 0 }) }),
+    });
+    open(billed());
+    fireEvent.click(await screen.findByRole('button', { name: 'Pay ₹0.00' }));
+    await screen.findByRole('heading', { name: 'Payment complete' });
+    expect(posts(server, '/api/v1/bills/b1/payments')[0].body.payments).toEqual([]);
+  });
+
+  it('NO_OPEN_SHIFT asks the shift again; without a shift the form asks to open one', async () => {
+    mainPc({ 'POST /api/v1/bills/b1/payments': () => ({ status: 409, body: { error: { code: 'NO_OPEN_SHIFT', message: 'Open your shift first.' } } }) });
+    const refresh = vi.fn();
+    open(billed(), { refresh });
+    fireEvent.click(await screen.findByRole('button', { name: 'Pay ₹420.00' }));
+    await screen.findByText('Open your shift first.');
+    expect(refresh).toHaveBeenCalledTimes(1);
+  });
+
+  it('without an open shift the whole form is the shift opening', async () => {
+    const server = mainPc({ 'POST /api/v1/shifts': () => ({ body: { shift: {} } }) });
+    const refresh = vi.fn();
+    open(billed(), { refresh, current: { shift: null } });
+    expect(await screen.findByRole('heading', { name: 'Open your shift first' })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: /^Pay / })).toBeNull();
+    fireEvent.click(button('Open shift'));
+    await waitFor(() => expect(refresh).toHaveBeenCalled());
+    expect(posts(server, '/api/v1/shifts')[0].body).toEqual({ openingCashMinor: 0 });
+  });
+
+  it('Pay waits while the shift is not known', async () => {
+    mainPc();
+    open(billed(), { current: null });
+    expect((await screen.findByRole('button', { name: 'Pay ₹420.00' })).hasAttribute('disabled')).toBe(true);
+  });
+
+  it('credit: the box shows the account and Save credit puts the whole due on it', async () => {
+    const server = mainPc({
+      'GET /api/v1/customers/c1': () => ({ body: { customer: { name: 'Sneha Iyer', balanceMinor: 150000, creditLimitMinor: 180000, creditEnabled: true } } }),
+      'POST /api/v1/bills/b1/payments': () => ({ body: bill({ status: 'paid', paidMinor: 42000, dueMinor: 0, customerName: 'Sneha Iyer', payments: [payment('Customer credit', 42000)] }) }),
+    });
+    open(billed({ customerId: 'c1' }));
+    fireEvent.click(await screen.findByRole('radio', { name: 'Customer credit' }));
+    const box = await screen.findByRole('region', { name: 'Credit account' });
+    expect(box.textContent).toContain('After this bill₹1,920.00');
+    expect(box.textContent).toContain('This is over the credit limit.');
+    expect(screen.queryByRole('button', { name: /^Pay / })).toBeNull();
+    fireEvent.click(button('Save credit'));
+    expect(await screen.findByRole('heading', { name: 'Credit saved' })).toBeTruthy();
+    expect(screen.getByText("₹420.00 saved on Sneha Iyer's credit account · table is free")).toBeTruthy();
+    expect(posts(server, '/api/v1/bills/b1/payments')[0].body.payments).toEqual([{ methodId: 'pm-credit', amountMinor: 42000 }]);
+  });
+
+  it('voiding asks a manager when the user may not void, then reloads and closes', async () => {
+    const server = mainPc({
+      'POST /api/v1/auth/approvals': () => ({ body: { approvalToken: 'tok-1' } }),
+      'POST /api/v1/bills/b1/void': () => ({ status: 204 }),
+    });
+    const calls = open(billed(), { permissions: ['bills.settle', 'bills.pay_cash'] });
+    fireEvent.click(await screen.findByRole('button', { name: 'Void bill' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Void bill ST/2026-27/00041' });
+    const submit = within(dialog).getByRole('button', { name: 'Void bill' });
+    fireEvent.change(within(dialog).getByLabelText(/^Reason/), { target: { value: 'Guest added dessert' } });
+    expect(submit.hasAttribute('disabled')).toBe(true);
+    fireEvent.change(within(dialog).getByLabelText(/Manager username/), { target: { value: 'vikram' } });
+    fireEvent.change(within(dialog).getByLabelText(/Manager PIN/), { target: { value: '24680' } });
+    await act(async () => fireEvent.click(submit));
+    await waitFor(() => expect(calls.close).toHaveBeenCalled());
+    expect(calls.changed).toHaveBeenCalled();
+    expect(posts(server, '/api/v1/auth/approvals')[0].body).toMatchObject({ permission: 'bills.void', approverUsername: 'vikram', reason: 'Guest added dessert' });
+    expect(posts(server, '/api/v1/bills/b1/void')[0].body).toEqual({ reason: 'Guest added dessert', approvalToken: 'tok-1' });
+  });
+});

@@ -1,0 +1,243 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { apiObject, errorText } from '../api/client';
+import type { Bill, BillingConfig } from '../api/contract/bills';
+import type { Menu } from '../api/contract/menu';
+import type { Order } from '../api/contract/orders';
+import type { GatewayOption, UpiRequest } from '../api/contract/upi';
+import { loadBill, loadBilling } from '../bills/api';
+import { Receipt } from '../printing/Receipt';
+import { Dialog } from '../ui/Dialog';
+import './checkout.css';
+import { serviceEstimate, type ServiceEstimate } from './estimate';
+import { heldItems } from './makeBill';
+import { MakeBillForm } from './MakeBillForm';
+import { PaymentForm } from './PaymentForm';
+import { printBillFlow } from './printFlow';
+import { billPrinter, NO_PRINTER_FOR_KOT, PRINTING_NOT_BUILT } from './printing';
+import { ClosedBillPanel, SettledPanel } from './SettledPanel';
+import { checkoutTitle } from './settled';
+import type { Preferred } from './tender';
+import { loadGateways, loadUpiRequest, loadUpiSettings, newUpiRequest } from './upiApi';
+
+export const GATEWAY_REFRESH_MS = 20_000;
+export const NOTE_MS = 4000;
+
+export interface CheckoutPanelProps {
+  order: Order;
+  onClose: () => void;
+  /** The caller loads the order again. */
+  onOrderChanged: () => void;
+  /** The bill is settled: the caller closes the dialog and leaves the order. */
+  onSettled: () => void;
+}
+
+/** How a delivery order wants to be paid; other orders have no preference. */
+function preferredOf(order: Order): Preferred {
+  if (order.orderType !== 'delivery' || order.platformId) return null;
+  if (order.deliveryPayment === 'credit' || order.deliveryPayment === 'rider') return order.deliveryPayment;
+  return order.customerCredit ? 'credit' : 'rider';
+}
+
+/** The checkout: the order becomes a bill, shown as a receipt, paid and settled. */
+export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: CheckoutPanelProps) {
+  const billId = order.bill?.id ?? null;
+  const [config, setConfig] = useState<BillingConfig | null>(null);
+  const [bill, setBill] = useState<Bill | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [note, setNote] = useState<string | null>(null);
+  const [upiQr, setUpiQr] = useState(false);
+  const [gateways, setGateways] = useState<GatewayOption[]>([]);
+  const [qrRequest, setQrRequest] = useState<UpiRequest | null>(null);
+  const [estimate, setEstimate] = useState<ServiceEstimate | null>(null);
+  const [slot, setSlot] = useState<HTMLDivElement | null>(null);
+  const shownId = bill?.id ?? null;
+  const shownIdRef = useRef(shownId);
+  const orderRef = useRef(order);
+  useEffect(() => {
+    shownIdRef.current = shownId;
+    orderRef.current = order;
+  });
+
+  // Opening, and again whenever the order's bill changes; late answers are dropped.
+  useEffect(() => {
+    let current = true;
+    loadUpiSettings().then(
+      (s) => current && setUpiQr(s.enabled === true && typeof s.vpa === 'string' && s.vpa !== ''),
+      () => current && setUpiQr(false),
+    );
+    const gatewaysNow = () =>
+      loadGateways(billId).then(
+        (list) => current && setGateways(list),
+        () => current && setGateways([]),
+      );
+    void gatewaysNow();
+    const timer = setInterval(() => void gatewaysNow(), GATEWAY_REFRESH_MS);
+    loadBilling().then(
+      (c) => current && setConfig(c),
+      (failure) => current && setError(errorText(failure)),
+    );
+    if (billId && shownIdRef.current !== billId) {
+      loadBill(billId).then(
+        (b) => current && setBill(b),
+        (failure) => current && setError(errorText(failure)),
+      );
+    }
+    return () => {
+      current = false;
+      clearInterval(timer);
+    };
+  }, [billId]);
+
+  // The service estimate follows the shown bill.
+  useEffect(() => {
+    if (!shownId) return;
+    let current = true;
+    apiObject<Menu>('GET', '/api/v1/menu').then(
+      (menu) => current && setEstimate(serviceEstimate(orderRef.current, menu)),
+      () => current && setEstimate(null),
+    );
+    return () => {
+      current = false;
+    };
+  }, [shownId]);
+
+  useEffect(() => {
+    if (!note) return;
+    const timer = setTimeout(() => setNote(null), NOTE_MS);
+    return () => clearTimeout(timer);
+  }, [note]);
+
+  const close = () => (bill?.status === 'paid' ? onSettled() : onClose());
+
+  const show = useCallback(
+    (next: Bill) => {
+      setBill(next);
+      if (next.status === 'paid') onOrderChanged();
+    },
+    [onOrderChanged],
+  );
+
+  const reloadAfterQr = () => {
+    if (!bill) return;
+    loadBill(bill.id).then(show, (failure) => setError(errorText(failure)));
+  };
+
+  const printBill = async () => {
+    if (!bill) return;
+    setNote(null);
+    setError(null);
+    if (!billPrinter) {
+      setError(PRINTING_NOT_BUILT);
+      return;
+    }
+    try {
+      const result = await printBillFlow({
+        bill,
+        upiQr,
+        open: qrRequest,
+        printer: billPrinter,
+        loadUpi: loadUpiRequest,
+        newUpi: (id) => newUpiRequest(id, {}),
+      });
+      if (result.printed) setNote('Bill sent to the printer.');
+    } catch (failure) {
+      setError(errorText(failure));
+    }
+  };
+
+  const printKot = async () => {
+    if (!bill) return;
+    setNote(null);
+    setError(null);
+    if (!billPrinter) {
+      setError(PRINTING_NOT_BUILT);
+      return;
+    }
+    try {
+      if (await billPrinter.printKot(bill.id)) setNote('KOT sent to the printer.');
+      else setError(NO_PRINTER_FOR_KOT);
+    } catch (failure) {
+      setError(errorText(failure));
+    }
+  };
+
+  let body;
+  if (!config) {
+    body = error ? null : <p role="status">Loading…</p>;
+  } else if (!bill && billId) {
+    body = error ? null : <p role="status">Loading…</p>;
+  } else if (!bill) {
+    body = (
+      <MakeBillForm
+        order={order}
+        confirm={heldItems(order).length > 0}
+        onCancel={onClose}
+        onMade={(made) => {
+          setBill(made);
+          onOrderChanged();
+        }}
+      />
+    );
+  } else {
+    body = (
+      <div className="checkout__columns">
+        <div className="checkout__receipt">
+          <Receipt bill={bill} upi={bill.status === 'unpaid' ? qrRequest : null} />
+          <div className="checkout__slot" ref={setSlot} />
+        </div>
+        <div className="checkout__side">
+          {bill.status === 'unpaid' ? (
+            <PaymentForm
+              key={bill.id}
+              bill={bill}
+              config={config}
+              creditAllowed={order.customerId !== null && order.customerId !== undefined}
+              customerId={order.customerId ?? null}
+              riderAllowed={order.orderType === 'delivery' && !!order.deliveryPersonId}
+              preferred={preferredOf(order)}
+              upiQr={upiQr}
+              gateways={gateways}
+              estimate={estimate}
+              discountSlot={slot}
+              onPaid={show}
+              onAdjusted={(next) => {
+                setBill(next);
+                onOrderChanged();
+              }}
+              onUpiPaid={reloadAfterQr}
+              onUpiChange={setQrRequest}
+              onVoided={() => {
+                onOrderChanged();
+                onClose();
+              }}
+              onItemsReopened={() => {
+                onOrderChanged();
+                onClose();
+              }}
+              onPrint={() => void printBill()}
+              onPrintKot={() => void printKot()}
+            />
+          ) : bill.status === 'paid' ? (
+            <SettledPanel bill={bill} config={config} onPrint={() => void printBill()} onDone={onSettled} />
+          ) : (
+            <ClosedBillPanel bill={bill} onDone={onClose} />
+          )}
+        </div>
+      </div>
+    );
+  }
+
+  return (
+    <Dialog title={checkoutTitle(bill, order.orderNumber)} onClose={close} wide className="checkout">
+      {error && <p className="error-text checkout__error">{error}</p>}
+      {note && (
+        <p className="checkout__note" role="status">
+          {note}
+        </p>
+      )}
+      {body}
+    </Dialog>
+  );
+}
+
+export default CheckoutPanel;

@@ -1,0 +1,112 @@
+import { Receipt } from 'lucide-react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { errorText } from '../api/client';
+import type { Bill } from '../api/contract/bills';
+import type { Order } from '../api/contract/orders';
+import { newRequestId } from '../api/requestId';
+import { makeBill } from '../bills/api';
+import { formatMoney } from '../ui/money';
+import { billPreview, heldItems, heldText } from './makeBill';
+
+export interface MakeBillFormProps {
+  order: Order;
+  /** True when the order has held items: the cashier confirms first. */
+  confirm: boolean;
+  onCancel: () => void;
+  onMade: (bill: Bill) => void;
+}
+
+/** Turns the order into a bill, at once or after the cashier confirms what stays on hold. */
+export function MakeBillForm({ order, confirm, onCancel, onMade }: MakeBillFormProps) {
+  // One id for every attempt of this form, so a repeat cannot make a second bill.
+  const [requestId] = useState(newRequestId);
+  const [busy, setBusy] = useState(!confirm);
+  const [error, setError] = useState<string | null>(null);
+  const started = useRef(false);
+  const alive = useRef(true);
+  const orderRef = useRef(order);
+  useEffect(() => {
+    orderRef.current = order;
+  });
+
+  async function make() {
+    setBusy(true);
+    setError(null);
+    try {
+      const bill = await makeBill(orderRef.current, requestId);
+      if (alive.current) onMade(bill);
+    } catch (failure) {
+      if (alive.current) setError(errorText(failure));
+    } finally {
+      if (alive.current) setBusy(false);
+    }
+  }
+
+  useEffect(() => {
+    alive.current = true;
+    // Once per opening of the form, however often the effect runs.
+    if (!confirm && !started.current) {
+      started.current = true;
+      void make();
+    }
+    return () => {
+      alive.current = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  if (!confirm) {
+    if (error) {
+      return (
+        <div className="make-bill">
+          <p className="error-text">{error}</p>
+          <div className="dialog__actions">
+            <button type="button" className="secondary" onClick={onCancel}>
+              Close
+            </button>
+            <button type="button" disabled={busy} onClick={() => void make()}>
+              Try again
+            </button>
+          </div>
+        </div>
+      );
+    }
+    return (
+      <p className="make-bill make-bill--busy" role="status">
+        Making the bill…
+      </p>
+    );
+  }
+
+  const { count, subtotal } = billPreview(order);
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    if (!busy) void make();
+  };
+  return (
+    <form className="make-bill" onSubmit={submit} noValidate>
+      <div className="make-bill__summary">
+        <Receipt size={28} aria-hidden="true" />
+        <div>
+          <p className="make-bill__count">{count} items</p>
+          <p className="muted">The discount is chosen on the next screen</p>
+        </div>
+        <div className="make-bill__subtotal">
+          <span>Subtotal</span> <b>{formatMoney(subtotal)}</b>
+        </div>
+      </div>
+      <p className="make-bill__held" role="note">
+        {heldText(heldItems(order))}
+      </p>
+      {error && <p className="error-text">{error}</p>}
+      <div className="dialog__actions">
+        <button type="button" className="secondary" disabled={busy} onClick={onCancel}>
+          Cancel
+        </button>
+        <button type="submit" disabled={busy}>
+          {busy ? 'Making bill…' : 'Make bill'}
+        </button>
+      </div>
+    </form>
+  );
+}

@@ -1,0 +1,222 @@
+import { Check, QrCode } from 'lucide-react';
+import { useCallback, useEffect, useEffectEvent, useRef, useState, type FormEvent } from 'react';
+import { ApiError, errorText } from '../api/client';
+import type { Bill } from '../api/contract/bills';
+import type { UpiRequest } from '../api/contract/upi';
+import { Field } from '../ui/Field';
+import { confirmQuestion } from '../ui/confirm';
+import { formatMoney, minorToPlain, parseMoney } from '../ui/money';
+import { askText } from './ask';
+import { useNow } from './hooks';
+import { UpiAppMarks } from './marks';
+import { QrImage } from './QrImage';
+import { claimUpi, cancelUpi, failUpi, loadUpiRequest, newUpiRequest, verifyUpi } from './upiApi';
+import { countdown, isOpenUpi, normalUtr, qrAmount, secondsLeft, UPI_LABELS, UTR_MESSAGE, utrValid } from './upiRules';
+
+export const POLL_MS = 3000;
+
+export interface UpiPanelProps {
+  bill: Pick<Bill, 'id'>;
+  due: number;
+  onPaymentRecorded: () => void;
+  onRequestChange: (request: UpiRequest | null) => void;
+}
+
+function LastRequest({ request }: { request: UpiRequest }) {
+  if (request.status === 'verified') {
+    const kind = request.utr === request.reference ? 'Ref' : 'UTR';
+    return (
+      <p className="qr-panel__last">
+        <Check size={16} aria-hidden="true" /> Last UPI payment verified ({formatMoney(request.amountMinor)}, {kind} {request.utr}).
+      </p>
+    );
+  }
+  if (request.status !== 'failed' && request.status !== 'cancelled') return null;
+  return (
+    <p className="qr-panel__last">
+      Last QR {request.status}
+      {request.closeReason ? `: ${request.closeReason}` : ''}.
+    </p>
+  );
+}
+
+/** The restaurant's own UPI QR for the bill, confirmed by the cashier. */
+export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange }: UpiPanelProps) {
+  const [request, setRequest] = useState<UpiRequest | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [pollError, setPollError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [amount, setAmount] = useState('');
+  const [utr, setUtr] = useState('');
+  const now = useNow();
+  // An answer of an action makes loads that started before it stale.
+  const epoch = useRef(0);
+  const alive = useRef(true);
+  useEffect(() => {
+    alive.current = true;
+    return () => {
+      alive.current = false;
+    };
+  }, []);
+
+  const load = useCallback(() => {
+    const started = epoch.current;
+    loadUpiRequest(bill.id).then(
+      (answer) => {
+        if (!alive.current || started !== epoch.current) return;
+        setRequest(answer);
+        setPollError(null);
+      },
+      (failure) => {
+        if (alive.current && started === epoch.current) setPollError(errorText(failure));
+      },
+    );
+  }, [bill.id]);
+  useEffect(() => {
+    load();
+    const timer = setInterval(load, POLL_MS);
+    return () => clearInterval(timer);
+  }, [load]);
+
+  const open = isOpenUpi(request) ? request : null;
+  const report = useEffectEvent((value: UpiRequest | null) => {
+    onRequestChange(value);
+  });
+  useEffect(() => {
+    report(open);
+  }, [open]);
+  useEffect(
+    () => () => {
+      report(null);
+    },
+    [],
+  );
+
+  async function act(action: () => Promise<UpiRequest>, done?: (answer: UpiRequest) => void) {
+    if (busy) return;
+    setBusy(true);
+    setError(null);
+    try {
+      const answer = await action();
+      if (!alive.current) return;
+      epoch.current += 1;
+      setRequest(answer);
+      done?.(answer);
+    } catch (failure) {
+      if (!alive.current) return;
+      setError(errorText(failure));
+      if (failure instanceof ApiError && failure.code === 'UPI_CHANGED') {
+        epoch.current += 1;
+        load();
+      }
+    } finally {
+      if (alive.current) setBusy(false);
+    }
+  }
+
+  const showQr = () => {
+    const body = qrAmount(amount, parseMoney);
+    if (!body) {
+      setError('Enter a valid amount.');
+      return;
+    }
+    void act(() => newUpiRequest(bill.id, body), () => setUtr(''));
+  };
+
+  const verify = (event: FormEvent) => {
+    event.preventDefault();
+    if (!open) return;
+    const typed = normalUtr(utr);
+    if (!utrValid(typed)) {
+      setError(UTR_MESSAGE);
+      return;
+    }
+    void act(() => verifyUpi(open, typed), () => onPaymentRecorded());
+  };
+
+  const notReceived = () => {
+    if (!open) return;
+    const reason = askText('Payment not received? Say what happened:', 'Not received in the bank');
+    if (reason === null || reason.trim() === '') return;
+    void act(() => failUpi(open, reason));
+  };
+
+  const cancel = async () => {
+    if (!open) return;
+    if (!(await confirmQuestion('Cancel this QR? (e.g. the customer pays another way)'))) return;
+    void act(() => cancelUpi(open, 'Cancelled at the counter'));
+  };
+
+  const shownError = error ?? pollError;
+  if (!open) {
+    return (
+      <section className="qr-panel" aria-label="UPI QR">
+        {request && <LastRequest request={request} />}
+        <Field id="upi-amount" label="UPI amount">
+          <input
+            id="upi-amount"
+            type="text"
+            inputMode="decimal"
+            placeholder={minorToPlain(due)}
+            value={amount}
+            onChange={(e) => setAmount(e.target.value)}
+          />
+        </Field>
+        <p className="qr-panel__scan">Scan &amp; pay with any UPI app</p>
+        <UpiAppMarks />
+        {shownError && <p className="error-text">{shownError}</p>}
+        <button type="button" className="qr-panel__show" disabled={busy} onClick={showQr}>
+          <QrCode size={18} aria-hidden="true" /> Show UPI QR
+        </button>
+      </section>
+    );
+  }
+
+  const left = open.status === 'waiting' ? secondsLeft(open.expiresAt, now) : null;
+  return (
+    <section className="qr-panel qr-panel--open" aria-label="UPI QR">
+      <QrImage svg={open.qrSvg} label="UPI QR code" />
+      <p className="qr-panel__amount">{formatMoney(open.amountMinor)}</p>
+      <p className="qr-panel__payee">
+        to {open.payeeName} · {open.vpa}
+      </p>
+      <p className="qr-panel__ref">Ref {open.reference}</p>
+      <p className={`qr-status qr-status--${open.status}`} role="status">
+        {UPI_LABELS[open.status]}
+        {left !== null ? ` · ${countdown(left)}` : ''}
+      </p>
+      <form className="qr-panel__verify" onSubmit={verify} noValidate>
+        <Field id="upi-utr" label="UTR / UPI transaction ID (optional)" hint="From the bank or UPI app, if you have it.">
+          <input
+            id="upi-utr"
+            type="text"
+            maxLength={40}
+            placeholder="e.g. 412345678901"
+            value={utr}
+            onChange={(e) => setUtr(e.target.value)}
+          />
+        </Field>
+        {shownError && <p className="error-text">{shownError}</p>}
+        <button type="submit" disabled={busy}>
+          <Check size={18} aria-hidden="true" /> Verify payment
+        </button>
+      </form>
+      <div className="qr-panel__tools">
+        {open.status === 'waiting' && (
+          <button type="button" className="secondary" disabled={busy} onClick={() => void act(() => claimUpi(open))}>
+            Customer says paid
+          </button>
+        )}
+        <button type="button" className="secondary" disabled={busy} onClick={showQr}>
+          New QR
+        </button>
+        <button type="button" className="secondary" disabled={busy} onClick={notReceived}>
+          Not received
+        </button>
+        <button type="button" className="link-button qr-panel__cancel" disabled={busy} onClick={() => void cancel()}>
+          Cancel QR
+        </button>
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,16 @@
+import type { Order, OrderLine } from '../api/contract/orders';
+
+/** Items kept back: new and on hold; they are not part of the bill. */
+export const heldItems = (order: Pick<Order, 'items'>): OrderLine[] => order.items.filter((l) => l.status === 'new' && l.held);
+
+/** The count and subtotal the bill will have: the order's less what is on hold. */
+export function billPreview(order: Pick<Order, 'items' | 'itemCount' | 'subtotalMinor'>): { count: number; subtotal: number } {
+  const held = heldItems(order);
+  return {
+    count: order.itemCount - held.reduce((a, l) => a + l.quantity, 0),
+    subtotal: order.subtotalMinor - held.reduce((a, l) => a + l.lineTotalMinor, 0),
+  };
+}
+
+export const heldText = (held: readonly OrderLine[]) =>
+  `Not taken, on hold: ${held.map((l) => `${l.quantity} × ${l.itemName}`).join(', ')}. It is taken off the order when the bill is made.`;

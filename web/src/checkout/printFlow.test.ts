@@ -1,0 +1,36 @@
+import { describe, expect, it, vi } from 'vitest';
+import { upiRequest } from '../../test/billFixtures';
+import { printBillFlow } from './printFlow';
+
+describe('print bill', () => {
+  const run = async (fields: { status?: string; dueMinor?: number; upiQr?: boolean; open?: ReturnType<typeof upiRequest> | null; latest?: ReturnType<typeof upiRequest> | null; printed?: boolean }) => {
+    const printBill = vi.fn(async () => fields.printed ?? true);
+    const newUpi = vi.fn(async () => upiRequest({ id: 'upi-new' }));
+    const result = await printBillFlow({
+      bill: { id: 'b1', status: (fields.status ?? 'unpaid') as 'unpaid', dueMinor: fields.dueMinor ?? 42000 },
+      upiQr: fields.upiQr ?? true,
+      open: fields.open ?? null,
+      printer: { printBill, printKot: vi.fn() },
+      loadUpi: async () => fields.latest ?? null,
+      newUpi,
+    });
+    return { result, options: (printBill.mock.calls[0] as unknown[])[1], made: newUpi.mock.calls.length };
+  };
+
+  it.each([
+    ['unpaid, own QR on, none yet: a new QR', {}, { upiRequestId: 'upi-new', reprint: false }, 1],
+    ['a usable QR is reused', { latest: upiRequest({ id: 'upi-7', status: 'claimed' }) }, { upiRequestId: 'upi-7', reprint: false }, 0],
+    ['an expired QR is replaced', { latest: upiRequest({ status: 'expired' }) }, { upiRequestId: 'upi-new', reprint: false }, 1],
+    ['a gateway QR is taken as it is', { open: upiRequest({ id: 'gwp-1', provider: 'paynest' }) }, { upiRequestId: 'gwp-1', reprint: false }, 0],
+    ['a paid bill carries no QR', { status: 'paid', dueMinor: 0 }, { reprint: false }, 0],
+    ['own QR off and none open: no QR', { upiQr: false }, { reprint: false }, 0],
+  ])('%s', async (_name, fields, options, made) => {
+    const out = await run(fields);
+    expect(out.options).toEqual(options);
+    expect(out.made).toBe(made);
+  });
+
+  it('without a bill printer it hands back the QR for the page printing', async () => {
+    expect((await run({ printed: false })).result).toMatchObject({ printed: false, upi: { id: 'upi-new' } });
+  });
+});

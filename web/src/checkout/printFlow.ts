@@ -1,0 +1,41 @@
+import type { Bill } from '../api/contract/bills';
+import type { UpiRequest } from '../api/contract/upi';
+import { isOpenUpi } from './upiRules';
+
+/** What the checkout's printing uses: the bill-printing chain and the page printing of a receipt. */
+export interface BillPrinter {
+  /** True when sent to a printer; false when no bill printer is chosen. */
+  printBill: (billId: string, options: { upiRequestId?: string; reprint: boolean }) => Promise<boolean>;
+  printKot: (billId: string) => Promise<boolean>;
+}
+
+export interface PrintBillInput {
+  bill: Pick<Bill, 'id' | 'status' | 'dueMinor'>;
+  upiQr: boolean;
+  /** The QR request open on the payment form, if any. */
+  open: UpiRequest | null;
+  printer: BillPrinter;
+  loadUpi: (billId: string) => Promise<UpiRequest | null>;
+  newUpi: (billId: string) => Promise<UpiRequest>;
+}
+
+/**
+ * Print bill: an unpaid bill with something due carries a UPI QR when the
+ * own QR is on or one is open (a fresh one for the whole due unless a usable
+ * one exists; gateway QRs are taken as they are). Answers "printed", or the
+ * UPI request to print the receipt in the page with when no printer is chosen.
+ */
+export async function printBillFlow(input: PrintBillInput): Promise<{ printed: true } | { printed: false; upi: UpiRequest | null }> {
+  const { bill, printer } = input;
+  let upi: UpiRequest | null = null;
+  if (bill.status === 'unpaid' && bill.dueMinor > 0 && (input.upiQr || input.open)) {
+    try {
+      upi = input.open ?? (await input.loadUpi(bill.id).catch(() => null));
+      if (!upi?.provider && (!upi || !isOpenUpi(upi) || upi.status === 'expired')) upi = await input.newUpi(bill.id);
+    } catch {
+      upi = null;
+    }
+  }
+  const printed = await printer.printBill(bill.id, { ...(upi ? { upiRequestId: upi.id } : {}), reprint: false });
+  return printed ? { printed: true } : { printed: false, upi };
+}

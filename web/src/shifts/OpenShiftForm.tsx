@@ -1,0 +1,45 @@
+import { LockOpen } from 'lucide-react';
+import { useState, type FormEvent } from 'react';
+import { errorText } from '../api/client';
+import { parseMoney } from '../ui/money';
+import { openShift } from './api';
+import { MoneyField } from './MoneyField';
+
+/** Counts the drawer and opens the user's shift; `onOpened` runs once the main PC accepted it. */
+export function OpenShiftForm({ onOpened }: { onOpened: () => void }) {
+  const [cash, setCash] = useState('');
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (busy) return;
+    const amount = cash.trim() === '' ? 0 : parseMoney(cash);
+    if (amount === null) {
+      setError('Enter the cash in the drawer, e.g. 2000.');
+      return;
+    }
+    setBusy(true);
+    setError(null);
+    try {
+      await openShift(amount);
+      onOpened();
+    } catch (failure) {
+      setError(errorText(failure));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <form className="shift-form" onSubmit={submit} noValidate>
+      <p className="hint">Count the cash in the drawer to start your shift. Payments you take are recorded against this shift.</p>
+      <MoneyField id="shift-opening-cash" label="Opening cash" value={cash} onChange={setCash} error={error} />
+      <div className="dialog__actions">
+        <button type="submit" disabled={busy}>
+          <LockOpen size={18} aria-hidden="true" /> {busy ? 'Opening…' : 'Open shift'}
+        </button>
+      </div>
+    </form>
+  );
+}
