@@ -7,7 +7,7 @@ import { Field } from '../ui/Field';
 import { confirmQuestion } from '../ui/confirm';
 import { formatMoney, minorToPlain, parseMoney } from '../ui/money';
 import { useNow } from './hooks';
-import { QrImage } from './QrImage';
+import { QrImage } from '../ui/QrImage';
 import { cancelGatewayPayment, checkGatewayPayment, loadGatewayPayment, newGatewayPayment } from './upiApi';
 import { countdown, GATEWAY_LABELS, GATEWAY_LAST_WORDS, gatewayAsUpi, isOpenGateway, qrAmount, secondsLeft } from './upiRules';
 import { POLL_MS } from './UpiPanel';

@@ -9,7 +9,7 @@ import { formatMoney, minorToPlain, parseMoney } from '../ui/money';
 import { askText } from './ask';
 import { useNow } from './hooks';
 import { UpiAppMarks } from './marks';
-import { QrImage } from './QrImage';
+import { QrImage } from '../ui/QrImage';
 import { claimUpi, cancelUpi, failUpi, loadUpiRequest, newUpiRequest, verifyUpi } from './upiApi';
 import { countdown, isOpenUpi, normalUtr, qrAmount, secondsLeft, UPI_LABELS, UTR_MESSAGE, utrValid } from './upiRules';
 

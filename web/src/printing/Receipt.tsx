@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 import type { Bill } from '../api/contract/bills';
 import type { UpiRequest } from '../api/contract/upi';
-import { QrImage } from '../checkout/QrImage';
+import { QrImage } from '../ui/QrImage';
 import { formatMoney, percentFromBp } from '../ui/money';
 import './receipt.css';
 
