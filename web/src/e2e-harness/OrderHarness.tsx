@@ -2,7 +2,10 @@
  * The order screen as the browser tests drive it until the cashier layouts
  * exist: the menu browser beside the order panel, with the order's dialogs.
  * Query: order=<id>, look=modern|classic, live=0 (the order is not reloaded
- * on change notices, as on a station whose event socket is down).
+ * on change notices, as on a station whose event socket is down),
+ * theme=classic|blue (the page takes Cashier Control's root attributes, so
+ * dialogs such as the checkout look as they do there). The signed-in user's
+ * shift is loaded as Cashier Control does.
  */
 import { useCallback, useState } from 'react';
 import type { Menu, MenuItem } from '../api/contract/menu';
@@ -11,6 +14,7 @@ import { makeSession, SessionContext, useSession, type StaffUser } from '../api/
 import { MenuBrowser } from '../menu/MenuBrowser';
 import { reloadsMenu, useMenu } from '../menu/useMenu';
 import { OrderActions } from '../orders/OrderActions';
+import { ShiftProvider } from '../shifts/ShiftContext';
 import { OrderPanel, type OrderDraft } from '../orders/OrderPanel';
 import { useOrderWorkspace } from '../orders/useOrderWorkspace';
 
@@ -22,6 +26,13 @@ declare global {
   }
 }
 window.__back = [];
+
+const theme = new URLSearchParams(location.search).get('theme');
+if (theme) {
+  // Classic is the theme without the attribute.
+  if (theme === 'blue') document.documentElement.setAttribute('data-cashier-theme', 'blue');
+  document.documentElement.setAttribute('data-cashier-control', 'open');
+}
 
 export default function OrderHarness({ user }: { user: StaffUser }) {
   const session = makeSession(user, () => undefined);
@@ -39,7 +50,9 @@ export default function OrderHarness({ user }: { user: StaffUser }) {
   if (!menu) return <p data-testid="menu-state">{error ?? 'Loading…'}</p>;
   return (
     <SessionContext.Provider value={session}>
-      <OrderScreen orderId={orderId} menu={menu} refreshKey={refreshKey} />
+      <ShiftProvider>
+        <OrderScreen orderId={orderId} menu={menu} refreshKey={refreshKey} />
+      </ShiftProvider>
     </SessionContext.Provider>
   );
 }
