@@ -194,7 +194,11 @@ describe('checkout', () => {
     await checkout(page).getByRole('button', { name: 'Show UPI QR' }).click();
     const qr = checkout(page).getByRole('region', { name: 'UPI QR' }).getByRole('img', { name: 'UPI QR code' });
     await qr.waitFor();
-    assert.match((await checkout(page).locator('.qr-status').textContent()) ?? '', /^Waiting for customer payment · (5:00|4:5\d)$/);
+    // The page's clock runs on from the main PC's moment, so the countdown is under the QR's 5 minutes and falls.
+    const left = await countdownOf(checkout(page).locator('.qr-status'), 'Waiting for customer payment');
+    assert.ok(left > 0 && left <= 300, `countdown ${left}`);
+    await page.clock.runFor(2000);
+    assert.ok((await countdownOf(checkout(page).locator('.qr-status'), 'Waiting for customer payment')) < left);
     assert.match((await qr.getAttribute('src')) ?? '', /^data:image\/svg\+xml/);
     assert.equal(await page.evaluate(() => window.__qrRan), undefined, 'nothing inside the QR markup ran');
     await receipt(page).getByText('Scan this QR code to pay with any UPI app:').waitFor();
@@ -230,7 +234,8 @@ describe('checkout', () => {
     await checkout(page).getByRole('img', { name: 'PayNest QR code' }).waitFor();
     await checkout(page).getByText(/^PayNest · SANDBOX TEST · Ref paynest_order_/).waitFor();
     const status = checkout(page).locator('.qr-status');
-    assert.match((await status.textContent()) ?? '', /^Waiting for the customer to pay · (10:00|9:5\d)$/);
+    const left = await countdownOf(status, 'Waiting for the customer to pay');
+    assert.ok(left > 0 && left <= 600, `countdown ${left}`);
 
     await control(mainPc, 'POST', '/dev/clock', { advanceMs: 11 * 60_000, frozen: true });
     await page.clock.fastForward('11:00');
@@ -295,5 +300,13 @@ describe('checkout', () => {
     await page.close();
   });
 });
+
+/** Seconds left in a status line "<label> · m:ss". */
+async function countdownOf(status: Locator, label: string): Promise<number> {
+  const text = (await status.textContent()) ?? '';
+  const match = new RegExp(`^${label} · (\\d+):(\\d\\d)$`).exec(text);
+  assert.ok(match, `no countdown in "${text}"`);
+  return Number(match[1]) * 60 + Number(match[2]);
+}
 
 const money = (minor: number) => new Intl.NumberFormat('en-IN', { style: 'currency', currency: 'INR', minimumFractionDigits: 2 }).format(minor / 100);
