@@ -21,6 +21,7 @@
 
 #include "pairing/tls_trust.h"
 #include "platform/env.h"
+#include "platform/socket_options.h"
 #include "text/letter_case.h"
 
 namespace asio = boost::asio;
@@ -215,6 +216,9 @@ struct MainPcClient::Engine {
     if (purpose == CURLSOCKTYPE_IPCXN) {
       const int probes = 3;
       (void)setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+      // A pooled connection to an address that vanished fails soon instead
+      // of holding the request for the whole-request limit.
+      (void)platform::limit_unacknowledged_data(fd, MAIN_PC_UNACKNOWLEDGED_LIMIT);
     }
     return CURL_SOCKOPT_OK;
   }

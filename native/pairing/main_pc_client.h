@@ -42,6 +42,13 @@ struct SendFailure {
 
 using MainPcResult = std::variant<MainPcAnswer, SendFailure>;
 
+// Data sent to the main PC and not acknowledged for this long fails the
+// connection (its address is gone); a slow answer is not affected. libcurl
+// then retries once on a fresh connection (up to the 5 s connect limit)
+// before the request fails and the rescan runs, so a main PC that moved is
+// answering again within about 13 s.
+inline constexpr std::chrono::milliseconds MAIN_PC_UNACKNOWLEDGED_LIMIT{7000};
+
 struct MainPcClientLimits {
   std::chrono::milliseconds connect{5000};
   std::chrono::milliseconds whole_request{90000};

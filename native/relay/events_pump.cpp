@@ -27,6 +27,8 @@ constexpr auto nothrow = asio::as_tuple(asio::use_awaitable);
 // Bounds a closing handshake (ours or the peer's) on a relayed socket; the
 // opening handshake has no limit.
 constexpr auto CLOSING_LIMIT = std::chrono::seconds(2);
+// Pings and pongs read but not yet passed on, per direction.
+constexpr std::size_t CONTROL_QUEUE_LIMIT = 64;
 
 template <class Socket>
 void apply_settings(Socket& socket) {
@@ -71,6 +73,9 @@ class Direction {
   asio::awaitable<void> run() {
     from_.control_callback([this](websocket::frame_type kind, beast::string_view payload) {
       if (kind == websocket::frame_type::close) return;
+      // A peer that pings faster than the other side takes them is not
+      // followed without end; its own socket still answers every ping.
+      if (controls_.size() >= CONTROL_QUEUE_LIMIT) return;
       controls_.push_back(Control{kind == websocket::frame_type::ping, std::string(payload)});
       control_wake_.notify();
     });

@@ -14,7 +14,9 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "pairing/connect_pinned.h"
+#include "pairing/main_pc_client.h"
 #include "pairing/tls_trust.h"
+#include "platform/socket_options.h"
 #include "relay/events_pump.h"
 
 namespace vendaro::relay {
@@ -117,6 +119,10 @@ asio::awaitable<void> relay_events_socket(PendingClient pending, pairing::Pairin
     auto connected = co_await pairing::connect_pinned(host, pairing.port, pairing::make_pinned_config(pairing.fingerprint));
     auto* tls = std::get_if<std::unique_ptr<pairing::PinnedTlsStream>>(&connected);
     if (!tls) continue;
+    // A main PC whose address vanished shows as a failed send soon after,
+    // not only when the retransmissions give up.
+    (void)platform::limit_unacknowledged_data(beast::get_lowest_layer(**tls).socket().native_handle(),
+                                               pairing::MAIN_PC_UNACKNOWLEDGED_LIMIT);
     upstream = co_await open_upstream(std::move(*tls), host, pairing.port, pairing.deviceToken);
   }
   // No address: the interface's connection is dropped without a close frame.

@@ -2,7 +2,10 @@
 
 #include <sys/socket.h>
 
+#include <array>
 #include <cerrno>
+#include <iterator>
+#include <optional>
 #include <chrono>
 #include <string>
 #include <variant>
@@ -11,6 +14,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -80,10 +84,37 @@ asio::awaitable<BodyOutcome> read_body(beast::tcp_stream& stream, beast::flat_bu
     auto [wec, wn] = co_await asio::async_write(stream, asio::buffer(CONTINUE), nothrow);
     if (wec) co_return BodyOutcome{BodyRead::unreadable, wec.message()};
   }
+  // Trailers of a chunked body land among the fields; they are dropped.
+  const auto header_fields = std::distance(parser.get().begin(), parser.get().end());
   auto [ec, n] = co_await bhttp::async_read(stream, buffer, parser, nothrow);
   if (ec == bhttp::error::body_limit) co_return BodyOutcome{BodyRead::too_large, {}};
   if (ec) co_return BodyOutcome{BodyRead::unreadable, ec.message()};
+  auto& fields = parser.get().base();
+  for (auto it = std::next(fields.begin(), header_fields); it != fields.end();) it = fields.erase(it);
   co_return BodyOutcome{};
+}
+
+// The answer to a request head the parser refused; none when the connection
+// merely ended or broke.
+std::optional<Response> refusal_of_head(const error_code& ec) {
+  if (ec.category() != bhttp::make_error_code(bhttp::error::bad_target).category()) return std::nullopt;
+  if (ec == bhttp::error::end_of_stream || ec == bhttp::error::partial_message) return std::nullopt;
+  if (ec == bhttp::error::header_limit) return plain_text(431, "Request header fields too large");
+  return plain_text(400, "Invalid request: " + ec.message());
+}
+
+// Drains what the client still sends (an unread body), so closing does not
+// reset the connection before it has read our answer.
+asio::awaitable<void> close_gracefully(beast::tcp_stream& stream) {
+  error_code ignored;
+  stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  stream.expires_after(LINGER_TIME);
+  std::array<char, 16384> sink;
+  for (std::size_t drained = 0; drained < LINGER_BYTES;) {
+    auto [rec, rn] = co_await stream.async_read_some(asio::buffer(sink), nothrow);
+    if (rec) break;
+    drained += rn;
+  }
 }
 
 const Route* find_route(const RouteTable& table, std::string_view path, bhttp::verb method, bool* path_known) {
@@ -118,7 +149,15 @@ asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, std::shared
     parser.header_limit(HEADER_LIMIT);
     parser.body_limit(boost::none);  // each route sets its own before the body is read
     auto [ec, n] = co_await bhttp::async_read_header(stream, buffer, parser, nothrow);
-    if (ec) co_return;
+    if (ec) {
+      if (auto refusal = refusal_of_head(ec)) {
+        decorate_answer(bhttp::fields{}, refusal->base());
+        refusal->keep_alive(false);
+        auto [wec, wn] = co_await bhttp::async_write(stream, *refusal, nothrow);
+        if (!wec) co_await close_gracefully(stream);
+      }
+      co_return;
+    }
 
     const auto& header = parser.get().base();
     // The request moves to its handler; the cross-origin rules need its Origin after that.
@@ -203,17 +242,7 @@ asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, std::shared
       if (wec) co_return;
     }
     if (!keep_alive) {
-      error_code ignored;
-      stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-      // Drain what the client still sends (an unread body), so closing does
-      // not reset the connection before it has read our answer.
-      stream.expires_after(LINGER_TIME);
-      char sink[16384];
-      for (std::size_t drained = 0; drained < LINGER_BYTES;) {
-        auto [rec, rn] = co_await stream.async_read_some(asio::buffer(sink), nothrow);
-        if (rec) break;
-        drained += rn;
-      }
+      co_await close_gracefully(stream);
       co_return;
     }
   }
@@ -223,9 +252,13 @@ asio::awaitable<error_code> serve_connections(asio::ip::tcp::acceptor& acceptor,
                                               std::shared_ptr<const RouteTable> table, StatePtr state,
                                               std::uint16_t port) {
   for (;;) {
-    auto [ec, socket] = co_await acceptor.async_accept(workers, nothrow);
+    // Each connection's work, including a cancellation when its client goes
+    // away, runs on a strand of its own: Asio's cancellation slots are not
+    // safe to emit from another thread than the one running the operation.
+    auto strand = asio::make_strand(workers);
+    auto [ec, socket] = co_await acceptor.async_accept(strand, nothrow);
     if (!ec) {
-      asio::co_spawn(workers, serve_connection(std::move(socket), table, state, port),
+      asio::co_spawn(strand, serve_connection(std::move(socket), table, state, port),
                      [](std::exception_ptr) { /* a failed request ends only its own connection */ });
       continue;
     }

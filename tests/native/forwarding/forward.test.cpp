@@ -147,6 +147,24 @@ TEST(ForwardHeaders, RequestFilterDropsBrowserAndHopHeadersAndAddsTheToken) {
   EXPECT_EQ(r.header("host"), "127.0.0.1:" + std::to_string(main_pc.port()));
 }
 
+TEST(ForwardHeaders, TrailersOfAChunkedRequestAreDropped) {
+  const auto cert = make_cert();
+  MainPcStandIn main_pc(cert, [](const ServedRequest&) { return ok(); });
+  Station station;
+  station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
+  const std::string request =
+      "POST /api/v1/orders HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(station.relay.port()) +
+      "\r\nContent-Type: application/json\r\n"
+      "Transfer-Encoding: chunked\r\nTrailer: X-Checksum\r\nConnection: close\r\n\r\n"
+      "5\r\n{\"a\":\r\n2\r\n1}\r\n0\r\nX-Checksum: abc\r\n\r\n";
+  const auto answer = raw_exchange(station.relay.port(), request);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+  const auto r = main_pc.requests().at(0);
+  EXPECT_EQ(r.body, R"({"a":1})");
+  EXPECT_EQ(r.header_count("x-checksum"), 0);
+  EXPECT_EQ(r.header("content-type"), "application/json");
+}
+
 TEST(ForwardHeaders, EmptyDeviceTokenIsStillSent) {
   const auto cert = make_cert();
   MainPcStandIn main_pc(cert, [](const ServedRequest&) { return ok(); });

@@ -178,16 +178,25 @@ struct PrivateNetwork : ::testing::Test {
     if (peer_ns_ >= 0) ::close(peer_ns_);
   }
 
-  // The main PC, listening in the peer's namespace.
-  std::unique_ptr<MainPcStandIn> start_main_pc(MainPcStandIn::Handler handler = {}) {
+  // The main PC, listening in the peer's namespace (on the port of the first
+  // one started).
+  std::unique_ptr<MainPcStandIn> start_main_pc(MainPcStandIn::Handler handler = {},
+                                               const std::string& address = MAIN_PC) {
     std::unique_ptr<MainPcStandIn> main_pc;
     std::thread([&] {
       if (::setns(peer_ns_, CLONE_NEWNET) != 0) return;
-      port = common_free_port({MAIN_PC});
-      main_pc = std::make_unique<MainPcStandIn>(cert, handler, MAIN_PC, port);
+      if (port == 0) port = common_free_port({address});
+      main_pc = std::make_unique<MainPcStandIn>(cert, handler, address, port);
     }).join();
     if (!main_pc) throw std::runtime_error("main PC did not start in its namespace");
     return main_pc;
+  }
+
+  // Runs a shell command in the main PC's namespace.
+  int in_peer(const std::string& command) const {
+    return std::system(("nsenter --net=/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(peer_ns_) +
+                        " sh -c '" + command + "'")
+                           .c_str());
   }
 
   int peer_ns_ = -1;
@@ -367,6 +376,34 @@ TEST_F(PrivateNetwork, UnsavableNewAddressIsStillInstalled) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
   ASSERT_NE(station.slot(), nullptr);
   EXPECT_EQ(station.slot()->pairing.hosts.front(), MAIN_PC);
+}
+
+// The main PC takes a new address without closing its connections (a restart
+// with a new address from DHCP): the old address becomes a black hole for the
+// pooled connection. The next request must not wait out the whole-request
+// limit: the connection fails once its data stays unacknowledged, the rescan
+// finds the new address and the request is answered from there.
+TEST_F(PrivateNetwork, MainPcThatMovedWithoutClosingIsReachedAgainSoon) {
+  auto before = start_main_pc([](const ServedRequest&) { return ServedAnswer{.body = "old address"}; });
+  Station station(real_adapters());
+  station.install(pairing_for(cert, {MAIN_PC}, port));
+  auto res = http_request(station.relay.port(), verb::get, "/api/v1/menu");
+  ASSERT_EQ(res.body(), "old address");
+
+  // Deleted first: deleting a primary address takes its secondaries along.
+  constexpr const char* MOVED = "10.77.0.30";
+  ASSERT_EQ(in_peer("ip addr del 10.77.0.50/24 dev v1 && ip addr add 10.77.0.30/24 dev v1"), 0);
+  auto after = start_main_pc([](const ServedRequest&) { return ServedAnswer{.body = "new address"}; }, MOVED);
+
+  const auto started = std::chrono::steady_clock::now();
+  res = http_request(station.relay.port(), verb::get, "/api/v1/menu");
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(res.result_int(), 200u) << res.body();
+  EXPECT_EQ(res.body(), "new address");
+  EXPECT_LT(took, 15s);
+  ASSERT_NE(station.slot(), nullptr);
+  EXPECT_EQ(station.slot()->pairing.hosts.front(), MOVED);
+  EXPECT_EQ(before->requests().size(), 1u);
 }
 
 }  // namespace

@@ -104,6 +104,17 @@ TEST(MainPcClient, AnIdlePoolIsClosed) {
   EXPECT_EQ(server.connections(), 2);
 }
 
+// Only data the main PC leaves unacknowledged fails a connection early; a
+// live main PC that takes longer than that to answer is waited for.
+TEST(MainPcClient, ASlowAnswerIsNotCutByTheUnacknowledgedDataLimit) {
+  const auto cert = test::make_cert();
+  TlsTestServer server(cert, [](const ServedRequest&) {
+    return ServedAnswer{.body = "late", .delay = MAIN_PC_UNACKNOWLEDGED_LIMIT + 500ms};
+  });
+  const auto answer = answer_of(send(client_for(cert.fingerprint), {.url = url(server.port())}));
+  EXPECT_EQ(answer.body, "late");
+}
+
 TEST(MainPcClient, FollowsRedirects) {
   const auto cert = test::make_cert();
   TlsTestServer server(cert, [](const ServedRequest& r) {

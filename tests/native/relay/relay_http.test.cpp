@@ -173,6 +173,26 @@ TEST_F(RelayHttp, ConnectionsStayOpenForFurtherRequests) {
   EXPECT_NE(answer.find(R"({"paired":false})", first + 1), std::string::npos) << answer;
 }
 
+TEST_F(RelayHttp, RequestsTheParserRefusesAreAnsweredInPlainText) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port()) + "\r\n";
+  const struct {
+    const char* what;
+    std::string request;
+    const char* status_line;
+  } cases[] = {
+      {"bad request line", "GET /kesta/status HTTP/9\r\n" + host + "\r\n", "HTTP/1.1 400 "},
+      {"bad length", "POST /api/v1/x HTTP/1.1\r\n" + host + "Content-Length: 1x\r\n\r\n", "HTTP/1.1 400 "},
+      {"head over the limit", "GET /kesta/status HTTP/1.1\r\n" + host + "X-Big: " + std::string(70000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 431 "},
+  };
+  for (const auto& c : cases) {
+    const auto answer = vendaro::test::raw_exchange(port(), c.request);
+    EXPECT_EQ(answer.rfind(c.status_line, 0), 0u) << c.what << ": " << answer.substr(0, 200);
+    EXPECT_NE(answer.find("Content-Type: text/plain"), std::string::npos) << c.what;
+  }
+  EXPECT_EQ(http_request(port(), verb::get, "/kesta/status").result_int(), 200u);
+}
+
 // Runs coroutines that hold the pairing lock on behalf of a test.
 class LockHolder {
  public:

@@ -1,0 +1,17 @@
+#include "platform/socket_options.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <mstcpip.h>
+
+namespace vendaro::platform {
+
+// TCP_MAXRTMS: the longest time, in milliseconds, that a segment is
+// retransmitted before the connection is dropped.
+bool limit_unacknowledged_data(std::intptr_t socket, std::chrono::milliseconds limit) {
+  const DWORD ms = static_cast<DWORD>(limit.count());
+  return ::setsockopt(static_cast<SOCKET>(socket), IPPROTO_TCP, TCP_MAXRTMS, reinterpret_cast<const char*>(&ms),
+                      sizeof ms) == 0;
+}
+
+}  // namespace vendaro::platform

@@ -1,0 +1,202 @@
+// Callers that go away in the middle of forwarded requests and relayed event
+// sockets, from several threads at once. The relay must keep serving, and
+// under ThreadSanitizer no access may race.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pairing/main_pc_client.h"
+#include "pairing/paired_main_pc.h"
+#include "support/http_client.h"
+#include "support/main_pc_stand_in.h"
+#include "support/relay_fixture.h"
+#include "support/run_async.h"
+#include "support/temp_dir.h"
+#include "support/test_certs.h"
+#include "support/ws_fixtures.h"
+
+namespace {
+
+using namespace vendaro;
+using namespace std::chrono_literals;
+
+int connect_to(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+void send_all(int fd, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const auto n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+// Reads until the peer closes or the time runs out; true when an HTTP status
+// line arrived.
+bool read_some_answer(int fd, std::chrono::milliseconds limit) {
+  timeval tv{static_cast<time_t>(limit.count() / 1000), static_cast<suseconds_t>((limit.count() % 1000) * 1000)};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  char buf[4096];
+  const auto n = ::recv(fd, buf, sizeof buf, 0);
+  return n > 8 && std::string_view(buf, 8) == "HTTP/1.1";
+}
+
+// One masked text frame from a client.
+std::string client_text_frame(const std::string& text) {
+  std::string frame;
+  frame += static_cast<char>(0x81);
+  frame += static_cast<char>(0x80 | text.size());
+  const char mask[4] = {1, 2, 3, 4};
+  frame.append(mask, 4);
+  for (std::size_t i = 0; i < text.size(); ++i) frame += static_cast<char>(text[i] ^ mask[i % 4]);
+  return frame;
+}
+
+class AbandonedRequests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    relay::RelayOptions options;
+    options.adapters = [] { return std::vector<platform::AdapterAddress>{}; };
+    relay_ = std::make_unique<test::RunningRelay>(dir_.path(), options);
+  }
+
+  void pair_with(std::uint16_t port) {
+    auto paired = std::make_shared<pairing::PairedMainPc>();
+    paired->pairing.hosts = {"127.0.0.1"};
+    paired->pairing.port = port;
+    paired->pairing.fingerprint = cert_.fingerprint;
+    paired->pairing.deviceToken = "stress-token";
+    paired->client = std::get<0>(pairing::build_main_pc_client(cert_.fingerprint));
+    auto state = relay_->state();
+    test::run_async([state, paired]() -> boost::asio::awaitable<void> {
+      auto slot = co_await state->main_pc.write();
+      *slot = paired;
+    }());
+  }
+
+  test::TestCert cert_ = test::make_cert();
+  test::TempDir dir_;
+  std::unique_ptr<test::RunningRelay> relay_;
+};
+
+TEST_F(AbandonedRequests, RelayKeepsServingWhenCallersLeaveMidRequest) {
+  // Answers after a short random pause, so callers leave at every stage.
+  test::MainPcStandIn main_pc(cert_, [](const test::ServedRequest& r) {
+    thread_local std::minstd_rand rng{std::random_device{}()};
+    test::ServedAnswer a;
+    a.delay = std::chrono::milliseconds(rng() % 4);
+    a.headers = {{"Content-Type", "application/json"}};
+    a.body = R"({"ok":true,"size":)" + std::to_string(r.body.size()) + "}";
+    return a;
+  });
+  pair_with(main_pc.port());
+  const auto port = relay_->port();
+
+  constexpr int kClients = 6;
+  constexpr int kEach = 200;
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&, c] {
+      std::minstd_rand rng(static_cast<unsigned>(c) * 7919u + 1);
+      for (int i = 0; i < kEach; ++i) {
+        const int fd = connect_to(port);
+        if (fd < 0) continue;
+        const bool post = rng() % 2 == 0;
+        std::string request = std::string(post ? "POST" : "GET") + " /api/v1/orders?n=" + std::to_string(i) +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer s\r\n";
+        if (post) request += "Content-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"a\":\"bcd\"}";
+        else request += "\r\n";
+        send_all(fd, request);
+        switch (rng() % 3) {
+          case 0:  // waits for the answer
+            if (read_some_answer(fd, 5s)) ++answered;
+            break;
+          case 1:  // half-closes at a random moment, then leaves
+            std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
+            ::shutdown(fd, SHUT_WR);
+            std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+            break;
+          default:  // leaves without a word
+            std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
+            break;
+        }
+        ::close(fd);
+      }
+    });
+  }
+  for (auto& t : clients) t.join();
+  EXPECT_GT(answered.load(), 0);
+
+  // Still serving, with the pairing intact.
+  const auto after = test::http_request(port, boost::beast::http::verb::get, "/api/v1/menu");
+  EXPECT_EQ(after.result_int(), 200u);
+  EXPECT_EQ(after.body(), R"({"ok":true,"size":0})");
+}
+
+TEST_F(AbandonedRequests, RelayKeepsServingWhenEventSocketsAreDropped) {
+  test::WssServerOptions echo;
+  echo.echo = true;
+  test::WssTestServer server(cert_, echo);
+  pair_with(server.port());
+  const auto port = relay_->port();
+
+  constexpr int kClients = 4;
+  constexpr int kEach = 40;
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&, c] {
+      std::minstd_rand rng(static_cast<unsigned>(c) * 104729u + 3);
+      for (int i = 0; i < kEach; ++i) {
+        const int fd = connect_to(port);
+        if (fd < 0) continue;
+        send_all(fd,
+                 "GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                 "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+        // Messages go out before, during and after the upstream connects.
+        const int messages = static_cast<int>(rng() % 20);
+        for (int m = 0; m < messages; ++m) {
+          send_all(fd, client_text_frame("message " + std::to_string(m)));
+          if (rng() % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
+        }
+        if (rng() % 2 == 0) ::shutdown(fd, SHUT_WR);
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 5000));
+        ::close(fd);
+      }
+    });
+  }
+  for (auto& t : clients) t.join();
+
+  test::BrowserSocket socket(port);
+  ASSERT_TRUE(socket.open());
+  socket.peer().send_text("still relaying");
+  const auto echoed = socket.log().wait_messages(1);
+  ASSERT_EQ(echoed.size(), 1u);
+  EXPECT_EQ(echoed[0], "still relaying");
+}
+
+}  // namespace
