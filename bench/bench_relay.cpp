@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   }
   test::TempDir dir;
   relay::RelayOptions options;
-  options.adapters = [] { return std::vector<platform::AdapterAddress>{}; };
+  options.rescan.adapters = [] { return std::vector<platform::AdapterAddress>{}; };
   test::RunningRelay relay(dir.path(), options);
   auto installed = std::make_shared<pairing::PairedMainPc>();
   installed->pairing.hosts = {argv[1]};

@@ -80,7 +80,7 @@ class AbandonedRequests : public ::testing::Test {
  protected:
   void SetUp() override {
     relay::RelayOptions options;
-    options.adapters = [] { return std::vector<platform::AdapterAddress>{}; };
+    options.rescan.adapters = [] { return std::vector<platform::AdapterAddress>{}; };
     relay_ = std::make_unique<test::RunningRelay>(dir_.path(), options);
   }
 
