@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Sanitizer builds of the native tests (clang), both at once:
+#   build-tsan: ThreadSanitizer; the relay, forwarding, events, pairing and
+#               stress suites (the code that runs on the relay's threads);
+#   build-asan: AddressSanitizer with UndefinedBehaviorSanitizer; every
+#               native suite and what it runs.
+# Optimised lightly and with line tables only: reports keep file and line,
+# and the builds stay quick. scripts/test-sanitizers.sh runs them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+flags="-O1 -gline-tables-only"
+configure() {  # dir sanitizer [extra cmake args]
+  local dir=$1 sanitizer=$2
+  shift 2
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVENDARO_SANITIZE="$sanitizer" \
+      -DVENDARO_BUILD_BENCH=OFF "$@" >/dev/null
+  fi
+}
+configure build-tsan thread -DVENDARO_BUILD_DESKTOP=OFF -DVENDARO_BUILD_PRINT_HELPER=OFF \
+  -DVENDARO_TEST_AREAS="relay;forwarding;events;pairing;stress"
+configure build-asan address
+jobs=$(nproc)
+cmake --build build-tsan -j "$jobs" &
+tsan=$!
+cmake --build build-asan -j "$jobs" &
+asan=$!
+status=0
+wait $tsan || status=1
+wait $asan || status=1
+exit $status

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs the sanitizer builds' tests (see build-sanitizers.sh); started by
+# test-in-namespace.sh inside the test run's network namespace.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+status=0
+jobs=$(nproc)
+TSAN_OPTIONS="second_deadlock_stack=1 history_size=4" \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 || status=1
+ASAN_OPTIONS="detect_leaks=1:strict_init_order=1" \
+LSAN_OPTIONS="suppressions=$PWD/tests/native/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 || status=1
+exit $status
