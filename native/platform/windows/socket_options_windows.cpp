@@ -4,6 +4,11 @@
 #include <ws2tcpip.h>
 #include <mstcpip.h>
 
+// Windows 10 1703 and later; older mingw-w64 headers lack the name.
+#ifndef TCP_MAXRTMS
+#define TCP_MAXRTMS 16
+#endif
+
 namespace vendaro::platform {
 
 // TCP_MAXRTMS: the longest time, in milliseconds, that a segment is
