@@ -75,7 +75,18 @@ asio::awaitable<void> serve_relay(RelayService service, asio::any_io_executor wo
 
 RelayRuntime::RelayRuntime() : accept_context_(1), worker_context_(RELAY_WORKER_THREADS) {
   work_.emplace(worker_context_.get_executor());
-  for (int i = 0; i < RELAY_WORKER_THREADS; ++i) workers_.emplace_back([this] { worker_context_.run(); });
+  for (int i = 0; i < RELAY_WORKER_THREADS; ++i) {
+    workers_.emplace_back([this] {
+      // A handler that throws ends only its own request; the worker goes on.
+      for (;;) {
+        try {
+          worker_context_.run();
+          return;
+        } catch (...) {
+        }
+      }
+    });
+  }
 }
 
 RelayRuntime::~RelayRuntime() {
@@ -85,7 +96,16 @@ RelayRuntime::~RelayRuntime() {
 
 void RelayRuntime::run(RelayService service, RelayOptions options) {
   asio::co_spawn(accept_context_, serve_relay(std::move(service), worker_context_.get_executor(), std::move(options)),
-                 [](std::exception_ptr) {});
+                 [](std::exception_ptr failure) {
+                   if (!failure) return;
+                   try {
+                     std::rethrow_exception(failure);
+                   } catch (const std::exception& e) {
+                     std::fprintf(stderr, "Vendaro relay stopped: %s\n", e.what());
+                   } catch (...) {
+                     std::fprintf(stderr, "Vendaro relay stopped: unknown error\n");
+                   }
+                 });
   accept_context_.run();
 }
 
