@@ -15,6 +15,7 @@ import { shiftsArea } from './shifts.ts';
 import { shopArea } from './shop.ts';
 import { tablesArea } from './tables.ts';
 import { upiArea } from './upi.ts';
+import { waitingArea } from './waiting.ts';
 import { whatsappArea } from './whatsapp.ts';
 
 /** Every area of the main PC, one module each; add a new area's line here. */
@@ -35,4 +36,5 @@ export function defineAreas(api: Api, services: Services): void {
   shiftsArea(api);
   upiArea(api);
   whatsappArea(api);
+  waitingArea(api);
 }

@@ -39,7 +39,7 @@ function freeTable(ctx: Ctx<unknown>, orderType: OrderType, tableId: string, fie
 }
 
 /** Sends lines to the kitchen on one ticket; a held line sent is a release. */
-function dispatch(ctx: Ctx<unknown>, order: OrderRecord, lines: LineRecord[]): void {
+export function dispatch(ctx: Ctx<unknown>, order: OrderRecord, lines: LineRecord[]): void {
   const release = lines.length > 0 && lines.every(isHeld);
   for (const line of lines) {
     if (ctx.r.vegMode.on && ctx.r.vegMode.sectionId && line.foodType === 'veg') line.kitchenSectionId = ctx.r.vegMode.sectionId;

@@ -9,6 +9,7 @@ import type { Permission, Role } from './permissions.ts';
 import type { ShiftRecord } from './shifts.ts';
 import type { FloorRecord, TableRecord } from './tables.ts';
 import { defaultUpiSettings, type GatewayPaymentRecord, type GatewaySetup, type UpiRequestRecord, type UpiSettingsRecord } from './upi.ts';
+import type { WaitingRecord } from './waiting.ts';
 import type { FeedbackRecord, WhatsAppRecord } from './whatsapp.ts';
 
 export interface StaffRecord {
@@ -109,6 +110,8 @@ export class Restaurant {
   readonly mergeGroups: MergeGroupRecord[] = [];
   /** Waiters' requests for an order's bill, oldest first. */
   readonly billRequests: BillRequestRecord[] = [];
+  /** Guests waiting for a table, oldest first. */
+  readonly waiting: WaitingRecord[] = [];
   billing: BillingSettings = defaultBilling();
   /** The restaurant's own Food Delivery App: whether it runs, what it offers and what is open now. */
   shop: ShopRecord = { enabled: false, orderTypes: [], offers: { delivery: false, pickup: false }, availability: { delivery: false, pickup: false }, autoSchedule: {} };

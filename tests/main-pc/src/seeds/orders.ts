@@ -87,7 +87,11 @@ export function seedOrder(r: Restaurant, spec: SeedOrder): OrderRecord {
   order.lines = spec.lines.map((l) => seedLine(r, order, l, at));
   const sent = order.lines.filter((l) => l.status !== 'new' && l.status !== 'cancelled');
   if (sent.length > 0) newTicket(r, order, spec.by, sent, { createdAt: at + 60_000 });
-  if (spec.billRequested) order.billRequest = { id: r.nextId('breq'), status: 'pending', acceptedByName: null };
+  if (spec.billRequested) {
+    const id = r.nextId('breq');
+    order.billRequest = { id, status: 'pending', acceptedByName: null };
+    r.billRequests.push({ id, orderId: order.id, status: 'pending', requestedById: spec.by, requestedAt: at + spec.minutesAgo * 50_000, acceptedByName: null, reason: '' });
+  }
   if (spec.bill) {
     const bill = makeBill(r, order, spec.by, billedLines(r, order), false);
     bill.createdAt = at + spec.minutesAgo * 30_000;
