@@ -14,6 +14,10 @@ import { platformOrdersArea } from './platformOrders.ts';
 import { shiftsArea } from './shifts.ts';
 import { shopArea } from './shop.ts';
 import { tablesArea } from './tables.ts';
+import { onlineOrdersArea } from './onlineOrders.ts';
+import { qrOrdersArea } from './qrOrders.ts';
+import { reservationsArea } from './reservations.ts';
+import { shopOrdersArea } from './shopOrders.ts';
 import { upiArea } from './upi.ts';
 import { waitingArea } from './waiting.ts';
 import { whatsappArea } from './whatsapp.ts';
@@ -37,4 +41,8 @@ export function defineAreas(api: Api, services: Services): void {
   upiArea(api);
   whatsappArea(api);
   waitingArea(api);
+  reservationsArea(api);
+  onlineOrdersArea(api);
+  qrOrdersArea(api);
+  shopOrdersArea(api);
 }

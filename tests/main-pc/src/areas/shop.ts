@@ -16,9 +16,9 @@ export function shopStatus(r: Restaurant): ShopStatus {
     offers: { ...r.shop.offers },
     availability: { ...r.shop.availability },
     autoSchedule: { ...r.shop.autoSchedule },
-    // The app's orders come in with the shop's order screens; none wait until then.
-    waitingOrders: 0,
-    waitingDelivery: 0,
+    // The app's own orders; the QR web page's wait on the QR screens.
+    waitingOrders: r.shopOrders.filter((o) => o.status === 'received' && o.channel === 'app').length,
+    waitingDelivery: r.shopOrders.filter((o) => o.status === 'received' && o.channel === 'app' && o.orderType === 'delivery').length,
   };
 }
 

@@ -9,6 +9,9 @@ import type { Permission, Role } from './permissions.ts';
 import type { ShiftRecord } from './shifts.ts';
 import type { FloorRecord, TableRecord } from './tables.ts';
 import { defaultUpiSettings, type GatewayPaymentRecord, type GatewaySetup, type UpiRequestRecord, type UpiSettingsRecord } from './upi.ts';
+import type { OnlineOrderRecord, PlatformLinkRecord } from './onlineOrders.ts';
+import type { QrOrderRecord } from './qrOrders.ts';
+import type { ShopOrderRecord, ShopRefundRecord } from './shopOrders.ts';
 import type { WaitingRecord } from './waiting.ts';
 import type { FeedbackRecord, WhatsAppRecord } from './whatsapp.ts';
 
@@ -112,6 +115,15 @@ export class Restaurant {
   readonly billRequests: BillRequestRecord[] = [];
   /** Guests waiting for a table, oldest first. */
   readonly waiting: WaitingRecord[] = [];
+  /** Swiggy and Zomato: the links with the platforms and the orders they sent, oldest first. */
+  platformLinks: PlatformLinkRecord[] = [];
+  readonly onlineOrders: OnlineOrderRecord[] = [];
+  /** Orders guests placed from the QR on their table, oldest first. */
+  readonly qrOrders: QrOrderRecord[] = [];
+  qr = { sound: true };
+  /** Orders of the Food Delivery App and the QR web page, and the refunds owed for them. */
+  readonly shopOrders: ShopOrderRecord[] = [];
+  readonly shopRefunds: ShopRefundRecord[] = [];
   billing: BillingSettings = defaultBilling();
   /** The restaurant's own Food Delivery App: whether it runs, what it offers and what is open now. */
   shop: ShopRecord = { enabled: false, orderTypes: [], offers: { delivery: false, pickup: false }, availability: { delivery: false, pickup: false }, autoSchedule: {} };

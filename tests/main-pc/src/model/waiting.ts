@@ -20,12 +20,12 @@ export const OPEN_WAITING: readonly WaitingStatus[] = ['waiting', 'called'];
 /** Seated, left and cancelled guests stay on the list this long. */
 export const FINISHED_SHOWN_MS = 3 * 60 * 60 * 1000;
 
-const pad = (n: number) => String(n).padStart(2, '0');
+const dayOf = (ms: number) => new Date(ms).toDateString();
 
 /** Tokens count up through the local day: the first guests of a day get token 1. */
 export function nextToken(r: Restaurant): number {
-  const d = new Date(r.clock.now());
-  return r.next(`waiting-token-${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`);
+  const today = dayOf(r.clock.now());
+  return r.waiting.filter((w) => dayOf(w.createdAt) === today).reduce((max, w) => Math.max(max, w.tokenNo), 0) + 1;
 }
 
 export function waitingView(r: Restaurant, w: WaitingRecord): WaitingEntry {

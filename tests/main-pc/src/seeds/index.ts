@@ -2,6 +2,7 @@ import { Restaurant } from '../model/restaurant.ts';
 import { seedBilling } from './billing.ts';
 import { seedDemoMenu } from './demo-menu.ts';
 import { seedDemoFloors, seedLargeFloors } from './floors.ts';
+import { seedGuestOrders } from './guestOrders.ts';
 import { seedLargeMenu } from './large-menu.ts';
 import { seedLargeOrders } from './large-orders.ts';
 import { seedDemoOrders } from './orders.ts';
@@ -33,8 +34,8 @@ function seedProfile(r: Restaurant): void {
 const SEEDS: Record<SeedName, ((r: Restaurant) => void)[]> = {
   // The staff and payment methods stay, so someone can sign in; no menu, tables or orders.
   empty: [seedProfile, seedStaff, seedBilling],
-  demo: [seedProfile, seedStaff, seedDemoMenu, seedBilling, seedDemoFloors, seedDemoOrders, seedShop, seedPayments, seedDemoPeople],
-  large: [seedProfile, seedStaff, seedLargeMenu, seedBilling, seedLargeFloors, seedLargeOrders, seedShop, seedPayments, seedLargePeople],
+  demo: [seedProfile, seedStaff, seedDemoMenu, seedBilling, seedDemoFloors, seedDemoOrders, seedShop, seedPayments, seedDemoPeople, seedGuestOrders],
+  large: [seedProfile, seedStaff, seedLargeMenu, seedBilling, seedLargeFloors, seedLargeOrders, seedShop, seedPayments, seedLargePeople, seedGuestOrders],
 };
 
 /** A new restaurant from a named seed; `now` sets the model's clock first (seeded times follow it). */
