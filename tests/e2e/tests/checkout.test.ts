@@ -275,6 +275,22 @@ describe('checkout', () => {
     await page.close();
   });
 
+  it('saves a delivery order on its credit customer’s account', async (t) => {
+    if (skipIfPending(t)) return;
+    const before = (await cashier.get('/api/v1/customers/cust-3')).body.customer.balanceMinor;
+    const page = await screen('ord-12');
+    await page.getByRole('button', { name: 'Bill & pay' }).click();
+    await receipt(page).waitFor();
+    assert.equal(await method(page, 'Customer credit').getAttribute('aria-checked'), 'true', 'a credit customer’s delivery starts on credit');
+    await checkout(page).getByRole('region', { name: 'Credit account' }).getByText('Sneha Iyer').waitFor();
+    await checkout(page).getByRole('button', { name: 'Save credit' }).click();
+    await checkout(page).getByRole('heading', { name: 'Credit saved' }).waitFor();
+    await checkout(page).getByText("saved on Sneha Iyer's credit account · table is free").waitFor();
+    const bill = await billOf('ord-12');
+    assert.equal((await cashier.get('/api/v1/customers/cust-3')).body.customer.balanceMinor, before + bill.totalMinor);
+    await page.close();
+  });
+
   it('asks a cashier without a shift to open one, and a Pay repeated after a lost answer records one payment', async (t) => {
     if (skipIfPending(t)) return;
     const page = await screen('ord-7', { user: 'vikram' });

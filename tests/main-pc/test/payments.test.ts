@@ -44,6 +44,34 @@ describe('shifts, UPI, gateways and WhatsApp', () => {
     assert.equal((await cashier.get(`/api/v1/shifts/${opened.id}`)).body.error.code, 'FORBIDDEN', 'another cashier’s drawer is not hers');
   });
 
+  it('puts credit on the customer’s account within its limit and leaves a rider’s collection with the rider', async () => {
+    const customerOn = async (orderId: string, customerId: string) => {
+      const order = (await cashier.get(`/api/v1/orders/${orderId}`)).body;
+      return (await cashier.post(`/api/v1/orders/${orderId}/customer`, { expectedVersion: order.version, customerId })).body;
+    };
+    const credit = (s: Session, billId: string, amountMinor: number) =>
+      s.post(`/api/v1/bills/${billId}/payments`, { requestId: randomUUID(), payments: [{ methodId: 'pm-credit', amountMinor }] });
+    const bill = await t7Bill();
+
+    await customerOn('ord-7', 'cust-2');
+    assert.equal((await credit(cashier, bill.id, 1000)).body.error.code, 'CREDIT_OFF');
+    const small = (await manager.post('/api/v1/customers', { name: 'Tiny Limit', phone: '90000 00001', creditEnabled: true, creditLimitMinor: 100000 })).body.customer;
+    await customerOn('ord-7', small.id);
+    const over = await credit(cashier, bill.id, bill.dueMinor);
+    assert.deepEqual([over.body.error.code, over.body.error.message], ['CREDIT_LIMIT', "This is over Tiny Limit's credit limit."]);
+    await customerOn('ord-7', 'cust-1');
+    const paid = (await credit(cashier, bill.id, bill.dueMinor)).body;
+    assert.equal(paid.status, 'paid');
+    assert.equal((await cashier.get('/api/v1/customers/cust-1')).body.customer.balanceMinor, 120000 + bill.dueMinor);
+    assert.equal((await cashier.get(`/api/v1/customers/${small.id}`)).body.customer.balanceMinor, 0, 'a refused credit leaves the account alone');
+
+    const ord12 = (await cashier.get('/api/v1/orders/ord-12')).body;
+    const delivery = (await cashier.post('/api/v1/orders/ord-12/bill', { requestId: randomUUID(), expectedVersion: ord12.version, serviceCharge: false })).body;
+    await cashier.post(`/api/v1/bills/${delivery.id}/payments`, { requestId: randomUUID(), payments: [{ methodId: 'pm-rider', amountMinor: delivery.dueMinor }] });
+    const held = (await cashier.get('/api/v1/delivery-persons/cash')).body;
+    assert.deepEqual(held.map((h: { name: string; amountMinor: number }) => [h.name, h.amountMinor]), [['Ramesh', delivery.dueMinor]]);
+  });
+
   it('walks a UPI QR from waiting through claimed to verified, and records the payment once', async () => {
     const bill = await t7Bill();
     assert.deepEqual((await cashier.get('/api/v1/settings/upi')).body, { enabled: true, vpa: 'saffrontable@okaxis' });

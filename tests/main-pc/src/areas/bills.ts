@@ -2,6 +2,7 @@ import type { Bill, BillingConfig, BillSummary, TicketText } from '../../../../w
 import { fail } from '../errors.ts';
 import { addPayment, billedLines, billSummary, billView, dayOf, dueOf, findBill, makeBill, recompute, type BillRecord } from '../model/bills.ts';
 import type { Discount } from '../model/money.ts';
+import { findCustomer, findDeliveryPerson } from '../model/customers.ts';
 import { findOrder, isHeld, isLive } from '../model/orders.ts';
 import type { Restaurant } from '../model/restaurant.ts';
 import { billText, kotText } from '../model/ticket.ts';
@@ -154,9 +155,20 @@ export function billsArea(api: Api): void {
       if (method!.kind === 'cash' && ctx.can('bills.pay_upi')) ctx.require('bills.pay_cash');
       if ((method!.kind === 'upi' || method!.kind === 'card') && ctx.can('bills.pay_cash')) ctx.require('bills.pay_upi');
     }
+    // Credit goes on the customer's account, within its limit; a rider's collection stays with the rider.
+    const credit = lines.reduce((a, l, i) => a + (methods[i]!.isCredit ? l.amountMinor : 0), 0);
+    const customer = credit > 0 ? findCustomer(ctx.r, order.customerId!) : null;
+    if (customer && !customer.creditEnabled) fail(409, 'CREDIT_OFF', 'Credit is switched off for this customer.');
+    if (customer && customer.creditLimitMinor !== null && customer.balanceMinor + credit > customer.creditLimitMinor && !ctx.can('customers.credit')) {
+      fail(409, 'CREDIT_LIMIT', `This is over ${customer.name}'s credit limit.`);
+    }
     lines.forEach((l, i) => {
       addPayment(ctx.r, bill, methods[i]!, l.amountMinor, l.tenderedMinor, l.reference, ctx.user.id);
+      if (methods[i]!.isRider) {
+        findDeliveryPerson(ctx.r, order.deliveryPersonId!).cashHeld.push({ orderId: order.id, orderNumber: order.orderNumber, amountMinor: l.amountMinor });
+      }
     });
+    if (customer) customer.balanceMinor += credit;
     afterPayment(ctx, bill);
     return view(ctx.r, bill);
   });
