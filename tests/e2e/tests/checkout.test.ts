@@ -172,7 +172,7 @@ describe('checkout', () => {
 
     await form.getByRole('radio', { name: 'Discount %' }).click();
     await form.getByLabel(/^Discount \(%\)/).fill('15');
-    await form.getByRole('button', { name: 'Apply' }).click();
+    await pressAgain(form.getByRole('button', { name: 'Apply' }));
     await form.getByText('A manager needs to approve this (bills.discount_large).').waitFor();
     await form.getByLabel(/Manager username/).fill('vikram');
     await form.getByLabel(/Manager PIN/).fill('24680');
