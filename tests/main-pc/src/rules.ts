@@ -91,12 +91,14 @@ export class Ctx<P = Record<string, string>> {
    * The user must hold `permission`. With `approval`, a user without it may
    * send an approval token for it; the token is used up only when the write
    * succeeds. Call it from a handler when the need depends on the request
-   * (a large discount, a paid order).
+   * (a large discount, a paid order). A write that needs two approvals
+   * names the body member of the second token in `tokenField`.
    */
-  require(permission: Permission, options: { approval?: boolean } = {}): void {
+  require(permission: Permission, options: { approval?: boolean; tokenField?: string } = {}): void {
     if (this.can(permission)) return;
     if (!options.approval) fail(403, 'FORBIDDEN', `You do not have the permission for this (${permission}).`);
-    const token = typeof this.body.raw.approvalToken === 'string' ? this.body.raw.approvalToken : '';
+    const raw = this.body.raw[options.tokenField ?? 'approvalToken'];
+    const token = typeof raw === 'string' ? raw : '';
     if (!token) approvalRequired(permission);
     const approval = this.r.approvals.get(token);
     if (!approval || approval.expiresAt < this.now) {

@@ -7,6 +7,7 @@ import { findOrder, isHeld, isLive } from '../model/orders.ts';
 import type { Restaurant } from '../model/restaurant.ts';
 import { billText, kotText } from '../model/ticket.ts';
 import { openShiftOf } from '../model/shifts.ts';
+import { retireSharedTable } from '../model/tables.ts';
 import type { Api, Ctx } from '../rules.ts';
 import { requireOpenShift } from './shifts.ts';
 
@@ -22,6 +23,7 @@ function settle(ctx: Ctx<unknown>, bill: BillRecord): void {
   bill.status = 'paid';
   order.status = 'completed';
   order.closedAt = ctx.now;
+  retireSharedTable(ctx.r, order);
   ctx.bump(order);
   if (order.tableId) ctx.changed('tables.changed', order.tableId);
 }

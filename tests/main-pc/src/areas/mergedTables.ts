@@ -1,4 +1,4 @@
-import type { MergeGroup } from '../../../../web/src/api/contract/index.ts';
+import type { MergeCandidate, MergeGroup } from '../../../../web/src/api/contract/index.ts';
 import { fail } from '../errors.ts';
 import { billedLines, makeBill, type BilledLine } from '../model/bills.ts';
 import { findOrder, isHeld, isLive, lineTotal, type MergeGroupRecord, type OrderRecord } from '../model/orders.ts';
@@ -29,8 +29,77 @@ function assertBillable(ctx: Ctx<unknown>, order: OrderRecord, tableName: string
   if (order.changes.some((c) => c.status === 'pending')) fail(409, 'KITCHEN_CHANGED', `The kitchen has not answered a cancel request of ${tableName} yet.`);
 }
 
-/** Merged tables: the group of an order, and its one bill. */
+const MERGERS = ['bills.merge', 'bills.settle'] as const;
+
+const tableNameOf = (r: Restaurant, order: OrderRecord) => r.tables.find((t) => t.id === order.tableId)?.name ?? `order #${order.orderNumber}`;
+const hasBill = (r: Restaurant, order: OrderRecord) => Boolean(order.billId && r.bills.get(order.billId)?.status !== 'void');
+
+/** Open dine-in orders on a table that no merge group holds yet. */
+function mergeable(r: Restaurant): OrderRecord[] {
+  return [...r.orders.values()].filter((o) => o.status === 'open' && o.orderType === 'dine_in' && o.tableId && !mergeGroupOf(r, o.id));
+}
+
+function candidateView(r: Restaurant, order: OrderRecord): MergeCandidate {
+  const table = r.tables.find((t) => t.id === order.tableId);
+  const live = order.lines.filter(isLive);
+  return {
+    orderId: order.id,
+    orderNumber: order.orderNumber,
+    tableName: table?.name ?? '',
+    floorName: r.floors.find((f) => f.id === table?.floorId)?.name ?? null,
+    customerName: order.customerName,
+    itemCount: live.reduce((a, l) => a + l.quantity, 0),
+    subtotalMinor: live.reduce((a, l) => a + lineTotal(l), 0),
+    priceTypeName: r.menu.priceTypes.find((p) => p.id === order.priceTypeId)?.name ?? null,
+    billed: hasBill(r, order),
+  };
+}
+
+/** Every member is told, so their panels load the group again. */
+function touchMembers(ctx: Ctx<unknown>, orderIds: readonly string[]): void {
+  for (const id of orderIds) {
+    const order = ctx.r.orders.get(id);
+    if (!order) continue;
+    ctx.bump(order);
+    if (order.tableId) ctx.changed('tables.changed', order.tableId);
+  }
+}
+
+/** Merged tables: the group of an order, merging and taking apart, and the group's one bill. */
 export function mergedTablesArea(api: Api): void {
+  api.get('/api/v1/orders/mergeable', { permission: [...MERGERS] }, (ctx): MergeCandidate[] => mergeable(ctx.r).map((o) => candidateView(ctx.r, o)));
+
+  api.post('/api/v1/orders/merge-tables', { permission: [...MERGERS] }, (ctx) => {
+    const ids = ctx.body.texts('orderIds');
+    ctx.body.done();
+    if (new Set(ids).size !== ids.length) ctx.body.invalid('orderIds', 'A table is ticked twice.');
+    if (ids.length < 2) ctx.body.invalid('orderIds', 'Tick two or more tables.');
+    ctx.body.done();
+    const orders = ids.map((id) => findOrder(ctx.r, id));
+    for (const order of orders) {
+      const name = tableNameOf(ctx.r, order);
+      if (order.status !== 'open') fail(409, 'ORDER_CLOSED', `The order of ${name} is ${order.status}.`);
+      if (order.orderType !== 'dine_in' || !order.tableId) fail(409, 'NOT_A_TABLE', `Order #${order.orderNumber} is not on a table.`);
+      if (mergeGroupOf(ctx.r, order.id)) fail(409, 'ALREADY_MERGED', `${name} is merged with other tables already.`);
+      if (hasBill(ctx.r, order)) fail(409, 'ORDER_BILLED', `${name} already has a bill. Take it back first (Add items in the payment window).`);
+    }
+    ctx.r.mergeGroups.push({ id: ctx.r.nextId('merge'), orderIds: [...ids], billId: null });
+    touchMembers(ctx, ids);
+    return undefined;
+  });
+
+  api.post('/api/v1/orders/:id/unmerge-tables', { permission: [...MERGERS] }, (ctx) => {
+    const order = findOrder(ctx.r, ctx.params.id);
+    ctx.body.done();
+    const group = mergeGroupOf(ctx.r, order.id) ?? fail(409, 'NOT_MERGED', 'This table is not merged with another.');
+    if (group.billId && ctx.r.bills.get(group.billId)?.status !== 'void') {
+      fail(409, 'MERGED_BILL', 'The merged tables have one bill. Take the bill back first (Add items in the payment window), then unmerge them.');
+    }
+    ctx.r.mergeGroups.splice(ctx.r.mergeGroups.indexOf(group), 1);
+    touchMembers(ctx, group.orderIds);
+    return undefined;
+  });
+
   api.get('/api/v1/orders/:id/merge-group', {}, (ctx): MergeGroup | null => {
     const order = findOrder(ctx.r, ctx.params.id);
     const group = mergeGroupOf(ctx.r, order.id);

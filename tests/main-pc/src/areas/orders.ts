@@ -19,7 +19,7 @@ import {
   type OrderRecord,
 } from '../model/orders.ts';
 import type { Restaurant } from '../model/restaurant.ts';
-import { openOrderOn, type TableRecord } from '../model/tables.ts';
+import { openOrderOn, retireSharedTable, type TableRecord } from '../model/tables.ts';
 import type { Api, Ctx } from '../rules.ts';
 
 const ORDER_TYPES = ['dine_in', 'takeaway', 'delivery'] as const;
@@ -334,6 +334,7 @@ export function ordersArea(api: Api): void {
     if (order.lines.some(isLive)) fail(409, 'ORDER_NOT_EMPTY', 'This order still has items: bill it instead.');
     order.status = 'completed';
     order.closedAt = ctx.now;
+    retireSharedTable(ctx.r, order);
     ctx.bump(order);
     if (order.tableId) ctx.changed('tables.changed', order.tableId);
     return answer(ctx.r, order);
@@ -356,6 +357,7 @@ export function ordersArea(api: Api): void {
     if (told.length > 0) newTicket(ctx.r, order, ctx.user.id, [], { cancelledLineIds: told.map((l) => l.id) });
     order.status = 'cancelled';
     order.closedAt = ctx.now;
+    retireSharedTable(ctx.r, order);
     ctx.bump(order);
     if (order.tableId) ctx.changed('tables.changed', order.tableId);
     return answer(ctx.r, order);

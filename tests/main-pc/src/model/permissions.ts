@@ -12,6 +12,7 @@ export const PERMISSIONS = [
   'cash.drawer',
   'customers.credit',
   'customers.manage',
+  'delivery.fee_override',
   'kitchen.update',
   'kitchen.veg_switch',
   'kitchen.view',

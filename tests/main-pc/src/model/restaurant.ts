@@ -3,6 +3,8 @@ import { defaultBilling, type BillingSettings, type BillRecord } from './bills.t
 import type { BookingRecord } from './bookings.ts';
 import { Clock } from './clock.ts';
 import type { CustomerRecord, DeliveryPersonRecord } from './customers.ts';
+import { defaultHandSetRules, type HandSetRulesRecord } from './deliveryCharge.ts';
+import type { DeliveryFeeRecord } from './deliveryFees.ts';
 import type { TicketRecord } from './kitchen.ts';
 import type { BillRequestRecord, MergeGroupRecord, OrderRecord } from './orders.ts';
 import type { Permission, Role } from './permissions.ts';
@@ -142,6 +144,10 @@ export class Restaurant {
   whatsapp = { canSendReceipts: false };
   readonly whatsappMessages: WhatsAppRecord[] = [];
   readonly feedback: FeedbackRecord[] = [];
+  /** Delivery charges of delivery orders, by order id. */
+  readonly deliveryFees = new Map<string, DeliveryFeeRecord>();
+  /** How a delivery charge is set at the counter. */
+  deliveryCharge: HandSetRulesRecord = defaultHandSetRules();
   /** What the main PC's own printer was asked to print. */
   readonly printJobs: { at: string; kind: 'bill' | 'kot'; billId: string; printer: string }[] = [];
 

@@ -70,3 +70,14 @@ export function floorsView(r: Restaurant, kinds: readonly FloorKind[]): Floor[] 
 export function floorOf(r: Restaurant, table: TableRecord): FloorRecord | undefined {
   return r.floors.find((f) => f.id === table.floorId);
 }
+
+/**
+ * A shared table goes away with its party: once the order on it is closed,
+ * the table is taken off the floor. Call it wherever an order closes.
+ */
+export function retireSharedTable(r: Restaurant, order: OrderRecord): string | null {
+  const table = order.tableId ? r.tables.find((t) => t.id === order.tableId) : undefined;
+  if (!table?.parentTableId || !table.isActive || openOrderOn(r, table.id)) return null;
+  table.isActive = false;
+  return table.id;
+}

@@ -1,5 +1,6 @@
 import { Restaurant } from '../model/restaurant.ts';
 import { seedBilling } from './billing.ts';
+import { seedDeliveryCharge } from './deliveryCharge.ts';
 import { seedDemoMenu } from './demo-menu.ts';
 import { seedDemoFloors, seedLargeFloors } from './floors.ts';
 import { seedGuestOrders } from './guestOrders.ts';
@@ -34,8 +35,8 @@ function seedProfile(r: Restaurant): void {
 const SEEDS: Record<SeedName, ((r: Restaurant) => void)[]> = {
   // The staff and payment methods stay, so someone can sign in; no menu, tables or orders.
   empty: [seedProfile, seedStaff, seedBilling],
-  demo: [seedProfile, seedStaff, seedDemoMenu, seedBilling, seedDemoFloors, seedDemoOrders, seedShop, seedPayments, seedDemoPeople, seedGuestOrders],
-  large: [seedProfile, seedStaff, seedLargeMenu, seedBilling, seedLargeFloors, seedLargeOrders, seedShop, seedPayments, seedLargePeople, seedGuestOrders],
+  demo: [seedProfile, seedStaff, seedDemoMenu, seedBilling, seedDemoFloors, seedDemoOrders, seedShop, seedPayments, seedDemoPeople, seedGuestOrders, seedDeliveryCharge],
+  large: [seedProfile, seedStaff, seedLargeMenu, seedBilling, seedLargeFloors, seedLargeOrders, seedShop, seedPayments, seedLargePeople, seedGuestOrders, seedDeliveryCharge],
 };
 
 /** A new restaurant from a named seed; `now` sets the model's clock first (seeded times follow it). */

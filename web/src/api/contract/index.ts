@@ -15,6 +15,7 @@ export type * from './qr';
 export type * from './reservations';
 export type * from './shifts';
 export type * from './shop';
+export type * from './tableOperations';
 export type * from './tables';
 export type * from './upi';
 export type * from './whatsapp';
