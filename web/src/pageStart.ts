@@ -3,6 +3,7 @@ import './styles/base.css';
 import './styles/touch.css';
 import './styles/dialog.css';
 import './styles/widgets.css';
+import './styles/print.css';
 import { startDisplayProfile } from './display/profile';
 import { installErrorListeners } from './ui/errors';
 import { blockCtrlWheelZoom, installPageBehaviours } from './ui/pageBehaviours';

@@ -1,4 +1,4 @@
-import { apiGet, apiObject, apiPost, apiPut, pathPart } from './client';
+import { apiObject, apiPost, pathPart } from './client';
 
 export interface PairingView {
   paired: boolean;
@@ -23,8 +23,50 @@ export const kestaPair = (host: string, port: number, code: string, fingerprint:
   apiObject<PairingView>('POST', '/kesta/pair', { host, port, code, fingerprint });
 export const kestaForget = () => apiObject<PairingView>('POST', '/kesta/forget', {});
 export const kestaFind = () => apiObject<PairingView>('POST', '/kesta/find', {});
-export const kestaPrinters = () => apiGet('/kesta/printers');
-export const kestaPaper = (printer: string) => apiGet(`/kesta/paper?printer=${pathPart(printer)}`);
-export const kestaSettings = () => apiGet('/kesta/settings');
-export const saveKestaSettings = (choice: unknown) => apiPut('/kesta/settings', { billPrinter: choice });
-export const kestaPrint = (body: unknown) => apiPost('/kesta/print', body);
+export type PrinterMode = 'main' | 'local';
+export type PrinterKind = 'thermal' | 'normal' | 'escpos';
+
+/** Where the bills printed from this PC come out (the station's own setting). */
+export interface BillPrinterChoice {
+  mode: PrinterMode;
+  printerName: string;
+  printerKind: PrinterKind;
+}
+
+/** The answer of GET and PUT /kesta/settings. */
+export interface KestaSettingsView {
+  billPrinter: BillPrinterChoice;
+  /** The relay has the print helper. */
+  printingAvailable: boolean;
+}
+
+export interface LocalPrinter {
+  name: string;
+  connection: string;
+  isDefault: boolean;
+  port?: string;
+}
+
+export interface PrintersAnswer {
+  available: boolean;
+  printers: LocalPrinter[];
+}
+
+/** The paper probe: `columns` with found true (and the widths), or `columns` 32 with found false. */
+export interface PaperAnswer {
+  columns?: number;
+  found?: boolean;
+  paperName?: string;
+}
+
+export interface KestaPrintBody {
+  text?: string;
+  document?: string;
+  test?: boolean;
+}
+
+export const kestaPrinters = () => apiObject<PrintersAnswer>('GET', '/kesta/printers');
+export const kestaPaper = (printer: string) => apiObject<PaperAnswer>('GET', `/kesta/paper?printer=${pathPart(printer)}`);
+export const kestaSettings = () => apiObject<KestaSettingsView>('GET', '/kesta/settings');
+export const saveKestaSettings = (choice: BillPrinterChoice) => apiObject<KestaSettingsView>('PUT', '/kesta/settings', { billPrinter: choice });
+export const kestaPrint = (body: KestaPrintBody) => apiPost('/kesta/print', body);

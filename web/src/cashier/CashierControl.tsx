@@ -8,7 +8,6 @@ import { CashierStoreContext, newCashierStore } from './CashierStore';
 import { BackToNormalButton, FullScreenButton, useFullScreen } from './fullScreen';
 import { NotBuiltYet } from './NotBuiltYet';
 import { OrderSwitches } from './OrderSwitches';
-import { SettingsDialog } from './SettingsDialog';
 import { ShiftBar, ShiftPill, ShiftProvider } from './shiftSlots';
 import { useCashierTheme } from './themes';
 import { VegSwitch } from './VegSwitch';
@@ -16,6 +15,7 @@ import './cashier.css';
 
 const ClassicLayout = lazy(() => import('./ClassicLayout').then((m) => ({ default: m.ClassicLayout })));
 const ModernLayout = lazy(() => import('./ModernLayout').then((m) => ({ default: m.ModernLayout })));
+const SettingsDialog = lazy(() => import('../printing/SettingsDialog').then((m) => ({ default: m.SettingsDialog })));
 
 export const REPORT_PERMISSIONS = ['reports.pos', 'reports.sales', 'reports.financial'] as const;
 
@@ -55,7 +55,11 @@ export function CashierControl({ health, restaurantName, onExit }: CashierContro
 
   const dialogs = (
     <>
-      {settingsOpen && <SettingsDialog theme={theme} setTheme={setTheme} onClose={() => setSettingsOpen(false)} />}
+      {settingsOpen && (
+        <Suspense fallback={null}>
+          <SettingsDialog theme={theme} setTheme={setTheme} onClose={() => setSettingsOpen(false)} />
+        </Suspense>
+      )}
       {reportOpen && (
         <Dialog title="POS Report" wide onClose={() => setReportOpen(false)}>
           <NotBuiltYet title="POS Report" />

@@ -177,3 +177,15 @@ export interface PrintBillRequest {
 export interface TicketText {
   text: string;
 }
+
+/**
+ * GET /api/v1/bills/my-printer: the printer the main PC prints this PC's
+ * bills on, and why: "none" (no printer chosen), "device" (the owner chose
+ * one for this PC), "counter" (the printer of this PC's cash counter), or
+ * another source (the restaurant's one bill printer).
+ */
+export interface MyBillPrinter {
+  source: string;
+  printerName: string | null;
+  counterName?: string | null;
+}

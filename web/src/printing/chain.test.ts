@@ -1,0 +1,135 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { envelope, fakeServer, type Routes } from '../../test/fakeServer';
+import { forgetChoice, OLDER_MAIN_PC_MESSAGE, printBill, printBillHere, printKot, sentNote } from './chain';
+
+const settings = (mode: string, printerKind = 'thermal', printingAvailable = true, printerName = 'Counter') => ({
+  body: { billPrinter: { mode, printerName: mode === 'local' ? printerName : '', printerKind }, printingAvailable },
+});
+const TEXT = { body: { text: '\x1dF:Saffron Table\nDosa\n' } };
+
+function station(extra: Routes) {
+  return fakeServer({
+    'POST /api/v1/bills/b-1/print-text': () => TEXT,
+    'POST /api/v1/bills/b-1/print-kot-text': () => TEXT,
+    'POST /kesta/print': () => ({ body: { printed: true } }),
+    'POST /api/v1/bills/b-1/print': () => ({ status: 204 }),
+    'POST /api/v1/bills/b-1/print-kot': () => ({ status: 204 }),
+    ...extra,
+  });
+}
+
+const bodyOf = (server: ReturnType<typeof station>, path: string) => server.calls.find((c) => `${c.method} ${c.path}` === path)?.body;
+
+beforeEach(() => forgetChoice());
+afterEach(() => forgetChoice());
+
+describe('printBill on this PC', () => {
+  it.each([
+    ['escpos: no probe', settings('local', 'escpos'), undefined, 32],
+    ['normal: no probe', settings('local', 'normal'), undefined, 32],
+    ['thermal: the probed columns', settings('local', 'thermal'), { body: { columns: 42, found: true, paperMm: 80 } }, 42],
+    ['thermal: paper not found still gives its columns', settings('local', 'thermal'), { body: { columns: 32, found: false } }, 32],
+    ['thermal: an answer without columns', settings('local', 'thermal'), { body: { found: false } }, 32],
+    ['thermal: a failing probe', settings('local', 'thermal'), envelope(502, 'PRINT_FAILED', 'helper died'), 32],
+  ])('%s', async (_name, choice, paper, columns) => {
+    const server = station({ 'GET /kesta/settings': () => choice, ...(paper ? { 'GET /kesta/paper?printer=Counter': () => paper } : {}) });
+    expect(await printBill('b-1', { upiRequestId: 'upi-7', reprint: false })).toBe('here');
+    expect(server.paths().some((p) => p.startsWith('GET /kesta/paper'))).toBe(paper !== undefined);
+    expect(bodyOf(server, 'POST /api/v1/bills/b-1/print-text')).toEqual({ upiRequestId: 'upi-7', reprint: false, columns });
+    expect(bodyOf(server, 'POST /kesta/print')).toEqual({ text: TEXT.body.text, document: 'Tavolen bill' });
+    expect(server.paths()).not.toContain('POST /api/v1/bills/b-1/print');
+  });
+
+  it('encodes the printer name of the paper probe', async () => {
+    const server = station({ 'GET /kesta/settings': () => settings('local', 'thermal', true, 'Bar & Grill #2') });
+    await printBill('b-1', { reprint: true });
+    expect(server.paths()).toContain('GET /kesta/paper?printer=Bar%20%26%20Grill%20%232');
+  });
+
+  it.each([
+    ['the relay cannot print', { 'POST /kesta/print': () => envelope(502, 'PRINT_FAILED', 'The printer "Counter" refused the job.') }, 'The printer "Counter" refused the job.'],
+    ['the main PC lacks the endpoint', { 'POST /api/v1/bills/b-1/print-text': () => envelope(404, 'UNKNOWN_ENDPOINT', 'No such route') }, OLDER_MAIN_PC_MESSAGE],
+    ['the bill does not exist', { 'POST /api/v1/bills/b-1/print-text': () => envelope(404, 'NOT_FOUND', 'This bill does not exist.') }, 'This bill does not exist.'],
+  ])('a failure when %s is final: the main PC is never asked instead', async (_name, routes, message) => {
+    const server = station({ 'GET /kesta/settings': () => settings('local', 'escpos'), ...routes });
+    await expect(printBill('b-1', { reprint: false })).rejects.toThrow(message);
+    expect(server.paths()).not.toContain('POST /api/v1/bills/b-1/print');
+  });
+
+  it('printBillHere answers nothing when the choice is not local', async () => {
+    const server = station({ 'GET /kesta/settings': () => settings('main') });
+    expect(await printBillHere('b-1', { reprint: false })).toBeUndefined();
+    expect(server.paths()).toEqual(['GET /kesta/settings']);
+  });
+});
+
+describe('printBill at the main PC', () => {
+  it.each([
+    ['mode main', settings('main')],
+    ['local without the print helper', settings('local', 'thermal', false)],
+    ['local with no printer name', settings('local', 'thermal', true, '')],
+  ])('%s goes to the main PC with the options as they stand', async (_name, choice) => {
+    const server = station({ 'GET /kesta/settings': () => choice });
+    expect(await printBill('b-1', { upiRequestId: 'upi-7', reprint: false })).toBe('main');
+    expect(bodyOf(server, 'POST /api/v1/bills/b-1/print')).toEqual({ upiRequestId: 'upi-7', reprint: false });
+    expect(server.paths()).not.toContain('POST /kesta/print');
+  });
+
+  it('answers false when the main PC has no bill printer, and raises other failures', async () => {
+    station({
+      'GET /kesta/settings': () => settings('main'),
+      'POST /api/v1/bills/b-1/print': () => envelope(409, 'BILL_PRINTER_NOT_SET', 'No bill printer is chosen yet.'),
+      'POST /api/v1/bills/b-1/print-kot': () => envelope(403, 'FORBIDDEN', 'Not allowed.'),
+    });
+    expect(await printBill('b-1', { reprint: true })).toBe(false);
+    await expect(printKot('b-1')).rejects.toThrow('Not allowed.');
+  });
+});
+
+describe('a settings read that fails', () => {
+  it('sends to the main PC and says so when this PC was never seen printing its own bills', async () => {
+    const server = station({ 'GET /kesta/settings': () => ({ status: 0 }) });
+    const place = await printBill('b-1', { reprint: false });
+    expect(place).toBe('main-unread');
+    expect(server.paths()).toContain('POST /api/v1/bills/b-1/print');
+    expect(sentNote('Bill', place as 'main-unread')).toBe("Bill sent to the main PC's printer because this PC's printer setting could not be read.");
+  });
+
+  it('stops with the error when the last known choice was this PC’s printer', async () => {
+    let fail = false;
+    const server = station({ 'GET /kesta/settings': () => (fail ? { status: 0 } : settings('local', 'escpos')) });
+    await printBill('b-1', { reprint: false });
+    fail = true;
+    await expect(printBill('b-1', { reprint: false })).rejects.toThrow(/^The bill was not printed: this PC's printer setting could not be read \(Cannot reach the local server/);
+    await expect(printKot('b-1')).rejects.toThrow(/^The KOT was not printed/);
+    expect(server.paths().filter((p) => p.includes('print'))).toEqual(['POST /api/v1/bills/b-1/print-text', 'POST /kesta/print']);
+  });
+});
+
+describe('printKot', () => {
+  it('on this PC: the main PC sizes the ticket itself and the relay prints it as a KOT', async () => {
+    const server = station({ 'GET /kesta/settings': () => settings('local', 'thermal') });
+    expect(await printKot('b-1')).toBe('here');
+    expect(server.paths().some((p) => p.startsWith('GET /kesta/paper'))).toBe(false);
+    expect(bodyOf(server, 'POST /api/v1/bills/b-1/print-kot-text')).toEqual({});
+    expect(bodyOf(server, 'POST /kesta/print')).toEqual({ text: TEXT.body.text, document: 'Tavolen KOT' });
+  });
+
+  it('an older main PC gets the update message; no print is asked of it', async () => {
+    const server = station({
+      'GET /kesta/settings': () => settings('local', 'escpos'),
+      'POST /api/v1/bills/b-1/print-kot-text': () => envelope(404, 'UNKNOWN_ENDPOINT', 'No such route'),
+    });
+    await expect(printKot('b-1')).rejects.toThrow(OLDER_MAIN_PC_MESSAGE);
+    expect(server.paths()).not.toContain('POST /api/v1/bills/b-1/print-kot');
+  });
+
+  it('at the main PC: false without a bill printer there', async () => {
+    const server = station({
+      'GET /kesta/settings': () => settings('main'),
+      'POST /api/v1/bills/b-1/print-kot': () => envelope(409, 'BILL_PRINTER_NOT_SET', 'No bill printer is chosen yet.'),
+    });
+    expect(await printKot('b-1')).toBe(false);
+    expect(bodyOf(server, 'POST /api/v1/bills/b-1/print-kot')).toEqual({});
+  });
+});

@@ -1,0 +1,143 @@
+/**
+ * Where a bill or a kitchen ticket comes out: on this PC's own printer when
+ * the station's choice says so (the main PC formats the text, the relay
+ * prints it), else on the printer chosen at the main PC. The choice is read
+ * anew for every print, so a choice saved in Settings holds for the next one.
+ */
+import { ApiError, apiObject, apiRequest, errorText, pathPart } from '../api/client';
+import { kestaPaper, kestaPrint, kestaSettings, type KestaSettingsView } from '../api/kesta';
+import type { PrintBillRequest, TicketText } from '../api/contract/bills';
+
+export const OLDER_MAIN_PC_MESSAGE =
+  "The main PC needs the latest Tavolen before this PC can print on its own printer. Ask the owner to update the main PC. Until then open Settings and choose the main PC's printer.";
+
+export const BILL_DOCUMENT = 'Tavolen bill';
+export const KOT_DOCUMENT = 'Tavolen KOT';
+export const DEFAULT_COLUMNS = 32;
+
+/** Extra members the caller sends as they stand: the checkout's open UPI request, or a reprint. */
+export type PrintOptions = Omit<PrintBillRequest, 'columns'>;
+
+/**
+ * Where a print went: this PC's printer, the main PC's printer, or the main
+ * PC's printer because this PC's choice could not be read (the cashier must
+ * not believe it came out beside them).
+ */
+export type PrintPlace = 'here' | 'main' | 'main-unread';
+
+const billPath = (id: string) => `/api/v1/bills/${pathPart(id)}`;
+
+/**
+ * The last choice read from the relay in this page (by a print or by the
+ * Settings dialog). When a later read fails and this PC was known to print
+ * its own bills, nothing is sent elsewhere behind the cashier's back.
+ */
+let lastKnownLocal: boolean | null = null;
+
+export function rememberChoice(view: KestaSettingsView | null): void {
+  if (view) lastKnownLocal = isLocal(view);
+}
+
+/** For tests: forget what earlier reads saw. */
+export function forgetChoice(): void {
+  lastKnownLocal = null;
+}
+
+function isLocal(view: KestaSettingsView): boolean {
+  const choice = view.billPrinter;
+  return view.printingAvailable === true && choice?.mode === 'local' && typeof choice.printerName === 'string' && choice.printerName !== '';
+}
+
+type Choice = { local: KestaSettingsView['billPrinter'] } | { local: null; unread: boolean };
+
+async function readChoice(subject: string): Promise<Choice> {
+  let view: KestaSettingsView;
+  try {
+    view = await kestaSettings();
+  } catch (failure) {
+    if (lastKnownLocal) {
+      throw new Error(`${subject} was not printed: this PC's printer setting could not be read (${errorText(failure)}). Try again.`, { cause: failure });
+    }
+    return { local: null, unread: true };
+  }
+  rememberChoice(view);
+  return isLocal(view) ? { local: view.billPrinter } : { local: null, unread: false };
+}
+
+async function paperColumns(printer: string): Promise<number> {
+  try {
+    const paper = await kestaPaper(printer);
+    return typeof paper.columns === 'number' && Number.isInteger(paper.columns) && paper.columns > 0 ? paper.columns : DEFAULT_COLUMNS;
+  } catch {
+    return DEFAULT_COLUMNS;
+  }
+}
+
+/** Ticket text from the main PC; a 404 of its own kind means it does not know the endpoint yet. */
+async function ticketText(path: string, body: object): Promise<string> {
+  let answer: TicketText;
+  try {
+    answer = await apiObject<TicketText>('POST', path, body);
+  } catch (failure) {
+    if (failure instanceof ApiError && failure.status === 404 && failure.code !== 'NOT_FOUND') {
+      throw new ApiError(404, failure.code, OLDER_MAIN_PC_MESSAGE);
+    }
+    throw failure;
+  }
+  if (typeof answer.text !== 'string') throw new ApiError(200, 'BAD_ANSWER', 'The main PC sent no ticket text. Try again.');
+  return answer.text;
+}
+
+/** Prints at the main PC; false when no bill printer is chosen there. */
+async function atMainPc(path: string, body: object): Promise<boolean> {
+  try {
+    await apiRequest('POST', path, body);
+    return true;
+  } catch (failure) {
+    if (failure instanceof ApiError && failure.code === 'BILL_PRINTER_NOT_SET') return false;
+    throw failure;
+  }
+}
+
+async function billHere(billId: string, options: PrintOptions): Promise<PrintPlace> {
+  const choice = await readChoice('The bill');
+  if (!choice.local) return choice.unread ? 'main-unread' : 'main';
+  const columns = choice.local.printerKind === 'thermal' ? await paperColumns(choice.local.printerName) : DEFAULT_COLUMNS;
+  const text = await ticketText(`${billPath(billId)}/print-text`, { ...options, columns });
+  await kestaPrint({ text, document: BILL_DOCUMENT });
+  return 'here';
+}
+
+/** Prints the bill on this PC when its choice is local: true then, nothing when it is not. */
+export async function printBillHere(billId: string, options: PrintOptions): Promise<true | undefined> {
+  return (await billHere(billId, options)) === 'here' ? true : undefined;
+}
+
+/**
+ * Prints one bill: this PC's printer first (a failure there is final: the
+ * bill is never sent elsewhere instead), else the main PC's. False when the
+ * main PC has no bill printer: the caller prints the receipt in the page.
+ */
+export async function printBill(billId: string, options: PrintOptions): Promise<PrintPlace | false> {
+  const place = await billHere(billId, options);
+  if (place === 'here') return place;
+  return (await atMainPc(`${billPath(billId)}/print`, options)) ? place : false;
+}
+
+/** The kitchen ticket of a bill, on the same road; false when no printer is chosen at the main PC. */
+export async function printKot(billId: string): Promise<PrintPlace | false> {
+  const choice = await readChoice('The KOT');
+  if (choice.local) {
+    const text = await ticketText(`${billPath(billId)}/print-kot-text`, {});
+    await kestaPrint({ text, document: KOT_DOCUMENT });
+    return 'here';
+  }
+  return (await atMainPc(`${billPath(billId)}/print-kot`, {})) ? (choice.unread ? 'main-unread' : 'main') : false;
+}
+
+/** The note a caller shows once something was sent to a printer. */
+export function sentNote(subject: string, place: PrintPlace): string {
+  return place === 'main-unread'
+    ? `${subject} sent to the main PC's printer because this PC's printer setting could not be read.`
+    : `${subject} sent to the printer.`;
+}
