@@ -1,11 +1,10 @@
-import type { Bill, BillingConfig, BillSummary, TicketText } from '../../../../web/src/api/contract/index.ts';
+import type { Bill, BillingConfig, BillSummary } from '../../../../web/src/api/contract/index.ts';
 import { fail } from '../errors.ts';
 import { addPayment, billedLines, billSummary, billView, dayOf, dueOf, findBill, makeBill, recompute, type BillRecord } from '../model/bills.ts';
 import type { Discount } from '../model/money.ts';
 import { findCustomer, findDeliveryPerson } from '../model/customers.ts';
 import { findOrder, isHeld, isLive } from '../model/orders.ts';
 import type { Restaurant } from '../model/restaurant.ts';
-import { billText, kotText } from '../model/ticket.ts';
 import { openShiftOf } from '../model/shifts.ts';
 import { retireSharedTable } from '../model/tables.ts';
 import type { Api, Ctx } from '../rules.ts';
@@ -34,7 +33,7 @@ export function afterPayment(ctx: Ctx<unknown>, bill: BillRecord): void {
   else ctx.bump(ctx.r.orders.get(bill.orderId)!);
 }
 
-/** Bills, discounts and service charge, payments, refunds, tips, voids and the printed bill. */
+/** Bills, discounts and service charge, payments, refunds, tips and voids. */
 export function billsArea(api: Api): void {
   const view = (r: Restaurant, bill: BillRecord): Bill => billView(r, bill);
   const unpaid = (bill: BillRecord) => {
@@ -228,42 +227,5 @@ export function billsArea(api: Api): void {
     ctx.bump(ctx.r.orders.get(bill.orderId)!);
     return view(ctx.r, bill);
   });
-
-  api.post('/api/v1/bills/:id/reprint', { permission: 'bills.reprint', approval: true }, (ctx): Bill => {
-    const bill = findBill(ctx.r, ctx.params.id);
-    bill.reprintCount += 1;
-    return view(ctx.r, bill);
-  });
-
-  const printer = (ctx: Ctx<unknown>) => ctx.r.billing.billPrinter ?? fail(409, 'BILL_PRINTER_NOT_SET', 'No bill printer is chosen yet. On the main PC open Admin Control → Settings → Payment methods → Bill printer.');
-
-  api.post('/api/v1/bills/:id/print', { permission: ['bills.settle', 'bills.reprint'] }, (ctx) => {
-    const bill = findBill(ctx.r, ctx.params.id);
-    const reprint = ctx.body.bool('reprint');
-    ctx.body.done();
-    ctx.r.printJobs.push({ at: ctx.r.clock.iso(), kind: 'bill', billId: bill.id, printer: printer(ctx) });
-    if (reprint) bill.reprintCount += 1;
-  });
-
-  api.post('/api/v1/bills/:id/print-kot', { permission: ['bills.settle', 'orders.create'] }, (ctx) => {
-    const bill = findBill(ctx.r, ctx.params.id);
-    ctx.r.printJobs.push({ at: ctx.r.clock.iso(), kind: 'kot', billId: bill.id, printer: printer(ctx) });
-  });
-
-  api.post('/api/v1/bills/:id/print-text', { permission: ['bills.settle', 'bills.reprint'] }, (ctx): TicketText => {
-    const bill = findBill(ctx.r, ctx.params.id);
-    const columns = ctx.body.int('columns', { min: 16, max: 200 });
-    const reprint = ctx.body.bool('reprint');
-    ctx.body.optText('upiRequestId');
-    ctx.body.done();
-    if (reprint) bill.reprintCount += 1;
-    return { text: billText(view(ctx.r, bill), { columns, duplicate: reprint }) };
-  });
-
-  api.post('/api/v1/bills/:id/print-kot-text', { permission: ['bills.settle', 'orders.create'] }, (ctx): TicketText => {
-    const bill = findBill(ctx.r, ctx.params.id);
-    const order = ctx.r.orders.get(bill.orderId)!;
-    return { text: kotText(ctx.r, order, order.lines, `KOT · Order #${order.orderNumber}`) };
-  });
-
 }
+

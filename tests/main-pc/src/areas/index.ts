@@ -11,6 +11,7 @@ import { mergedTablesArea } from './mergedTables.ts';
 import { menuArea } from './menu.ts';
 import { ordersArea } from './orders.ts';
 import { platformOrdersArea } from './platformOrders.ts';
+import { printingArea } from './printing.ts';
 import { shiftsArea } from './shifts.ts';
 import { sharedTablesArea } from './sharedTables.ts';
 import { shopArea } from './shop.ts';
@@ -36,6 +37,7 @@ export function defineAreas(api: Api, services: Services): void {
   customersArea(api);
   kitchenArea(api);
   billsArea(api);
+  printingArea(api, services);
   mergedTablesArea(api);
   switchTypeArea(api);
   billRequestsArea(api);

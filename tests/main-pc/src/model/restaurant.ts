@@ -8,6 +8,7 @@ import type { DeliveryFeeRecord } from './deliveryFees.ts';
 import type { TicketRecord } from './kitchen.ts';
 import type { BillRequestRecord, MergeGroupRecord, OrderRecord } from './orders.ts';
 import type { Permission, Role } from './permissions.ts';
+import { emptyPrinterSetup, type BillPrinterSetup, type PrintJobRecord } from './printing.ts';
 import type { ShiftRecord } from './shifts.ts';
 import type { FloorRecord, TableRecord } from './tables.ts';
 import { defaultUpiSettings, type GatewayPaymentRecord, type GatewaySetup, type UpiRequestRecord, type UpiSettingsRecord } from './upi.ts';
@@ -148,8 +149,10 @@ export class Restaurant {
   readonly deliveryFees = new Map<string, DeliveryFeeRecord>();
   /** How a delivery charge is set at the counter. */
   deliveryCharge: HandSetRulesRecord = defaultHandSetRules();
-  /** What the main PC's own printer was asked to print. */
-  readonly printJobs: { at: string; kind: 'bill' | 'kot'; billId: string; printer: string }[] = [];
+  /** Every print of a bill or kitchen ticket, oldest first. */
+  readonly printJobs: PrintJobRecord[] = [];
+  /** Printers the owner chose for single PCs and cash counters. */
+  printerSetup: BillPrinterSetup = emptyPrinterSetup();
 
   /** Manager approvals by token; each serves one write. */
   readonly approvals = new Map<string, Approval>();

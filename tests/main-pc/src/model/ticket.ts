@@ -51,7 +51,7 @@ export interface BillTextOptions {
   columns: number;
   duplicate: boolean;
   /** A UPI payment link to print as a QR code on an unpaid bill. */
-  upi?: { uri: string; amountMinor: number; payee: string; reference: string };
+  upi?: { uri: string; amountMinor: number; payee: string; via: boolean; reference: string };
 }
 
 export function billText(bill: Bill, options: BillTextOptions): string {
@@ -69,6 +69,7 @@ export function billText(bill: Bill, options: BillTextOptions): string {
   out.push(...row(dateTime(bill.createdAt), `${TYPE_NAMES[bill.orderType] ?? bill.orderType}${bill.tableName ? ` · ${bill.tableName}` : ''}`, n));
   out.push(...row(`Order #${bill.orderNumber}`, `Cashier: ${bill.createdByName}`, n));
   if (bill.platformRef) out.push(`${GS}B:${bill.platformRef}`);
+  if (bill.mergedFrom?.length) out.push(...wrap(`Merged: ${bill.mergedFrom.map((m) => `${m.tableName ?? ''} (${m.invoiceNumber})`).join(', ')}`, n));
   if (bill.priceTypeName) out.push(`Rate: ${bill.priceTypeName}`);
   if (bill.customerName) out.push(...wrap(`${bill.customerName}${bill.customerPhone ? ` · ${bill.customerPhone}` : ''}`, n));
   out.push(rule(n));
@@ -105,7 +106,7 @@ export function billText(bill: Bill, options: BillTextOptions): string {
     out.push(rule(n));
     out.push(...wrap('Scan this QR code to pay with any UPI app:', n));
     out.push(`${GS}QR:${options.upi.uri}`);
-    out.push(center(`${money(options.upi.amountMinor)} to ${options.upi.payee}`, n));
+    out.push(...wrap(`${money(options.upi.amountMinor)} ${options.upi.via ? 'via' : 'to'} ${options.upi.payee}`, n).map((l) => center(l, n)));
     out.push(center(`Ref ${options.upi.reference}`, n));
   }
   out.push(rule(n));
