@@ -96,7 +96,7 @@ describe('SettingsDialog', () => {
     });
     await loaded();
     fireEvent.click(button('Test print'));
-    expect((await screen.findByRole('alert')).textContent).toBe(message);
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe(message));
     expect(server.paths()).not.toContain('POST /kesta/print');
     expect((screen.getByLabelText('Printer on this PC') as HTMLSelectElement).value).toBe('Office');
   });
