@@ -121,11 +121,28 @@ describe('the bill as loaded', () => {
     expect(screen.queryByLabelText(/^Receipt/)).toBeNull();
   });
 
-  it('print buttons say that printing is not built yet', async () => {
-    mainPc();
+  it('printing: on this PC with a note, in the page without any bill printer, and the KOT needs one', async () => {
+    vi.stubGlobal('print', vi.fn());
+    const noPrinter = { status: 409, body: { error: { code: 'BILL_PRINTER_NOT_SET', message: 'No bill printer is chosen yet.' } } };
+    let mode = 'local';
+    const server = mainPc({
+      'GET /kesta/settings': () => ({ body: { billPrinter: { mode, printerName: mode === 'local' ? 'Counter' : '', printerKind: 'escpos' }, printingAvailable: true } }),
+      'POST /api/v1/bills/b1/print-text': () => ({ body: { text: 'Saffron Table\n' } }),
+      'POST /kesta/print': () => ({ body: { printed: true } }),
+      'POST /api/v1/bills/b1/print': () => noPrinter,
+      'POST /api/v1/bills/b1/print-kot': () => noPrinter,
+    });
     open(billed());
     fireEvent.click(await screen.findByRole('button', { name: 'Print bill' }));
-    expect(await screen.findByText('Printing is not built yet.')).toBeTruthy();
+    expect(await screen.findByText('Bill sent to the printer.')).toBeTruthy();
+    expect(posts(server, '/kesta/print')[0].body).toEqual({ text: 'Saffron Table\n', document: 'Tavolen bill' });
+
+    mode = 'main';
+    fireEvent.click(button('Print bill'));
+    await waitFor(() => expect(document.body.querySelector(':scope > .print-area')?.textContent).toContain('TAX INVOICE'));
+    fireEvent.click(button('Print KOT'));
+    expect(await screen.findByText(/^No bill printer is chosen yet\. On the main PC open Admin Control/)).toBeTruthy();
+    vi.unstubAllGlobals();
   });
 });
 

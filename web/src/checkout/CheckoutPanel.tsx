@@ -5,7 +5,9 @@ import type { Menu } from '../api/contract/menu';
 import type { Order } from '../api/contract/orders';
 import type { GatewayOption, UpiRequest } from '../api/contract/upi';
 import { loadBill, loadBilling } from '../bills/api';
+import { sentNote } from '../printing/chain';
 import { Receipt } from '../printing/Receipt';
+import { ReceiptPrintout } from '../printing/ReceiptPrintout';
 import { Dialog } from '../ui/Dialog';
 import './checkout.css';
 import { serviceEstimate, type ServiceEstimate } from './estimate';
@@ -13,7 +15,7 @@ import { heldItems } from './makeBill';
 import { MakeBillForm } from './MakeBillForm';
 import { PaymentForm } from './PaymentForm';
 import { printBillFlow } from './printFlow';
-import { billPrinter, NO_PRINTER_FOR_KOT, PRINTING_NOT_BUILT } from './printing';
+import { billPrinter, NO_PRINTER_FOR_KOT } from './printing';
 import { ClosedBillPanel, SettledPanel } from './SettledPanel';
 import { checkoutTitle } from './settled';
 import type { Preferred } from './tender';
@@ -45,6 +47,8 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
   const [bill, setBill] = useState<Bill | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [note, setNote] = useState<string | null>(null);
+  /** The receipt being printed in the page (no bill printer), with its QR. */
+  const [pagePrint, setPagePrint] = useState<{ upi: UpiRequest | null } | null>(null);
   const [upiQr, setUpiQr] = useState(false);
   const [gateways, setGateways] = useState<GatewayOption[]>([]);
   const [qrRequest, setQrRequest] = useState<UpiRequest | null>(null);
@@ -126,10 +130,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     if (!bill) return;
     setNote(null);
     setError(null);
-    if (!billPrinter) {
-      setError(PRINTING_NOT_BUILT);
-      return;
-    }
+    setPagePrint(null);
     try {
       const result = await printBillFlow({
         bill,
@@ -139,7 +140,8 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
         loadUpi: loadUpiRequest,
         newUpi: (id) => newUpiRequest(id, {}),
       });
-      if (result.printed) setNote('Bill sent to the printer.');
+      if (result.printed) setNote(sentNote('Bill', result.place));
+      else setPagePrint({ upi: result.upi });
     } catch (failure) {
       setError(errorText(failure));
     }
@@ -149,12 +151,9 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     if (!bill) return;
     setNote(null);
     setError(null);
-    if (!billPrinter) {
-      setError(PRINTING_NOT_BUILT);
-      return;
-    }
     try {
-      if (await billPrinter.printKot(bill.id)) setNote('KOT sent to the printer.');
+      const place = await billPrinter.printKot(bill.id);
+      if (place) setNote(sentNote('KOT', place));
       else setError(NO_PRINTER_FOR_KOT);
     } catch (failure) {
       setError(errorText(failure));
@@ -236,6 +235,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
         </p>
       )}
       {body}
+      {pagePrint && bill && <ReceiptPrintout bill={bill} upi={bill.status === 'unpaid' ? pagePrint.upi : null} done={() => setPagePrint(null)} />}
     </Dialog>
   );
 }

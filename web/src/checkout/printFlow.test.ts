@@ -4,7 +4,7 @@ import { printBillFlow } from './printFlow';
 
 describe('print bill', () => {
   const run = async (fields: { status?: string; dueMinor?: number; upiQr?: boolean; open?: ReturnType<typeof upiRequest> | null; latest?: ReturnType<typeof upiRequest> | null; printed?: boolean }) => {
-    const printBill = vi.fn(async () => fields.printed ?? true);
+    const printBill = vi.fn(async () => (fields.printed === false ? false : ('here' as const)));
     const newUpi = vi.fn(async () => upiRequest({ id: 'upi-new' }));
     const result = await printBillFlow({
       bill: { id: 'b1', status: (fields.status ?? 'unpaid') as 'unpaid', dueMinor: fields.dueMinor ?? 42000 },

@@ -1,12 +1,13 @@
 import type { Bill } from '../api/contract/bills';
 import type { UpiRequest } from '../api/contract/upi';
+import type { PrintOptions, PrintPlace } from '../printing/chain';
 import { isOpenUpi } from './upiRules';
 
 /** What the checkout's printing uses: the bill-printing chain and the page printing of a receipt. */
 export interface BillPrinter {
-  /** True when sent to a printer; false when no bill printer is chosen. */
-  printBill: (billId: string, options: { upiRequestId?: string; reprint: boolean }) => Promise<boolean>;
-  printKot: (billId: string) => Promise<boolean>;
+  /** Where it was sent; false when no bill printer is chosen. */
+  printBill: (billId: string, options: PrintOptions) => Promise<PrintPlace | false>;
+  printKot: (billId: string) => Promise<PrintPlace | false>;
 }
 
 export interface PrintBillInput {
@@ -25,7 +26,7 @@ export interface PrintBillInput {
  * one exists; gateway QRs are taken as they are). Answers "printed", or the
  * UPI request to print the receipt in the page with when no printer is chosen.
  */
-export async function printBillFlow(input: PrintBillInput): Promise<{ printed: true } | { printed: false; upi: UpiRequest | null }> {
+export async function printBillFlow(input: PrintBillInput): Promise<{ printed: true; place: PrintPlace } | { printed: false; upi: UpiRequest | null }> {
   const { bill, printer } = input;
   let upi: UpiRequest | null = null;
   if (bill.status === 'unpaid' && bill.dueMinor > 0 && (input.upiQr || input.open)) {
@@ -36,6 +37,6 @@ export async function printBillFlow(input: PrintBillInput): Promise<{ printed: t
       upi = null;
     }
   }
-  const printed = await printer.printBill(bill.id, { ...(upi ? { upiRequestId: upi.id } : {}), reprint: false });
-  return printed ? { printed: true } : { printed: false, upi };
+  const place = await printer.printBill(bill.id, { ...(upi ? { upiRequestId: upi.id } : {}), reprint: false });
+  return place ? { printed: true, place } : { printed: false, upi };
 }
