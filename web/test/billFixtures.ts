@@ -1,6 +1,6 @@
 // Builders of bills, billing configurations and shift contexts for the checkout's unit tests.
 import { createElement, type ReactNode } from 'react';
-import type { Bill, BillingConfig, BillPayment, PaymentMethod } from '../src/api/contract/bills';
+import type { Bill, BillingConfig, BillPayment, BillSummary, PaymentMethod } from '../src/api/contract/bills';
 import type { UpiRequest } from '../src/api/contract/upi';
 import { makeSession, SessionContext } from '../src/api/session';
 import { ShiftContext, type ShiftState } from '../src/shifts/ShiftContext';
@@ -125,4 +125,24 @@ export function checkoutWrapper(permissions: string[], shift: Partial<ShiftState
   const value: ShiftState = { current: OPEN_SHIFT, refresh: () => undefined, ...shift };
   return ({ children }: { children: ReactNode }) =>
     createElement(SessionContext.Provider, { value: session }, createElement(ShiftContext.Provider, { value }, children));
+}
+
+/** One entry of the bills list. */
+export function billSummary(fields: Partial<BillSummary> = {}): BillSummary {
+  return {
+    id: 'b1',
+    invoiceNumber: 'ST/2026-27/00041',
+    billNo: 12,
+    orderNumber: 41,
+    tableName: 'T4',
+    orderType: 'dine_in',
+    createdAt: '2026-12-14T12:00:00Z',
+    createdByName: 'Priya Nair',
+    status: 'paid',
+    cancelled: false,
+    merged: false,
+    totalMinor: 42000,
+    refundedMinor: 0,
+    ...fields,
+  };
 }

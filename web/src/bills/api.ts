@@ -14,6 +14,7 @@ import type {
 } from '../api/contract/bills';
 import type { Order } from '../api/contract/orders';
 import type { FeedbackBody, SendWhatsAppBody, WhatsAppMessage, WhatsAppStatus } from '../api/contract/whatsapp';
+import { billsQuery } from './billRules';
 
 const billPath = (id: string) => `/api/v1/bills/${pathPart(id)}`;
 
@@ -36,13 +37,11 @@ export async function loadBilling(): Promise<BillingConfig> {
 
 export const loadBill = (id: string) => billAnswer(apiObject<Bill>('GET', billPath(id)));
 
-export function loadBills(date: string, search: string) {
-  const query = new URLSearchParams();
-  if (date) query.set('date', date);
-  if (search) query.set('search', search);
-  const text = query.toString();
-  return apiList<BillSummary>(`/api/v1/bills${text ? `?${text}` : ''}`);
-}
+/** The bills of a day, or of every day matching a search. */
+export const loadBills = (date: string, search: string) => apiList<BillSummary>(`/api/v1/bills${billsQuery(date, search)}`);
+
+/** A reprint the page prints itself: the main PC counts it and answers the bill. */
+export const countReprint = (billId: string) => billAnswer(apiObject<Bill>('POST', `${billPath(billId)}/reprint`, {}));
 
 export const makeBill = (order: Pick<Order, 'id' | 'version'>, requestId: string) =>
   billAnswer(

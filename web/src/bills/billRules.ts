@@ -1,0 +1,70 @@
+import type { KeyboardEvent } from 'react';
+import type { Bill, BillStatus, BillSummary } from '../api/contract/bills';
+
+export const STATUS_LABELS: Record<BillStatus, string> = {
+  unpaid: 'Unpaid',
+  paid: 'Paid',
+  void: 'Void',
+  partially_refunded: 'Part refunded',
+  refunded: 'Refunded',
+};
+
+/** The label of a bill in the Classic list and the bill view: a cancelled invoice and a merged bill say so. */
+export function billLabel(bill: Pick<BillSummary, 'status'> & { cancelled: boolean; merged: boolean }): string {
+  if (bill.cancelled) return 'Cancelled';
+  if (bill.merged) return 'Merged';
+  return STATUS_LABELS[bill.status] ?? bill.status;
+}
+
+export const summaryOfBill = (bill: Bill) => ({ status: bill.status, cancelled: bill.cancelledAt !== null && bill.cancelledAt !== undefined, merged: !!bill.mergedInto });
+
+/** The query of GET /api/v1/bills: a search covers all days, so the day goes only with a blank search. */
+export function billsQuery(date: string, search: string): string {
+  const query = new URLSearchParams();
+  if (search) query.set('search', search);
+  if (date && search.trim() === '') query.set('date', date);
+  const text = query.toString();
+  return text ? `?${text}` : '';
+}
+
+/** Classic's count: what came in, net of refunds, from bills that are neither void nor unpaid. */
+export function takenMinor(bills: readonly BillSummary[]): number {
+  return bills.filter((b) => b.status !== 'void' && b.status !== 'unpaid').reduce((sum, b) => sum + b.totalMinor - b.refundedMinor, 0);
+}
+
+/** Modern's "GRAND TOTAL": the selected bills of the current list that are not void, unpaid ones included; null without a selection. */
+export function grandTotalMinor(bills: readonly BillSummary[], selected: ReadonlySet<string>): number | null {
+  if (selected.size === 0) return null;
+  return bills.filter((b) => selected.has(b.id) && b.status !== 'void').reduce((sum, b) => sum + b.totalMinor - b.refundedMinor, 0);
+}
+
+export const countText = (n: number) => `${n} ${n === 1 ? 'bill' : 'bills'}`;
+
+/** "dine_in" → "dine-in" (Classic's order column); Modern's "Type" column names the kinds. */
+export const kindWithHyphen = (kind: string) => kind.replace('_', '-');
+const KIND_NAMES: Record<string, string> = { dine_in: 'Dine In', takeaway: 'Takeaway', delivery: 'Delivery' };
+export const kindName = (kind: string) => KIND_NAMES[kind] ?? kind.replace('_', ' ');
+
+const TIME = new Intl.DateTimeFormat('en-IN', { hour: '2-digit', minute: '2-digit' });
+export function billTime(iso: string): string {
+  const date = new Date(iso);
+  return Number.isNaN(date.getTime()) ? '' : TIME.format(date);
+}
+
+export const PAGE_SIZE = 10;
+
+/** The page shown: the chosen one, or the last one when the list became shorter. */
+export function shownPage(chosen: number, count: number): number {
+  const last = Math.max(1, Math.ceil(count / PAGE_SIZE));
+  return Math.min(Math.max(1, chosen), last);
+}
+
+/** What is left to refund on a bill. */
+export const refundableMinor = (bill: Pick<Bill, 'paidMinor' | 'refundedMinor'>) => bill.paidMinor - bill.refundedMinor;
+
+/** Opens a row with Enter or Space as a click would. */
+export const rowKeys = (open: () => void) => (event: KeyboardEvent) => {
+  if (event.key !== 'Enter' && event.key !== ' ') return;
+  event.preventDefault();
+  open();
+};
