@@ -180,3 +180,28 @@ describe('billing sub-tab', () => {
     expect(await screen.findByText('Discount (DIWALI)')).toBeTruthy();
   });
 });
+
+describe('people and table operations on the panel', () => {
+  it('a dine-in order merged and billed together: Unmerge is disabled with its reason; share and guests are there, no switch', async () => {
+    const o = order();
+    const group = { members: [{ tableName: '4' }, { tableName: '7' }], combined: { invoiceNumber: 'ST/9', totalMinor: 1000 }, subtotalMinor: 900 };
+    await show(o, (call) => (call.path.endsWith('/merge-group') ? { body: group } : { body: o }));
+    const unmerge = (await screen.findByRole('button', { name: 'Unmerge' })) as HTMLButtonElement;
+    expect(unmerge.disabled).toBe(true);
+    expect(unmerge.title).toBe('The merged tables have one bill. Take the bill back first (Add items in the payment window), then unmerge them.');
+    expect(button('Share Table')).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Switch Order Type' })).toBeNull();
+    expect(screen.getByRole('textbox', { name: 'Guests' })).toBeTruthy();
+  });
+
+  it.each([
+    ['a delivery order', { orderType: 'delivery' as const, tableId: null }, true],
+    ['a platform order', { orderType: 'delivery' as const, tableId: null, platformId: 'swiggy', platformName: 'Swiggy' }, false],
+  ])('%s in the Classic look has no people row; the switch is offered: %s', async (_, fields, switchable) => {
+    const o = order(fields);
+    await show(o);
+    expect(screen.queryByRole('button', { name: 'Choose a saved customer' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Switch Order Type' }) !== null).toBe(switchable);
+    expect(screen.queryByRole('button', { name: 'Merge Table' })).toBeNull();
+  });
+});

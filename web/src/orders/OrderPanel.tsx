@@ -12,18 +12,16 @@ import { canChangeTable } from './ChangeTableDialog';
 import { DishRows } from './DishRows';
 import { GoArea } from './GoArea';
 import { panelTitle } from './lines';
+import { ClassicPeopleRow } from './people/ClassicPeopleRow';
+import { PeopleRows } from './people/PeopleRows';
+import { mayEditPeople } from './people/rules';
+import { TableOperations } from './tableOps/TableOperations';
 import { canMergeTables, useMergeGroup, type MergeState } from './useMergeGroup';
 import type { OrderWorkspace } from './useOrderWorkspace';
 
-/** People of a free table before its order exists (kept by the Modern layout). */
-export interface OrderDraft {
-  guests: string;
-  phone: string;
-  name: string;
-  address: string;
-  note: string;
-  customerId: string;
-}
+import type { OrderDraft } from './draft';
+
+export type { OrderDraft };
 
 export const ORDER_TYPE_TILES: SegmentedTile[] = [
   { id: 'dine_in', label: 'Dine-In', color: '#6366f1', icon: Utensils },
@@ -63,6 +61,8 @@ export function OrderPanel({
   onType,
   onNewOrder,
   onChangeTable,
+  onShareTable,
+  onPickCustomer,
   people,
   delivery,
   tableOperations,
@@ -135,6 +135,28 @@ export function OrderPanel({
       <span>Change</span>
     </button>
   );
+  const editPeople = mayEditPeople(order, ws.locked, can, canCreate);
+  const peopleRows = () => {
+    if (order?.platformId) return null;
+    if (classic) {
+      if (!order || order.orderType === 'delivery') return null;
+      return <ClassicPeopleRow order={order} canEdit={editPeople} onSaved={ws.setOrder} onError={ws.setError} onCustomerBook={onPickCustomer} />;
+    }
+    if (!order && !table) return null;
+    return (
+      <PeopleRows
+        key={order?.id ?? 'draft'}
+        order={order}
+        canEdit={editPeople}
+        typeInView={typeInView}
+        draft={navigation.draft}
+        setDraft={navigation.setDraft}
+        onSaved={ws.setOrder}
+        onError={ws.setError}
+        onCustomerBook={onPickCustomer}
+      />
+    );
+  };
   const showNewOrder = !classic && !order && !table && (typeInView === 'takeaway' || typeInView === 'delivery') && canCreate;
 
   return (
@@ -198,10 +220,10 @@ export function OrderPanel({
         </p>
       )}
       {order && order.orderType === 'delivery' && !order.platformId && delivery}
-      {people ?? <p className="not-built">Customer, guests and note: not built yet.</p>}
+      {people ?? peopleRows()}
       <MergeLine state={merge.state} onRetry={merge.reload} />
       <div className="total-bar">
-        {tableOperations}
+        {tableOperations ?? <TableOperations ws={ws} merge={merge} onShareTable={onShareTable} />}
         <span className="total-bar__label">Total:</span>
         <strong className="total-bar__amount">{formatMoney(total)}</strong>
       </div>

@@ -153,7 +153,7 @@ export function ordersArea(api: Api): void {
       customerName: text('customerName', 80),
       customerPhone: text('customerPhone', 30),
       deliveryAddress: order.orderType === 'delivery' ? text('deliveryAddress', 300) : undefined,
-      notes: text('notes', 200),
+      notes: text('notes', 300),
     };
     b.done();
     for (const [key, value] of Object.entries(changes)) if (value !== undefined) (order as unknown as Record<string, unknown>)[key] = value;

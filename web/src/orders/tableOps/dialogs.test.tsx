@@ -1,0 +1,228 @@
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import type { Floor, Table } from '../../api/contract/tables';
+import { Dialog } from '../../ui/Dialog';
+import { CASHIER, conflict, fakeFetch, order, withSession, type FakeCall } from '../../../test/orderFixtures';
+import { GuestsPicker } from './GuestsPicker';
+import { MergeTablesDialog } from './MergeTablesDialog';
+import { ShareTableDialog } from './ShareTableDialog';
+import { SwitchOrderTypeDialog } from './SwitchOrderTypeDialog';
+
+const RULES = { distanceRule: true, allowed: true, needsApproval: true, approvalPermission: 'delivery.fee_override', maxFeeMinor: 30000 };
+const PREVIEW = {
+  currentTotalMinor: 50000,
+  revisedTotalMinor: 56500,
+  feeBeforeMinor: 0,
+  feeAfterMinor: 4000,
+  linesRepriced: 2,
+  settled: false,
+  dueBeforeMinor: 50000,
+  dueAfterMinor: 56500,
+  additionalDueMinor: 0,
+  refundDueMinor: 0,
+};
+const field = (name: string) => screen.getByLabelText(name, { exact: false });
+const type = (name: string, value: string) => fireEvent.change(field(name), { target: { value } });
+const button = (name: string | RegExp) => screen.getByRole('button', { name });
+
+describe('switch order type', () => {
+  const takeaway = order({ orderType: 'takeaway', tableId: null, tableName: null, orderNumber: 1010, subtotalMinor: 50000 });
+  const previews = (calls: FakeCall[]) => calls.filter((c) => c.path.endsWith('/switch-type/preview'));
+
+  it('asks the preview once the address and number are there, keeps it and its request id for a new reason, and retries with the same id', async () => {
+    let switches = 0;
+    const server = fakeFetch((call) => {
+      if (call.path === '/api/v1/delivery-fee/hand-set') return { body: RULES };
+      if (call.path.endsWith('/preview')) return { body: PREVIEW };
+      if (call.path === '/api/v1/auth/approvals') return { body: { approvalToken: `token-${call.body.permission}` } };
+      if (call.path.endsWith('/switch-type')) return ++switches === 1 ? conflict('ORDER_CHANGED') : { status: 204 };
+      return { status: 404 };
+    });
+    const onSwitched = vi.fn();
+    render(<SwitchOrderTypeDialog order={takeaway} onClose={() => undefined} onSwitched={onSwitched} />, { wrapper: withSession([...CASHIER, 'orders.switch_type']) });
+    expect(screen.getByRole('dialog', { name: 'Switch order #1010 to Delivery' })).toBeTruthy();
+    expect(await screen.findByText('Enter the delivery address and the contact number to see the new total.')).toBeTruthy();
+
+    type('Delivery address', '4th Cross');
+    type('Contact number', '98450 11111');
+    expect(await screen.findByText('Enter the delivery charge to see the new total.')).toBeTruthy();
+    type('Delivery charge', '40');
+    const panel = await screen.findByRole('region', { name: 'What changes' });
+    expect(within(panel).getByText('₹565.00')).toBeTruthy();
+    expect(within(panel).getByText('₹0.00 → ₹40.00')).toBeTruthy();
+    expect(within(panel).getByText('2 dishes at the Delivery rate')).toBeTruthy();
+    expect(previews(server.calls)).toHaveLength(1);
+    expect(previews(server.calls)[0].body).toMatchObject({ requestId: 'preview', reason: 'preview', toType: 'delivery', deliveryFeeMinor: 4000, customerPhone: '98450 11111' });
+
+    type('Reason for the change (optional)', 'Customer called back');
+    await act(() => new Promise((r) => setTimeout(r, 400)));
+    expect(previews(server.calls)).toHaveLength(1);
+    expect(screen.getByRole('region', { name: 'What changes' })).toBeTruthy();
+
+    // The charge needs a manager; the switch itself is the cashier's own.
+    expect(screen.getByText('The delivery charge needs a manager\u2019s approval too.'.replace('\u2019', "'"))).toBeTruthy();
+    expect(button('Switch to Delivery').hasAttribute('disabled')).toBe(true);
+    type('Manager username', 'vikram');
+    type('Manager PIN', '24680');
+    fireEvent.click(button('Switch to Delivery'));
+    expect(await screen.findByText('The order was changed at another till.')).toBeTruthy();
+    await waitFor(() => expect(button('Switch to Delivery').hasAttribute('disabled')).toBe(false));
+    fireEvent.click(button('Switch to Delivery'));
+    await waitFor(() => expect(onSwitched).toHaveBeenCalled());
+
+    const sent = server.calls.filter((c) => c.path === '/api/v1/orders/o1/switch-type');
+    expect(sent).toHaveLength(2);
+    expect(sent[0].body.requestId).toBe(sent[1].body.requestId);
+    expect(sent[1].body).toMatchObject({ reason: 'Customer called back', feeApprovalToken: 'token-delivery.fee_override', deliveryFeeMinor: 4000, expectedVersion: 1 });
+    expect(sent[1].body.approvalToken).toBeUndefined();
+  });
+
+  it('refuses a charge above the limit in the page, and says why a charge cannot be typed', async () => {
+    let rules: object = RULES;
+    const server = fakeFetch((call) => (call.path === '/api/v1/delivery-fee/hand-set' ? { body: rules } : { body: PREVIEW }));
+    const filled = order({ ...takeaway, deliveryAddress: 'HSR', customerPhone: '98450' });
+    const { unmount } = render(<SwitchOrderTypeDialog order={filled} onClose={() => undefined} onSwitched={() => undefined} />, { wrapper: withSession(CASHIER) });
+    await screen.findByLabelText('Delivery charge', { exact: false });
+    type('Delivery charge', '300.01');
+    expect(await screen.findByText('That charge is too large.')).toBeTruthy();
+    await act(() => new Promise((r) => setTimeout(r, 400)));
+    expect(server.calls.filter((c) => c.path.endsWith('/preview'))).toHaveLength(0);
+    expect(button('Switch to Delivery').hasAttribute('disabled')).toBe(true);
+    unmount();
+
+    rules = { ...RULES, allowed: false };
+    render(<SwitchOrderTypeDialog order={filled} onClose={() => undefined} onSwitched={() => undefined} />, { wrapper: withSession(CASHIER) });
+    expect(await screen.findByText(/the owner has not allowed it in Settings, Delivery charges/)).toBeTruthy();
+    expect(button('Switch to Delivery').hasAttribute('disabled')).toBe(true);
+  });
+
+  it('switches a delivery back to takeaway without asking the rules', async () => {
+    const server = fakeFetch(() => ({ body: { ...PREVIEW, feeBeforeMinor: 4000, feeAfterMinor: 0 } }));
+    const delivery = order({ ...takeaway, orderType: 'delivery', deliveryAddress: 'HSR', customerPhone: '98450' });
+    render(<SwitchOrderTypeDialog order={delivery} onClose={() => undefined} onSwitched={() => undefined} />, { wrapper: withSession(CASHIER) });
+    expect(await screen.findByText('₹40.00 → ₹0.00')).toBeTruthy();
+    expect(server.calls.map((c) => c.path)).toEqual(['/api/v1/orders/o1/switch-type/preview']);
+    expect(screen.queryByLabelText('Delivery address', { exact: false })).toBeNull();
+    expect(screen.getByText('A manager needs to approve this.')).toBeTruthy();
+  });
+});
+
+describe('merge tables', () => {
+  const candidates = [
+    { orderId: 'o1', orderNumber: 41, tableName: 'T5', floorName: 'Hall', customerName: null, itemCount: 3, subtotalMinor: 45000, priceTypeName: null, billed: false },
+    { orderId: 'o2', orderNumber: 42, tableName: 'T12', floorName: 'Hall', customerName: 'Rahul', itemCount: 1, subtotalMinor: 10000, priceTypeName: 'Corporate', billed: true },
+    { orderId: 'o3', orderNumber: 43, tableName: 'G2', floorName: 'Garden', customerName: null, itemCount: 2, subtotalMinor: 20000, priceTypeName: null, billed: false },
+  ];
+
+  it('lists the other tables; one other ticked makes two, summed and sent in ticking order', async () => {
+    const server = fakeFetch((call) => (call.method === 'GET' ? { body: candidates } : { status: 204 }));
+    const onMerged = vi.fn();
+    render(<MergeTablesDialog order={order({ tableName: 'T5' })} onClose={() => undefined} onMerged={onMerged} />, { wrapper: withSession(CASHIER) });
+    const list = await screen.findByRole('list', { name: 'Tables with an open order' });
+    expect(within(list).getAllByRole('checkbox').map((c) => c.getAttribute('aria-label'))).toEqual(['Select T12', 'Select G2']);
+    expect(within(list).getByText('Order #42 · 1 item · Rahul · Corporate · bill made')).toBeTruthy();
+    expect(screen.getByText('Tick two or more tables.')).toBeTruthy();
+    expect(button('Merge tables').hasAttribute('disabled')).toBe(true);
+
+    fireEvent.click(screen.getByLabelText('Select G2'));
+    expect(screen.getByText('T5 + G2 · 5 items · ₹650.00 before GST')).toBeTruthy();
+    fireEvent.change(screen.getByRole('searchbox', { name: 'Search tables' }), { target: { value: 'rahul T12' } });
+    expect(within(list).getAllByRole('checkbox')).toHaveLength(1);
+    fireEvent.change(screen.getByRole('searchbox', { name: 'Search tables' }), { target: { value: 'nobody' } });
+    expect(screen.getByText('Nothing matches.')).toBeTruthy();
+    fireEvent.click(button('Merge tables'));
+    await waitFor(() => expect(onMerged).toHaveBeenCalled());
+    expect(server.writes()[0].body).toEqual({ orderIds: ['o1', 'o3'] });
+  });
+});
+
+describe('share table', () => {
+  const table = (id: string, name: string, fields: Partial<Table> = {}): Table => ({
+    id,
+    name,
+    seats: 4,
+    floorId: 'hall',
+    isActive: true,
+    parentTableId: null,
+    openOrder: null,
+    reservation: null,
+    ...fields,
+  });
+  const seated = { id: 'o9', orderNumber: 9, createdAt: '', billTotalMinor: null, subtotalMinor: 0, itemCount: 0, serviceStatus: '', billStatus: null, hasUnsentItems: false };
+  const floors = (extra: Table[]): Floor[] => [{ id: 'hall', name: 'Hall', isAc: true, tables: [table('t1', '1'), table('sa', '1 A', { parentTableId: 't1' }), table('sb', '1 B', { parentTableId: 't1', openOrder: seated }), ...extra] }];
+
+  it('suggests the next letter, takes an empty share away, refuses a blank name, and opens the new table', async () => {
+    let shared = 0;
+    const server = fakeFetch((call) => {
+      if (call.method === 'GET') return { body: floors([]) };
+      if (call.method === 'DELETE') return { body: floors([]).map((f) => ({ ...f, tables: f.tables.filter((t) => t.id !== 'sa') })) };
+      if (++shared === 1) return { status: 422, body: { error: { code: 'VALIDATION_FAILED', message: 'Check the fields.', fields: { suffix: '1 X is already a table.' } } } };
+      return { body: floors([table('sc', '1 Big one', { parentTableId: 't1' })]) };
+    });
+    const onShared = vi.fn();
+    render(<ShareTableDialog order={order({ tableId: 'sb', tableName: '1 B' })} onClose={() => undefined} onShared={onShared} />, { wrapper: withSession(CASHIER) });
+    const name = screen.getByRole('textbox', { name: 'Name of the shared table' }) as HTMLInputElement;
+    await waitFor(() => expect(name.value).toBe('C'));
+    const children = screen.getByRole('list', { name: 'Tables shared from 1' });
+    expect(within(children).getByText('customers seated')).toBeTruthy();
+    expect((screen.getByRole('button', { name: 'A' }) as HTMLButtonElement).disabled).toBe(true);
+
+    fireEvent.click(button('Take away 1 A'));
+    await waitFor(() => expect(screen.queryByRole('button', { name: 'Take away 1 A' })).toBeNull());
+    expect(server.calls.find((c) => c.method === 'DELETE')?.path).toBe('/api/v1/tables/sa/share');
+
+    fireEvent.change(name, { target: { value: '  ' } });
+    fireEvent.click(button('OK'));
+    expect(screen.getByText('Enter A, B, C or any name for the shared table.')).toBeTruthy();
+    fireEvent.change(name, { target: { value: 'X' } });
+    expect(screen.queryByText('Enter A, B, C or any name for the shared table.')).toBeNull();
+    fireEvent.click(button('OK'));
+    expect(await screen.findByText('1 X is already a table.')).toBeTruthy();
+
+    fireEvent.change(name, { target: { value: 'Big  one ' } });
+    expect(screen.getByText(/^New table:/).querySelector('strong')!.textContent).toBe('1 Big  one');
+    await act(() => new Promise((r) => setTimeout(r, 750)));
+    fireEvent.click(button('OK'));
+    await waitFor(() => expect(onShared).toHaveBeenCalled());
+    expect(onShared.mock.calls[0][0].id).toBe('sc');
+    expect(server.writes().filter((c) => c.method === 'POST').map((c) => [c.path, c.body.suffix])).toEqual([
+      ['/api/v1/tables/sb/share', 'X'],
+      ['/api/v1/tables/sb/share', 'Big  one'],
+    ]);
+  });
+});
+
+describe('guests picker', () => {
+  it('lists the counts with the current one, drops letters, 0 and 600, and keeps Escape from the dialog', () => {
+    const onChange = vi.fn();
+    const onClose = vi.fn();
+    render(
+      <Dialog title="Box" onClose={onClose}>
+        <GuestsPicker value="60" onChange={onChange} />
+      </Dialog>,
+    );
+    const input = screen.getByRole('textbox', { name: 'Guests' }) as HTMLInputElement;
+    fireEvent.click(button('Choose the number of guests'));
+    const options = within(screen.getByRole('listbox', { name: 'Number of guests' })).getAllByRole('option');
+    expect(options.map((o) => o.textContent).slice(-6)).toEqual(['20', '25', '30', '40', '50', '60']);
+    expect(options.at(-1)!.getAttribute('aria-selected')).toBe('true');
+    fireEvent.keyDown(input, { key: 'Escape' });
+    expect(screen.queryByRole('listbox')).toBeNull();
+    expect(onClose).not.toHaveBeenCalled();
+
+    for (const typed of ['0', '600']) {
+      fireEvent.change(input, { target: { value: typed } });
+      fireEvent.blur(input);
+      expect(input.value).toBe('60');
+    }
+    fireEvent.change(input, { target: { value: '1a2' } });
+    expect(input.value).toBe('12');
+    fireEvent.keyDown(input, { key: 'Enter' });
+    expect(onChange.mock.calls).toEqual([['12']]);
+
+    fireEvent.keyDown(input, { key: 'ArrowDown' });
+    fireEvent.click(screen.getByRole('option', { name: '25' }));
+    expect(onChange.mock.calls.at(-1)).toEqual(['25']);
+    expect(screen.queryByRole('listbox')).toBeNull();
+  });
+});

@@ -1,0 +1,244 @@
+import type { HandSetRules } from '../../api/contract/deliveryFee';
+import type { Order } from '../../api/contract/orders';
+import type { MergeCandidate, SwitchableType, SwitchTypeBody } from '../../api/contract/tableOperations';
+import type { Floor, Table } from '../../api/contract/tables';
+import { formatMoney, parseMoney } from '../../ui/money';
+
+type Can = (permission: string) => boolean;
+
+export const canSwitchOrderType = (order: Order | null, can: Can) =>
+  order !== null &&
+  (can('orders.switch_type') || can('orders.create') || can('bills.settle')) &&
+  (order.orderType === 'takeaway' || order.orderType === 'delivery') &&
+  !order.platformId &&
+  !order.mergeLabel &&
+  order.status !== 'cancelled';
+
+export const canShareTable = (order: Order | null, can: Can) =>
+  order !== null && (can('orders.create') || can('tables.manage')) && order.orderType === 'dine_in' && Boolean(order.tableId) && order.status === 'open';
+
+export const TYPE_NAMES: Record<SwitchableType, string> = { takeaway: 'Takeaway', delivery: 'Delivery' };
+
+/** What the switch dialog works on. */
+export interface SwitchTarget {
+  orderId: string;
+  orderNumber: number;
+  orderType: SwitchableType;
+  version: number;
+  customerName: string | null;
+  customerPhone: string | null;
+  deliveryAddress: string | null;
+  invoiceNumber: string | null;
+  totalMinor: number;
+  paidMinor: number;
+  settled: boolean;
+}
+
+const SETTLED_BILLS = new Set(['paid', 'partially_refunded', 'refunded']);
+
+export function switchTarget(order: Order): SwitchTarget {
+  const bill = order.bill;
+  return {
+    orderId: order.id,
+    orderNumber: order.orderNumber,
+    orderType: order.orderType === 'delivery' ? 'delivery' : 'takeaway',
+    version: order.version,
+    customerName: order.customerName,
+    customerPhone: order.customerPhone,
+    deliveryAddress: order.deliveryAddress,
+    invoiceNumber: bill?.invoiceNumber || null,
+    totalMinor: bill ? bill.totalMinor : order.subtotalMinor,
+    paidMinor: bill ? bill.paidMinor : 0,
+    settled: order.status === 'completed' || (bill !== null && SETTLED_BILLS.has(bill.status)),
+  };
+}
+
+export const otherType = (type: SwitchableType): SwitchableType => (type === 'takeaway' ? 'delivery' : 'takeaway');
+export const switchPermission = (t: SwitchTarget) => (t.settled ? 'orders.switch_type_paid' : 'orders.switch_type');
+
+/** "Payment": paid or not, the invoice, the total. */
+export function paymentText(t: SwitchTarget): string {
+  const state = t.settled ? 'Paid' : t.paidMinor > 0 ? 'Part paid' : 'Not paid';
+  return [state, t.invoiceNumber, formatMoney(t.totalMinor)].filter(Boolean).join(' · ');
+}
+
+export const customerText = (t: SwitchTarget) => (t.customerName || '—') + (t.customerPhone ? ` · ${t.customerPhone}` : '');
+
+/** The rules as the dialog holds them: still being asked, none (not asked or failed), or the answer. */
+export type RulesState = 'asking' | null | HandSetRules;
+
+export interface SwitchInputs {
+  toType: SwitchableType;
+  address: string;
+  phone: string;
+  name: string;
+  charge: string;
+  reason: string;
+}
+
+/** What the typed charge is, under a distance rule; null when no charge is typed here. */
+export type ChargeState = null | { kind: 'not_allowed' } | { kind: 'unreadable' } | { kind: 'too_large' } | { kind: 'ok'; minor: number };
+
+export const TOO_LARGE = 'That charge is too large.';
+
+export function chargeState(inputs: SwitchInputs, rules: RulesState): ChargeState {
+  if (inputs.toType !== 'delivery' || rules === null || rules === 'asking' || !rules.distanceRule) return null;
+  if (!rules.allowed) return { kind: 'not_allowed' };
+  const minor = parseMoney(inputs.charge);
+  if (minor === null) return { kind: 'unreadable' };
+  if (minor > rules.maxFeeMinor) return { kind: 'too_large' };
+  return { kind: 'ok', minor };
+}
+
+/** The charge typed by hand needs a second approval. */
+export const feeApprovalNeeded = (charge: ChargeState, rules: RulesState, can: Can): rules is HandSetRules =>
+  charge?.kind === 'ok' && rules !== null && rules !== 'asking' && rules.needsApproval && !can(rules.approvalPermission);
+
+/** The inputs a preview depends on; a new key means a new request id and a new preview. The reason is not among them. */
+export function previewKey(t: SwitchTarget, inputs: SwitchInputs, rules: RulesState): string {
+  const charge = chargeState(inputs, rules);
+  const delivery = inputs.toType === 'delivery';
+  return JSON.stringify([
+    t.orderId,
+    t.version,
+    inputs.toType,
+    delivery ? inputs.address.trim() : '',
+    delivery ? inputs.phone.trim() : '',
+    delivery ? inputs.name.trim() : '',
+    rules === 'asking',
+    charge === null ? null : charge.kind === 'ok' ? charge.minor : charge.kind,
+  ]);
+}
+
+/** Why no preview is asked now, as the muted line says it; null: ask. */
+export function previewWait(inputs: SwitchInputs, rules: RulesState): string | null {
+  const delivery = inputs.toType === 'delivery';
+  if (delivery && (inputs.address.trim() === '' || inputs.phone.trim() === '')) return 'Enter the delivery address and the contact number to see the new total.';
+  if (delivery && rules === 'asking') return 'Working out the new total…';
+  const charge = chargeState(inputs, rules);
+  if (charge?.kind === 'not_allowed') return '';
+  if (charge?.kind === 'unreadable') return 'Enter the delivery charge to see the new total.';
+  if (charge?.kind === 'too_large') return '';
+  return null;
+}
+
+export function switchBody(t: SwitchTarget, inputs: SwitchInputs, rules: RulesState, requestId: string, reason: string): SwitchTypeBody {
+  const body: SwitchTypeBody = { toType: inputs.toType, expectedVersion: t.version, requestId, reason };
+  if (inputs.toType === 'delivery') {
+    body.deliveryAddress = inputs.address.trim();
+    body.customerPhone = inputs.phone.trim();
+    body.customerName = inputs.name.trim();
+  }
+  const charge = chargeState(inputs, rules);
+  if (charge?.kind === 'ok') body.deliveryFeeMinor = charge.minor;
+  return body;
+}
+
+export const switchReason = (reason: string) => reason.trim() || 'Order type changed';
+
+export const dishesText = (count: number, type: SwitchableType) => `${count} ${count === 1 ? 'dish' : 'dishes'} at the ${TYPE_NAMES[type]} rate`;
+
+export const beforeAfter = (before: number, after: number) => (before === after ? formatMoney(after) : `${formatMoney(before)} → ${formatMoney(after)}`);
+
+// Merging tables.
+
+/** The text a merge search looks in. */
+const candidateText = (c: MergeCandidate) => [c.tableName, c.floorName ?? '', `#${c.orderNumber}`, String(c.orderNumber), c.customerName ?? ''].join(' ').toLowerCase();
+
+/** Every word of the search must occur somewhere in the candidate's text. */
+export function mergeMatches(candidates: readonly MergeCandidate[], search: string): MergeCandidate[] {
+  const words = search.toLowerCase().split(/\s+/u).filter(Boolean);
+  return candidates.filter((c) => {
+    const text = candidateText(c);
+    return words.every((w) => text.includes(w));
+  });
+}
+
+export type MergeEntry = Pick<MergeCandidate, 'orderId' | 'tableName' | 'itemCount' | 'subtotalMinor'>;
+
+/** The opened order as an entry: its candidate when the main PC listed it, else its own figures. */
+export const openedEntry = (order: Order, candidates: readonly MergeCandidate[]): MergeEntry =>
+  candidates.find((c) => c.orderId === order.id) ?? { orderId: order.id, tableName: order.tableName ?? `#${order.orderNumber}`, itemCount: order.itemCount, subtotalMinor: order.subtotalMinor };
+
+/**
+ * The line under the list. The opened order counts as ticked, like for the
+ * button: one other table ticked already makes two.
+ */
+export function mergeSumLine(ticked: readonly string[], opened: MergeEntry, candidates: readonly MergeCandidate[]): string {
+  const entries = ticked
+    .map((id) => (id === opened.orderId ? opened : candidates.find((c) => c.orderId === id)))
+    .filter((e): e is MergeEntry => e !== undefined);
+  if (entries.length < 2) return 'Tick two or more tables.';
+  const items = entries.reduce((a, e) => a + e.itemCount, 0);
+  const subtotal = entries.reduce((a, e) => a + e.subtotalMinor, 0);
+  return `${entries.map((e) => e.tableName).join(' + ')} · ${items} items · ${formatMoney(subtotal)} before GST`;
+}
+
+export function candidateLine(c: MergeCandidate): string {
+  return [`Order #${c.orderNumber} · ${c.itemCount} ${c.itemCount === 1 ? 'item' : 'items'}`, c.customerName, c.priceTypeName]
+    .filter(Boolean)
+    .join(' · ') + (c.billed ? ' · bill made' : '');
+}
+
+export const toggleTicked = (ticked: readonly string[], id: string) => (ticked.includes(id) ? ticked.filter((t) => t !== id) : [...ticked, id]);
+
+export const MERGED_BILL_TIP = 'The merged tables have one bill. Take the bill back first (Add items in the payment window), then unmerge them.';
+export const unmergeTip = (names: string, combined: boolean) => (combined ? MERGED_BILL_TIP : `Take ${names} apart again`);
+
+// Sharing a table.
+
+export const QUICK_NAMES = ['A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'] as const;
+
+const allTables = (floors: readonly Floor[]) => floors.flatMap((f) => f.tables);
+const same = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
+
+export interface ShareBase {
+  table: Table | null;
+  name: string;
+}
+
+/** The table the shared one is named after: the order's, or its parent when the order's table is shared itself. */
+export function shareBase(floors: readonly Floor[], tableId: string | null, tableName: string | null): ShareBase {
+  const tables = allTables(floors);
+  const own = tables.find((t) => t.id === tableId) ?? null;
+  const table = own?.parentTableId ? (tables.find((t) => t.id === own.parentTableId) ?? own) : own;
+  return { table, name: table?.name ?? tableName ?? '' };
+}
+
+export function suffixTaken(floors: readonly Floor[], base: ShareBase, suffix: string): boolean {
+  if (!base.table) return false;
+  const floorId = base.table.floorId;
+  return allTables(floors).some((t) => t.isActive && t.floorId === floorId && same(t.name, `${base.name} ${suffix.trim()}`));
+}
+
+export const suggestedSuffix = (floors: readonly Floor[], base: ShareBase) => QUICK_NAMES.find((s) => !suffixTaken(floors, base, s)) ?? '';
+
+export const sharedChildren = (floors: readonly Floor[], base: ShareBase) =>
+  base.table ? allTables(floors).filter((t) => t.isActive && t.parentTableId === base.table!.id) : [];
+
+/** The new table in the share answer: its name has each run of blanks in the suffix made one. */
+export function findSharedTable(floors: readonly Floor[], baseName: string, suffix: string): Table | null {
+  const name = `${baseName} ${suffix.trim().replace(/\s+/gu, ' ')}`;
+  return allTables(floors).find((t) => t.isActive && t.parentTableId && same(t.name, name)) ?? null;
+}
+
+export const SHARE_BLANK = 'Enter A, B, C or any name for the shared table.';
+
+// Guests.
+
+export const GUEST_COUNTS = [...Array.from({ length: 20 }, (_, i) => i + 1), 25, 30, 40, 50];
+
+/** The counts offered, with the current value added in order when it is valid and not among them. */
+export function offeredGuests(value: string): number[] {
+  const n = Number(value);
+  if (/^\d+$/u.test(value) && n >= 1 && n <= 500 && !GUEST_COUNTS.includes(n)) return [...GUEST_COUNTS, n].sort((a, b) => a - b);
+  return GUEST_COUNTS;
+}
+
+/** What a commit reports: the count as text when it is a whole number from 1 to 500 and new, else nothing. */
+export function committedGuests(text: string, current: string): string | null {
+  if (!/^\d{1,3}$/u.test(text)) return null;
+  const n = Number(text);
+  if (n < 1 || n > 500 || String(n) === current.trim()) return null;
+  return String(n);
+}
