@@ -295,3 +295,5 @@ export function BillsPage({ refreshKey, onReports }: BillsPageProps) {
     </section>
   );
 }
+
+export default BillsPage;

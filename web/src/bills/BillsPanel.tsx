@@ -83,3 +83,5 @@ export function BillsPanel({ refreshKey }: { refreshKey: unknown }) {
     </section>
   );
 }
+
+export default BillsPanel;
