@@ -1,8 +1,8 @@
 import { apiObject } from '../api/client';
 import type { ShopStatus } from '../api/contract/shop';
-import { useEvents } from '../api/events';
 import { useSession } from '../api/session';
 import { usePoll } from '../api/usePoll';
+import { useNotices, type Reloadable } from './notices';
 
 export const SHOP_STATUS_PERMISSIONS = [
   'online_orders.view',
@@ -14,13 +14,17 @@ export const SHOP_STATUS_PERMISSIONS = [
 const loadShopStatus = () => apiObject<ShopStatus>('GET', '/api/v1/shop/status');
 const KINDS = ['shop.changed', 'resync'] as const;
 
-/** The Food Delivery App shop's status, for a user who may see or switch it. */
-export function useShopStatus(): { status: ShopStatus | null; reload: () => void } {
+/** The shop status poll without a socket of its own, for sources built on it. */
+export function useShopStatusSource(): Reloadable & { status: ShopStatus | null } {
   const { can } = useSession();
   const active = SHOP_STATUS_PERMISSIONS.some((p) => can(p));
   const { value, reload } = usePoll(active, loadShopStatus);
-  useEvents((event) => {
-    if (KINDS.includes(event.kind as (typeof KINDS)[number])) reload();
-  });
-  return { status: value, reload };
+  return { status: value, reload, kinds: KINDS };
+}
+
+/** The Food Delivery App shop's status, for a user who may see or switch it. */
+export function useShopStatus(): { status: ShopStatus | null; reload: () => void } {
+  const source = useShopStatusSource();
+  useNotices(source);
+  return { status: source.status, reload: source.reload };
 }
