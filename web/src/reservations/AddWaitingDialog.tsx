@@ -1,0 +1,67 @@
+import { useState, type FormEvent } from 'react';
+import { ApiError, errorText } from '../api/client';
+import { Dialog } from '../ui/Dialog';
+import { Field } from '../ui/Field';
+import { addWaiting } from './api';
+import { formError, guestCount, GUESTS_PROBLEM } from './rules';
+
+/** "Add guests to the waiting list": how many, and optionally who. */
+export function AddWaitingDialog({ onClose, onSaved }: { onClose: () => void; onSaved: () => void }) {
+  const [size, setSize] = useState('2');
+  const [name, setName] = useState('');
+  const [phone, setPhone] = useState('');
+  const [notes, setNotes] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (busy) return;
+    const partySize = guestCount(size);
+    if (partySize === null) {
+      setError(GUESTS_PROBLEM);
+      return;
+    }
+    setBusy(true);
+    setError(null);
+    try {
+      await addWaiting({ guestName: name, phone, partySize, notes });
+      onSaved();
+    } catch (failure) {
+      setError(failure instanceof ApiError ? formError(failure) : errorText(failure));
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Dialog title="Add guests to the waiting list" onClose={onClose}>
+      <form className="res-form" noValidate onSubmit={(e) => void submit(e)}>
+        <Field id="wait-size" label="How many guests">
+          <input id="wait-size" type="number" inputMode="numeric" min={1} max={100} value={size} onChange={(e) => setSize(e.target.value)} />
+        </Field>
+        <Field id="wait-name" label="Name (optional)">
+          <input id="wait-name" maxLength={80} value={name} onChange={(e) => setName(e.target.value)} />
+        </Field>
+        <Field id="wait-phone" label="Phone (optional)">
+          <input id="wait-phone" type="tel" maxLength={20} value={phone} onChange={(e) => setPhone(e.target.value)} />
+        </Field>
+        <Field id="wait-notes" label="Notes (optional)">
+          <input id="wait-notes" maxLength={300} placeholder="e.g. a high chair, outside seat" value={notes} onChange={(e) => setNotes(e.target.value)} />
+        </Field>
+        {error && (
+          <p className="error-text" role="alert">
+            {error}
+          </p>
+        )}
+        <div className="dialog__actions">
+          <button type="button" className="secondary" onClick={onClose}>
+            Cancel
+          </button>
+          <button type="submit" disabled={busy}>
+            {busy ? 'Adding…' : 'Add to the list'}
+          </button>
+        </div>
+      </form>
+    </Dialog>
+  );
+}

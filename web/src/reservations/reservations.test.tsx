@@ -1,0 +1,157 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { WaitingEntry } from '../api/contract/reservations';
+import { fakeServer } from '../../test/fakeServer';
+import { withSession } from '../../test/orderFixtures';
+import { booking, floor, openOrder, table } from '../../test/tableFixtures';
+import { ReservationForm } from './ReservationForm';
+import { ReservedTableDialog } from './ReservedTableDialog';
+import { bookingMoment, defaultBookingTime, guestCount } from './rules';
+import { WaitingList } from './WaitingList';
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+const at = (h: number, m: number, s = 0) => new Date(2026, 11, 14, h, m, s);
+
+describe('booking rules', () => {
+  it.each([
+    [at(14, 10), at(15, 30)],
+    [at(14, 0), at(15, 0)],
+    [at(14, 0, 1), at(15, 30)],
+    [at(14, 30), at(15, 30)],
+    [at(23, 40), new Date(2026, 11, 15, 1, 0)],
+  ])('at %s a new booking proposes %s', (now, proposed) => {
+    expect(defaultBookingTime(now)).toEqual(proposed);
+  });
+
+  it('reads the typed local date and time as a moment in UTC, or nothing', () => {
+    expect(bookingMoment('2026-12-14', '19:30')).toBe(at(19, 30).toISOString());
+    expect(bookingMoment('', '19:30')).toBeNull();
+    expect(bookingMoment('2026-02-31', '19:30')).toBeNull();
+    expect(bookingMoment('2026-12-14', '25:00')).toBeNull();
+  });
+
+  it.each([
+    ['', null],
+    ['0', null],
+    ['1', 1],
+    [' 12 ', 12],
+    ['100', 100],
+    ['101', null],
+    ['2.5', null],
+  ])('guests typed as “%s” read %s', (text, count) => {
+    expect(guestCount(text)).toBe(count);
+  });
+});
+
+const FLOORS = [floor('hall', [table('t1'), table('t2', { openOrder: openOrder() }), table('t3', { parentTableId: 't1' })], { name: 'Main Hall' })];
+
+describe('ReservationForm', () => {
+  it('proposes the next half hour plus one hour and sends the typed moment in UTC', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(at(14, 10));
+    const server = fakeServer({ 'POST /api/v1/reservations': () => ({ body: {} }) });
+    const onSaved = vi.fn();
+    render(<ReservationForm floors={FLOORS} reservation={null} tableId="t2" onClose={() => undefined} onSaved={onSaved} />, { wrapper: withSession(['reservations.manage']) });
+    expect((screen.getByLabelText('Time') as HTMLInputElement).value).toBe('15:30');
+    expect((screen.getByLabelText('Date') as HTMLInputElement).value).toBe('2026-12-14');
+    // The part of a shared table is not offered.
+    expect(within(screen.getByLabelText('Table')).queryByRole('option', { name: /T3/ })).toBeNull();
+    fireEvent.change(screen.getByLabelText('Customer name'), { target: { value: 'Sunita' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Book table' })));
+    expect(server.calls[0].body).toEqual({ tableId: 't2', customerName: 'Sunita', phone: '', guests: 2, reservedFor: at(15, 30).toISOString(), notes: '' });
+    expect(onSaved).toHaveBeenCalled();
+  });
+
+  it.each([
+    ['Date', '', 'Choose a date and a time for the booking.'],
+    ['Guests', '', 'Enter the number of guests, from 1 to 100.'],
+    ['Guests', '0', 'Enter the number of guests, from 1 to 100.'],
+  ])('with %s “%s” sends nothing and stays editable', async (label, value, message) => {
+    const server = fakeServer({});
+    render(<ReservationForm floors={FLOORS} reservation={null} onClose={() => undefined} onSaved={() => undefined} />, { wrapper: withSession(['reservations.manage']) });
+    fireEvent.change(screen.getByLabelText(label), { target: { value } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Book table' })));
+    expect(screen.getByRole('alert').textContent).toBe(message);
+    expect(server.calls).toEqual([]);
+    expect(screen.getByRole('button', { name: 'Book table' })).toHaveProperty('disabled', false);
+  });
+
+  it('shows the main PC’s field messages joined', async () => {
+    fakeServer({ 'POST /api/v1/reservations': () => ({ status: 422, body: { error: { code: 'VALIDATION_FAILED', message: 'Check the marked fields and try again.', fields: { tableId: 'Choose a table.', customerName: 'Required.' } } } }) });
+    render(<ReservationForm floors={FLOORS} reservation={null} onClose={() => undefined} onSaved={() => undefined} />, { wrapper: withSession(['reservations.manage']) });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Book table' })));
+    expect(screen.getByRole('alert').textContent).toBe('Choose a table. Required.');
+  });
+});
+
+const entry = (fields: Partial<WaitingEntry>): WaitingEntry => ({
+  id: 'w1',
+  tokenNo: 4,
+  guestName: '',
+  partySize: 1,
+  phone: '',
+  notes: '',
+  status: 'waiting',
+  createdAt: new Date(Date.now() - 125_000).toISOString(),
+  tableName: null,
+  ...fields,
+});
+
+describe('WaitingList', () => {
+  it('shows the cards, asks before taking a token off, and offers no seat without a free table', async () => {
+    const confirm = vi.fn(() => false);
+    vi.stubGlobal('confirm', confirm);
+    const server = fakeServer({
+      'GET /api/v1/waiting': () => ({ body: [entry({}), entry({ id: 'w2', tokenNo: 2, status: 'seated', guestName: 'Kiran', partySize: 4, tableName: 'T3' })] }),
+    });
+    const busy = [floor('hall', [table('t2', { openOrder: openOrder() })])];
+    render(<WaitingList floors={busy} refreshKey={0} />, { wrapper: withSession(['reservations.manage']) });
+    const card = (await screen.findByLabelText('Token 4')).closest('li')!;
+    expect(card.textContent).toContain('Guest1 guest');
+    expect(card.textContent).toContain('2 min');
+    expect(screen.getByText('1 waiting')).toBeTruthy();
+    expect(screen.getByText('Done in the last hours (1)')).toBeTruthy();
+    expect(screen.getByText('#2 Kiran · 4 guests · Seated at T3')).toBeTruthy();
+
+    await act(async () => fireEvent.click(within(card).getByRole('button', { name: 'Cancel' })));
+    expect(confirm).toHaveBeenCalledWith('Take token 4 off the list?');
+    expect(server.paths().filter((p) => p.startsWith('POST'))).toEqual([]);
+
+    fireEvent.click(within(card).getByRole('button', { name: 'Seat' }));
+    const dialog = screen.getByRole('dialog', { name: 'Seat token 4' });
+    expect(within(dialog).getByText('There is no free table right now.')).toBeTruthy();
+    expect(within(dialog).getByRole('button', { name: 'Seat them' })).toHaveProperty('disabled', true);
+  });
+
+  it('shows nothing while the list cannot be read', async () => {
+    const server = fakeServer({ 'GET /api/v1/waiting': () => ({ status: 500, body: 'down' }) });
+    const { container } = render(<WaitingList floors={[]} refreshKey={0} />, { wrapper: withSession(['reservations.manage']) });
+    await vi.waitFor(() => expect(server.calls.length).toBe(1));
+    expect(container.textContent).toBe('');
+  });
+});
+
+describe('ReservedTableDialog', () => {
+  const booked = { ...table('t11', { name: 'T11' }), reservation: booking({ customerName: 'Meera', guests: 4, notes: 'Window side' }) };
+
+  it('offers the orders and the cancel by permission; cancelling asks first and reports the change', async () => {
+    vi.stubGlobal('confirm', vi.fn(() => true));
+    const server = fakeServer({ 'POST /api/v1/reservations/r1/status': () => ({ body: {} }) });
+    const actions = { onSeat: vi.fn(), onOrderAnyway: vi.fn(), onChanged: vi.fn(), onClose: vi.fn() };
+    const { unmount } = render(<ReservedTableDialog table={booked} {...actions} />, { wrapper: withSession(['orders.create', 'reservations.manage']) });
+    expect(screen.getByRole('dialog', { name: 'T11 is reserved' }).textContent).toContain('“Window side”');
+    fireEvent.click(screen.getByRole('button', { name: 'Seat Meera & start order' }));
+    expect(actions.onSeat).toHaveBeenCalledWith(booked.reservation);
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Cancel reservation' })));
+    expect(server.calls[0].body).toEqual({ status: 'cancelled' });
+    expect(actions.onChanged).toHaveBeenCalled();
+    unmount();
+
+    render(<ReservedTableDialog table={booked} {...actions} />, { wrapper: withSession(['reservations.manage']) });
+    expect(screen.queryByRole('button', { name: /start order|another order/ })).toBeNull();
+  });
+});
