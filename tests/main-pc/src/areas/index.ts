@@ -5,6 +5,7 @@ import { billRequestsArea } from './billRequests.ts';
 import { billsArea } from './bills.ts';
 import { brandingArea } from './branding.ts';
 import { customersArea } from './customers.ts';
+import { deliveryFeeArea } from './deliveryFee.ts';
 import { devicesArea } from './devices.ts';
 import { kitchenArea } from './kitchen.ts';
 import { mergedTablesArea } from './mergedTables.ts';
@@ -51,4 +52,5 @@ export function defineAreas(api: Api, services: Services): void {
   onlineOrdersArea(api);
   qrOrdersArea(api);
   shopOrdersArea(api);
+  deliveryFeeArea(api);
 }

@@ -4,6 +4,7 @@ import { findDeliveryPerson } from '../model/customers.ts';
 import { guestLinesFrom, tillLines } from '../model/guestOrders.ts';
 import { findOrder, isLive, lineTotal, newOrder, orderView } from '../model/orders.ts';
 import { dueOf } from '../model/bills.ts';
+import { feeOf } from '../model/deliveryCharge.ts';
 import { paidOnline, refundView, shopOrderView, shopTotals, type ShopOrderRecord, type ShopRefundRecord } from '../model/shopOrders.ts';
 import { RECENT_MS } from '../model/qrOrders.ts';
 import type { Api, Ctx } from '../rules.ts';
@@ -62,6 +63,17 @@ export function shopOrdersArea(api: Api): void {
     });
     order.lines.push(...lines);
     dispatch(ctx, order, lines);
+    if (shop.orderType === 'delivery') {
+      ctx.r.deliveryFees.set(order.id, {
+        orderId: order.id,
+        method: shop.distanceM !== null ? 'slabs' : 'flat',
+        distanceM: shop.distanceM,
+        ruleFeeMinor: shop.distanceM !== null ? shop.deliveryFeeMinor : null,
+        feeMinor: shop.deliveryFeeMinor,
+        discountMinor: 0,
+        changes: [],
+      });
+    }
     shop.status = 'accepted';
     shop.orderId = order.id;
     ctx.changed('order.changed', order.id);
@@ -170,7 +182,7 @@ export function shopOrdersArea(api: Api): void {
       const onCredit = order.deliveryPayment === 'credit' || (order.deliveryPayment === null && order.customerCredit);
       if (order.deliveryPersonId && !onCredit && !(shop && paidOnline(shop))) {
         const bill = order.billId ? ctx.r.bills.get(order.billId) : undefined;
-        const amount = bill && bill.status !== 'void' ? dueOf(bill) : order.lines.filter(isLive).reduce((a, l) => a + lineTotal(l), 0) + (shop?.deliveryFeeMinor ?? 0);
+        const amount = bill && bill.status !== 'void' ? dueOf(bill) : order.lines.filter(isLive).reduce((a, l) => a + lineTotal(l), 0) + feeOf(ctx.r, order.id);
         if (amount > 0) findDeliveryPerson(ctx.r, order.deliveryPersonId).cashHeld.push({ orderId: order.id, orderNumber: order.orderNumber, amountMinor: amount });
       }
     }

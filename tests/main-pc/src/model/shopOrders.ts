@@ -1,4 +1,5 @@
 import type { ShopOrder, ShopRefund } from '../../../../web/src/api/contract/index.ts';
+import { deliveryDetails, distanceText } from './deliveryDetails.ts';
 import { GUEST_STATUS_LABELS, guestLineTotal, guestLineView, tillProgress, type GuestLineRecord } from './guestOrders.ts';
 import { guestTax } from './qrOrders.ts';
 import type { Restaurant } from './restaurant.ts';
@@ -52,11 +53,6 @@ export function shopStatusOf(r: Restaurant, o: ShopOrderRecord): string {
   return tillProgress(o.orderId ? r.orders.get(o.orderId) : undefined);
 }
 
-/** Shown on the order's delivery details: a distance-rule charge with its rule. */
-export function shopDistanceText(distanceM: number): string {
-  return `${(distanceM / 1000).toFixed(1)} km`;
-}
-
 export function shopOrderView(r: Restaurant, o: ShopOrderRecord): ShopOrder {
   const { subtotal, tax, total } = shopTotals(o);
   const status = shopStatusOf(r, o);
@@ -74,18 +70,20 @@ export function shopOrderView(r: Restaurant, o: ShopOrderRecord): ShopOrder {
     customerPhone: o.customerPhone,
     address: o.address,
     delivery:
-      o.orderType === 'delivery'
-        ? {
+      o.orderType !== 'delivery'
+        ? null
+        : o.orderId
+          ? deliveryDetails(r, o.orderId)
+          : {
             feeMinor: o.deliveryFeeMinor,
             byDistance: o.distanceM !== null,
-            distanceText: o.distanceM !== null ? shopDistanceText(o.distanceM) : '',
+            distanceText: o.distanceM !== null ? distanceText(o.distanceM) : '',
             ruleLabel: o.distanceM !== null ? 'Distance slabs' : '',
             discountMinor: 0,
             ruleFeeMinor: o.distanceM !== null ? o.deliveryFeeMinor : null,
             changes: [],
             directionsUrl: o.directionsUrl,
-          }
-        : null,
+          },
     items: o.lines.map(guestLineView),
     notes: o.notes,
     subtotalMinor: subtotal,

@@ -1,6 +1,7 @@
 import { newTicket } from './kitchen.ts';
 import { isLive, type OrderRecord } from './orders.ts';
 import type { Restaurant } from './restaurant.ts';
+import { retireSharedTable } from './tables.ts';
 
 /**
  * Cancels the till order of an outside order that ended (the platform
@@ -20,5 +21,6 @@ export function cancelTillOrder(r: Restaurant, order: OrderRecord, byId: string,
   if (told.length > 0) newTicket(r, order, byId, [], { cancelledLineIds: told.map((l) => l.id) });
   order.status = 'cancelled';
   order.closedAt = r.clock.now();
+  retireSharedTable(r, order);
   return true;
 }
