@@ -1,0 +1,14 @@
+import type { HandSetRules } from '../api/contract/deliveryFee';
+import type { Approval } from '../api/approvals';
+import { parseMoney } from '../ui/money';
+
+/** What blocks saving a new delivery charge, the first that applies; null when nothing does. */
+export function chargeProblem(typed: string, reason: string, current: number, rules: HandSetRules, approval: Approval | null): string | null {
+  const fee = parseMoney(typed);
+  if (fee === null) return 'Enter the delivery charge, for example 30.00 (0 for a free delivery).';
+  if (fee > rules.maxFeeMinor) return 'That charge is too large.';
+  if (fee === current) return 'That is the charge already.';
+  if (reason.trim().length < 3) return 'Enter a reason (at least 3 letters).';
+  if (approval && (approval.username === '' || approval.pin === '')) return 'A manager needs to approve this.';
+  return null;
+}
