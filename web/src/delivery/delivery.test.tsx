@@ -126,7 +126,7 @@ describe('RiderCashPanel', () => {
     expect(screen.getByRole('button', { name: 'Received' })).toHaveProperty('disabled', false);
   });
 
-  it('shows nothing while no one holds cash, and a failed receive after the pills', async () => {
+  it('a failed receive shows its message after the pills and keeps them', async () => {
     vi.stubGlobal('confirm', vi.fn(() => true));
     fakeServer({
       'GET /api/v1/delivery-persons/cash': () => ({ body: [cash[0]] }),
