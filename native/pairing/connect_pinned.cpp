@@ -3,6 +3,8 @@
 #include <openssl/ssl.h>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -23,7 +25,12 @@ namespace {
 
 constexpr auto as_tuple_awaitable = asio::as_tuple(asio::use_awaitable);
 
-// Resolves within `deadline`; an IP address text is used as it stands.
+using ResolveChannel =
+    asio::experimental::concurrent_channel<void(boost::system::error_code, tcp::resolver::results_type)>;
+
+// Resolves within `deadline`; an IP address text is used as it stands. The
+// system's lookup cannot be interrupted, so it is raced against the timer
+// and, when the timer wins, left to end on its own: its answer is dropped.
 asio::awaitable<std::variant<tcp::resolver::results_type, ConnectFailure>> resolve(
     const std::string& host, std::uint16_t port, std::chrono::steady_clock::time_point deadline) {
   auto executor = co_await asio::this_coro::executor;
@@ -32,19 +39,20 @@ asio::awaitable<std::variant<tcp::resolver::results_type, ConnectFailure>> resol
   if (!parse_error)
     co_return tcp::resolver::results_type::create(tcp::endpoint(address, port), host, std::to_string(port));
 
-  // A name lookup runs on the resolver's own thread; the timer abandons it.
+  // The lookup's handler owns the resolver and a channel with room for its
+  // one answer, so it can finish after this coroutine has gone.
+  auto answer = std::make_shared<ResolveChannel>(executor, 1);
   auto resolver = std::make_shared<tcp::resolver>(executor);
-  auto timed_out = std::make_shared<bool>(false);
+  resolver->async_resolve(
+      host, std::to_string(port),
+      [resolver, answer](const boost::system::error_code& ec, tcp::resolver::results_type results) {
+        answer->try_send(ec, std::move(results));
+      });
   asio::steady_timer timer(executor, deadline);
-  timer.async_wait([resolver, timed_out](const boost::system::error_code& ec) {
-    if (!ec) {
-      *timed_out = true;
-      resolver->cancel();
-    }
-  });
-  auto [ec, results] = co_await resolver->async_resolve(host, std::to_string(port), as_tuple_awaitable);
-  timer.cancel();
-  if (*timed_out) co_return ConnectFailure{ConnectFailure::Stage::connect, true, "no answer"};
+  using namespace asio::experimental::awaitable_operators;
+  auto first = co_await (answer->async_receive(as_tuple_awaitable) || timer.async_wait(as_tuple_awaitable));
+  if (first.index() == 1) co_return ConnectFailure{ConnectFailure::Stage::connect, true, "no answer"};
+  auto [ec, results] = std::get<0>(std::move(first));
   if (ec) co_return ConnectFailure{ConnectFailure::Stage::connect, false, platform::error_code_text(ec)};
   co_return results;
 }
