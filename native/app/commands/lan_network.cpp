@@ -109,11 +109,18 @@ CommandReply allow_lan_port(std::uint16_t port) {
 }
 
 CommandReply make_network_private(const std::string& interface_name) {
-  // The name ends up inside a PowerShell command line: only plain characters.
   if (!is_network_name(interface_name)) return CommandReply::rejected("invalid network name");
+  // The elevated PowerShell joins its -Command words into code: the name goes
+  // in as one word (double quotes, which no allowed name holds) holding a
+  // single-quoted literal, so it stays data, spaces and brackets included.
+  std::string literal;
+  for (char c : interface_name) {
+    literal += c;
+    if (c == '\'') literal += '\'';
+  }
   const std::string text =
-      "-NoProfile -NonInteractive -Command Set-NetConnectionProfile -InterfaceAlias \"" +
-      interface_name + "\" -NetworkCategory Private";
+      "-NoProfile -NonInteractive -Command Set-NetConnectionProfile -InterfaceAlias \"'" + literal +
+      "'\" -NetworkCategory Private";
   return elevated_reply(run_elevated("powershell.exe", text),
                         "Windows did not change the network (the administrator prompt may have "
                         "been declined).");

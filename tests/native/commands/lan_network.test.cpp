@@ -1,5 +1,9 @@
 // check_lan_network, allow_lan_port, make_network_private and run_elevated,
 // each against a stand-in powershell.exe first on the search path.
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "app/commands/system_commands.h"
@@ -136,19 +140,90 @@ TEST(AllowLanPort, ReplacesTheRuleThroughAnElevatedCmd) {
   EXPECT_EQ(powershell.calls(), 2);
 }
 
-TEST(MakeNetworkPrivate, AcceptsOnlyShortPlainNames) {
+// What the elevated PowerShell runs, read from the command the stand-in
+// received the way Windows reads it: PowerShell's single-quoted
+// -ArgumentList string, the command-line split of the elevated
+// powershell.exe, and its -Command words joined by single spaces.
+std::optional<std::string> elevated_script(const std::vector<std::string>& args) {
+  if (args.size() != 4) return std::nullopt;
+  const std::string& command = args[3];
+  const std::string head = "Start-Process -FilePath powershell.exe -ArgumentList '";
+  if (!command.starts_with(head)) return std::nullopt;
+  std::string argument_text;
+  std::size_t i = head.size();
+  for (;; ++i) {
+    if (i >= command.size()) return std::nullopt;
+    if (command[i] == '\'') {
+      if (i + 1 < command.size() && command[i + 1] == '\'') {
+        argument_text += '\'';
+        ++i;
+        continue;
+      }
+      break;
+    }
+    argument_text += command[i];
+  }
+  if (command.substr(i) != "' -Verb RunAs -WindowStyle Hidden -Wait") return std::nullopt;
+
+  // The Windows command-line split (backslashes count only before a quote).
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false, quoted = false;
+  for (std::size_t k = 0; k < argument_text.size(); ++k) {
+    const char c = argument_text[k];
+    if (c == '\\') {
+      std::size_t n = 0;
+      while (k < argument_text.size() && argument_text[k] == '\\') ++n, ++k;
+      if (k < argument_text.size() && argument_text[k] == '"') {
+        word.append(n / 2, '\\');
+        if (n % 2 == 1) word += '"';
+        else quoted = !quoted;
+      } else {
+        word.append(n, '\\');
+        --k;
+      }
+      in_word = true;
+    } else if (c == '"') {
+      if (quoted && k + 1 < argument_text.size() && argument_text[k + 1] == '"') {
+        word += '"';
+        ++k;
+      } else {
+        quoted = !quoted;
+      }
+      in_word = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(word);
+  if (words.size() < 4 || words[0] != "-NoProfile" || words[1] != "-NonInteractive" || words[2] != "-Command")
+    return std::nullopt;
+  std::string script = words[3];
+  for (std::size_t k = 4; k < words.size(); ++k) script += " " + words[k];
+  return script;
+}
+
+TEST(MakeNetworkPrivate, EveryAllowedNameReachesTheElevatedScriptAsOneLiteral) {
   StandIn powershell("powershell.exe");
-  const std::string letters64(64, 'a');
-  for (const std::string& name : {letters64, std::string("Ethernet (2) - Wi-Fi_5.0"), std::string("x")}) {
+  for (const std::string& name : {std::string(64, 'a'), std::string("Ethernet (2) - Wi-Fi_5.0"), std::string("x"),
+                                  std::string("Ethernet 2"), std::string("x (Stop-Computer -Force)"),
+                                  std::string("two  spaces "), std::string(" -NetworkCategory Public")}) {
     auto reply = call("make_network_private", {{"interface", name}});
     ASSERT_TRUE(reply && reply->ok) << name << ": " << (reply ? reply->error : "unhandled");
-    EXPECT_EQ(powershell.args(),
-              powershell_args("Start-Process -FilePath powershell.exe -ArgumentList '-NoProfile "
-                              "-NonInteractive -Command Set-NetConnectionProfile -InterfaceAlias \"" +
-                              name + "\" -NetworkCategory Private' -Verb RunAs -WindowStyle Hidden -Wait"));
+    EXPECT_EQ(elevated_script(powershell.args()),
+              "Set-NetConnectionProfile -InterfaceAlias '" + name + "' -NetworkCategory Private")
+        << name << " in " << powershell.args().back();
   }
-  EXPECT_EQ(powershell.calls(), 3);
+  EXPECT_EQ(powershell.calls(), 7);
+}
 
+TEST(MakeNetworkPrivate, RefusesNamesOutsideTheAllowedCharacters) {
+  StandIn powershell("powershell.exe");
   for (const std::string& name :
        {std::string(65, 'a'), std::string(), std::string("Bob's Wi-Fi"), std::string("R\xC3\xA9seau"),
         std::string("Wi-Fi\"; Remove-Item x"), std::string("a$b"), std::string("tab\there")}) {
@@ -157,7 +232,7 @@ TEST(MakeNetworkPrivate, AcceptsOnlyShortPlainNames) {
     EXPECT_FALSE(reply->ok) << name;
     EXPECT_EQ(reply->error, "invalid network name") << name;
   }
-  EXPECT_EQ(powershell.calls(), 3);
+  EXPECT_EQ(powershell.calls(), 0);
 }
 
 TEST(RunElevated, DoublesSingleQuotesAndLeavesTheProgramNameAlone) {
