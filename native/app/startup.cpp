@@ -24,6 +24,9 @@ std::filesystem::path data_folder(const EnvLookup& env) {
     base = *xdg;
   } else if (auto home = env("HOME"); home && !home->empty()) {
     base = std::filesystem::path(*home) / ".local" / "share";
+  } else if (auto account_home = platform::user_home_dir()) {
+    // Not the shared temporary folder, where another user could be first.
+    base = *account_home / ".local" / "share";
   } else {
     base = platform::user_temp_dir();
   }

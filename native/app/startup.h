@@ -31,8 +31,9 @@ StationRole station_role(std::string_view identifier);
 using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
 
 // LOCALAPPDATA when set (even to an empty value), else XDG_DATA_HOME when it
-// is an absolute path, else $HOME/.local/share, else the temporary folder;
-// then the folder com.merivo.vendaro in it. Nothing is created.
+// is an absolute path, else .local/share in $HOME or, without HOME, in the
+// home the user database names, else the temporary folder; then the folder
+// com.merivo.vendaro in it. Nothing is created.
 std::filesystem::path data_folder(const EnvLookup& env);
 
 // Everything start-up uses from outside, so tests can put their own in.

@@ -111,9 +111,7 @@ std::optional<Pairing> parse_pairing_file(std::string_view bytes) {
 }
 
 std::optional<std::string> save_pairing(const std::filesystem::path& data_dir, const Pairing& pairing) {
-  std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
-  if (ec) return platform::os_error_text(ec);
+  if (auto error = platform::make_private_folder(data_dir)) return error;
 
   Pairing copy = clone_pairing(pairing);
   const auto sealed = platform::protect_data(copy.deviceToken);
@@ -125,7 +123,7 @@ std::optional<std::string> save_pairing(const std::filesystem::path& data_dir, c
   const auto temp = data_dir / "pairing.tmp";
   // Flushed before the rename: after a power cut pairing.json is either the
   // old file or the whole new one, never empty.
-  if (auto error = platform::write_whole_file(temp, bytes, platform::Durability::synced, 0600)) return error;
+  if (auto error = platform::write_new_file(temp, bytes, platform::Durability::synced, 0600)) return error;
   if (::rename(temp.c_str(), target.c_str()) != 0) return errno_text();
   platform::sync_folder(data_dir);
   return std::nullopt;

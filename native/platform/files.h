@@ -18,6 +18,17 @@ enum class Durability {
 std::optional<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
                                             Durability durability = Durability::ordinary, unsigned mode = 0666);
 
+// Like write_whole_file, for a temporary file beside its target: whatever is
+// at `path` is removed first and the file is made anew, so a link or a file
+// someone else put there never receives the bytes.
+std::optional<std::string> write_new_file(const std::filesystem::path& path, std::string_view bytes,
+                                          Durability durability = Durability::ordinary, unsigned mode = 0666);
+
+// Makes `folder` (and its missing parents) for this user alone, and refuses
+// with "Permission denied" a folder, or a link to one, that another user
+// owns: whoever made it first could read or redirect what is saved there.
+std::optional<std::string> make_private_folder(const std::filesystem::path& folder);
+
 // Makes a rename inside `folder` durable; failures are ignored (nothing
 // already written is lost by them).
 void sync_folder(const std::filesystem::path& folder);

@@ -1,17 +1,19 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "platform/os_error.h"
 
 namespace vendaro::platform {
 
-std::optional<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
-                                            Durability durability, unsigned mode) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+namespace {
+
+std::optional<std::string> write_to(int fd, std::string_view bytes, Durability durability) {
   if (fd < 0) return last_os_error_text();
   auto fail = [fd] {
     std::string error = last_os_error_text();
@@ -29,6 +31,38 @@ std::optional<std::string> write_whole_file(const std::filesystem::path& path, s
   if (durability == Durability::synced && ::fsync(fd) != 0) return fail();
   // A full disk or a network share can report the failure only here.
   if (::close(fd) != 0 && errno != EINTR) return last_os_error_text();
+  return std::nullopt;
+}
+
+bool owned_by_this_user(const struct stat& info) { return info.st_uid == ::geteuid(); }
+
+}  // namespace
+
+std::optional<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
+                                            Durability durability, unsigned mode) {
+  return write_to(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode)), bytes,
+                  durability);
+}
+
+std::optional<std::string> write_new_file(const std::filesystem::path& path, std::string_view bytes,
+                                          Durability durability, unsigned mode) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_os_error_text();
+  return write_to(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         static_cast<mode_t>(mode)),
+                  bytes, durability);
+}
+
+std::optional<std::string> make_private_folder(const std::filesystem::path& folder) {
+  if (folder.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder.parent_path(), ec);
+    if (ec) return os_error_text(ec);
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return last_os_error_text();
+  struct stat link {}, target {};
+  if (::lstat(folder.c_str(), &link) != 0 || ::stat(folder.c_str(), &target) != 0) return last_os_error_text();
+  if (!S_ISDIR(target.st_mode)) return os_error_text(ENOTDIR);
+  if (!owned_by_this_user(link) || !owned_by_this_user(target)) return os_error_text(EACCES);
   return std::nullopt;
 }
 

@@ -6,10 +6,9 @@
 
 namespace vendaro::platform {
 
-std::optional<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
-                                            Durability durability, unsigned /*mode*/) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+namespace {
+
+std::optional<std::string> write_to(HANDLE file, std::string_view bytes, Durability durability) {
   if (file == INVALID_HANDLE_VALUE) return os_error_text(static_cast<int>(GetLastError()));
   auto fail = [file] {
     auto text = os_error_text(static_cast<int>(GetLastError()));
@@ -24,6 +23,34 @@ std::optional<std::string> write_whole_file(const std::filesystem::path& path, s
   }
   if (durability == Durability::synced && !FlushFileBuffers(file)) return fail();
   CloseHandle(file);
+  return std::nullopt;
+}
+
+HANDLE create(const std::filesystem::path& path, DWORD disposition, DWORD flags = 0) {
+  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+}  // namespace
+
+std::optional<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
+                                            Durability durability, unsigned /*mode*/) {
+  return write_to(create(path, CREATE_ALWAYS), bytes, durability);
+}
+
+std::optional<std::string> write_new_file(const std::filesystem::path& path, std::string_view bytes,
+                                          Durability durability, unsigned /*mode*/) {
+  if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    return os_error_text(static_cast<int>(GetLastError()));
+  return write_to(create(path, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT), bytes, durability);
+}
+
+// The data folder lies in the user's own profile (LOCALAPPDATA), which other
+// users cannot write to.
+std::optional<std::string> make_private_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return os_error_text(ec);
   return std::nullopt;
 }
 

@@ -1,3 +1,6 @@
+#include <pwd.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,6 +26,11 @@ TEST(StationRole, OnlyTheExactIdentifierIsAStation) {
 }
 
 TEST(DataFolder, FollowsTheVariablesInOrder) {
+  // Without HOME the user's home comes from the password database, never
+  // the shared temporary folder.
+  const passwd* user = ::getpwuid(::getuid());
+  ASSERT_NE(user, nullptr);
+  const std::string home_share = std::string(user->pw_dir) + "/.local/share/com.merivo.vendaro";
   struct Case {
     std::map<std::string, std::string> env;
     std::string expected;
@@ -38,7 +46,8 @@ TEST(DataFolder, FollowsTheVariablesInOrder) {
       {{{"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}}, "/home/u/.local/share/com.merivo.vendaro"},
       {{{"XDG_DATA_HOME", "rel"}, {"HOME", "/home/u"}}, "/home/u/.local/share/com.merivo.vendaro"},
       {{{"HOME", "/home/u"}}, "/home/u/.local/share/com.merivo.vendaro"},
-      {{{"TMPDIR", "/scratch"}}, "/scratch/com.merivo.vendaro"},
+      {{{"TMPDIR", "/scratch"}}, home_share},
+      {{{"HOME", ""}}, home_share},
   };
   for (const auto& c : cases) {
     // The temporary folder comes from the process environment.

@@ -2,6 +2,7 @@
 // token protection. Each test has its own data folder and its own key file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -213,6 +214,41 @@ TEST_F(PairingStore, LeftoverTmpIsIgnoredAndOverwritten) {
   EXPECT_NE(load_pairing(data_.path()), nullptr);
   ASSERT_EQ(save_pairing(data_.path(), sample()), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(data_.path() / "pairing.tmp"));
+}
+
+// Without a home the data folder lies in the shared temporary folder, where
+// another local user can plant things first: a save writes through no link
+// and into no folder someone else owns.
+TEST_F(PairingStore, APlantedLinkOrAForeignFolderIsNeverWrittenThrough) {
+  const test::TempDir elsewhere;
+  const auto victim = elsewhere.path() / "victim";
+  std::ofstream(victim) << "precious";
+  std::filesystem::create_symlink(victim, data_.path() / "pairing.tmp");
+  ASSERT_EQ(save_pairing(data_.path(), sample()), std::nullopt);
+  std::ifstream victim_file(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim_file), {}), "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink(data_.path() / "pairing.json"));
+  EXPECT_NE(load_pairing(data_.path()), nullptr);
+
+  // A folder it makes is this user's alone.
+  const auto made = data_.path() / "new" / "com.merivo.vendaro";
+  ASSERT_EQ(save_pairing(made, sample()), std::nullopt);
+  struct stat info {};
+  ASSERT_EQ(::stat(made.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can hand a folder to another user";
+  const auto foreign = data_.path() / "foreign";
+  std::filesystem::create_directory(foreign);
+  ASSERT_EQ(::chown(foreign.c_str(), 4242, 4242), 0);
+  const auto link = data_.path() / "link";
+  std::filesystem::create_directory_symlink(elsewhere.path(), link);
+  ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+  for (const auto& folder : {foreign, link}) {
+    EXPECT_EQ(save_pairing(folder, sample()), "Permission denied (os error 13)") << folder;
+    EXPECT_FALSE(std::filesystem::exists(folder / "pairing.tmp")) << folder;
+    EXPECT_FALSE(std::filesystem::exists(folder / "pairing.json")) << folder;
+  }
 }
 
 TEST_F(PairingStore, RemoveDeletesEvenAReadOnlyFileAndIgnoresAMissingOne) {

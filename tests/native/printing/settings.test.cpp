@@ -100,6 +100,17 @@ TEST(SettingsFile, ASaveThatCannotFinishLeavesTheOldFile) {
   EXPECT_NE(error->find("(os error 20)"), std::string::npos) << *error;
 }
 
+TEST(SettingsFile, APlantedLinkIsNeverWrittenThrough) {
+  TempDir dir, elsewhere;
+  write_file(elsewhere.path() / "victim", "precious");
+  std::filesystem::create_symlink(elsewhere.path() / "victim", dir.path() / "settings.tmp");
+  const BillPrinterChoice choice{"local", "Bar", "thermal"};
+  ASSERT_EQ(save_settings_file(dir.path(), choice), std::nullopt);
+  EXPECT_EQ(read_file(elsewhere.path() / "victim"), "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "settings.json"));
+  EXPECT_EQ(load_settings(dir.path()), choice);
+}
+
 TEST(SettingsFile, AnythingNotUnderstoodReadsAsTheDefault) {
   const BillPrinterChoice bar{"local", "Bar", "escpos"};
   const std::string good = R"({"billPrinter":{"mode":"local","printerName":"Bar","printerKind":"escpos"}})";
