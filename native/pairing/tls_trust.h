@@ -13,8 +13,10 @@ typedef struct ssl_st SSL;
 
 namespace vendaro::pairing {
 
+// A refused pin as every caller shows it: the verifier's message as the TLS
+// layer renders a general error.
 inline constexpr std::string_view CERTIFICATE_CHANGED =
-    "this is not the paired main PC (certificate changed)";
+    "unexpected error: this is not the paired main PC (certificate changed)";
 
 // Receives the fingerprint of the last certificate a connection was shown.
 class SeenSlot {

@@ -256,8 +256,9 @@ TEST_F(PairingRoutes, PairFailuresChangeNothing) {
       {"empty fingerprint", body({{"fingerprint", ""}}), {}, 422,
        error_body("FINGERPRINT_INVALID", "Check the main PC first.")},
       {"another certificate", body({{"fingerprint", test::make_cert().fingerprint}}), paired_answer(), 502,
-       error_body("MAIN_PC_UNREACHABLE", "Cannot reach the main PC at 127.0.0.1:" + port +
-                                             " (this is not the paired main PC (certificate changed)).")},
+       error_body("MAIN_PC_UNREACHABLE",
+                  "Cannot reach the main PC at 127.0.0.1:" + port +
+                      " (unexpected error: this is not the paired main PC (certificate changed)).")},
       {"envelope", body({}), {400, {}, R"({"error":{"message":"Wrong code","code":"PAIRING_CODE_INVALID"}})"}, 400,
        R"({"error":{"code":"PAIRING_CODE_INVALID","message":"Wrong code"}})"},
       {"html", body({}), {409, {{"Content-Type", "text/html"}}, "<html>busy</html>"}, 409, "{}"},
