@@ -16,7 +16,8 @@ struct DeviceValues {
 };
 
 // A fixed-pitch font. `height` below 0 asks for a character height of
-// -height units; `width` 0 keeps the face's own proportions.
+// -height units; `width` is the cell of every character, 0 the proportions
+// of Consolas (0.55 em per character) whatever face stands in for it.
 struct FontRequest {
   int height = 0;
   int width = 0;

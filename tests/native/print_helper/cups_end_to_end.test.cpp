@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -151,6 +152,54 @@ TEST_F(CupsEndToEnd, ThermalTicketDrawnIntoAPdfJob) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
   // The QR code comes before the last line and after the total.
   EXPECT_LT(text.find("TOTAL 100"), text.find("Thank you"));
+}
+
+// Word boxes of a PDF's first page, in points: pdftotext -bbox.
+struct WordBox {
+  std::string text;
+  double x_min, x_max;
+};
+std::vector<WordBox> word_boxes(const fs::path& pdf) {
+  ProcessOptions options;
+  options.args = {"-bbox", "-f", "1", "-l", "1", pdf.string(), "-"};
+  const std::string html = run_process("/usr/bin/pdftotext", options).out;
+  static const std::regex word(
+      R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+  std::vector<WordBox> boxes;
+  for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
+    boxes.push_back({(*it)[3], std::stod((*it)[1]), std::stod((*it)[2])});
+  return boxes;
+}
+
+// On a page printer a full line of the layout's columns ends where
+// right-aligned text ends, whatever face stands in for the one the
+// layout's arithmetic assumes.
+TEST_F(CupsEndToEnd, PageTicketFullLineEndsAtTheRightAlignedEdge) {
+  const fs::path captured = cups_->dir() / "page.pdf";
+  cups_->add_capture_queue("Cap", captured);
+  const std::string ticket =
+      "\x1D" "D:32\n"
+      "\x1D" "T:100;;Masala dosa x2            240.00\n"
+      "\x1D" "T:100;r;TOTAL 240.00\n"
+      "\x1D" "T:100;c;Thank you\n";
+  ASSERT_EQ(ovo_print({"print", "Cap", "normal", "Bill 12"}, ticket).out, "{\"printed\":true}\n");
+  ASSERT_TRUE(wait_for_file(captured, std::chrono::seconds(20)));
+  std::vector<WordBox> amounts, first_words, thanks;
+  for (const WordBox& box : word_boxes(captured)) {
+    if (box.text == "240.00") amounts.push_back(box);
+    if (box.text == "Masala") first_words.push_back(box);
+    if (box.text == "Thank" || box.text == "you") thanks.push_back(box);
+  }
+  ASSERT_EQ(amounts.size(), 2u);
+  ASSERT_EQ(first_words.size(), 1u);
+  ASSERT_EQ(thanks.size(), 2u);
+  // Half an inch of margin, then the 32 columns of 11 points fill the
+  // column, short of its edge by at most what whole device units cost (the
+  // font height and each advance are rounded down to them), never beyond it.
+  EXPECT_NEAR(first_words[0].x_min, 36.0, 1.0);
+  EXPECT_NEAR(amounts[0].x_max, amounts[1].x_max, 2.0);
+  EXPECT_LT(amounts[0].x_max, amounts[1].x_max + 0.5);
+  EXPECT_NEAR((thanks[0].x_min + thanks[1].x_max) / 2, (36.0 + amounts[1].x_max) / 2, 1.0);
 }
 
 // cups-pdf writes into the PDF folder of the job's user; the unique

@@ -6,6 +6,7 @@
 #include <cups/cups.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -17,6 +18,10 @@ namespace {
 
 // Fixed-pitch face: Consolas where installed, the system's monospace else.
 constexpr const char* kFaceFamilies = "Consolas,monospace";
+// Consolas advances 0.55 em per character, and the renderers' column
+// arithmetic counts on it. Another face (DejaVu Sans Mono: 0.60 em) is
+// stretched to that advance, so a full line ends where right-aligned text does.
+constexpr double kConsolasAdvanceEm = 0.55;
 
 cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -83,11 +88,14 @@ class PdfDrawingDevice final : public DrawingDevice {
     if (em < 1) em = 1;
     pango_font_description_set_absolute_size(font.description, em * PANGO_SCALE);
     // Device units may differ across and down the page.
-    font.x_scale = static_cast<double>(paper_.dpi_x) / paper_.dpi_y;
-    if (request.width > 0) {
-      const double natural = natural_width(font.description, "0");
-      if (natural > 0) font.x_scale = request.width / natural;
-    }
+    const double across = static_cast<double>(paper_.dpi_x) / paper_.dpi_y;
+    font.x_scale = across;
+    // Every character takes the asked cell, or Consolas' own advance in
+    // whole device units, as a printer driver places its glyphs.
+    const double cell =
+        request.width > 0 ? request.width : std::max(1.0, std::round(kConsolasAdvanceEm * em * across));
+    const double natural = natural_width(font.description, "0");
+    if (natural > 0) font.x_scale = cell / natural;
     const FontId id = next_font_++;
     fonts_[id] = font;
     return id;
