@@ -1,11 +1,14 @@
 #pragma once
 // Pieces shared by the roll and page renderers: 32-bit layout arithmetic,
-// fonts that are always deleted, the job's failure sentences and QR squares.
+// fonts that are always deleted, the text a line draws, the job's failure
+// sentences and QR squares.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/drawing_device.h"
 #include "print_helper/qr_symbol.h"
+#include "text/utf8.h"
 
 namespace vendaro::print_helper::layout {
 
@@ -37,6 +40,25 @@ class OwnedFont {
   platform::DrawingDevice& device_;
   platform::FontId id_;
 };
+
+// What a driver is given to draw of a line (valid UTF-8): a font has no
+// picture for control characters but a tall box, so they are left out; a tab
+// becomes one space, as drivers set no tab stops.
+inline std::string drawable_text(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    char32_t c = 0;
+    std::size_t length = text::decode_utf8(utf8, pos, c);
+    if (length == 0) length = 1, c = 0xFFFD;
+    if (c == '\t')
+      out += ' ';
+    else if (c >= 0x20 && (c < 0x7F || c > 0x9F))
+      out.append(utf8.substr(pos, length));
+    pos += length;
+  }
+  return out;
+}
 
 inline std::string not_found_sentence(const std::string& printer) {
   return "Printer \"" + printer + "\" was not found on this PC. Check the bill printer settings.";

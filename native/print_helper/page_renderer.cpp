@@ -106,7 +106,7 @@ class PageJob {
     const i32 a = m_.advance(pt);
     room_for(a);
     device_.select_font(font.id());
-    device_.text_out(m_.left, y_, text);
+    device_.text_out(m_.left, y_, drawable_text(text));
     y_ = add(y_, a);
   }
 
@@ -115,11 +115,12 @@ class PageJob {
     const i32 a = m_.advance(pt);
     room_for(a);
     device_.select_font(font.id());
-    const i32 tw = device_.text_width(text);
+    const std::string shown = drawable_text(text);
+    const i32 tw = device_.text_width(shown);
     i32 x = m_.left;
     if (align == Align::right) x = add(m_.left, max(sub(m_.column, tw), 0));
     if (align == Align::centre) x = add(m_.left, div(max(sub(m_.column, tw), 0), 2));
-    device_.text_out(x, y_, text);
+    device_.text_out(x, y_, shown);
     device_.select_font(body_.id());
     y_ = add(y_, a);
   }

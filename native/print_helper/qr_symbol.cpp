@@ -8,9 +8,11 @@
 namespace vendaro::print_helper {
 
 std::optional<QrSymbol> encode_qr(std::string_view data) {
-  if (data.empty()) return std::nullopt;
   QRcode* code = nullptr;
-  if (data.find('\0') == std::string_view::npos) {
+  if (data.empty()) {
+    std::unique_ptr<QRinput, decltype(&QRinput_free)> nothing(QRinput_new2(0, QR_ECLEVEL_M), &QRinput_free);
+    if (nothing) code = QRcode_encodeInput(nothing.get());
+  } else if (data.find('\0') == std::string_view::npos) {
     const std::string text(data);
     code = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
   } else {

@@ -14,7 +14,9 @@ struct QrSymbol {
   bool dark(int row, int column) const { return modules[row * size + column] != 0; }
 };
 
-// Nothing when the data cannot be encoded (empty, or too long for any version).
+// Nothing when the data is too long for any version. Empty data is the
+// smallest symbol with no data segment: the library refuses a byte segment
+// of length zero, and a reader makes the same empty text of both.
 std::optional<QrSymbol> encode_qr(std::string_view data);
 
 }  // namespace vendaro::print_helper

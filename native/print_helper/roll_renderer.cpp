@@ -109,7 +109,7 @@ class RollJob {
   void simple_line(const OwnedFont& font, std::string_view text, i32 a) {
     room_for(a);
     device_.select_font(font.id());
-    device_.text_out(0, y_, text);
+    device_.text_out(0, y_, drawable_text(text));
     y_ = add(y_, a);
   }
 
@@ -118,11 +118,12 @@ class RollJob {
     const i32 a = m_.advance(c);
     room_for(a);
     device_.select_font(font.id());
-    const i32 tw = device_.text_width(text);
+    const std::string shown = drawable_text(text);
+    const i32 tw = device_.text_width(shown);
     i32 x = 0;
     if (align == Align::right) x = max(sub(m_.width, tw), 0);
     if (align == Align::centre) x = div(max(sub(m_.width, tw), 0), 2);
-    device_.text_out(x, y_, text);
+    device_.text_out(x, y_, shown);
     device_.select_font(regular_.id());
     y_ = add(y_, a);
   }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "print_helper/page_renderer.h"
@@ -144,6 +146,19 @@ TEST(PageRenderer, HeaderOnlyTicketAndFailures) {
   EXPECT_EQ(page(unfinished, "x"), "The printer \"Office\" did not finish the job.");
   EXPECT_TRUE(unfinished->live.empty());
   EXPECT_TRUE(unfinished->device_closed);
+}
+
+TEST(PageRenderer, QrWithEmptyDataAndControlCharacters) {
+  auto r = device_at(600, 600, 4960, 7016);
+  ASSERT_EQ(page(r, "a\x07\tb\r\n\x1D" "QR:\nc\x1B"), std::nullopt);
+  ASSERT_FALSE(r->fills.empty());
+  int left = r->fills[0].left, right = r->fills[0].right;
+  for (const auto& f : r->fills) left = std::min(left, f.left), right = std::max(right, f.right);
+  EXPECT_EQ(right - left, 21 * (840 / 21));
+  ASSERT_EQ(r->texts.size(), 2u);
+  EXPECT_EQ(r->texts[0].text, "a b");
+  EXPECT_EQ(r->texts[1].text, "c");
+  EXPECT_EQ(r->texts[1].y, 300 + 163 + 45 + 840 + 45);
 }
 
 TEST(PageRenderer, QrDataTooLongPrintsNothing) {

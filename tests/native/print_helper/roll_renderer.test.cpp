@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "print_helper/qr_symbol.h"
@@ -139,7 +141,8 @@ TEST(RollRenderer, StyledLinesScaleTheCellAndAlign) {
   EXPECT_EQ(r->texts[1].y, 74);
   EXPECT_EQ(r->texts[2].text, "plain");
   EXPECT_EQ(r->texts[2].font, (FontRequest{-32, 18, 400}));
-  EXPECT_EQ(r->texts[3].text, "\x1D" "T:100;b");
+  // A refused line prints whole; its marker's GS, a control character, draws nothing.
+  EXPECT_EQ(r->texts[3].text, "T:100;b");
   EXPECT_EQ(r->texts[3].x, 0);
 }
 
@@ -193,11 +196,39 @@ TEST(RollRenderer, QrCodeMovesToANewPageWhenGapsAndSymbolDoNotFit) {
 
 TEST(RollRenderer, QrDataTooLongPrintsNothingAndKeepsTheLine) {
   auto r = device_at(203, 203, 576, 100000);
-  ASSERT_EQ(roll(r, "\x1D" "D:32\nbefore\n\x1D" "QR:" + std::string(3000, 'a') + "\n\x1D" "QR:\nafter"),
-            std::nullopt);
+  ASSERT_EQ(roll(r, "\x1D" "D:32\nbefore\n\x1D" "QR:" + std::string(3000, 'a') + "\nafter"), std::nullopt);
   EXPECT_TRUE(r->fills.empty());
   ASSERT_EQ(r->texts.size(), 2u);
   EXPECT_EQ(r->texts[1].y, 36);
+}
+
+TEST(RollRenderer, QrWithEmptyDataIsTheSmallestSymbol) {
+  ASSERT_TRUE(encode_qr(""));
+  EXPECT_EQ(encode_qr("")->size, 21);
+  auto r = device_at(203, 203, 576, 100000);
+  ASSERT_EQ(roll(r, "\x1D" "D:32\n\x1D" "QR:\nafter"), std::nullopt);
+  ASSERT_FALSE(r->fills.empty());
+  // Modules of 316 / 21 = 15 units, centred, between gaps of 18.
+  int left = r->fills[0].left, right = r->fills[0].right;
+  for (const auto& f : r->fills) left = std::min(left, f.left), right = std::max(right, f.right);
+  EXPECT_EQ(right - left, 21 * 15);
+  EXPECT_EQ(left, (576 - 315) / 2);
+  ASSERT_EQ(r->texts.size(), 1u);
+  EXPECT_EQ(r->texts[0].y, 18 + 315 + 18);
+}
+
+// A driver draws what the font has for each character: control characters
+// would come out as tall boxes, so they are drawn as nothing, a tab as one
+// space (drivers set no tab stops), and alignment measures what is drawn.
+TEST(RollRenderer, ControlCharactersAreNotDrawn) {
+  auto r = device_at(203, 203, 576, 100000);
+  ASSERT_EQ(roll(r, "\x1D" "D:32\n\x1D" "T:100;;A\x07" "B\x1B" "C\tD\xC2\x85" "E\x7F\n"
+                    "\x1D" "T:100;r;TOTAL\x07\r"),
+            std::nullopt);
+  ASSERT_EQ(r->texts.size(), 2u);
+  EXPECT_EQ(r->texts[0].text, "ABC DE");
+  EXPECT_EQ(r->texts[1].text, "TOTAL");
+  EXPECT_EQ(r->texts[1].x, 576 - 5 * 18);
 }
 
 TEST(RollRenderer, FailureSentencesAndCleanUp) {
