@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "platform/os_error.h"
@@ -40,21 +41,22 @@ std::future<std::string> read_helper_output(platform::Pipe out) {
 }
 
 // Hands the input to the helper and closes its standard input. A thread of
-// its own, so a helper that never reads cannot hold the time limit off.
-// Write errors (the helper has already ended) only end the writing.
-void write_helper_input(platform::Pipe in, const std::optional<std::string>& input) {
-  if (!input || input->empty()) return;  // `in` closes here: the helper sees the end at once
+// its own, so a helper that never reads cannot hold the time limit off;
+// without one the system's text why. Write errors (the helper has already
+// ended) only end the writing.
+std::optional<std::string> write_helper_input(platform::Pipe in, const std::optional<std::string>& input) {
+  if (!input || input->empty()) return std::nullopt;  // `in` closes here: the helper sees the end at once
   auto pipe = std::make_shared<platform::Pipe>(std::move(in));
   auto bytes = std::make_shared<const std::string>(*input);
-  auto write = [pipe, bytes] {
-    (void)pipe->write_all(*bytes);
-    pipe->close();
-  };
   try {
-    std::thread(write).detach();
-  } catch (const std::system_error&) {
-    write();
+    std::thread([pipe, bytes] {
+      (void)pipe->write_all(*bytes);
+      pipe->close();
+    }).detach();
+  } catch (const std::system_error& e) {
+    return platform::os_error_text(e.code().value());
   }
+  return std::nullopt;
 }
 
 std::string output_text(std::future<std::string>& reader) {
@@ -86,7 +88,11 @@ HelperResult PrintHelper::run_helper_process(const std::vector<std::string>& arg
   // The limit also covers handing over the input.
   const auto deadline = Clock::now() + timeout_;
   auto reader = read_helper_output(std::move(child->stdout_pipe()));
-  write_helper_input(std::move(child->stdin_pipe()), input);
+  if (auto error = write_helper_input(std::move(child->stdin_pipe()), input)) {
+    (void)child->kill();
+    (void)child->wait(ec);
+    return start_failure(*error);
+  }
 
   for (;;) {
     auto status = child->try_wait(ec);

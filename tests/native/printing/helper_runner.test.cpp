@@ -1,10 +1,13 @@
 #include "printing/helper_runner.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,35 @@ TEST_F(HelperProcess, TheLimitAlsoCoversAHelperThatNeverReadsItsInput) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(run(program, {"print", "Bar"}, std::string(1 << 20, 'x'), 300ms), failed(HELPER_TIMED_OUT));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VENDARO_THREADS_MADE_BY_SANITIZER 1
+#endif
+#endif
+
+TEST_F(HelperProcess, NoThreadToHandOverTheInputIsAStartFailure) {
+#ifdef VENDARO_THREADS_MADE_BY_SANITIZER
+  GTEST_SKIP() << "the sanitizer makes threads with stacks of its own choosing";
+#endif
+  // Written on the caller's thread instead, input the helper never reads
+  // would hold the job past every limit. In a child process of the test no
+  // thread can be made: their default stack is larger than the address space.
+  auto program = script("exec sleep 30\n");
+  EXPECT_EXIT(
+      {
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, std::size_t{1} << 47);
+        pthread_setattr_default_np(&attributes);
+        const auto result = run(program, {"print", "Bar"}, std::string(1 << 20, 'x'), 300ms);
+        const auto* failure = std::get_if<HelperFailure>(&result);
+        std::fprintf(stderr, "%s\n", failure ? failure->sentence.c_str() : "an answer");
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "^Could not start the printing helper: Resource temporarily unavailable \\(os error 11\\)\n$");
 }
 
 TEST_F(HelperProcess, AHelperThatCannotBeWatchedIsReported) {
