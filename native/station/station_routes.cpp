@@ -18,7 +18,8 @@ relay::http::RouteTable station_routes() {
     table.routes.push_back(http::Route{method, path, BodyKind::none, 0, std::move(handler), {}, {}});
   };
   auto json = [&](bhttp method, const char* path, http::JsonHandler handler) {
-    table.routes.push_back(http::Route{method, path, BodyKind::json, http::JSON_BODY_LIMIT, {}, std::move(handler), {}});
+    table.routes.push_back(
+        http::Route{method, path, BodyKind::json, http::JSON_BODY_LIMIT, {}, std::move(handler), {}});
   };
   plain(bhttp::get, "/kesta/status", pairing::get_status);
   json(bhttp::post, "/kesta/probe", pairing::probe_main_pc);
