@@ -41,6 +41,20 @@ TEST(Files, WritesTheWholeFileAndTruncatesALongerOne) {
   }
 }
 
+TEST(Files, ATemporaryFileIsMadeAnewInAPrivateFolder) {
+  TempFolder dir;
+  const fs::path folder = dir.path / "data" / "com.merivo.vendaro";
+  ASSERT_FALSE(make_private_folder(folder));
+  ASSERT_FALSE(make_private_folder(folder));  // already there
+  const fs::path file = folder / "pairing.tmp";
+  ASSERT_FALSE(write_whole_file(file, std::string(5000, 'x')));
+  ASSERT_FALSE(write_new_file(file, "{}", Durability::synced));
+  EXPECT_EQ(read(file), "{}");
+  const auto error = write_new_file(dir.path / "missing" / "settings.tmp", "{}");
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("(os error 3)"), std::string::npos) << *error;
+}
+
 TEST(Files, FailureGivesTheSystemText) {
   TempFolder dir;
   const auto error = write_whole_file(dir.path / "missing" / "settings.json", "{}");
