@@ -102,9 +102,9 @@ void RelayRuntime::run(RelayService service, RelayOptions options) {
                    try {
                      std::rethrow_exception(failure);
                    } catch (const std::exception& e) {
-                     std::fprintf(stderr, "Vendaro relay stopped: %s\n", e.what());
+                     report_relay_stopped(e.what());
                    } catch (...) {
-                     std::fprintf(stderr, "Vendaro relay stopped: unknown error\n");
+                     report_relay_stopped("unknown error");
                    }
                  });
   accept_context_.run();
