@@ -1,11 +1,4 @@
-// The shift context is real (the checkout needs it); the shift bar and the
-// status-bar pill come with the shift screens and show nothing until then.
+// Both layouts take the shift pieces from here.
 export { ShiftProvider } from '../shifts/ShiftContext';
-
-export function ShiftBar() {
-  return null;
-}
-
-export function ShiftPill() {
-  return null;
-}
+export { ShiftBar } from '../shifts/ShiftBar';
+export { ShiftPill } from '../shifts/ShiftPill';

@@ -1,0 +1,92 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useSession } from '../../api/session';
+import { useCashierStore, writeModernState, type ModernState, type ModernView } from '../CashierStore';
+import type { ModernLayoutProps } from '../layoutProps';
+import { CashierNav } from './CashierNav';
+import { startNavigation, toBrowsing, toPage } from './navigation';
+import { useCashierData } from './useCashierData';
+import { useCategoryView } from './useCategoryView';
+import { useQuickBills } from './useQuickBills';
+import { useToast } from './useToast';
+import { WorkArea } from './WorkArea';
+import './modern.css';
+
+/** Tables of every floor by id, with their floor. */
+export function tablesById(floors: ReturnType<typeof useCashierData>['floors']) {
+  const byId = new Map<string, { table: (typeof floors)[number]['tables'][number]; floor: (typeof floors)[number] }>();
+  for (const floor of floors) for (const table of floor.tables) byId.set(table.id, { table, floor });
+  return byId;
+}
+
+/**
+ * The whole Cashier Control screen in the Modern theme: the navigation bar,
+ * the page, and beside Home and Menu the order panel. It starts where the
+ * shared store says and writes every move back to it.
+ */
+export function ModernLayout(props: ModernLayoutProps) {
+  const { user } = useSession();
+  const store = useCashierStore();
+  const [nav, setNav] = useState<ModernState>(() => startNavigation(store));
+  useEffect(() => writeModernState(store, nav), [store, nav]);
+  const data = useCashierData();
+  const [categoryView, toggleCategoryView] = useCategoryView(user.id);
+  const [toast, showToast] = useToast();
+  const billRequestsRef = useRef<HTMLButtonElement>(null);
+
+  const tables = useMemo(() => tablesById(data.floors), [data.floors]);
+  const picked = nav.tableId ? (tables.get(nav.tableId) ?? null) : null;
+  const activeOrderId = nav.orderId ?? picked?.table.openOrder?.id ?? null;
+  const runningCount = data.orders.filter((o) => o.orderType !== 'dine_in').length;
+  const quick = useQuickBills(user.id, activeOrderId, data.reload);
+
+  const page = useCallback((view: ModernView) => setNav((n) => toPage(n, view)), []);
+  const withPanel = nav.view === 'tables' || nav.view === 'menu';
+
+  return (
+    <div className={`modern${withPanel && data.menu ? ' modern--panel' : ''}`}>
+      <CashierNav
+        view={nav.view}
+        browse={nav.browse}
+        runningCount={runningCount}
+        qrCount={null}
+        health={props.health}
+        canOpenReports={props.canOpenReports}
+        full={props.full}
+        categoryView={categoryView}
+        billRequestsRef={billRequestsRef}
+        onPage={page}
+        onBrowse={() => setNav(toBrowsing)}
+        onFullScreen={props.full ? props.leaveFullScreen : props.enterFullScreen}
+        onCategoryView={toggleCategoryView}
+        onSettings={props.openSettings}
+        onExit={props.onExit}
+        onSignOut={props.signOut}
+      />
+      {data.menu ? (
+        <WorkArea
+          nav={nav}
+          setNav={setNav}
+          data={data}
+          menu={data.menu}
+          picked={picked}
+          activeOrderId={activeOrderId}
+          quick={quick}
+          toast={toast}
+          showToast={showToast}
+          categoryView={categoryView}
+          billRequestsRef={billRequestsRef}
+        />
+      ) : (
+        <main className="modern__middle">
+          {data.error ? (
+            <p className="modern__error" role="alert">
+              {data.error}
+            </p>
+          ) : (
+            <p className="modern__loading">Loading…</p>
+          )}
+        </main>
+      )}
+    </div>
+  );
+}

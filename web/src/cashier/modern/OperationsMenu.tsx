@@ -1,0 +1,64 @@
+import { Wallet } from 'lucide-react';
+import { useEffect, useRef, useState } from 'react';
+import { ShiftBar } from '../../shifts/ShiftBar';
+import { useShift } from '../../shifts/ShiftContext';
+
+/** Presses inside a dialog (the shift dialogs are drawn into the body) do not count as outside. */
+const insideDialog = (target: EventTarget | null) => target instanceof Element && target.closest('.dialog-backdrop') !== null;
+
+/** The navigation's wallet button: the shift and cash drawer in a small pop-up beside the bar. */
+export function OperationsMenu() {
+  const [open, setOpen] = useState(false);
+  const [top, setTop] = useState(0);
+  const shiftOpen = Boolean(useShift().current?.shift);
+  const buttonRef = useRef<HTMLButtonElement>(null);
+  const popRef = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    const press = (event: MouseEvent) => {
+      const target = event.target as Node | null;
+      if (popRef.current?.contains(target) || buttonRef.current?.contains(target) || insideDialog(event.target)) return;
+      setOpen(false);
+    };
+    const key = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape' || event.defaultPrevented || document.querySelector('.dialog-backdrop')) return;
+      // Taken here, so the page's own Escape (close the program) does not follow.
+      event.preventDefault();
+      setOpen(false);
+    };
+    document.addEventListener('mousedown', press);
+    document.addEventListener('keydown', key);
+    return () => {
+      document.removeEventListener('mousedown', press);
+      document.removeEventListener('keydown', key);
+    };
+  }, [open]);
+
+  const label = shiftOpen ? 'Operations · your shift is open' : 'Operations · no shift is open';
+  return (
+    <>
+      <button
+        ref={buttonRef}
+        type="button"
+        className={`nav2__button${open ? ' nav2__button--on' : ''}`}
+        aria-label={label}
+        title={label}
+        aria-expanded={open}
+        onClick={() => {
+          setTop(buttonRef.current?.getBoundingClientRect().top ?? 0);
+          setOpen((o) => !o);
+        }}
+      >
+        <Wallet size={20} aria-hidden="true" />
+        <span className={`nav2__shift-dot nav2__shift-dot--${shiftOpen ? 'open' : 'none'}`} aria-hidden="true" />
+      </button>
+      {open && (
+        <div ref={popRef} className="ops-menu" role="group" aria-label="Shift and cash drawer" style={{ top }}>
+          <h2 className="ops-menu__title">Shift &amp; cash drawer</h2>
+          <ShiftBar onDone={() => setOpen(false)} />
+        </div>
+      )}
+    </>
+  );
+}

@@ -1,0 +1,391 @@
+import { CircleAlert, CircleCheck } from 'lucide-react';
+import { useCallback, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from 'react';
+import { errorText } from '../../api/client';
+import type { Customer } from '../../api/contract/customers';
+import type { LineRequest, Menu, MenuItem } from '../../api/contract/index';
+import type { Order, OrderType } from '../../api/contract/orders';
+import type { Floor, FloorKind, Table } from '../../api/contract/tables';
+import { newRequestId } from '../../api/requestId';
+import { useSession } from '../../api/session';
+import { setOrderCustomer } from '../../customers/api';
+import { ChooseCustomerDialog } from '../../customers/ChooseCustomerDialog';
+import { OrderPeopleRow } from '../../customers/OrderPeopleRow';
+import { MenuBrowser } from '../../menu/MenuBrowser';
+import { needsChooser, priceChannelFor } from '../../menu/prices';
+import { ChangeTableDialog } from '../../orders/ChangeTableDialog';
+import { createOrder, dialogOrderBody, firstItemBody, useOrderCreation } from '../../orders/createOrder';
+import { newOrderDraft } from '../../orders/draft';
+import { ItemOptionsDialog } from '../../orders/ItemOptionsDialog';
+import { NewOrderDialog } from '../../orders/NewOrderDialog';
+import type { NewOrderResult } from '../../orders/newOrderForm';
+import { OrderActions } from '../../orders/OrderActions';
+import { OrderPanel } from '../../orders/OrderPanel';
+import { OrdersPage } from '../../orders/OrdersPage';
+import { useOrderWorkspace } from '../../orders/useOrderWorkspace';
+import { TableActionBar } from '../../tables/TableActionBar';
+import { TablesGrid } from '../../tables/TablesGrid';
+import { activeCustomizations, floorKind } from '../../ui/lists';
+import type { ModernState } from '../CashierStore';
+import { reportSeated } from './api';
+import { LeftOpenList } from './LeftOpenList';
+import { toHome, toOrder, toOrderType, toPage, toTable } from './navigation';
+import { reprintBill } from './reprint';
+import { BillsStandIn, QrOrdersStandIn, ReportsStandIn, ReservationsStandIn, ReservedTableStandIn } from './StandInPages';
+import type { CashierData } from './useCashierData';
+import type { CategoryView } from './useCategoryView';
+import type { QuickBills } from './useQuickBills';
+import type { Toast } from './useToast';
+
+export interface WorkAreaProps {
+  nav: ModernState;
+  setNav: Dispatch<SetStateAction<ModernState>>;
+  data: CashierData;
+  menu: Menu;
+  picked: { table: Table; floor: Floor } | null;
+  activeOrderId: string | null;
+  quick: QuickBills;
+  toast: Toast | null;
+  showToast: (text: string, kind?: Toast['kind']) => void;
+  categoryView: CategoryView;
+  billRequestsRef: RefObject<HTMLButtonElement | null>;
+}
+
+interface NewOrderRequest {
+  type: OrderType;
+  /** The table or box it is for. */
+  table: Table | null;
+  booking?: { id: string; guests: number };
+}
+
+/** The middle and right columns once the menu is in: the pages, the order panel and the order flows. */
+export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick, toast, showToast, categoryView, billRequestsRef }: WorkAreaProps) {
+  const { can } = useSession();
+  const canCreate = can('orders.create');
+  const { reload } = data;
+  // The order made here last: the workspace's first copy until its own load comes.
+  const [created, setCreated] = useState<Order | null>(null);
+  const [rate, setRate] = useState<string | null>(null);
+  const [freeOptions, setFreeOptions] = useState<MenuItem | null>(null);
+  const [firstBusy, setFirstBusy] = useState(false);
+  const firstRunning = useRef(false);
+  const quickRunning = useRef(false);
+  const [newOrder, setNewOrder] = useState<NewOrderRequest | null>(null);
+  const [reserved, setReserved] = useState<Table | null>(null);
+  const [changingTable, setChangingTable] = useState(false);
+  const [choosingCustomer, setChoosingCustomer] = useState(false);
+  const creation = useOrderCreation();
+  const gridSearch = useRef<HTMLInputElement>(null);
+  const menuSearch = useRef<HTMLInputElement>(null);
+
+  const onBack = useCallback(
+    (message?: string) => {
+      if (message) showToast(message);
+      setNav(toHome);
+      reload();
+    },
+    [setNav, reload, showToast],
+  );
+  const initialOrder = created?.id === activeOrderId ? created : (data.orders.find((o) => o.id === activeOrderId) ?? null);
+  const ws = useOrderWorkspace({ orderId: activeOrderId, menu, refreshKey: data.refreshKeyFor(activeOrderId), onBack, initialOrder });
+  const order = ws.order;
+
+  // Flow 1: a table on Home.
+  const pickTable = useCallback(
+    (table: Table) => {
+      if (!table.openOrder && table.reservation) setReserved(table);
+      else setNav((n) => toTable(n, table));
+    },
+    [setNav],
+  );
+  const pickOrder = (o: Pick<Order, 'id' | 'orderType' | 'tableId'>) => setNav((n) => toOrder(n, o));
+  const pickBox = (box: Table, kind: FloorKind) => {
+    if (!box.openOrder) {
+      openNewOrder({ type: kind as OrderType, table: box });
+      return;
+    }
+    const listed = data.orders.find((o) => o.id === box.openOrder!.id);
+    if (listed) pickOrder(listed);
+    else setNav((n) => ({ ...toOrder(n, { id: box.openOrder!.id, orderType: kind as OrderType, tableId: null }) }));
+  };
+  const openNewOrder = (request: NewOrderRequest) => {
+    creation.begin();
+    setNewOrder(request);
+  };
+
+  // Flows 4 to 6: the first item on a free table opens its order.
+  const createFirst = async (line: LineRequest) => {
+    if (!picked || firstRunning.current) return;
+    firstRunning.current = true;
+    setFirstBusy(true);
+    try {
+      const made = await createOrder(firstItemBody(newRequestId(), picked.table.id, nav.draft, line, { id: rate, allowed: can('orders.price_type') }));
+      setFreeOptions(null);
+      setCreated(made);
+      setRate(null);
+      setNav((n) => ({ ...n, orderId: made.id, draft: { ...newOrderDraft(), guests: n.draft.guests } }));
+      reload();
+    } catch (failure) {
+      showToast(errorText(failure), 'error');
+    } finally {
+      firstRunning.current = false;
+      setFirstBusy(false);
+    }
+  };
+
+  const tap = (item: MenuItem) => {
+    if (order) {
+      ws.tap(item);
+      return;
+    }
+    if (activeOrderId !== null) return;
+    if (!picked) {
+      showToast(nav.orderType === 'dine_in' ? 'Pick a table on Home to add items to it.' : 'Press New Order on the right to start one first.', 'error');
+      return;
+    }
+    if (!canCreate) {
+      showToast('You can view orders but not create them.', 'error');
+      return;
+    }
+    if (!item.isAvailable) return;
+    if (needsChooser(item, priceChannelFor(picked.floor), rate, menu.hideUnpriced ?? false)) setFreeOptions(item);
+    else void createFirst({ menuItemId: item.id, quantity: 1 });
+  };
+  const scan = (item: MenuItem) => {
+    if (item.isAvailable) tap(item);
+    else if (ws.orderId !== null) ws.setError(`${item.name} is sold out.`);
+    else showToast(`${item.name} is sold out.`, 'error');
+  };
+
+  // Flow 7: the new-order dialog.
+  const create = async (result: NewOrderResult) => {
+    const request = newOrder;
+    if (!request) return;
+    const made = await creation.create((id) => dialogOrderBody(id, request.type, request.table?.id, result));
+    if (!made) return;
+    if (request.booking) reportSeated(request.booking.id, made.id).catch(() => undefined);
+    setNewOrder(null);
+    setCreated(made);
+    reload();
+    pickOrder(made);
+  };
+
+  // Flows 8 and 9: the panel's order-type tabs, Quick Bill among them.
+  const quickBill = async () => {
+    if (quickRunning.current) return;
+    quickRunning.current = true;
+    try {
+      const made = await quick.create();
+      setCreated(made);
+      reload();
+      setNav((n) => ({ ...n, view: 'menu', browse: false, tableId: null, orderId: made.id, orderType: 'takeaway' }));
+    } catch (failure) {
+      showToast(errorText(failure), 'error');
+    } finally {
+      quickRunning.current = false;
+    }
+  };
+  const onType = (type: string) => {
+    if (type === 'quick') {
+      void quickBill();
+      return;
+    }
+    const boxes = data.floors.some((f) => floorKind(f) === type && f.tables.some((t) => t.isActive));
+    setNav((n) => toOrderType(n, type as OrderType, boxes));
+  };
+
+  // Flow 11: the table action bar.
+  const allowed = {
+    changeTable: Boolean(order && (order.orderType === 'dine_in' || order.tableId) && !ws.locked && can('orders.modify')),
+    addCustomer: order ? !ws.locked && (can('orders.modify') || can('bills.settle')) : activeOrderId === null && picked !== null && canCreate,
+    print: Boolean(order?.bill),
+  };
+  const pickCustomer = (customer: Customer) => {
+    setChoosingCustomer(false);
+    if (order) {
+      void ws.act((o) => setOrderCustomer(o, customer.id));
+      return;
+    }
+    setNav((n) => ({
+      ...n,
+      draft: { ...n.draft, name: customer.name, phone: customer.phone ?? '', address: customer.address || n.draft.address, customerId: customer.id },
+    }));
+  };
+  const print = async () => {
+    if (!order?.bill) return;
+    const outcome = await reprintBill(order.bill, null);
+    showToast(outcome.text, outcome.kind);
+  };
+
+  const home = nav.view === 'tables';
+  const withPanel = home || nav.view === 'menu';
+  const freeTable = picked && !picked.table.openOrder ? picked : null;
+  const withoutOrder = order === null && activeOrderId === null;
+
+  let content;
+  switch (nav.view) {
+    case 'tables':
+      content = (
+        <TablesGrid
+          floors={data.floors}
+          orders={data.orders}
+          nav={nav}
+          onNav={(patch) => setNav((n) => ({ ...n, ...patch }))}
+          canCreate={canCreate}
+          onPickTable={pickTable}
+          onPickBox={pickBox}
+          onPickOrder={pickOrder}
+          searchRef={gridSearch}
+        />
+      );
+      break;
+    case 'menu':
+      content = (
+        <MenuBrowser
+          ws={ws}
+          menu={menu}
+          channel={order ? (order.priceChannel ?? null) : priceChannelFor(picked?.floor)}
+          rate={order ? (order.priceTypeId ?? null) : rate}
+          rateTypes={order ? ws.rateTypes : can('orders.price_type') ? (menu.priceTypes ?? []).filter((t) => t.isActive) : []}
+          onRate={(id) => {
+            if (!order) setRate(id);
+            else if (!ws.busy) ws.pickRate(id);
+          }}
+          rateLocked={order ? ws.locked || !can('orders.price_type') : false}
+          canAdd={order ? ws.canStage : activeOrderId !== null || (freeTable !== null && canCreate)}
+          browsing={withoutOrder && picked === null}
+          lines={order?.items ?? []}
+          onTap={tap}
+          onScan={scan}
+          searchRef={menuSearch}
+          categoryView={categoryView}
+        />
+      );
+      break;
+    case 'orders':
+      content = (
+        <OrdersPage
+          orders={data.orders}
+          floors={data.floors}
+          canCreate={canCreate}
+          onOpenOrder={pickOrder}
+          onOpenBox={pickBox}
+          onNewOrder={(type) => openNewOrder({ type, table: null })}
+        />
+      );
+      break;
+    case 'bills':
+      content = <BillsStandIn />;
+      break;
+    case 'reservations':
+      content = <ReservationsStandIn />;
+      break;
+    case 'qr':
+      content = <QrOrdersStandIn />;
+      break;
+    case 'reports':
+      content = <ReportsStandIn />;
+      break;
+  }
+
+  return (
+    <>
+      <main className={`modern__middle${withPanel ? ' modern__middle--panel' : ''}`}>
+        {data.error && (
+          <p className="modern__error" role="alert">
+            {data.error}
+          </p>
+        )}
+        {toast && (
+          <p key={toast.at} className={`modern__toast modern__toast--${toast.kind}`} role={toast.kind === 'error' ? 'alert' : 'status'}>
+            {toast.kind === 'error' ? <CircleAlert size={18} aria-hidden="true" /> : <CircleCheck size={18} aria-hidden="true" />}
+            {toast.text}
+          </p>
+        )}
+        <LeftOpenList
+          entries={quick.leftOpen}
+          error={quick.leftOpenError}
+          onClose={quick.close}
+          onOpen={(entry) => pickOrder({ id: entry.id, orderType: 'takeaway', tableId: null })}
+        />
+        {withPanel && !canCreate && <p className="modern__note">You can view orders but not create them.</p>}
+        <div className="modern__page">{content}</div>
+        {withPanel && (
+          <TableActionBar
+            floors={data.floors}
+            nav={nav}
+            onNav={(patch) => setNav((n) => ({ ...n, ...patch }))}
+            allowed={allowed}
+            onTablesPage={() => setNav((n) => toPage(n, 'tables'))}
+            onSearch={() => (home ? gridSearch : menuSearch).current?.focus()}
+            onChangeTable={() => setChangingTable(true)}
+            onAddCustomer={() => setChoosingCustomer(true)}
+            onPrint={() => void print()}
+            onBell={() => billRequestsRef.current?.click()}
+          />
+        )}
+      </main>
+      {withPanel && (
+        <aside className="modern__panel">
+          <OrderPanel
+            ws={ws}
+            navigation={{ type: nav.orderType, draft: nav.draft, setDraft: (draft) => setNav((n) => ({ ...n, draft })) }}
+            table={picked ? { id: picked.table.id, name: picked.table.name } : null}
+            canCreate={canCreate}
+            onType={onType}
+            onNewOrder={() => {
+              const type = order?.orderType ?? nav.orderType;
+              openNewOrder({ type: type === 'dine_in' ? 'takeaway' : type, table: null });
+            }}
+            onChangeTable={() => setChangingTable(true)}
+            onShareTable={(tableId) => {
+              // Its running order (if any) follows from the reloaded floors.
+              reload();
+              setNav((n) => toTable(n, { id: tableId, openOrder: null }));
+            }}
+            onPickCustomer={() => setChoosingCustomer(true)}
+            delivery={order && <OrderPeopleRow order={order} onChange={ws.setOrder} onError={ws.setError} onReload={ws.refresh} />}
+          />
+        </aside>
+      )}
+      <OrderActions ws={ws} menu={menu} />
+      {freeOptions && freeTable && (
+        <ItemOptionsDialog
+          item={freeOptions}
+          menu={menu}
+          busy={firstBusy}
+          channel={priceChannelFor(freeTable.floor)}
+          priceTypeId={rate}
+          customizations={activeCustomizations(menu, freeOptions.id)}
+          onClose={() => setFreeOptions(null)}
+          onAdd={(line) => void createFirst(line)}
+        />
+      )}
+      {newOrder && (
+        <NewOrderDialog
+          orderType={newOrder.type}
+          place={newOrder.table?.name}
+          guests={newOrder.booking?.guests}
+          busy={creation.busy}
+          error={creation.error}
+          onClose={() => setNewOrder(null)}
+          onCreate={(result) => void create(result)}
+        />
+      )}
+      {reserved && <ReservedTableStandIn tableName={reserved.name} onClose={() => setReserved(null)} />}
+      {changingTable && order && (
+        <ChangeTableDialog
+          order={order}
+          floors={data.floors}
+          onClose={() => setChangingTable(false)}
+          onMoved={(moved) => {
+            setChangingTable(false);
+            ws.setOrder(moved);
+            setNav((n) => ({ ...n, tableId: moved.tableId ?? null }));
+            reload();
+          }}
+        />
+      )}
+      {choosingCustomer && <ChooseCustomerDialog onClose={() => setChoosingCustomer(false)} onPick={pickCustomer} />}
+    </>
+  );
+}

@@ -1,0 +1,109 @@
+import { Lock, Printer } from 'lucide-react';
+import { useEffect, useState, type FormEvent } from 'react';
+import { errorText } from '../api/client';
+import type { ShiftReport } from '../api/contract/shifts';
+import { Dialog } from '../ui/Dialog';
+import { Field } from '../ui/Field';
+import { parseMoney } from '../ui/money';
+import { closeShift, loadShiftReport } from './drawerApi';
+import { MoneyField } from './MoneyField';
+import { ShiftSummary } from './ShiftSummary';
+
+/** Counts the drawer and closes the shift; `onClose` is told whether it was closed. */
+export function CloseShiftDialog({ shiftId, onClose }: { shiftId: string; onClose: (closed: boolean) => void }) {
+  const [report, setReport] = useState<ShiftReport | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [counted, setCounted] = useState('');
+  const [notes, setNotes] = useState('');
+  const [countedError, setCountedError] = useState<string | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [closed, setClosed] = useState(false);
+
+  useEffect(() => {
+    let live = true;
+    loadShiftReport(shiftId).then(
+      (answer) => live && setReport(answer),
+      (error) => live && setLoadError(errorText(error)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [shiftId]);
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (busy || counted.trim() === '') return;
+    const countedCashMinor = parseMoney(counted);
+    if (countedCashMinor === null) {
+      setCountedError('Enter the cash you counted.');
+      return;
+    }
+    setCountedError(null);
+    setFailure(null);
+    setBusy(true);
+    try {
+      const answer = await closeShift(shiftId, { countedCashMinor, notes });
+      setReport(answer);
+      setLoadError(null);
+      setClosed(true);
+    } catch (error) {
+      setFailure(errorText(error));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const close = () => onClose(closed);
+  return (
+    <Dialog title={closed ? 'Shift closed' : 'Close shift'} onClose={close} className="dialog--narrow shift-close">
+      {report ? (
+        <ShiftSummary report={report} />
+      ) : loadError ? (
+        <p className="shift-form__error" role="alert">
+          {loadError}
+        </p>
+      ) : (
+        <p className="muted">Loading…</p>
+      )}
+      {closed ? (
+        <div className="dialog__actions shift-close__done">
+          <button type="button" className="secondary" onClick={() => window.print()}>
+            <Printer size={18} aria-hidden="true" /> Print
+          </button>
+          <button type="button" onClick={close}>
+            Done
+          </button>
+        </div>
+      ) : (
+        <form className="shift-form" onSubmit={submit} noValidate>
+          <MoneyField
+            id="shift-counted-cash"
+            label="Cash counted in the drawer"
+            hint="Count the notes and coins before closing."
+            value={counted}
+            onChange={setCounted}
+            error={countedError}
+            autoFocus
+          />
+          <Field id="shift-close-notes" label="Notes">
+            <input id="shift-close-notes" type="text" maxLength={500} value={notes} onChange={(e) => setNotes(e.target.value)} />
+          </Field>
+          {failure && (
+            <p className="shift-form__error" role="alert">
+              {failure}
+            </p>
+          )}
+          <div className="dialog__actions">
+            <button type="button" className="secondary" onClick={close}>
+              Keep shift open
+            </button>
+            <button type="submit" disabled={busy || counted.trim() === ''}>
+              <Lock size={18} aria-hidden="true" /> Close shift
+            </button>
+          </div>
+        </form>
+      )}
+    </Dialog>
+  );
+}
