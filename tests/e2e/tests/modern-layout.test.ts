@@ -1,0 +1,309 @@
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import { after, before, describe, it, type TestContext } from 'node:test';
+import type { Browser, Page } from 'playwright-core';
+import { eventually, launchBrowser, newPage, screenshot } from '../lib/browser.ts';
+import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
+import { control, RELAY, startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
+
+// A Cashier PC paired through the real relay with the development main PC
+// (loopback only, inside this file's network namespace), in the Modern theme:
+// shifts, tables, the menu and the order panel, quick bills, a second
+// station's changes and the drawer.
+const SIZES = [
+  [1366, 768],
+  [1920, 1080],
+] as const;
+const PINS: Record<string, string> = { 'u-owner': '1234', 'u-manager': '24680', 'u-cashier': '1357' };
+
+async function shoot(page: Page, name: string) {
+  for (const [width, height] of SIZES) {
+    await page.setViewportSize({ width, height });
+    await page.waitForTimeout(250);
+    await screenshot(page, `${name}-${width}x${height}`);
+  }
+  await page.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
+}
+
+/** A request through the relay, as another station would send it. */
+async function api(method: string, path: string, body?: unknown, token?: string) {
+  const headers: Record<string, string> = {};
+  if (body !== undefined) headers['Content-Type'] = 'application/json';
+  if (token) headers.Authorization = `Bearer ${token}`;
+  const res = await fetch(`${RELAY}${path}`, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+  const text = await res.text();
+  return { status: res.status, body: text ? JSON.parse(text) : undefined };
+}
+const tokenOf = async (username: string) =>
+  (await api('POST', '/api/v1/auth/login', { username, password: `${username}-pass`, remember: false })).body.token as string;
+
+async function signIn(page: Page, userId: string) {
+  await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
+  await page.locator('#ln-user').selectOption(userId);
+  await page.getByLabel('PIN', { exact: true }).fill(PINS[userId]);
+  await page.getByRole('navigation', { name: 'Cashier navigation' }).waitFor({ timeout: 15_000 });
+}
+async function signOut(page: Page) {
+  await page.getByRole('button', { name: 'Sign out', exact: true }).click();
+  await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 10_000 });
+}
+const nav = (page: Page, name: string) => page.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name, exact: true });
+const panel = (page: Page) => page.getByRole('region', { name: 'Order and KOT' });
+
+describe('Modern layout and shifts', () => {
+  let mainPc: MainPcProcess;
+  let relay: RelayUnderTest | null = null;
+  let web: { stop(): Promise<void> } | null = null;
+  let browser: Browser | null = null;
+  let page: Page;
+  let pending = '';
+  const skipIfPending = (t: TestContext) => {
+    if (pending) t.skip(`PENDING: ${pending}`);
+    return pending !== '';
+  };
+
+  before(async () => {
+    mainPc = await startMainPc();
+    const started = await startPairedRealRelay(mainPc);
+    if (typeof started === 'string') {
+      pending = started;
+      return;
+    }
+    relay = started;
+    web = await startWebServer();
+    browser = await launchBrowser();
+    page = await newPage(browser, 1366, 768);
+    page.setDefaultTimeout(10_000);
+    await page.goto(`${PAGE_ORIGIN}/`);
+    // Everyone here works in the Modern theme.
+    await page.evaluate(() => {
+      for (const id of ['u-owner', 'u-manager', 'u-cashier']) localStorage.setItem(`merivopos.cashierTheme.${id}`, 'blue');
+    });
+  });
+  after(async () => {
+    await browser?.close();
+    await web?.stop();
+    await relay?.stop();
+    await mainPc?.stop();
+  });
+
+  it('opens a shift, takes a table’s order to the kitchen and reaches the checkout', async (t) => {
+    if (skipIfPending(t)) return;
+    await signIn(page, 'u-manager');
+    const tables = page.getByRole('button', { name: /^T3\b/ });
+    await tables.waitFor();
+    await shoot(page, 'modern-home');
+
+    // Vikram has no shift yet: the wallet says so, and opens one with a float.
+    const operations = page.getByRole('button', { name: 'Operations · no shift is open' });
+    await operations.click();
+    const popup = page.getByRole('group', { name: 'Shift and cash drawer' });
+    await popup.getByRole('button', { name: 'Open shift' }).waitFor();
+    await shoot(page, 'modern-operations-no-shift');
+    await popup.getByRole('button', { name: 'Open shift' }).click();
+    const openDialog = page.getByRole('dialog', { name: 'Open shift' });
+    await openDialog.getByLabel(/Opening cash/).fill('2,000');
+    await shoot(page, 'modern-open-shift');
+    await openDialog.getByRole('button', { name: 'Open shift' }).click();
+    await page.getByRole('button', { name: 'Operations · your shift is open' }).waitFor();
+    assert.equal(await popup.count(), 0, 'the dialog closed the pop-up');
+    const manager = await tokenOf('vikram');
+    assert.equal((await api('GET', '/api/v1/shifts/current', undefined, manager)).body.shift.openingCashMinor, 200000);
+
+    // A free table: picking it creates nothing until the first item.
+    const before = (await api('GET', '/api/v1/orders', undefined, manager)).body.length;
+    await tables.click();
+    await panel(page).getByText('Table T3').waitFor();
+    await page.getByRole('button', { name: 'Butter Naan' }).click();
+    await panel(page).getByText('#', { exact: false }).first().waitFor();
+    await eventually(() => api('GET', '/api/v1/orders', undefined, manager), (r) => r.body.length === before + 1);
+    await page.getByRole('searchbox', { name: 'Search menu' }).fill('vada');
+    await page.getByRole('button', { name: 'Medu Vada' }).click();
+    await panel(page).getByRole('button', { name: 'Change Medu Vada' }).waitFor();
+    await shoot(page, 'modern-menu-order');
+
+    await panel(page).getByRole('button', { name: 'Send to kitchen' }).click();
+    await page.getByRole('button', { name: /^T3\b.*Sent to kitchen/ }).waitFor();
+    await page.getByRole('button', { name: /^T3\b/ }).click();
+    await panel(page).getByRole('tab', { name: 'Billing' }).click();
+    await panel(page).getByRole('button', { name: 'Bill & pay' }).click();
+    await page.getByRole('dialog', { name: /Checkout|Bill/ }).first().waitFor();
+    await shoot(page, 'modern-checkout');
+    await page.keyboard.press('Escape');
+    await panel(page).getByRole('tab', { name: 'Order/KOT' }).click();
+  });
+
+  it('follows a second station: the tables and the open order reload on their notices', async (t) => {
+    if (skipIfPending(t)) return;
+    const owner = await tokenOf('anita');
+    await nav(page, 'Home').click();
+    const t4 = page.getByRole('button', { name: /^T4\b/ });
+    await t4.getByText('Available').waitFor();
+    const made = await api('POST', '/api/v1/orders', { requestId: crypto.randomUUID(), orderType: 'dine_in', tableId: 't-hall-4', guests: 3, items: [{ menuItemId: 'it-garlic-naan', quantity: 2 }] }, owner);
+    assert.equal(made.status, 200);
+    await t4.getByText('Items not sent').waitFor();
+
+    await page.getByRole('button', { name: /^T3\b/ }).click();
+    const t3 = (await api('GET', '/api/v1/floors?kind=all', undefined, owner)).body.flatMap((f: { tables: unknown[] }) => f.tables).find((x: { id: string }) => x.id === 't-hall-3');
+    const order = (await api('GET', `/api/v1/orders/${t3.openOrder.id}`, undefined, owner)).body;
+    await panel(page).getByRole('button', { name: 'Change Medu Vada' }).waitFor();
+    await api('POST', `/api/v1/orders/${order.id}/items`, { requestId: crypto.randomUUID(), expectedVersion: order.version, items: [{ menuItemId: 'it-jeera-rice', quantity: 1 }] }, owner);
+    await panel(page).getByRole('button', { name: 'Change Jeera Rice' }).waitFor();
+    await nav(page, 'Home').click();
+  });
+
+  it('opens quick bills, releases an empty one when left, shows failures as errors and keeps one id across a lost answer', async (t) => {
+    if (skipIfPending(t)) return;
+    const manager = await tokenOf('vikram');
+    const openTakeaways = async () =>
+      (await api('GET', '/api/v1/orders', undefined, manager)).body.filter((o: { orderType: string; tableId: string | null }) => o.orderType === 'takeaway' && !o.tableId);
+    const quickBill = () => panel(page).getByRole('tab', { name: 'Quick Bill' }).click();
+    const takeawayTitle = panel(page).getByText(/^Takeaway$/);
+
+    // One with an item stays open when left.
+    await quickBill();
+    await takeawayTitle.waitFor();
+    await shoot(page, 'modern-quick-bill');
+    await page.getByRole('button', { name: 'Butter Naan' }).click();
+    await panel(page).getByRole('button', { name: 'Change Butter Naan' }).waitFor();
+    const kept = (await openTakeaways()).at(-1);
+    // The Dine-In tab leaves it for the tables.
+    await panel(page).getByRole('tab', { name: 'Dine-In' }).click();
+    await page.getByRole('button', { name: /^T4\b/ }).click();
+    await panel(page).getByText('Table T4').waitFor();
+
+    // An empty one is completed when left.
+    await quickBill();
+    await takeawayTitle.waitFor();
+    const empty = (await openTakeaways()).at(-1);
+    assert.notEqual(empty.id, kept.id);
+    await panel(page).getByRole('tab', { name: 'Dine-In' }).click();
+    await page.getByRole('button', { name: /^T4\b/ }).click();
+    await eventually(async () => (await api('GET', `/api/v1/orders/${empty.id}`, undefined, manager)).body.status, (s) => s === 'completed');
+    assert.equal((await api('GET', `/api/v1/orders/${kept.id}`, undefined, manager)).body.status, 'open');
+
+    // A refusal is an error toast, in the error colour and announced as an alert.
+    await control(mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders', method: 'POST', status: 503, code: 'BUSY', message: 'The main PC is busy. Try again in a moment.' });
+    await quickBill();
+    const toast = page.getByRole('alert').filter({ hasText: 'The main PC is busy. Try again in a moment.' });
+    await toast.waitFor();
+    assert.equal(await toast.evaluate((el) => getComputedStyle(el).color), 'rgb(185, 28, 28)');
+    await shoot(page, 'modern-failure-toast');
+
+    // A lost answer: the next press carries the same request id and gets the same order.
+    const ids: string[] = [];
+    page.on('request', (request) => {
+      if (request.method() === 'POST' && request.url().endsWith('/api/v1/orders')) ids.push(JSON.parse(request.postData()!).requestId);
+    });
+    const count = (await openTakeaways()).length;
+    await control(mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders', method: 'POST', loseAnswer: true, times: 0 });
+    await quickBill();
+    await page.locator('.modern__toast--error').waitFor({ timeout: 20_000 });
+    await control(mainPc, 'DELETE', '/dev/faults');
+    await quickBill();
+    await takeawayTitle.waitFor();
+    assert.ok(ids.length >= 2 && ids.every((id) => id === ids[0]), `one request id: ${ids.join(', ')}`);
+    assert.equal((await openTakeaways()).length, count + 1, 'one order for both presses');
+
+    // Its release fails: it stays listed, and the next mount releases it.
+    const lost = (await openTakeaways()).at(-1);
+    await control(mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders/:id/complete', status: 500, code: 'HTTP_ERROR', message: 'The main PC could not close it.' });
+    await panel(page).getByRole('tab', { name: 'Dine-In' }).click();
+    await page.getByRole('button', { name: /^T4\b/ }).click();
+    const list = page.getByRole('region', { name: 'Empty takeaway orders left open' });
+    await list.getByText(`#${lost.orderNumber}`).waitFor();
+    await shoot(page, 'modern-left-open');
+    await signOut(page);
+    await signIn(page, 'u-manager');
+    await eventually(async () => (await api('GET', `/api/v1/orders/${lost.id}`, undefined, manager)).body.status, (s) => s === 'completed');
+    await list.waitFor({ state: 'detached' });
+  });
+
+  it('keeps each user’s category view and shows every page', async (t) => {
+    if (skipIfPending(t)) return;
+    await nav(page, 'Menu').click();
+    await page.getByRole('navigation', { name: 'Categories' }).waitFor();
+    await nav(page, 'Show category icons only').click();
+    await nav(page, 'Show category names').waitFor();
+    await shoot(page, 'modern-menu-icons');
+    await nav(page, 'Orders').click();
+    await page.getByRole('button', { name: 'New PickUp order' }).click();
+    await page.getByRole('dialog', { name: 'New takeaway order' }).waitFor();
+    await shoot(page, 'modern-new-order');
+    await page.getByRole('dialog', { name: 'New takeaway order' }).getByRole('button', { name: 'Cancel' }).click();
+    await shoot(page, 'modern-orders');
+    for (const [button, name] of [
+      ['Bills', 'modern-bills'],
+      ['Reservations', 'modern-reservations'],
+      ['Reports', 'modern-reports'],
+    ] as const) {
+      await nav(page, button).click();
+      await page.getByRole('note').first().waitFor();
+      await shoot(page, name);
+    }
+    await signOut(page);
+
+    await signIn(page, 'u-owner');
+    await nav(page, 'Show category icons only').waitFor();
+    await signOut(page);
+    await signIn(page, 'u-manager');
+    await nav(page, 'Show category names').click();
+  });
+
+  it('moves cash in and out, and closes the shift with a difference', async (t) => {
+    if (skipIfPending(t)) return;
+    const manager = await tokenOf('vikram');
+    const operations = page.getByRole('button', { name: 'Operations · your shift is open' });
+    const popup = page.getByRole('group', { name: 'Shift and cash drawer' });
+    for (const [kind, amount, reason] of [
+      ['Cash in', '500', 'Change from bank'],
+      ['Cash out', '120', 'Vegetables'],
+    ] as const) {
+      await operations.click();
+      await popup.getByRole('button', { name: kind }).click();
+      const dialog = page.getByRole('dialog', { name: kind });
+      await dialog.getByLabel(/Amount/).fill(amount);
+      await dialog.getByLabel(/Reason/).fill(reason);
+      if (kind === 'Cash in') await shoot(page, 'modern-cash-in');
+      await dialog.getByRole('button', { name: 'Record' }).click();
+      await dialog.waitFor({ state: 'detached' });
+    }
+
+    await operations.click();
+    await shoot(page, 'modern-operations-open-shift');
+    await popup.getByRole('button', { name: 'Close shift' }).click();
+    const close = page.getByRole('dialog', { name: 'Close shift' });
+    await close.getByText('Expected in drawer').waitFor();
+    const shift = (await api('GET', '/api/v1/shifts/current', undefined, manager)).body.shift;
+    const report = (await api('GET', `/api/v1/shifts/${shift.id}`, undefined, manager)).body;
+    assert.deepEqual([report.cashInMinor, report.cashOutMinor], [50000, 12000]);
+    await close.getByLabel(/Cash counted/).fill(((report.expectedCashMinor - 2550) / 100).toFixed(2));
+    await close.getByLabel('Notes').fill('One note short');
+    await shoot(page, 'modern-close-shift');
+    await close.getByRole('button', { name: 'Close shift' }).click();
+    const closed = page.getByRole('dialog', { name: 'Shift closed' });
+    const difference = closed.locator('.shift-summary__row', { hasText: 'Difference' });
+    assert.equal(await difference.locator('dd').textContent(), '\u2212₹25.50');
+    assert.equal(await difference.locator('dd').evaluate((el) => getComputedStyle(el).color), 'rgb(220, 38, 38)');
+    await shoot(page, 'modern-shift-closed');
+    await closed.getByRole('button', { name: 'Done' }).click();
+    await page.getByRole('button', { name: 'Operations · no shift is open' }).waitFor();
+    await signOut(page);
+
+    // A cashier without the drawer right: only Close shift, and in the Classic header the same.
+    await control(mainPc, 'POST', '/dev/staff/priya/permissions', { revoke: ['cash.drawer'] });
+    await signIn(page, 'u-cashier');
+    await page.getByRole('button', { name: 'Operations · your shift is open' }).click();
+    await popup.getByRole('button', { name: 'Close shift' }).waitFor();
+    assert.equal(await popup.getByRole('button', { name: /Cash (in|out)/ }).count(), 0);
+    await page.keyboard.press('Escape');
+    await nav(page, 'Settings').click();
+    await page.getByRole('radio', { name: 'Tavolen Classic' }).check();
+    await page.getByRole('dialog', { name: 'Settings' }).getByRole('button', { name: 'Close' }).click();
+    const header = page.getByRole('banner');
+    await header.getByRole('button', { name: 'Close shift' }).waitFor();
+    assert.equal(await header.getByRole('button', { name: /Cash (in|out)/ }).count(), 0);
+    await page.getByRole('status').filter({ hasText: /^Shift open · / }).waitFor();
+    await shoot(page, 'classic-shift-bar');
+  });
+});
