@@ -122,7 +122,7 @@ export const ALL_BILL_RIGHTS = ['bills.settle', 'bills.pay_cash', 'bills.pay_upi
 /** A signed-in user with these permissions inside a shift context. */
 export function checkoutWrapper(permissions: string[], shift: Partial<ShiftState> = {}) {
   const session = makeSession({ id: 'u1', username: 'priya', fullName: 'Priya Nair', roleName: '', permissions }, () => undefined);
-  const value: ShiftState = { current: OPEN_SHIFT, refresh: () => undefined, ...shift };
+  const value: ShiftState = { current: OPEN_SHIFT, error: null, refresh: () => undefined, ...shift };
   return ({ children }: { children: ReactNode }) =>
     createElement(SessionContext.Provider, { value: session }, createElement(ShiftContext.Provider, { value }, children));
 }

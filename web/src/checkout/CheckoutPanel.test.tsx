@@ -34,9 +34,9 @@ function mainPc(routes: Record<string, (call: FakeCall) => Reply> = {}) {
   });
 }
 
-function open(o: Order, { permissions = ALL_BILL_RIGHTS, refresh = () => undefined, current = undefined as unknown, strict = false } = {}) {
+function open(o: Order, { permissions = ALL_BILL_RIGHTS, refresh = () => undefined, current = undefined as unknown, strict = false, shiftError = null as string | null } = {}) {
   const calls = { close: vi.fn(), changed: vi.fn(), settled: vi.fn() };
-  const Shift = checkoutWrapper(permissions, current === undefined ? { refresh } : { refresh, current: current as never });
+  const Shift = checkoutWrapper(permissions, current === undefined ? { refresh, error: shiftError } : { refresh, current: current as never, error: shiftError });
   const wrapper = ({ children }: { children: ReactNode }) => (strict ? <StrictMode>{Shift({ children })}</StrictMode> : Shift({ children }));
   render(<CheckoutPanel order={o} onClose={calls.close} onOrderChanged={calls.changed} onSettled={calls.settled} />, { wrapper });
   return calls;
@@ -206,7 +206,7 @@ describe('paying', () => {
     open(billed(), { refresh });
     fireEvent.click(await screen.findByRole('button', { name: 'Pay ₹420.00' }));
     await screen.findByText('Open your shift first.');
-    expect(refresh).toHaveBeenCalledTimes(1);
+    expect(refresh).toHaveBeenCalledTimes(2);
   });
 
   it('without an open shift the whole form is the shift opening', async () => {
@@ -218,6 +218,17 @@ describe('paying', () => {
     fireEvent.click(button('Open shift'));
     await waitFor(() => expect(refresh).toHaveBeenCalled());
     expect(posts(server, '/api/v1/shifts')[0].body).toEqual({ openingCashMinor: 0 });
+  });
+
+  it('opening asks for the shift again; a failed load says so and offers the load again', async () => {
+    mainPc();
+    const refresh = vi.fn();
+    open(billed(), { refresh, current: null, shiftError: 'Cannot reach the local server. Is ovo-server running?' });
+    const alert = await screen.findByText(/Your shift could not be loaded/);
+    expect(alert.getAttribute('role')).toBe('alert');
+    expect(refresh).toHaveBeenCalledTimes(1);
+    fireEvent.click(within(alert).getByRole('button', { name: 'Try again' }));
+    expect(refresh).toHaveBeenCalledTimes(2);
   });
 
   it('Pay waits while the shift is not known', async () => {

@@ -8,6 +8,7 @@ import { loadBill, loadBilling } from '../bills/api';
 import { sentNote } from '../printing/chain';
 import { Receipt } from '../printing/Receipt';
 import { ReceiptPrintout } from '../printing/ReceiptPrintout';
+import { useShift } from '../shifts/ShiftContext';
 import { Dialog } from '../ui/Dialog';
 import './checkout.css';
 import { serviceEstimate, type ServiceEstimate } from './estimate';
@@ -43,6 +44,9 @@ function preferredOf(order: Order): Preferred {
 /** The checkout: the order becomes a bill, shown as a receipt, paid and settled. */
 export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: CheckoutPanelProps) {
   const billId = order.bill?.id ?? null;
+  const { refresh: refreshShift } = useShift();
+  // The shift may have been opened or closed elsewhere since it was loaded, or its first load failed.
+  useEffect(() => refreshShift(), [refreshShift]);
   const [config, setConfig] = useState<BillingConfig | null>(null);
   const [bill, setBill] = useState<Bill | null>(null);
   const [error, setError] = useState<string | null>(null);

@@ -51,7 +51,7 @@ export interface PaymentFormProps {
 export function PaymentForm(props: PaymentFormProps) {
   const { bill, config, customerId, upiQr, gateways } = props;
   const { can } = useSession();
-  const { current, refresh } = useShift();
+  const { current, error: shiftError, refresh } = useShift();
   const offered = offeredMethods(config.paymentMethods, can, props.creditAllowed, props.riderAllowed);
   const [methodId, setMethodId] = useState<string | null>(() => initialMethod(offered, props.preferred)?.id ?? null);
   const [amountText, setAmountText] = useState('');
@@ -297,6 +297,15 @@ export function PaymentForm(props: PaymentFormProps) {
           </p>
         )}
         {error && <p className="error-text">{error}</p>}
+        {current === null && shiftError && (
+          // Without a known shift Pay waits: say why, and offer the load again.
+          <p className="error-text" role="alert">
+            Your shift could not be loaded: {shiftError}{' '}
+            <button type="button" className="secondary" onClick={refresh}>
+              Try again
+            </button>
+          </p>
+        )}
         {!qrShown && method?.kind === 'card' && (
           <div className="pay-form__cards">
             <span>We accept all major cards</span>
