@@ -131,6 +131,18 @@ describe('Modern layout and shifts', () => {
     await shoot(page, 'modern-checkout');
     await page.keyboard.press('Escape');
     await panel(page).getByRole('tab', { name: 'Order/KOT' }).click();
+
+    // The table action bar prints the bill again: a toast says where it went, or that no printer is chosen.
+    const printAgain = page.getByRole('toolbar', { name: 'Table actions' }).getByRole('button', { name: 'Print bill' });
+    await printAgain.click();
+    await page.getByRole('alert').filter({ hasText: 'No bill printer is chosen yet (Admin Control → Printers).' }).waitFor();
+    await control(mainPc, 'POST', '/dev/bill-printer', { printerName: 'Counter printer' });
+    await page.waitForTimeout(800);
+    await printAgain.click();
+    await page.getByText(/^Bill ST\/\S+ sent to the printer\.$/).waitFor();
+    const jobs = (await control(mainPc, 'GET', '/dev/print-jobs')) as { kind: string; reprint: boolean; place: string }[];
+    assert.deepEqual(jobs.map((j) => [j.kind, j.reprint, j.place]), [['bill', true, 'main']]);
+    await control(mainPc, 'POST', '/dev/bill-printer', { printerName: null });
   });
 
   it('follows a second station: the tables and the open order reload on their notices', async (t) => {
@@ -143,11 +155,12 @@ describe('Modern layout and shifts', () => {
     assert.equal(made.status, 200);
     await t4.getByText('Items not sent').waitFor();
 
-    await page.getByRole('button', { name: /^T3\b/ }).click();
-    const t3 = (await api('GET', '/api/v1/floors?kind=all', undefined, owner)).body.flatMap((f: { tables: unknown[] }) => f.tables).find((x: { id: string }) => x.id === 't-hall-3');
-    const order = (await api('GET', `/api/v1/orders/${t3.openOrder.id}`, undefined, owner)).body;
-    await panel(page).getByRole('button', { name: 'Change Medu Vada' }).waitFor();
-    await api('POST', `/api/v1/orders/${order.id}/items`, { requestId: crypto.randomUUID(), expectedVersion: order.version, items: [{ menuItemId: 'it-jeera-rice', quantity: 1 }] }, owner);
+    // The open order follows the other station's change (the T3 order is billed now, so its lines are locked).
+    await t4.click();
+    await panel(page).getByRole('button', { name: 'Change Garlic Naan' }).waitFor();
+    const order = (await api('GET', `/api/v1/orders/${made.body.id}`, undefined, owner)).body;
+    const added = await api('POST', `/api/v1/orders/${order.id}/items`, { requestId: crypto.randomUUID(), expectedVersion: order.version, items: [{ menuItemId: 'it-jeera-rice', quantity: 1 }] }, owner);
+    assert.equal(added.status, 200);
     await panel(page).getByRole('button', { name: 'Change Jeera Rice' }).waitFor();
     await nav(page, 'Home').click();
   });
