@@ -259,23 +259,25 @@ export function BillsPage({ refreshKey, onReports }: BillsPageProps) {
                 {message}
               </p>
             )}
-            <p className="bills-page__total">
-              GRAND TOTAL : <strong>{total === null ? '—' : formatMoney(total)}</strong>
-            </p>
-            <div className="bills-page__buttons">
-              <button type="button" className="icon-button" aria-label="View the bill" title="View the bill" disabled={!focused} onClick={() => setViewId(focused)}>
-                <Eye size={20} aria-hidden="true" />
-              </button>
-              <button
-                type="button"
-                className="icon-button"
-                aria-label="Print the bill again"
-                title="Print the bill again"
-                disabled={!focusedBill || !can('bills.reprint') || focusedBill.status === 'void'}
-                onClick={() => void printAgain()}
-              >
-                <Printer size={20} aria-hidden="true" />
-              </button>
+            <div className="bills-page__foot">
+              <p className="bills-page__total">
+                GRAND TOTAL : <strong>{total === null ? '—' : formatMoney(total)}</strong>
+              </p>
+              <div className="bills-page__buttons">
+                <button type="button" className="icon-button" aria-label="View the bill" title="View the bill" disabled={!focused} onClick={() => setViewId(focused)}>
+                  <Eye size={20} aria-hidden="true" />
+                </button>
+                <button
+                  type="button"
+                  className="icon-button"
+                  aria-label="Print the bill again"
+                  title="Print the bill again"
+                  disabled={!focusedBill || !can('bills.reprint') || focusedBill.status === 'void'}
+                  onClick={() => void printAgain()}
+                >
+                  <Printer size={20} aria-hidden="true" />
+                </button>
+              </div>
             </div>
           </section>
         </div>

@@ -2,7 +2,7 @@
  * Test page for the browser tests (built only in the "e2e" mode): mounts the
  * foundation's pieces against the relay so their behaviour can be watched
  * from outside. Query: ?signin=user:password or ?token=<session token>,
- * ?dialog=1|tall, ?keyboard=1 (also beside ?screen=order), ?screen=order|tables.
+ * ?dialog=1|tall, ?keyboard=1 (also beside ?screen=order), ?screen=order|tables|bills.
  */
 import { lazy, Suspense, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
@@ -105,6 +105,8 @@ function SampleDialog({ tall }: { tall: boolean }) {
 const OrderHarness = lazy(() => import('./OrderHarness'));
 // The tables grid, Orders page and new-order dialog (?screen=tables).
 const TablesHarness = lazy(() => import('./TablesHarness'));
+// The bills list, bill view and this PC's settings (?screen=bills).
+const BillsHarness = lazy(() => import('./BillsHarness'));
 
 function Harness() {
   const params = new URLSearchParams(location.search);
@@ -131,6 +133,16 @@ function Harness() {
         setSignedIn(true);
       },
       (error) => setFailure(errorText(error)),
+    );
+  }
+
+  if (params.get('screen') === 'bills') {
+    if (failure) return <p data-testid="failure">{failure}</p>;
+    if (!user) return <p>Signing in…</p>;
+    return (
+      <Suspense fallback={<p>Loading…</p>}>
+        <BillsHarness user={user} />
+      </Suspense>
     );
   }
 

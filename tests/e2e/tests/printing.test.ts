@@ -1,0 +1,349 @@
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { after, afterEach, before, beforeEach, describe, it, type TestContext } from 'node:test';
+import type { Browser, Page } from 'playwright-core';
+import { staffApi, type StaffApi } from '../lib/api.ts';
+import { eventually, launchBrowser, newPage, screenshot } from '../lib/browser.ts';
+import { artifactsDir, relayHostBinary } from '../lib/paths.ts';
+import { newestCupsPdf, PrivateCups } from '../lib/privateCups.ts';
+import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
+import { control, RELAY, startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
+
+// Bills and kitchen tickets printed from the page through the real relay,
+// its print helper and a private CUPS server whose raw queues keep every
+// job's bytes; the settings dialog; the bills list and the bill view (the
+// harness's ?screen=bills) with the development main PC's demo restaurant.
+
+declare global {
+  interface Window {
+    __prints: number;
+    __printed: string[];
+  }
+}
+
+const SIZES = [
+  [1366, 768],
+  [1920, 1080],
+] as const;
+const START = '2026-12-14T07:30:00.000Z';
+const GS_QR = Buffer.from([0x1d, 0x28, 0x6b]);
+
+describe('printing', () => {
+  let cups: PrivateCups | null = null;
+  let mainPc: MainPcProcess;
+  let relay: RelayUnderTest | null = null;
+  let pending = '';
+  let web: { stop(): Promise<void> } | null = null;
+  let browser: Browser | null = null;
+  let cashier: StaffApi;
+  /** Jobs of the capture queue before the current test. */
+  let earlierJobs = 0;
+
+  const skipIfPending = (t: TestContext) => {
+    if (pending) t.skip(`PENDING: ${pending}`);
+    return pending !== '';
+  };
+
+  before(async () => {
+    const host = relayHostBinary();
+    const helper = host ? resolve(dirname(host), '../../bin/ovo-print') : '';
+    if (!host || !existsSync(helper)) {
+      pending = 'the relay host or ovo-print is not built';
+      return;
+    }
+    if (!PrivateCups.installed()) {
+      pending = 'cupsd or cups-pdf is not installed';
+      return;
+    }
+    cups = new PrivateCups();
+    await cups.start();
+    cups.addCaptureQueue('Counter');
+    cups.addPdfQueue('PDF');
+    // The relay (started next) and its helper inherit these.
+    cups.use();
+    process.env.OVO_PRINT_HELPER = helper;
+    mainPc = await startMainPc();
+    const started = await startPairedRealRelay(mainPc);
+    if (typeof started === 'string') {
+      pending = started;
+      return;
+    }
+    relay = started;
+    web = await startWebServer();
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await web?.stop();
+    await relay?.stop();
+    await mainPc?.stop();
+    await cups?.stop();
+  });
+  beforeEach(async () => {
+    if (pending) return;
+    await control(mainPc, 'POST', '/dev/reset', { seed: 'demo', now: START, frozen: true });
+    await control(mainPc, 'DELETE', '/dev/faults');
+    cashier = await staffApi('priya');
+    await choose('main');
+    earlierJobs = cups!.jobs('Counter').length;
+  });
+
+  let pages: Page[] = [];
+  afterEach(async (t) => {
+    for (const page of pages) {
+      if (!page.isClosed()) {
+        await screenshot(page, `printing-end-${t.name.slice(0, 40).replace(/\W+/g, '-')}`).catch(() => undefined);
+        await page.close();
+      }
+    }
+    pages = [];
+  });
+
+  /** This PC's bill printer, set on the relay as the settings dialog does. */
+  async function choose(mode: 'main' | 'local', printerName = '', printerKind = 'thermal') {
+    const answer = await fetch(`${RELAY}/kesta/settings`, {
+      method: 'PUT',
+      headers: { 'Content-Type': 'application/json', Origin: PAGE_ORIGIN },
+      body: JSON.stringify({ billPrinter: { mode, printerName, printerKind } }),
+    });
+    assert.equal(answer.status, 200, await answer.text());
+  }
+
+  async function open(query: Record<string, string>, size: readonly [number, number] = SIZES[0]): Promise<Page> {
+    const page = await newPage(browser!, size[0], size[1]);
+    pages.push(page);
+    // The webview's print dialog is not part of the test: keep what each call would print and end it at once.
+    await page.addInitScript(() => {
+      window.__prints = 0;
+      window.__printed = [];
+      window.print = () => {
+        window.__prints += 1;
+        window.__printed.push(document.querySelector('.print-area')?.textContent ?? '');
+        setTimeout(() => window.dispatchEvent(new Event('afterprint')), 0);
+      };
+    });
+    // The page's day is the main PC's.
+    await page.clock.install({ time: new Date(START) });
+    await page.goto(`${PAGE_ORIGIN}/e2e-harness.html?${new URLSearchParams({ signin: 'priya:priya-pass', ...query })}`);
+    return page;
+  }
+  const billsScreen = async (look = 'classic') => {
+    const page = await open({ screen: 'bills', look });
+    await page.locator(look === 'classic' ? '.bills-panel__count' : '.bills-page__count').filter({ hasText: /\d+ bills?/ }).waitFor({ timeout: 15_000 });
+    await page.locator('.bills-table__row').first().waitFor();
+    return page;
+  };
+  const billView = (page: Page) => page.locator('.dialog.bill-view');
+  const checkout = (page: Page) => page.locator('.dialog.checkout');
+  const billOf = async (orderId: string) => {
+    const order = (await cashier.get(`/api/v1/orders/${orderId}`)).body;
+    return (await cashier.get(`/api/v1/bills/${order.bill.id}`)).body;
+  };
+  const printJobs = async () => (await control(mainPc, 'GET', '/dev/print-jobs')) as { kind: string; place: string; billId: string; reprint: boolean; upiRequestId: string | null; columns: number | null; printer: string | null }[];
+  /** The bytes of this test's `count`th job on the capture queue. */
+  const captured = async (count: number) => {
+    const files = await eventually(() => cups!.jobs('Counter').slice(earlierJobs), (f) => f.length >= count, 20_000).catch((e) => {
+      throw new Error(`${e.message}\n${cups!.errorLog()}`);
+    });
+    assert.equal(files.length, count, 'one job per print');
+    return readFileSync(files[count - 1]);
+  };
+  /** Opens the bill of an order from the Classic list. */
+  async function openBill(page: Page, orderNumber: number) {
+    await page.locator('.bills-table__row', { hasText: `#${orderNumber} ` }).click();
+    await billView(page).getByText('TAX INVOICE', { exact: false }).first().waitFor();
+  }
+  const pressAgain = async (page: Page) => page.waitForTimeout(750);
+
+  async function shoot(page: Page, name: string, target?: string) {
+    for (const [width, height] of SIZES) {
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(250);
+      await screenshot(page, `printing-${name}-${width}x${height}`, target);
+    }
+    await page.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
+  }
+
+  it('the settings dialog lists the CUPS queues, test-prints after saving, and switches the theme', async (t) => {
+    if (skipIfPending(t)) return;
+    const page = await billsScreen();
+    await page.getByRole('button', { name: 'Settings' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Settings' });
+    await dialog.getByText("Main PC's printer (default)").waitFor();
+    await dialog.getByText('A printer on this PC').click();
+    const printer = dialog.locator('.kesta-local__field').filter({ hasText: /^Printer on this PC/ }).locator('select');
+    await printer.waitFor();
+    const names = await printer.locator('option').allTextContents();
+    assert.ok(names.some((n) => n.startsWith('Counter')) && names.some((n) => n.startsWith('PDF')), names.join(', '));
+    await printer.selectOption({ label: names.find((n) => n.startsWith('Counter'))! });
+    await dialog.getByLabel('Printer type').selectOption('escpos');
+    await shoot(page, 'settings', '.dialog-backdrop');
+
+    await dialog.getByRole('button', { name: 'Test print' }).click();
+    const test = await captured(1);
+    assert.ok(test.subarray(0, 2).equals(Buffer.from([0x1b, 0x40])), 'an ESC/POS job starts by resetting the printer');
+    const saved = await (await fetch(`${RELAY}/kesta/settings`, { headers: { Origin: PAGE_ORIGIN } })).json();
+    assert.deepEqual(saved.billPrinter, { mode: 'local', printerName: 'Counter', printerKind: 'escpos' }, 'the test print saved the choice first');
+
+    await dialog.getByRole('radio', { name: 'Tavolen Modern' }).check();
+    assert.equal(await page.evaluate(() => document.documentElement.getAttribute('data-cashier-theme')), 'blue');
+    await dialog.getByRole('button', { name: 'Close' }).click();
+    await page.locator('.bills-page').waitFor();
+    await page.getByRole('button', { name: "Today's Bills" }).waitFor();
+    const bill = await billOf('ord-2');
+    await page.locator('.bills-table__row', { hasText: bill.invoiceNumber }).click();
+    await page.getByRole('region', { name: 'Items of the bill' }).getByText(bill.lines[0].itemName).waitFor();
+    await page.getByRole('button', { name: 'Print the bill again' }).click();
+    await page.getByText(`Bill ${bill.invoiceNumber} sent to the printer.`).waitFor();
+    assert.ok((await captured(2)).toString('latin1').includes(bill.invoiceNumber));
+    await shoot(page, 'bills-page-modern');
+  });
+
+  it("the day's bills: a bill opened, its print on this PC's ESC/POS printer with the UPI QR, its KOT, paid with Pay now, reprinted without a QR, refunded, tipped", async (t) => {
+    if (skipIfPending(t)) return;
+    await choose('local', 'Counter', 'escpos');
+    const unpaid = await billOf('ord-7');
+    const page = await billsScreen();
+    await shoot(page, 'bills-panel');
+    await openBill(page, 1007);
+    await billView(page).getByRole('button', { name: 'Pay now' }).waitFor();
+    await shoot(page, 'bill-view', '.dialog-backdrop');
+
+    await billView(page).getByRole('button', { name: 'Pay now' }).click();
+    await checkout(page).getByRole('button', { name: 'Print bill' }).click();
+    await checkout(page).getByText('Bill sent to the printer.').waitFor();
+    const first = await captured(1);
+    const upi = (await cashier.get(`/api/v1/bills/${unpaid.id}/upi`)).body;
+    const text = first.toString('latin1');
+    for (const line of unpaid.lines) assert.ok(text.includes(line.itemName), `the bill's line ${line.itemName}`);
+    const qr = first.indexOf(GS_QR);
+    assert.ok(qr >= 0, 'a QR block');
+    assert.ok(first.indexOf(Buffer.from(upi.uri, 'latin1')) > qr, 'the QR holds the UPI request the print made');
+    assert.equal((await printJobs()).at(-1)?.upiRequestId, upi.id);
+
+    await pressAgain(page);
+    await checkout(page).getByRole('button', { name: 'Print KOT' }).click();
+    await checkout(page).getByText('KOT sent to the printer.').waitFor();
+    const kot = (await captured(2)).toString('latin1');
+    assert.ok(kot.includes('KOT'), 'a kitchen ticket');
+    assert.ok(unpaid.lines.every((l: { itemName: string }) => kot.includes(l.itemName)));
+
+    await checkout(page).getByRole('radio', { name: 'Cash', exact: true }).click();
+    await checkout(page).getByRole('button', { name: /^Pay ₹/ }).click();
+    await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor();
+    await checkout(page).getByRole('button', { name: 'Done' }).click();
+    await billView(page).waitFor({ state: 'detached' });
+    const row = page.locator('.bills-table__row', { hasText: '#1007 ' });
+    await row.getByText('Paid').waitFor();
+
+    await openBill(page, 1007);
+    await billView(page).getByRole('button', { name: 'Reprint' }).click();
+    await billView(page).getByText('Bill sent to the printer.').waitFor();
+    const reprint = await captured(3);
+    assert.ok(reprint.indexOf(GS_QR) < 0, 'a paid bill has no QR');
+    assert.ok(reprint.toString('latin1').includes('DUPLICATE'));
+    await billView(page).getByText('Reprinted 1×').waitFor();
+
+    await billView(page).getByRole('button', { name: 'Refund' }).click();
+    const refund = page.getByRole('dialog', { name: /^Refund / });
+    await refund.getByLabel(/^Amount/).fill('100');
+    await refund.getByLabel(/^Reason/).fill('Cold soup');
+    await refund.getByLabel(/Manager username/).fill('vikram');
+    await refund.getByLabel(/Manager PIN/).fill('24680');
+    await refund.getByRole('button', { name: 'Refund' }).click();
+    await billView(page).locator('.bill-pill', { hasText: 'Part refunded' }).waitFor();
+    await row.getByText('Part refunded').waitFor();
+
+    await billView(page).getByRole('button', { name: 'Tip' }).click();
+    const tip = page.getByRole('dialog', { name: /Tip/ });
+    await tip.getByLabel(/^Tip/).fill('50');
+    await tip.getByRole('button', { name: 'Save tip' }).click();
+    await billView(page).getByText('Tip saved.').waitFor();
+    const done = await billOf('ord-7');
+    assert.equal(done.status, 'partially_refunded');
+    assert.equal(done.refundedMinor, 10000);
+    assert.equal(done.tipsMinor, 5000);
+    await shoot(page, 'bill-view-refunded', '.dialog-backdrop');
+  });
+
+  it("a thermal-driver printer has its paper probed for the columns; the PDF queue's page shows the bill", async (t) => {
+    if (skipIfPending(t)) return;
+    await choose('local', 'PDF', 'thermal');
+    const since = Date.now() - 1000;
+    const page = await billsScreen();
+    await openBill(page, 1001);
+    await billView(page).getByRole('button', { name: 'Reprint' }).click();
+    await billView(page).getByText('Bill sent to the printer.').waitFor();
+    const job = (await printJobs()).at(-1)!;
+    assert.deepEqual([job.place, job.columns, job.reprint], ['station', 42, true], 'A4 paper gives 42 columns');
+
+    const pdf = await eventually(() => newestCupsPdf(since), (p) => p !== null && cups!.idle('PDF'), 60_000);
+    const image = join(artifactsDir, 'printing-pdf-bill');
+    const rendered = spawnSync('/usr/bin/pdftoppm', ['-png', '-r', '70', '-f', '1', '-l', '1', '-singlefile', pdf!, image]);
+    assert.equal(rendered.status, 0, String(rendered.stderr));
+    rmSync(pdf!, { force: true });
+    assert.ok(existsSync(`${image}.png`));
+  });
+
+  it("the main PC's printer, and the receipt printed in the page when no printer is chosen anywhere", async (t) => {
+    if (skipIfPending(t)) return;
+    const page = await billsScreen();
+    await openBill(page, 1002);
+    const reprint = billView(page).getByRole('button', { name: 'Reprint' });
+    await reprint.click();
+    const printed = await eventually(() => page.evaluate(() => window.__printed), (p) => p.length === 1);
+    assert.match(printed[0], /TAX INVOICE \(DUPLICATE\)/);
+    await billView(page).getByText('Reprinted 1×').waitFor();
+    assert.deepEqual(
+      (await printJobs()).map((j) => [j.kind, j.place, j.reprint]),
+      [['bill', 'page', true]],
+    );
+    // What the webview's print shows: the receipt alone.
+    await page.locator('.print-area').waitFor({ state: 'detached' });
+    await page.evaluate(() => {
+      const copy = document.querySelector('.bill-view__receipt')!.cloneNode(true) as HTMLElement;
+      copy.className = 'print-area';
+      document.body.append(copy);
+    });
+    await page.emulateMedia({ media: 'print' });
+    await shoot(page, 'receipt-in-page');
+    await page.emulateMedia({ media: 'screen' });
+    await page.evaluate(() => document.querySelector('body > .print-area')?.remove());
+
+    await control(mainPc, 'POST', '/dev/bill-printer', { printerName: 'Counter Laser' });
+    await pressAgain(page);
+    await reprint.click();
+    await billView(page).getByText('Bill sent to the printer.').waitFor();
+    const last = (await printJobs()).at(-1)!;
+    assert.deepEqual([last.kind, last.place, last.printer, last.reprint], ['bill', 'main', 'Counter Laser', true]);
+    assert.equal(await page.evaluate(() => window.__prints), 1, 'nothing printed in the page');
+  });
+
+  it('a failed read of the settings says where the bill went, or stops when this PC was known to print its own', async (t) => {
+    if (skipIfPending(t)) return;
+    await control(mainPc, 'POST', '/dev/bill-printer', { printerName: 'Counter Laser' });
+    const page = await billsScreen();
+    await openBill(page, 1001);
+    await page.route('**/kesta/settings', (route) => route.abort('connectionrefused'));
+    const reprint = billView(page).getByRole('button', { name: 'Reprint' });
+    await reprint.click();
+    await billView(page).getByText("Bill sent to the main PC's printer because this PC's printer setting could not be read.").waitFor();
+    await shoot(page, 'settings-unread', '.dialog-backdrop');
+    assert.equal((await printJobs()).at(-1)?.place, 'main');
+
+    // Once this page has seen a choice of this PC's own printer, nothing goes elsewhere behind the cashier's back.
+    await page.unroute('**/kesta/settings');
+    await choose('local', 'Counter', 'escpos');
+    await pressAgain(page);
+    await reprint.click();
+    await billView(page).getByText('Bill sent to the printer.').waitFor();
+    const before = (await printJobs()).length;
+    await page.route('**/kesta/settings', (route) => route.abort('connectionrefused'));
+    await pressAgain(page);
+    await reprint.click();
+    await billView(page).getByText(/^The bill was not printed: this PC's printer setting could not be read/).waitFor();
+    assert.equal((await printJobs()).length, before, 'not sent to the main PC');
+  });
+});
