@@ -225,6 +225,7 @@ describe('Modern layout and shifts', () => {
     await page.getByRole('button', { name: /^T4\b/ }).click();
     const list = page.getByRole('region', { name: 'Empty takeaway orders left open' });
     await list.getByText(`#${lost.orderNumber}`).waitFor();
+    await page.locator('.modern__toast').waitFor({ state: 'detached', timeout: 8_000 });
     await shoot(page, 'modern-left-open');
     await signOut(page);
     await signIn(page, 'u-manager');
@@ -245,8 +246,11 @@ describe('Modern layout and shifts', () => {
     await shoot(page, 'modern-new-order');
     await page.getByRole('dialog', { name: 'New takeaway order' }).getByRole('button', { name: 'Cancel' }).click();
     await shoot(page, 'modern-orders');
+    // The bills page lists today's bills, the T3 bill among them.
+    await nav(page, 'Bills').click();
+    await page.getByRole('region', { name: 'Bills' }).getByRole('checkbox', { name: /^Select bill ST\// }).first().waitFor();
+    await shoot(page, 'modern-bills');
     for (const [button, name] of [
-      ['Bills', 'modern-bills'],
       ['Reservations', 'modern-reservations'],
       ['Reports', 'modern-reports'],
     ] as const) {

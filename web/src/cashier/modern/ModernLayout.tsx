@@ -75,6 +75,7 @@ export function ModernLayout(props: ModernLayoutProps) {
           showToast={showToast}
           categoryView={categoryView}
           billRequestsRef={billRequestsRef}
+          canOpenReports={props.canOpenReports}
         />
       ) : (
         <main className="modern__middle">

@@ -5,14 +5,6 @@ import { CashierPage } from './CashierPage';
 
 // Pages whose screens come with later work: each says so plainly in its frame.
 
-export function BillsStandIn() {
-  return (
-    <div className="page2 page2--standin" aria-label="Bills">
-      <NotBuiltYet title="Bills" />
-    </div>
-  );
-}
-
 export function ReservationsStandIn() {
   return (
     <CashierPage icon={CalendarCheck} title="Reservations" hint="Tables booked for later.">

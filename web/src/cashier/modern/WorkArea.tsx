@@ -1,5 +1,5 @@
 import { CircleAlert, CircleCheck } from 'lucide-react';
-import { useCallback, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from 'react';
+import { lazy, Suspense, useCallback, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from 'react';
 import { errorText } from '../../api/client';
 import type { Customer } from '../../api/contract/customers';
 import type { LineRequest, Menu, MenuItem } from '../../api/contract/index';
@@ -30,7 +30,7 @@ import { reportSeated } from './api';
 import { LeftOpenList } from './LeftOpenList';
 import { toHome, toOrder, toOrderType, toPage, toTable } from './navigation';
 import { reprintBill } from './reprint';
-import { BillsStandIn, QrOrdersStandIn, ReportsStandIn, ReservationsStandIn, ReservedTableStandIn } from './StandInPages';
+import { QrOrdersStandIn, ReportsStandIn, ReservationsStandIn, ReservedTableStandIn } from './StandInPages';
 import type { CashierData } from './useCashierData';
 import type { CategoryView } from './useCategoryView';
 import type { QuickBills } from './useQuickBills';
@@ -48,7 +48,10 @@ export interface WorkAreaProps {
   showToast: (text: string, kind?: Toast['kind']) => void;
   categoryView: CategoryView;
   billRequestsRef: RefObject<HTMLButtonElement | null>;
+  canOpenReports: boolean;
 }
+
+const BillsPage = lazy(() => import('../../bills/BillsPage'));
 
 interface NewOrderRequest {
   type: OrderType;
@@ -58,7 +61,7 @@ interface NewOrderRequest {
 }
 
 /** The middle and right columns once the menu is in: the pages, the order panel and the order flows. */
-export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick, toast, showToast, categoryView, billRequestsRef }: WorkAreaProps) {
+export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick, toast, showToast, categoryView, billRequestsRef, canOpenReports }: WorkAreaProps) {
   const { can } = useSession();
   const canCreate = can('orders.create');
   const { reload } = data;
@@ -274,7 +277,11 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
       );
       break;
     case 'bills':
-      content = <BillsStandIn />;
+      content = (
+        <Suspense fallback={<p className="modern__loading">Loading…</p>}>
+          <BillsPage refreshKey={data.counters.tables} onReports={canOpenReports ? () => setNav((n) => toPage(n, 'reports')) : undefined} />
+        </Suspense>
+      );
       break;
     case 'reservations':
       content = <ReservationsStandIn />;
