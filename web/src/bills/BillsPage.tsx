@@ -120,7 +120,7 @@ export function BillsPage({ refreshKey, onReports }: BillsPageProps) {
           <Search size={16} aria-hidden="true" />
           <input type="search" aria-label="Search bills" placeholder="Invoice or order number (all dates)" value={search} onChange={(event) => setSearch(event.target.value)} />
           {search && (
-            <button type="button" className="icon-button bills-search__clear" aria-label="Clear search" onClick={() => setSearch('')}>
+            <button type="button" className="bills-search__clear" aria-label="Clear search" onClick={() => setSearch('')}>
               <X size={16} aria-hidden="true" />
             </button>
           )}
@@ -264,12 +264,12 @@ export function BillsPage({ refreshKey, onReports }: BillsPageProps) {
                 GRAND TOTAL : <strong>{total === null ? '—' : formatMoney(total)}</strong>
               </p>
               <div className="bills-page__buttons">
-                <button type="button" className="icon-button" aria-label="View the bill" title="View the bill" disabled={!focused} onClick={() => setViewId(focused)}>
+                <button type="button" className="secondary bills-icon" aria-label="View the bill" title="View the bill" disabled={!focused} onClick={() => setViewId(focused)}>
                   <Eye size={20} aria-hidden="true" />
                 </button>
                 <button
                   type="button"
-                  className="icon-button"
+                  className="secondary bills-icon"
                   aria-label="Print the bill again"
                   title="Print the bill again"
                   disabled={!focusedBill || !can('bills.reprint') || focusedBill.status === 'void'}

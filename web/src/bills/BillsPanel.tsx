@@ -27,7 +27,7 @@ export function BillsPanel({ refreshKey }: { refreshKey: unknown }) {
           <Search size={16} aria-hidden="true" />
           <input type="search" aria-label="Search bills" placeholder="Invoice or order number (all dates)" value={search} onChange={(event) => setSearch(event.target.value)} />
           {search && (
-            <button type="button" className="icon-button bills-search__clear" aria-label="Clear search" onClick={() => setSearch('')}>
+            <button type="button" className="bills-search__clear" aria-label="Clear search" onClick={() => setSearch('')}>
               <X size={16} aria-hidden="true" />
             </button>
           )}
