@@ -29,6 +29,7 @@ const SIZES = [
 ] as const;
 const START = '2026-12-14T07:30:00.000Z';
 const GS_QR = Buffer.from([0x1d, 0x28, 0x6b]);
+const money = (minor: number) => new Intl.NumberFormat('en-IN', { style: 'currency', currency: 'INR', minimumFractionDigits: 2 }).format(minor / 100);
 
 describe('printing', () => {
   let cups: PrivateCups | null = null;
@@ -198,6 +199,12 @@ describe('printing', () => {
     await page.getByRole('button', { name: 'Print the bill again' }).click();
     await page.getByText(`Bill ${bill.invoiceNumber} sent to the printer.`).waitFor();
     assert.ok((await captured(2)).toString('latin1').includes(bill.invoiceNumber));
+    // Every bill of the day selected: the unpaid one counts in the grand total.
+    await page.getByLabel('Select All').check();
+    const day = (await cashier.get('/api/v1/bills?date=2026-12-14')).body as { totalMinor: number; refundedMinor: number; status: string }[];
+    assert.ok(day.some((b) => b.status === 'unpaid'));
+    const sum = day.filter((b) => b.status !== 'void').reduce((n, b) => n + b.totalMinor - b.refundedMinor, 0);
+    assert.equal(await page.locator('.bills-page__total strong').textContent(), money(sum));
     await shoot(page, 'bills-page-modern');
   });
 
