@@ -1,0 +1,15 @@
+import { apiList, apiObject, apiPost, pathPart } from '../api/client';
+import type { OnlineOrder, OnlineOrdersSettings, OnlineOrderStepBody } from '../api/contract/onlineOrders';
+
+export type OnlineFilter = 'open' | 'done';
+
+export const loadOnlineOrders = (filter: OnlineFilter) => apiList<OnlineOrder>(`/api/v1/online-orders?${new URLSearchParams({ status: filter })}`);
+export const loadOnlineSettings = () => apiObject<OnlineOrdersSettings>('GET', '/api/v1/online-orders/settings');
+
+const path = (id: string, action: string) => `/api/v1/online-orders/${pathPart(id)}/${action}`;
+export const acceptOnlineOrder = (id: string, prepMinutes: number) => apiPost(path(id, 'accept'), { prepMinutes });
+export const rejectOnlineOrder = (id: string, reason: string) => apiPost(path(id, 'reject'), { reason });
+export const stepOnlineOrder = (id: string, action: OnlineOrderStepBody['action']) => apiPost(path(id, 'status'), { action });
+export const cancelOnlineOrder = (id: string, reason: string, approvalToken?: string) =>
+  apiPost(path(id, 'cancel'), approvalToken ? { reason, approvalToken } : { reason });
+export const retryOnlineOrder = (id: string) => apiPost(path(id, 'retry'), {});
