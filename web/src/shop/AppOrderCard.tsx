@@ -3,6 +3,7 @@ import type { ShopOrder } from '../api/contract/shop';
 import { orderProgress } from '../online/orderProgress';
 import { TableCard } from '../tables/TableCard';
 import { elapsedLabel } from '../tables/times';
+import { useNow } from '../ui/clock';
 import { formatMoney } from '../ui/money';
 import { AppOrderDialog } from './AppOrderDialog';
 import { cardName, isWebOrder, itemCount, sectionOf } from './shopText';
@@ -10,9 +11,10 @@ import { cardName, isWebOrder, itemCount, sectionOf } from './shopText';
 /** A waiting app order as a card; pressing it opens the order to check and accept. */
 export function AppOrderCard({ order, onChanged }: { order: ShopOrder; onChanged: () => Promise<void> | void }) {
   const [open, setOpen] = useState(false);
+  const now = useNow();
   const progress = orderProgress('received', order.statusLabel);
   const web = isWebOrder(order);
-  const meta = [web ? '' : sectionOf(order) === 'delivery' ? 'Delivery' : 'Takeaway', order.customerName, elapsedLabel(order.createdAt, new Date())].filter(Boolean).join(' · ');
+  const meta = [web ? '' : sectionOf(order) === 'delivery' ? 'Delivery' : 'Takeaway', order.customerName, elapsedLabel(order.createdAt, now)].filter(Boolean).join(' · ');
   return (
     <>
       <TableCard
