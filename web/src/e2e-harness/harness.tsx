@@ -2,7 +2,7 @@
  * Test page for the browser tests (built only in the "e2e" mode): mounts the
  * foundation's pieces against the relay so their behaviour can be watched
  * from outside. Query: ?signin=user:password or ?token=<session token>,
- * ?dialog=1|tall, ?keyboard=1 (also beside ?screen=order), ?screen=order|tables|bills.
+ * ?dialog=1|tall, ?keyboard=1 (also beside ?screen=order), ?screen=order|tables|bills|outside.
  */
 import { lazy, Suspense, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
@@ -107,6 +107,8 @@ const OrderHarness = lazy(() => import('./OrderHarness'));
 const TablesHarness = lazy(() => import('./TablesHarness'));
 // The bills list, bill view and this PC's settings (?screen=bills).
 const BillsHarness = lazy(() => import('./BillsHarness'));
+// Outside orders: alerts, app orders, platforms, QR, reservations (?screen=outside).
+const OutsideHarness = lazy(() => import('./OutsideHarness'));
 
 function Harness() {
   const params = new URLSearchParams(location.search);
@@ -152,6 +154,16 @@ function Harness() {
     return (
       <Suspense fallback={<p>Loading…</p>}>
         <TablesHarness user={user} />
+      </Suspense>
+    );
+  }
+
+  if (params.get('screen') === 'outside') {
+    if (failure) return <p data-testid="failure">{failure}</p>;
+    if (!user) return <p>Signing in…</p>;
+    return (
+      <Suspense fallback={<p>Loading…</p>}>
+        <OutsideHarness user={user} />
       </Suspense>
     );
   }
