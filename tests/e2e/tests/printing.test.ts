@@ -167,7 +167,7 @@ describe('printing', () => {
     await page.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
   }
 
-  it('the settings dialog lists the CUPS queues, test-prints after saving, and switches the theme', async (t) => {
+  it('the settings dialog lists the CUPS queues, test-prints after saving, saves, and switches the theme', async (t) => {
     if (skipIfPending(t)) return;
     const page = await billsScreen();
     await page.getByRole('button', { name: 'Settings' }).click();
@@ -183,10 +183,23 @@ describe('printing', () => {
     await shoot(page, 'settings', '.dialog-backdrop');
 
     await dialog.getByRole('button', { name: 'Test print' }).click();
+    await dialog.getByText('A test page was sent to "Counter".').waitFor();
     const test = await captured(1);
     assert.ok(test.subarray(0, 2).equals(Buffer.from([0x1b, 0x40])), 'an ESC/POS job starts by resetting the printer');
     const saved = await (await fetch(`${RELAY}/kesta/settings`, { headers: { Origin: PAGE_ORIGIN } })).json();
     assert.deepEqual(saved.billPrinter, { mode: 'local', printerName: 'Counter', printerKind: 'escpos' }, 'the test print saved the choice first');
+    const relayChoice = async () => (await (await fetch(`${RELAY}/kesta/settings`, { headers: { Origin: PAGE_ORIGIN } })).json()).billPrinter;
+    await dialog.getByText("Main PC's printer (default)").click();
+    await dialog.getByRole('button', { name: 'Save bill printer' }).click();
+    await dialog.getByText("Saved. Bills from this PC print on the main PC's printer.").waitFor();
+    assert.equal((await relayChoice()).mode, 'main');
+    await dialog.getByText('A printer on this PC').click();
+    await printer.selectOption({ label: names.find((n) => n.startsWith('Counter'))! });
+    await dialog.getByLabel('Printer type').selectOption('escpos');
+    await page.waitForTimeout(750); // the page drops a second press of one button within 700 ms
+    await dialog.getByRole('button', { name: 'Save bill printer' }).click();
+    await dialog.getByText('Saved. Bills from this PC print on "Counter".').waitFor();
+    assert.deepEqual(await relayChoice(), { mode: 'local', printerName: 'Counter', printerKind: 'escpos' });
 
     await dialog.getByRole('radio', { name: 'Tavolen Modern' }).check();
     assert.equal(await page.evaluate(() => document.documentElement.getAttribute('data-cashier-theme')), 'blue');
