@@ -22,26 +22,53 @@ extern char** environ;
 
 namespace vendaro::test {
 
-Xvfb::Xvfb() {
+namespace {
+
+// One Xvfb on a display it picks itself; its display number, or empty with
+// what it said on standard error.
+std::string start_xvfb(pid_t& pid, std::string& said) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  pid_ = fork();
-  if (pid_ == 0) {
+  char log_template[] = "/tmp/vendaro-xvfb-XXXXXX";
+  int log = mkstemp(log_template);
+  pid = fork();
+  if (pid == 0) {
     dup2(fds[1], 3);  // -displayfd: the server writes its display number here
     int null = open("/dev/null", O_RDWR);
     dup2(null, 1);
-    dup2(null, 2);
+    dup2(log, 2);
     execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
            "-noreset", nullptr);
     _exit(127);
   }
   close(fds[1]);
+  close(log);
   std::string number;
   char c;
   while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
-  if (number.empty()) throw std::runtime_error("Xvfb did not start");
-  display_ = ":" + number;
+  std::ifstream in(log_template);
+  said.assign(std::istreambuf_iterator<char>(in), {});
+  std::filesystem::remove(log_template);
+  return number;
+}
+
+}  // namespace
+
+Xvfb::Xvfb() {
+  // With many test servers starting at once one has ended before naming its
+  // display (seen once, cause unknown); a second try starts afresh.
+  std::string said;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string number = start_xvfb(pid_, said);
+    if (!number.empty()) {
+      display_ = ":" + number;
+      return;
+    }
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  throw std::runtime_error("Xvfb did not start: " + said);
 }
 
 Xvfb::~Xvfb() {

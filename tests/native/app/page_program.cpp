@@ -1,7 +1,9 @@
 // ovo_desktop with test pages in place of the interface: the same start-up,
 // shell, relay and grants, plus one command `test.report` with which a page
 // writes a line "REPORT <name> <json>" to standard output. Test-only: the
-// product never has this command, the start-page choice or the reveal delay below.
+// product never has this command, the start-page choice, the reveal delay or
+// the set-up line below.
+#include <chrono>
 #include <cstdio>
 #include <span>
 
@@ -27,7 +29,18 @@ int main() {
     return context;
   };
   options.relay_body = station::station_thread;
-  options.shell_factory = shell::build_platform_shell;
+  options.shell_factory = [](shell::ShellConfig config) {
+    // "SETUP <ns>": when the window check was scheduled, on the monotonic
+    // clock the test shares, so a slow start-up does not count as a late reveal.
+    config.setup = [setup = std::move(config.setup)](shell::AppHandle& app) {
+      auto now = std::chrono::steady_clock::now().time_since_epoch();
+      std::printf("SETUP %lld\n",
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+      std::fflush(stdout);
+      return setup(app);
+    };
+    return shell::build_platform_shell(std::move(config));
+  };
   options.handler = [](const shell::Invoke& call) {
     if (call.command() == "test.report") {
       std::string name = call.args().value("name", "");

@@ -170,7 +170,9 @@ TEST(WindowReveal, SetUpStepStartsTheCheckThread) {
   app.window = window;
   EXPECT_TRUE(schedule_window_reveal(app, 1ms));
   app.window.reset();
-  for (int i = 0; i < 200 && window.use_count() > 1; ++i) std::this_thread::sleep_for(5ms);
+  auto deadline = std::chrono::steady_clock::now() + 10s;  // a busy machine may start it late
+  while (window.use_count() > 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
   EXPECT_EQ(window.use_count(), 1) << "the thread releases the window when it is done";
   EXPECT_EQ(window->calls, (std::vector<std::string>{"is_visible", "show", "set_focus"}));
 }

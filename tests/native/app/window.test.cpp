@@ -18,6 +18,9 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 constexpr const char* TITLE = "Tavolen Vendaro";
+// Limits on waits only bound how long a failure takes: on a loaded machine a
+// WebKit page has taken 50 s to run its first line.
+constexpr auto LIMIT = 90s;
 
 class DesktopTest : public ::testing::Test {
  protected:
@@ -32,11 +35,11 @@ class DesktopTest : public ::testing::Test {
     return values;
   }
 
-  // Time from start until the window is viewable, polling every 20 ms.
-  std::optional<Clock::duration> time_to_visible(Program& program, std::chrono::milliseconds limit) {
-    auto deadline = Clock::now() + limit;
+  // When the window was first seen viewable, polling every 20 ms.
+  std::optional<Clock::time_point> first_visible(Program& program) {
+    auto deadline = Clock::now() + LIMIT;
     while (Clock::now() < deadline) {
-      if (x.viewable(TITLE)) return Clock::now() - program.started();
+      if (x.viewable(TITLE)) return Clock::now();
       if (program.wait_exit(0ms)) return std::nullopt;
       std::this_thread::sleep_for(20ms);
     }
@@ -44,7 +47,7 @@ class DesktopTest : public ::testing::Test {
   }
 
   json report(Program& program, const std::string& name) {
-    auto line = program.wait_line("REPORT " + name + " ", 20s);
+    auto line = program.wait_line("REPORT " + name + " ", LIMIT);
     if (!line) {
       ADD_FAILURE() << "no report " << name << "; stderr:\n" << program.stderr_text();
       return nullptr;
@@ -61,15 +64,28 @@ class DesktopTest : public ::testing::Test {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The set-up moment the page program prints, on the clock this test uses.
+std::optional<Clock::time_point> setup_time(Program& program) {
+  auto line = program.wait_line("SETUP ", LIMIT);
+  if (!line) return std::nullopt;
+  return Clock::time_point(std::chrono::nanoseconds(std::stoll(line->text.substr(6))));
+}
+
 TEST_F(DesktopTest, HiddenPageIsShownBySixSecondCheck) {
   Program program(PAGE_PROGRAM, env("index.html"));
-  ASSERT_TRUE(program.wait_line("REPORT probe ", 20s)) << program.stderr_text();
-  // The page has run and did not show the window.
-  EXPECT_FALSE(x.viewable(TITLE));
-  auto visible = time_to_visible(program, 20s);
+  auto visible = first_visible(program);
   ASSERT_TRUE(visible) << program.stderr_text();
-  EXPECT_GE(seconds(*visible), 5.9);
-  EXPECT_LE(seconds(*visible), 12.0);
+  auto setup = setup_time(program);
+  ASSERT_TRUE(setup) << program.stderr_text();
+  auto probe = program.wait_line("REPORT probe ", LIMIT);
+  ASSERT_TRUE(probe) << program.stderr_text();
+  // Neither loading nor running the page showed the window: only the check,
+  // six seconds after set-up (timed from there, not from a start-up that a
+  // busy machine slows down).
+  std::printf("page ran %.0f ms after set-up, window shown after %.0f ms\n",
+              seconds(probe->at - *setup) * 1000, seconds(*visible - *setup) * 1000);
+  EXPECT_GE(seconds(*visible - *setup), 5.95);
+  EXPECT_LE(seconds(*visible - *setup), 12.0);
 }
 
 TEST_F(DesktopTest, PageThatShowsItselfIsVisibleAtOnce) {
@@ -77,14 +93,13 @@ TEST_F(DesktopTest, PageThatShowsItselfIsVisibleAtOnce) {
   // Only the page can show it within this test.
   values["VENDARO_TEST_REVEAL_DELAY_MS"] = "600000";
   Program program(PAGE_PROGRAM, values);
-  auto visible = time_to_visible(program, 20s);
-  ASSERT_TRUE(visible) << program.stderr_text();
-  std::printf("start-up to visible window (page shows at once): %.0f ms\n", seconds(*visible) * 1000);
-  auto shown = program.wait_line("REPORT shown ", 5s);
-  ASSERT_TRUE(shown);
+  auto shown = program.wait_line("REPORT shown ", LIMIT);
+  ASSERT_TRUE(shown) << program.stderr_text();
+  // Already visible when the page hears its show call answered.
+  EXPECT_TRUE(x.viewable(TITLE));
   EXPECT_EQ(shown->text, R"(REPORT shown {"ok":true,"value":null})");
-  // visible no later than the page heard its show call answered
-  EXPECT_LE(*visible, shown->at - program.started() + 200ms);
+  std::printf("start-up to visible window (page shows at once): %.0f ms\n",
+              seconds(shown->at - program.started()) * 1000);
 }
 
 TEST_F(DesktopTest, BridgeAndPageRules) {
@@ -119,11 +134,14 @@ TEST_F(DesktopTest, BridgeAndPageRules) {
 }
 
 TEST_F(DesktopTest, AlertAndConfirmAreNativeDialogs) {
-  Program program(PAGE_PROGRAM, env("dialogs.html"));
+  auto values = env("dialogs.html");
+  // The main window stays hidden however late the page runs.
+  values["VENDARO_TEST_REVEAL_DELAY_MS"] = "600000";
+  Program program(PAGE_PROGRAM, values);
   EXPECT_EQ(report(program, "dialogs"), (json{{"alert", true}, {"confirmIsPromise", true}}));
   // Both boxes are up (titled like the product) while the main window is
   // still hidden, and the page ran on without waiting for them.
-  auto deadline = Clock::now() + 10s;
+  auto deadline = Clock::now() + LIMIT;
   while (Clock::now() < deadline && x.count_viewable(TITLE) < 2) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(x.count_viewable(TITLE), 2);
 }
@@ -137,7 +155,7 @@ TEST_F(DesktopTest, ReportIsSavedAndTheSaveDialogCanBeCancelled) {
   EXPECT_EQ(written, "\xEF\xBB\xBFTable,Total\n1,250.00\n");
 
   // The native save dialog opens with the page's title; closing it answers null.
-  auto deadline = Clock::now() + 10s;
+  auto deadline = Clock::now() + LIMIT;
   while (Clock::now() < deadline && !x.viewable("Save report")) std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(x.viewable("Save report"));
   EXPECT_TRUE(x.request_close("Save report"));
@@ -153,12 +171,13 @@ TEST_F(DesktopTest, ClosingFromThePageEndsWithZeroWhileRelayServes) {
     EXPECT_EQ(report(program, "runs"), run);
     json relay = report(program, "relay");
     if (run == 1) EXPECT_EQ(relay, (json{{"paired", false}})) << program.stderr_text();
-    auto code = program.wait_exit(15s);
+    auto code = program.wait_exit(LIMIT);
     ASSERT_TRUE(code) << program.stderr_text();
     EXPECT_EQ(*code, 0) << program.stderr_text();
     // and the webview's helper processes end with it
     int left = 0;
-    for (int i = 0; i < 20 && (left = processes_in_group(program.pid())) > 0; ++i)
+    auto deadline = Clock::now() + 20s;
+    while ((left = processes_in_group(program.pid())) > 0 && Clock::now() < deadline)
       std::this_thread::sleep_for(50ms);
     EXPECT_EQ(left, 0) << "helper processes outlive the program";
   }
@@ -168,14 +187,15 @@ TEST_F(DesktopTest, ClosingFromThePageEndsWithZeroWhileRelayServes) {
 // memory, a screenshot, and a close by the window system.
 TEST_F(DesktopTest, RealProgramShowsItsPageAndClosesWithZero) {
   Program program(DESKTOP_PROGRAM, env());
-  auto visible = time_to_visible(program, 15s);
-  ASSERT_TRUE(visible) << program.stderr_text();
+  auto shown_at = first_visible(program);
+  ASSERT_TRUE(shown_at) << program.stderr_text();
+  auto visible = *shown_at - program.started();
   std::this_thread::sleep_for(1500ms);  // let the page settle before the picture
   auto memory = process_tree_memory(program.pid());
-  std::printf("start-up to visible window: %.0f ms\n", seconds(*visible) * 1000);
+  std::printf("start-up to visible window: %.0f ms\n", seconds(visible) * 1000);
   std::printf("memory of %d processes: RSS %ld KiB, PSS %ld KiB\n", memory.processes,
               memory.rss_kib, memory.pss_kib);
-  RecordProperty("startup_ms", static_cast<int>(seconds(*visible) * 1000));
+  RecordProperty("startup_ms", static_cast<int>(seconds(visible) * 1000));
   RecordProperty("rss_kib", static_cast<int>(memory.rss_kib));
   RecordProperty("pss_kib", static_cast<int>(memory.pss_kib));
   std::string shot = "import -display " + xvfb.display() + " -window root " +
@@ -187,7 +207,7 @@ TEST_F(DesktopTest, RealProgramShowsItsPageAndClosesWithZero) {
   EXPECT_NE(status->find("\"paired\":false"), std::string::npos) << *status;
 
   ASSERT_TRUE(x.request_close(TITLE));
-  auto code = program.wait_exit(10s);
+  auto code = program.wait_exit(LIMIT);
   ASSERT_TRUE(code) << program.stderr_text();
   EXPECT_EQ(*code, 0) << program.stderr_text();
 }
@@ -196,7 +216,7 @@ TEST_F(DesktopTest, WithoutADisplayTheStartFailsWith101) {
   auto values = env();
   values.erase("DISPLAY");
   Program program(DESKTOP_PROGRAM, values);
-  auto code = program.wait_exit(10s);
+  auto code = program.wait_exit(LIMIT);
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 101);
   EXPECT_NE(program.stderr_text().find("error while running Tavolen: cannot open the display"),
