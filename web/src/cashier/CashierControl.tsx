@@ -5,6 +5,7 @@ import { useSession } from '../api/session';
 import { StatusBar } from '../start/StatusBar';
 import { Dialog } from '../ui/Dialog';
 import { CashierStoreContext, newCashierStore } from './CashierStore';
+import { releaseBeforeLeaving } from './emptyOrders';
 import { BackToNormalButton, FullScreenButton, useFullScreen } from './fullScreen';
 import { NotBuiltYet } from './NotBuiltYet';
 import { OrderSwitches } from './OrderSwitches';
@@ -42,10 +43,17 @@ function useRootMarks(modern: boolean) {
 }
 
 /** The screen a signed-in cashier works in: the user's layout with the services both layouts share. */
-export function CashierControl({ health, restaurantName, onExit }: CashierControlProps) {
-  const { user, can, signOut } = useSession();
+export function CashierControl({ health, restaurantName, onExit: exit }: CashierControlProps) {
+  const { user, can, signOut: endSession } = useSession();
   const [theme, setTheme] = useCashierTheme(user.id);
   const [store] = useState(newCashierStore);
+  // Empty orders opened by a tap are released before the user goes; with the store gone nobody would.
+  const leaving = (then: () => void) => () => {
+    if (store.tapped.size === 0) then();
+    else void releaseBeforeLeaving(store).then(then);
+  };
+  const signOut = leaving(endSession);
+  const onExit = leaving(exit);
   const { full, enter, leave } = useFullScreen();
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [reportOpen, setReportOpen] = useState(false);

@@ -32,6 +32,12 @@ export interface CashierStore {
   /** The order open for editing; null for none. */
   openOrderId: string | null;
   two: ModernState;
+  /**
+   * Orders opened by a tap on a free table and not yet released. Kept here,
+   * not in a layout, so that a theme switch or a failed release does not
+   * forget them; they are released when left empty and on sign-out.
+   */
+  tapped: Set<string>;
 }
 
 export const newCashierStore = (): CashierStore => ({
@@ -49,6 +55,7 @@ export const newCashierStore = (): CashierStore => ({
     state: 'all',
     draft: newOrderDraft(),
   },
+  tapped: new Set(),
 });
 
 const TAB_PAGES: readonly ModernView[] = ['bills', 'reservations', 'qr'];

@@ -1,12 +1,2 @@
-import { NotBuiltYet } from './NotBuiltYet';
-
-/** The Classic layout's body: order-type tabs and tables by floor. */
-export function ClassicLayout() {
-  return (
-    <div className="cashier__standin">
-      <NotBuiltYet title="Classic layout">
-        <p className="muted">The order-type tabs and the tables by floor come here.</p>
-      </NotBuiltYet>
-    </div>
-  );
-}
+/** The lazy entry of the Classic theme's body. */
+export { ClassicLayout } from './classic/ClassicLayout';

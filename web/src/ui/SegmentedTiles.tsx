@@ -10,6 +10,8 @@ export interface SegmentedTile {
   color?: string;
   title?: string;
   disabled?: boolean;
+  /** A small badge in the tile's corner (strip look only). */
+  count?: number;
 }
 
 /** A row of tiles: toggle buttons or tabs; it scrolls sideways with arrows when it overflows. */
@@ -20,6 +22,7 @@ export function SegmentedTiles({
   label,
   kind = 'buttons',
   fill = false,
+  strip = false,
 }: {
   tiles: SegmentedTile[];
   selected: string;
@@ -27,6 +30,8 @@ export function SegmentedTiles({
   label: string;
   kind?: 'buttons' | 'tabs';
   fill?: boolean;
+  /** Bigger tiles with the icon over the name and a count badge. */
+  strip?: boolean;
 }) {
   const rowRef = useRef<HTMLDivElement>(null);
   const [ends, setEnds] = useState({ left: false, right: false });
@@ -65,7 +70,7 @@ export function SegmentedTiles({
   const lower = label.toLowerCase();
 
   return (
-    <div className={`seg${fill ? ' seg--fill' : ''}`}>
+    <div className={`seg${fill ? ' seg--fill' : ''}${strip ? ' seg--strip' : ''}`}>
       {overflow && (
         <button type="button" className="seg__arrow" aria-label={`Scroll ${lower} left`} disabled={!ends.left} onClick={() => scrollBy(-1)}>
           <ChevronLeft size={16} aria-hidden="true" />
@@ -97,8 +102,13 @@ export function SegmentedTiles({
               disabled={tile.disabled}
               onClick={() => onSelect(tile.id)}
             >
-              {Icon && <Icon size={16} aria-hidden="true" />}
+              {Icon && <Icon size={strip ? 20 : 16} aria-hidden="true" />}
               <span className="seg__label">{tile.label}</span>
+              {strip && tile.count !== undefined && (
+                <span className="seg__count" aria-hidden="true">
+                  {tile.count}
+                </span>
+              )}
             </button>
           );
         })}

@@ -1,0 +1,79 @@
+import { useState } from 'react';
+import { Activity, Bike, LayoutGrid, Plus, ShoppingBag } from 'lucide-react';
+import type { Order } from '../../api/contract/orders';
+import type { Floor, Table } from '../../api/contract/tables';
+import { BoxTile } from '../../tables/BoxTile';
+import { OrderTile } from '../../tables/OrderTile';
+import { TileStrip } from '../../ui/TileStrip';
+import { boxesView, floorTiles } from './rules';
+
+/** Takeaway or delivery: the loose orders, then the boxes of the chosen section. */
+export function BoxesTab({
+  type,
+  floors,
+  orders,
+  canCreate,
+  onOpen,
+  onNew,
+}: {
+  type: 'takeaway' | 'delivery';
+  floors: Floor[];
+  orders: Order[];
+  canCreate: boolean;
+  onOpen: (order: Order) => void;
+  onNew: (box: Table | null) => void;
+}) {
+  const [section, setSection] = useState('');
+  const [running, setRunning] = useState(false);
+  const view = boxesView(floors, orders, type, section, running);
+  const Icon = type === 'delivery' ? Bike : ShoppingBag;
+  const word = type === 'delivery' ? 'delivery' : 'takeaway';
+  const open = orders.filter((o) => o.orderType === type).length;
+
+  const openBox = (box: Table) => {
+    const order = box.openOrder && orders.find((o) => o.id === box.openOrder?.id);
+    if (box.openOrder) onOpen(order || ({ id: box.openOrder.id } as Order));
+    else onNew(box);
+  };
+
+  return (
+    <>
+      <header className="classic-section">
+        <Icon size={22} aria-hidden="true" />
+        <h2>{type === 'delivery' ? 'Delivery orders' : 'Takeaway orders'}</h2>
+        <span className="classic-section__count">{open} open</span>
+        <span className="classic-section__spacer" />
+        {view.hasBoxes && (
+          <button
+            type="button"
+            className={running ? 'classic-section__running classic-section__running--on' : 'classic-section__running secondary'}
+            aria-pressed={running}
+            title={running ? 'Show every box again' : 'Show only the running orders'}
+            onClick={() => setRunning((r) => !r)}
+          >
+            <Activity size={16} aria-hidden="true" />
+            <span>Running</span>
+          </button>
+        )}
+        {canCreate && (
+          <button type="button" onClick={() => onNew(null)}>
+            <Plus size={16} aria-hidden="true" />
+            <span>{`New ${word} order`}</span>
+          </button>
+        )}
+      </header>
+      {view.sections.length > 1 && <TileStrip label="Sections" tiles={floorTiles(view.sections, LayoutGrid, 'box')} selected={section} onSelect={setSection} />}
+      {view.message && <p className="classic__empty">{view.message}</p>}
+      {(view.hasBoxes || view.loose.length > 0) && (
+        <div className="box-grid classic__grid" role="group" aria-label={view.gridLabel}>
+          {view.loose.map((o) => (
+            <OrderTile key={o.id} order={o} onOpen={onOpen} />
+          ))}
+          {view.boxes.map((b) => (
+            <BoxTile key={b.id} box={b} kind={type} orders={orders} canCreate={canCreate} onOpen={openBox} />
+          ))}
+        </div>
+      )}
+    </>
+  );
+}

@@ -1,0 +1,20 @@
+export interface SeatProblem {
+  reservationId: string;
+  orderId: string;
+  message: string;
+}
+
+/** The booking still says "booked" although its table has an order: say so until it is marked seated. */
+export function SeatFailure({ problem, onRetry, onDismiss }: { problem: SeatProblem; onRetry: () => void; onDismiss: () => void }) {
+  return (
+    <div className="classic__seat" role="alert">
+      <span>{`The booking could not be marked seated: ${problem.message}`}</span>
+      <button type="button" onClick={onRetry}>
+        Try again
+      </button>
+      <button type="button" className="secondary" onClick={onDismiss}>
+        Dismiss
+      </button>
+    </div>
+  );
+}
