@@ -1,25 +1,35 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { errorText } from '../../api/client';
 import type { Order, OrderType } from '../../api/contract/orders';
-import type { Table } from '../../api/contract/tables';
+import type { Table, TableReservation } from '../../api/contract/tables';
 import { newRequestId } from '../../api/requestId';
 import { useSession } from '../../api/session';
 import { createOrder, dialogOrderBody, freeTableBody, useOrderCreation } from '../../orders/createOrder';
+import { BillRequestsAlert } from '../../billRequests/BillRequestsAlert';
+import { AppOrdersAlert } from '../../online/AppOrdersAlert';
+import { NewOnlineOrderAlert } from '../../online/NewOnlineOrderAlert';
+import { QrOrdersAlert } from '../../online/QrOrdersAlert';
+import { useQrWaiting } from '../../online/useQrOrders';
+import { useShopOrders } from '../../online/useShopOrders';
 import { NewOrderDialog } from '../../orders/NewOrderDialog';
+import { ReservedTableDialog } from '../../reservations/ReservedTableDialog';
+import { sectionOf } from '../../shop/shopText';
 import type { NewOrderResult } from '../../orders/newOrderForm';
 import { reportSeated } from '../api';
 import { useCashierStore, writeClassicState, type ClassicTab } from '../CashierStore';
 import { leftTapped, releaseTapped } from '../emptyOrders';
 import { NotBuiltYet } from '../NotBuiltYet';
-import { useCashierData } from '../useCashierData';
+import { useCashierData, type CashierData } from '../useCashierData';
 import { BoxesTab } from './BoxesTab';
 import { ClassicOrderScreen } from './ClassicOrderScreen';
 import { DineInTab } from './DineInTab';
-import { ReservedTableChoice } from './ReservedTableChoice';
 import { classicTabs, shownTab } from './rules';
 import { SeatFailure, type SeatProblem } from './SeatFailure';
 import { TabRow } from './TabRow';
 import './classic.css';
+
+const BillsPanel = lazy(() => import('../../bills/BillsPanel'));
+const Reservations = lazy(() => import('../../reservations/Reservations').then((m) => ({ default: m.Reservations })));
 
 interface NewOrderRequest {
   type: OrderType;
@@ -147,8 +157,6 @@ export function ClassicLayout() {
     if (asked.reservationId) void seat(asked.reservationId, order.id);
   };
 
-  const tabs = classicTabs(data.orders, can, null);
-  const current = shownTab(tab, tabs);
   const seatNote = seatProblem && <SeatFailure problem={seatProblem} onRetry={() => void seat(seatProblem.reservationId, seatProblem.orderId)} onDismiss={() => setSeatProblem(null)} />;
 
   if (openOrderId) {
@@ -174,44 +182,38 @@ export function ClassicLayout() {
   }
 
   return (
-    <div className="classic">
-      <TabRow tabs={tabs} current={current} onPick={setTab} />
-      {seatNote}
-      {(error ?? data.error) && (
-        <p className="error classic__error" role="alert">
-          {error ?? data.error}
-        </p>
-      )}
-      {!canCreate && <p className="classic__notice">You can view orders but not create them.</p>}
-      <div className="classic__content">
-        {current === 'dine_in' && <DineInTab floors={data.floors} orders={data.orders} floorId={floorId} onFloor={setFloorId} canCreate={canCreate} onPick={pickTable} />}
-        {(current === 'takeaway' || current === 'delivery') && (
-          <BoxesTab
-            key={current}
-            type={current}
-            floors={data.floors}
-            orders={data.orders}
-            canCreate={canCreate}
-            onOpen={(order) => open(order.id)}
-            onNew={(box) => ask({ type: current, table: box, reservationId: null })}
-          />
-        )}
-        {current === 'bills' && <NotBuiltYet title="Bills" />}
-        {current === 'reservations' && <NotBuiltYet title="Reservations" />}
-        {current === 'qr' && <NotBuiltYet title="QR Orders" />}
-      </div>
+    <Tabs
+      data={data}
+      tab={tab}
+      setTab={setTab}
+      floorId={floorId}
+      setFloorId={setFloorId}
+      canCreate={canCreate}
+      error={error}
+      seatNote={seatNote}
+      onOpen={open}
+      onBillRequest={(orderId) => {
+        setAutoCheckout(true);
+        open(orderId);
+      }}
+      onPickTable={pickTable}
+      onNew={(type, box) => ask({ type, table: box, reservationId: null })}
+    >
       {reserved && reserved.reservation && (
-        <ReservedTableChoice
-          table={reserved}
+        <ReservedTableDialog
+          table={reserved as Table & { reservation: TableReservation }}
           onClose={() => setReserved(null)}
-          onSeat={() => {
-            const booking = reserved.reservation;
+          onSeat={(booking) => {
             setReserved(null);
-            if (booking) ask({ type: 'dine_in', table: reserved, reservationId: booking.id, guests: booking.guests });
+            ask({ type: 'dine_in', table: reserved, reservationId: booking.id, guests: booking.guests });
           }}
           onOrderAnyway={() => {
             setReserved(null);
             ask({ type: 'dine_in', table: reserved, reservationId: null });
+          }}
+          onChanged={() => {
+            setReserved(null);
+            reload();
           }}
         />
       )}
@@ -226,6 +228,96 @@ export function ClassicLayout() {
           onCreate={(result) => void createFromDialog(result)}
         />
       )}
+    </Tabs>
+  );
+}
+
+/**
+ * The tab row with its alerts and the chosen tab. Not mounted while an order
+ * is open, so the alerts neither poll nor chime then.
+ */
+function Tabs({
+  data,
+  tab,
+  setTab,
+  floorId,
+  setFloorId,
+  canCreate,
+  error,
+  seatNote,
+  onOpen,
+  onBillRequest,
+  onPickTable,
+  onNew,
+  children,
+}: {
+  data: CashierData;
+  tab: ClassicTab;
+  setTab: (tab: ClassicTab) => void;
+  floorId: string | null;
+  setFloorId: (id: string | null) => void;
+  canCreate: boolean;
+  error: string | null;
+  seatNote: ReactNode;
+  onOpen: (orderId: string) => void;
+  onBillRequest: (orderId: string) => void;
+  onPickTable: (table: Table) => void;
+  onNew: (type: 'takeaway' | 'delivery', box: Table | null) => void;
+  children: ReactNode;
+}) {
+  const { can } = useSession();
+  const shop = useShopOrders();
+  const qrWaiting = useQrWaiting();
+  const waiting = {
+    takeaway: shop.orders.filter((o) => sectionOf(o) === 'takeaway').length,
+    delivery: shop.orders.filter((o) => sectionOf(o) === 'delivery').length,
+  };
+  const tabs = classicTabs(data.orders, can, qrWaiting, waiting);
+  const current = shownTab(tab, tabs);
+  const refreshKey = data.counters.tables;
+  const message = error ?? data.error;
+
+  return (
+    <div className="classic">
+      <div className="classic__top">
+        <TabRow tabs={tabs} current={current} onPick={setTab} />
+        <div className="classic__alerts">
+          <BillRequestsAlert refreshKey={data.counters.billRequests} onOpen={onBillRequest} look="classic" />
+          <NewOnlineOrderAlert onOpen={() => setTab('delivery')} />
+          <AppOrdersAlert onOpen={(section) => setTab(section)} />
+          <QrOrdersAlert onOpen={() => setTab('qr')} />
+        </div>
+      </div>
+      {seatNote}
+      {message && (
+        <p className="error classic__error" role="alert">
+          {message}
+        </p>
+      )}
+      {!canCreate && <p className="classic__notice">You can view orders but not create them.</p>}
+      <div className="classic__content">
+        {current === 'dine_in' && <DineInTab floors={data.floors} orders={data.orders} floorId={floorId} onFloor={setFloorId} canCreate={canCreate} onPick={onPickTable} />}
+        {(current === 'takeaway' || current === 'delivery') && (
+          <BoxesTab
+            key={current}
+            type={current}
+            floors={data.floors}
+            orders={data.orders}
+            shop={shop}
+            waiting={waiting[current]}
+            refreshKey={refreshKey}
+            canCreate={canCreate}
+            onOpen={(order) => onOpen(order.id)}
+            onNew={(box) => onNew(current, box)}
+          />
+        )}
+        <Suspense fallback={<p className="muted">Loading…</p>}>
+          {current === 'bills' && <BillsPanel refreshKey={refreshKey} />}
+          {current === 'reservations' && <Reservations refreshKey={refreshKey} />}
+        </Suspense>
+        {current === 'qr' && <NotBuiltYet title="QR Orders" />}
+      </div>
+      {children}
     </div>
   );
 }

@@ -4,7 +4,7 @@ import { useCashierStore, writeModernState, type ModernState, type ModernView } 
 import type { ModernLayoutProps } from '../layoutProps';
 import { CashierNav } from './CashierNav';
 import { startNavigation, toBrowsing, toPage } from './navigation';
-import { useCashierData } from './useCashierData';
+import { useCashierData } from '../useCashierData';
 import { useCategoryView } from './useCategoryView';
 import { useQuickBills } from './useQuickBills';
 import { useToast } from './useToast';

@@ -1,4 +1,3 @@
-import type { Order } from '../../api/contract/orders';
 
 /** An empty quick bill whose release did not go through yet. */
 export interface LeftOpen {
@@ -9,8 +8,7 @@ export interface LeftOpen {
 export const LEFT_OPEN_PREFIX = 'tavolen.quickBills.leftOpen.';
 
 /** A quick bill left with nothing on it is released; one with items or a bill stays. */
-export const releasable = (order: Pick<Order, 'status' | 'bill' | 'items'>) =>
-  order.status === 'open' && !order.bill && (order.items ?? []).every((line) => line.status === 'cancelled');
+export { releasable } from '../emptyOrders';
 
 export function readLeftOpen(userId: string): LeftOpen[] {
   try {

@@ -4,7 +4,7 @@ import type { Order } from '../../api/contract/orders';
 import { newRequestId } from '../../api/requestId';
 import { createOrder, quickBillBody } from '../../orders/createOrder';
 import { mainPcAnswered } from '../../orders/api';
-import { completeEmptyOrder, loadOrderById } from './api';
+import { completeEmptyOrder, loadOrderById } from '../api';
 import { readLeftOpen, releasable, writeLeftOpen, type LeftOpen } from './quickBills';
 
 export interface QuickBills {
