@@ -1,0 +1,307 @@
+import assert from 'node:assert/strict';
+import { after, afterEach, before, beforeEach, describe, it, type TestContext } from 'node:test';
+import type { Browser, Page } from 'playwright-core';
+import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
+import { eventually, launchBrowser, newPage, screenshot } from '../lib/browser.ts';
+import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
+import { control, startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
+
+// The Classic theme of Cashier Control through the real relay and the
+// development main PC (loopback only, in this file's network namespace):
+// its tabs, the order screen, empty orders left by a tap, the table
+// operations, the people rows and a second station's changes.
+const SIZES = [
+  [1366, 768],
+  [1920, 1080],
+] as const;
+const PINS: Record<string, string> = { 'u-owner': '1234', 'u-manager': '24680', 'u-cashier': '1357' };
+
+async function shoot(page: Page, name: string) {
+  for (const [width, height] of SIZES) {
+    await page.setViewportSize({ width, height });
+    await page.waitForTimeout(300);
+    await screenshot(page, `${name}-${width}x${height}`);
+  }
+  await page.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
+}
+
+async function signIn(page: Page, userId = 'u-cashier') {
+  await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
+  await page.locator('#ln-user').selectOption(userId);
+  await page.getByLabel('PIN', { exact: true }).fill(PINS[userId]);
+  await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 15_000 });
+}
+
+const tab = (page: Page, name: string) => page.getByRole('tab', { name: new RegExp(`^${name}`) });
+const tableCard = (page: Page, name: string) => page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${name} `) });
+const panelTitle = (page: Page, title: string) => page.locator('.order-card__title', { hasText: new RegExp(`^${title}$`) });
+const orderOf = async (api: StaffApi, id: string) => (await api.get(`/api/v1/orders/${id}`)).body;
+const openOrderOn = async (api: StaffApi, tableId: string) => {
+  const floors = (await api.get('/api/v1/floors?kind=all')).body as { tables: { id: string; openOrder: { id: string } | null }[] }[];
+  return floors.flatMap((f) => f.tables).find((t) => t.id === tableId)?.openOrder ?? null;
+};
+
+async function setTheme(page: Page, name: 'Tavolen Modern' | 'Tavolen Classic') {
+  await page.getByRole('button', { name: 'Settings' }).click();
+  await page.getByRole('radio', { name }).check();
+  await page.getByRole('dialog', { name: 'Settings' }).getByRole('button', { name: 'Close' }).click();
+}
+
+describe('the Classic layout', () => {
+  let mainPc: MainPcProcess;
+  let relay: RelayUnderTest | null = null;
+  let pending = '';
+  let web: { stop(): Promise<void> } | null = null;
+  let browser: Browser | null = null;
+  let page: Page;
+  let cashier: StaffApi;
+
+  const skipIfPending = (t: TestContext) => {
+    if (pending) t.skip(`PENDING: ${pending}`);
+    return pending !== '';
+  };
+
+  before(async () => {
+    mainPc = await startMainPc();
+    const started = await startPairedRealRelay(mainPc);
+    if (typeof started === 'string') {
+      pending = started;
+      return;
+    }
+    relay = started;
+    web = await startWebServer();
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await web?.stop();
+    await relay?.stop();
+    await mainPc?.stop();
+  });
+  beforeEach(async () => {
+    if (pending) return;
+    await control(mainPc, 'POST', '/dev/reset', { seed: 'demo' });
+    await control(mainPc, 'DELETE', '/dev/faults');
+    cashier = await staffApi('priya');
+    await page?.context().close();
+    page = await newPage(browser!, 1366, 768);
+    await page.goto(`${PAGE_ORIGIN}/`);
+    await signIn(page);
+  });
+
+  afterEach(async (t) => {
+    if (page && !pending) await screenshot(page, `classic-last-${t.name.slice(0, 24).replace(/\W+/g, '-')}`);
+  });
+
+  it('shows every tab; a tap opens a table, an empty order is released and one with items stays', async (t) => {
+    if (skipIfPending(t)) return;
+    for (const name of ['Dine-in', 'Takeaway', 'Delivery', 'Bills', 'Reservations']) assert.equal(await tab(page, name).count(), 1, name);
+    await tableCard(page, 'T1').waitFor({ timeout: 15_000 });
+    await shoot(page, 'classic-dine-in');
+    await tab(page, 'Takeaway').click();
+    await page.getByRole('heading', { name: 'Takeaway orders' }).waitFor();
+    await shoot(page, 'classic-takeaway');
+    await tab(page, 'Delivery').click();
+    await page.getByRole('heading', { name: 'Delivery orders' }).waitFor();
+    await shoot(page, 'classic-delivery');
+    await tab(page, 'Bills').click();
+    await shoot(page, 'classic-bills');
+    await tab(page, 'Reservations').click();
+    await shoot(page, 'classic-reservations');
+    await tab(page, 'Dine-in').click();
+
+    // A free table opens at once; the rate strip stands where the filters would.
+    await tableCard(page, 'T3').click();
+    await page.getByRole('button', { name: 'Tables' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('group', { name: 'Customer type' }).waitFor();
+    assert.equal(await page.getByRole('button', { name: 'Filters' }).count(), 0);
+    const tapped = await eventually(() => openOrderOn(cashier, 't-hall-3'), (o) => o !== null);
+    await shoot(page, 'classic-order-screen');
+    await page.getByRole('button', { name: 'Tables' }).click();
+    await eventually(() => orderOf(cashier, tapped!.id), (o) => o.status === 'completed');
+    await eventually(() => openOrderOn(cashier, 't-hall-3'), (o) => o === null);
+    await tableCard(page, 'T3').filter({ hasText: 'Available' }).waitFor();
+
+    // One that got a dish stays.
+    await tableCard(page, 'T4').click();
+    await page.getByRole('button', { name: 'Tables' }).waitFor({ timeout: 15_000 });
+    await page.locator('.item-tile', { hasText: 'Butter Naan' }).click();
+    const kept = await eventually(() => openOrderOn(cashier, 't-hall-4'), (o) => o !== null && (o as { itemCount?: number }).itemCount! > 0);
+    await page.getByRole('button', { name: 'Tables' }).click();
+    await tableCard(page, 'T4').waitFor();
+    assert.equal((await orderOf(cashier, kept!.id)).status, 'open');
+  });
+
+  it('keeps a tapped order through a theme switch, tries a failed release again, releases on sign-out; counts guests', async (t) => {
+    if (skipIfPending(t)) return;
+    await tableCard(page, 'T6').click({ timeout: 15_000 });
+    await panelTitle(page, 'Table T6').waitFor({ timeout: 15_000 });
+    const six = await eventually(() => openOrderOn(cashier, 't-hall-6'), (o) => o !== null);
+    const guests = page.getByRole('textbox', { name: 'Guests' });
+    await guests.fill('5');
+    await guests.press('Enter');
+    await eventually(() => orderOf(cashier, six!.id), (o) => o.guests === 5);
+
+    await setTheme(page, 'Tavolen Modern');
+    await setTheme(page, 'Tavolen Classic');
+    await panelTitle(page, 'Table T6').waitFor({ timeout: 15_000 });
+    assert.equal(await page.getByRole('textbox', { name: 'Guests' }).inputValue(), '5');
+
+    // The release fails once: the order stays, and goes with the next one left.
+    await control(mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders/:id/complete', status: 503, code: 'MAIN_PC_BUSY', message: 'Busy.' });
+    await page.getByRole('button', { name: 'Tables' }).click();
+    await tableCard(page, 'T8').waitFor();
+    await page.waitForTimeout(500);
+    assert.equal((await orderOf(cashier, six!.id)).status, 'open');
+    await tableCard(page, 'T8').click();
+    await panelTitle(page, 'Table T8').waitFor({ timeout: 15_000 });
+    const eight = await eventually(() => openOrderOn(cashier, 't-hall-8'), (o) => o !== null);
+    await page.getByRole('button', { name: 'Tables' }).click();
+    await eventually(() => orderOf(cashier, six!.id), (o) => o.status === 'completed');
+    await eventually(() => orderOf(cashier, eight!.id), (o) => o.status === 'completed');
+
+    // Signing out with a tapped order open releases it.
+    await tableCard(page, 'T10').click();
+    await panelTitle(page, 'Table T10').waitFor({ timeout: 15_000 });
+    const ten = await eventually(() => openOrderOn(cashier, 't-hall-10'), (o) => o !== null);
+    await page.getByRole('button', { name: 'Sign out', exact: true }).click();
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 10_000 });
+    assert.equal((await orderOf(cashier, ten!.id)).status, 'completed');
+  });
+
+  it('switches a takeaway order to delivery with an approved charge and back; a platform order shows the filters', async (t) => {
+    if (skipIfPending(t)) return;
+    const made = await openOrder(cashier, { orderType: 'takeaway', customerName: 'Meera Pillai', customerPhone: '9876543215', items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] });
+    await tab(page, 'Takeaway').click();
+    await page.getByRole('group', { name: 'Takeaway boxes' }).getByRole('button', { name: new RegExp(`#${made.orderNumber}`) }).click({ timeout: 15_000 });
+    await page.getByRole('button', { name: 'Switch Order Type' }).click({ timeout: 15_000 });
+    const dialog = page.getByRole('dialog', { name: `Switch order #${made.orderNumber} to Delivery` });
+    await dialog.getByLabel('Delivery address').fill('12 Lake Road, Indiranagar');
+    await dialog.getByLabel('Delivery charge').fill('400');
+    await dialog.getByText('That charge is too large.').waitFor();
+    await dialog.getByLabel('Delivery charge').fill('120');
+    await dialog.getByRole('region', { name: 'What changes' }).waitFor({ timeout: 10_000 });
+    await dialog.getByText('The delivery charge needs a manager\u2019s approval too.').or(dialog.getByText("The delivery charge needs a manager's approval too.")).waitFor();
+    await dialog.locator('#switch-fee-approval-approver').fill('vikram');
+    await dialog.locator('#switch-fee-approval-pin').fill('24680');
+    await shoot(page, 'classic-switch-type');
+    await dialog.getByRole('button', { name: 'Switch to Delivery' }).click();
+    await dialog.waitFor({ state: 'detached', timeout: 10_000 });
+    const delivered = await orderOf(cashier, made.id);
+    assert.deepEqual([delivered.orderType, delivered.deliveryAddress], ['delivery', '12 Lake Road, Indiranagar']);
+
+    await page.getByRole('button', { name: 'Switch Order Type' }).click();
+    const back = page.getByRole('dialog', { name: `Switch order #${made.orderNumber} to Takeaway` });
+    await back.getByRole('region', { name: 'What changes' }).waitFor({ timeout: 10_000 });
+    await back.getByRole('button', { name: 'Switch to Takeaway' }).click();
+    await back.waitFor({ state: 'detached', timeout: 10_000 });
+    assert.equal((await orderOf(cashier, made.id)).orderType, 'takeaway');
+
+    // Swiggy's order takes no rate: the food filters stand in the bar.
+    await page.getByRole('button', { name: 'Tables' }).click();
+    await tab(page, 'Delivery').click();
+    await page.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: /#1011/ }).click({ timeout: 15_000 });
+    await page.getByRole('button', { name: 'Filters' }).click({ timeout: 15_000 });
+    assert.equal(await page.getByRole('group', { name: 'Customer type' }).count(), 0);
+    await page.getByRole('group', { name: 'Food type' }).getByRole('button', { name: 'Veg', exact: true }).click();
+    await page.getByLabel('Hide what is sold out').check();
+    await page.getByText('2 on').waitFor();
+    await shoot(page, 'classic-filters');
+    await page.keyboard.press('Escape');
+  });
+
+  it('merges two tables, takes them apart, merges again and bills them together; shares a table', async (t) => {
+    if (skipIfPending(t)) return;
+    await tableCard(page, 'T2').click({ timeout: 15_000 });
+    await page.getByRole('button', { name: 'Merge Table' }).click({ timeout: 15_000 });
+    const merge = page.getByRole('dialog', { name: 'Merge Tables' });
+    await merge.getByText('Tick two or more tables.').waitFor();
+    await merge.getByRole('checkbox', { name: 'Select T9' }).check({ timeout: 10_000 });
+    await merge.getByText(/^T2 \+ T9 · /).waitFor();
+    await shoot(page, 'classic-merge');
+    await merge.getByRole('button', { name: 'Merge tables' }).click();
+    await page.getByRole('button', { name: 'Unmerge' }).click({ timeout: 10_000 });
+    await page.getByRole('button', { name: 'Merge Table' }).click({ timeout: 10_000 });
+    await merge.getByRole('checkbox', { name: 'Select T9' }).check({ timeout: 10_000 });
+    await merge.getByRole('button', { name: 'Merge tables' }).click();
+    const unmerge = page.getByRole('button', { name: 'Unmerge' });
+    await unmerge.waitFor({ timeout: 10_000 });
+    await page.getByRole('button', { name: 'Bill & pay' }).click();
+    await page.locator('.checkout').waitFor({ timeout: 15_000 });
+    const two = await orderOf(cashier, 'ord-4');
+    const nine = await orderOf(cashier, 'ord-6');
+    assert.ok(two.bill && nine.bill && two.bill.id === nine.bill.id, 'one bill for both tables');
+    await page.keyboard.press('Escape');
+    await page.locator('.checkout').waitFor({ state: 'detached' });
+    await eventually(() => unmerge.isDisabled(), (d) => d);
+    assert.match((await unmerge.getAttribute('title')) ?? '', /^The merged tables have one bill/);
+    await shoot(page, 'classic-merged-billed');
+
+    // A big table takes a second party on a table of its own.
+    await page.getByRole('button', { name: 'Tables' }).click();
+    await tableCard(page, 'T5').click();
+    await page.getByRole('button', { name: 'Share Table' }).click({ timeout: 15_000 });
+    const share = page.getByRole('dialog', { name: 'Share Table' });
+    await share.getByText('New table:').waitFor();
+    await shoot(page, 'classic-share');
+    await share.getByRole('button', { name: 'OK' }).click();
+    await panelTitle(page, 'Table T5 A').waitFor({ timeout: 15_000 });
+    await page.getByRole('button', { name: 'Tables' }).click();
+    await tableCard(page, 'T5 A').waitFor({ timeout: 10_000 });
+  });
+
+  it('shows a second station\u2019s changes on the floor, says when a booking stayed booked and marks it seated on retry', async (t) => {
+    if (skipIfPending(t)) return;
+    await tableCard(page, 'G1').filter({ hasText: 'Available' }).waitFor({ timeout: 15_000 });
+    const arjun = await staffApi('arjun');
+    await openOrder(arjun, { orderType: 'dine_in', tableId: 't-garden-1', guests: 3, items: [{ menuItemId: 'it-dal-makhani', quantity: 2 }] });
+    await tableCard(page, 'G1').filter({ hasText: '#' }).waitFor({ timeout: 10_000 });
+    await arjun.post('/api/v1/orders/ord-5/items', { requestId: 'more-for-t5', expectedVersion: (await orderOf(arjun, 'ord-5')).version, items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] });
+    await tableCard(page, 'T5').locator('.tcard__count').filter({ hasText: '4' }).waitFor({ timeout: 10_000 });
+
+    await control(mainPc, 'POST', '/dev/faults', { path: '/api/v1/reservations/:id/status', status: 503, code: 'MAIN_PC_BUSY', message: 'Busy.' });
+    await tableCard(page, 'T11').click();
+    await page.getByRole('button', { name: /^Seat Meera Pillai/ }).click({ timeout: 10_000 });
+    await page.getByRole('button', { name: 'Start order' }).click({ timeout: 10_000 });
+    const alert = page.getByRole('alert').filter({ hasText: 'The booking could not be marked seated: Busy.' });
+    await alert.waitFor({ timeout: 15_000 });
+    await panelTitle(page, 'Table T11').waitFor();
+    await shoot(page, 'classic-booking-not-seated');
+    await alert.getByRole('button', { name: 'Try again' }).click();
+    await alert.waitFor({ state: 'detached', timeout: 10_000 });
+    const bookings = (await cashier.get('/api/v1/reservations')).body as { id: string; status: string }[];
+    assert.equal(bookings.find((b) => b.id === 'res-1')?.status, 'seated');
+  });
+
+  it('the people row of the Classic look shows the customer chosen from the book', async (t) => {
+    if (skipIfPending(t)) return;
+    await tableCard(page, 'T5').click({ timeout: 15_000 });
+    await page.getByRole('button', { name: 'Choose a saved customer' }).click({ timeout: 15_000 });
+    const book = page.getByRole('dialog', { name: 'Choose customer' });
+    await book.getByRole('button', { name: /Kavya Menon/ }).first().click({ timeout: 10_000 });
+    await page.locator('.people__person').filter({ hasText: 'Kavya Menon' }).waitFor({ timeout: 10_000 });
+    assert.equal((await orderOf(cashier, 'ord-5')).customerName, 'Kavya Menon');
+    await shoot(page, 'classic-people-row');
+  });
+
+  it('the Modern look of the people rows: details typed before the order exists go with its first dish, then a save', async (t) => {
+    if (skipIfPending(t)) return;
+    await setTheme(page, 'Tavolen Modern');
+    await page.getByRole('button', { name: /^T4\b/ }).click({ timeout: 15_000 });
+    const region = page.getByRole('region', { name: 'Order and KOT' });
+    await region.getByText('Table T4').waitFor();
+    await region.getByLabel('Mobile').fill('9812345678');
+    await region.getByLabel('Customer name').fill('Ravi Kumar');
+    assert.equal(await openOrderOn(cashier, 't-hall-4'), null, 'nothing is sent before the first dish');
+    await page.getByRole('button', { name: 'Butter Naan' }).click();
+    const made = await eventually(() => openOrderOn(cashier, 't-hall-4'), (o) => o !== null);
+    const first = await orderOf(cashier, made!.id);
+    assert.deepEqual([first.customerName, first.customerPhone], ['Ravi Kumar', '9812345678']);
+    await region.getByRole('button', { name: 'Change customer details' }).click({ timeout: 10_000 });
+    await region.getByLabel('Customer name').fill('Ravi K.');
+    await region.getByLabel('KOT note').fill('No onion');
+    await region.getByRole('button', { name: 'Save customer details' }).click();
+    await eventually(() => orderOf(cashier, made!.id), (o) => o.customerName === 'Ravi K.' && o.notes === 'No onion');
+    await shoot(page, 'modern-people-rows');
+  });
+});
