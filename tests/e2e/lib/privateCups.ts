@@ -126,14 +126,18 @@ export class PrivateCups {
   }
 }
 
-/** The newest PDF cups-pdf wrote after `since` (ms), from the folders it writes to as root. */
-export function newestCupsPdf(since: number): string | null {
+/**
+ * The newest PDF cups-pdf wrote after `since` (ms) for a job whose title holds
+ * `title` (cups-pdf names the file after it), from the folders it writes to as root.
+ */
+export function newestCupsPdf(since: number, title: string): string | null {
+  const word = title.replace(/\W+/g, '_');
   const folders = [join(homedir(), 'PDF'), '/root/PDF', '/var/spool/cups-pdf/ANONYMOUS'];
   let best: { path: string; at: number } | null = null;
   for (const folder of folders) {
     if (!existsSync(folder)) continue;
     for (const name of readdirSync(folder)) {
-      if (!name.endsWith('.pdf')) continue;
+      if (!name.endsWith('.pdf') || !name.includes(word)) continue;
       const path = join(folder, name);
       const at = statSync(path).mtimeMs;
       if (at >= since && (!best || at > best.at)) best = { path, at };

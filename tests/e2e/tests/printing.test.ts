@@ -299,7 +299,7 @@ describe('printing', () => {
     const job = (await printJobs()).at(-1)!;
     assert.deepEqual([job.place, job.columns, job.reprint], ['station', 42, true], 'A4 paper gives 42 columns');
 
-    const pdf = await eventually(() => newestCupsPdf(since), (p) => p !== null && cups!.idle('PDF'), 60_000);
+    const pdf = await eventually(() => newestCupsPdf(since, 'Tavolen bill'), (p) => p !== null && cups!.idle('PDF'), 60_000);
     const image = join(artifactsDir, 'printing-pdf-bill');
     const rendered = spawnSync('/usr/bin/pdftoppm', ['-png', '-r', '70', '-f', '1', '-l', '1', '-singlefile', pdf!, image]);
     assert.equal(rendered.status, 0, String(rendered.stderr));
