@@ -291,6 +291,54 @@ describe('outside orders at the till', () => {
     await eventually(() => list.getByRole('button', { name: /: check and accept$/ }).count(), (n) => n === 0);
   });
 
+  it('at rest: sockets and requests per minute of Cashier Control and of the outside-order pieces the Classic layout mounts', async (t) => {
+    if (skipIfPending(t)) return;
+    /** Opens a page, lets it settle, then counts what one minute of its clock sends. */
+    async function measure(url: string, ready: (p: Page) => Promise<void>) {
+      const p = await newPage(browser!, SIZES[0][0], SIZES[0][1]);
+      await p.addInitScript(FAKE_AUDIO);
+      await p.clock.install({ time: new Date(await page.evaluate(() => Date.now())) });
+      const sockets: string[] = [];
+      const requests: string[] = [];
+      p.on('websocket', (ws) => sockets.push(new URL(ws.url()).pathname));
+      p.on('request', (r) => {
+        const u = new URL(r.url());
+        if (u.port === '7421') requests.push(`${r.method()} ${u.pathname}${u.search}`);
+      });
+      await p.goto(url);
+      await ready(p);
+      // Settled: every socket is up and its first notices are in, for three rounds running.
+      let still = 0;
+      while (still < 3) {
+        const before = sockets.length;
+        await p.clock.runFor(5_000);
+        await p.waitForTimeout(400);
+        still = sockets.length === before && before > 0 ? still + 1 : 0;
+      }
+      const [s0, r0] = [sockets.length, requests.length];
+      await p.clock.runFor(60_000);
+      const minute = requests.slice(r0);
+      const byPath: Record<string, number> = {};
+      for (const r of minute) byPath[r] = (byPath[r] ?? 0) + 1;
+      await p.close();
+      return { socketsOpen: s0, socketsOpenedInMinute: sockets.length - s0, requestsPerMinute: minute.length, byPath };
+    }
+    const pieces = await measure(`${PAGE_ORIGIN}/e2e-harness.html?${new URLSearchParams({ screen: 'outside', signin: 'priya:priya-pass', tab: 'dine_in' })}`, (p) =>
+      p.getByRole('tab', { name: /^Dine-in/ }).waitFor({ timeout: 15_000 }),
+    );
+    const frame = await measure(`${PAGE_ORIGIN}/`, async (p) => {
+      await p.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
+      await p.locator('#ln-user').selectOption('u-cashier');
+      await p.getByLabel('PIN', { exact: true }).fill('1357');
+      await p.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 15_000 });
+    });
+    console.log(`# at rest, one minute: ${JSON.stringify({ pieces, frame })}`);
+    // Every poll runs at most every 15 s, four a minute per source; the shop and QR statuses are polled by
+    // two pieces each (the alert and the list or count), as each piece polls on its own.
+    for (const [path, n] of Object.entries(pieces.byPath)) assert.ok(n <= (/shop\/status|qr\/status/.test(path) ? 8 : 4), `${path} ${n} times a minute`);
+    assert.equal(pieces.socketsOpenedInMinute, 0, 'no socket opened again at rest');
+  });
+
   it('a waiting guest seated; a reservation made and seated at its table', async (t) => {
     if (skipIfPending(t)) return;
     await tab(/^Reservations/).click();
