@@ -291,7 +291,7 @@ describe('outside orders at the till', () => {
     await eventually(() => list.getByRole('button', { name: /: check and accept$/ }).count(), (n) => n === 0);
   });
 
-  it('at rest: sockets and requests per minute of Cashier Control and of the outside-order pieces the Classic layout mounts', async (t) => {
+  it('at rest: sockets and requests per minute of Cashier Control in the Classic layout, and of the outside-order pieces alone', async (t) => {
     if (skipIfPending(t)) return;
     /** Opens a page, lets it settle, then counts what one minute of its clock sends. */
     async function measure(url: string, ready: (p: Page) => Promise<void>) {
@@ -326,13 +326,14 @@ describe('outside orders at the till', () => {
     const pieces = await measure(`${PAGE_ORIGIN}/e2e-harness.html?${new URLSearchParams({ screen: 'outside', signin: 'priya:priya-pass', tab: 'dine_in' })}`, (p) =>
       p.getByRole('tab', { name: /^Dine-in/ }).waitFor({ timeout: 15_000 }),
     );
-    const frame = await measure(`${PAGE_ORIGIN}/`, async (p) => {
+    const classic = await measure(`${PAGE_ORIGIN}/`, async (p) => {
       await p.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
       await p.locator('#ln-user').selectOption('u-cashier');
       await p.getByLabel('PIN', { exact: true }).fill('1357');
       await p.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 15_000 });
+      await p.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /Dine-in/ }).waitFor({ timeout: 15_000 });
     });
-    console.log(`# at rest, one minute: ${JSON.stringify({ pieces, frame })}`);
+    console.log(`# at rest, one minute: ${JSON.stringify({ pieces, classic })}`);
     // Every poll runs at most every 15 s, four a minute per source; the shop and QR statuses are polled by
     // two pieces each (the alert and the list or count), as each piece polls on its own.
     for (const [path, n] of Object.entries(pieces.byPath)) assert.ok(n <= (/shop\/status|qr\/status/.test(path) ? 8 : 4), `${path} ${n} times a minute`);
