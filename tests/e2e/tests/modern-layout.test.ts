@@ -250,14 +250,25 @@ describe('Modern layout and shifts', () => {
     await nav(page, 'Bills').click();
     await page.getByRole('region', { name: 'Bills' }).getByRole('checkbox', { name: /^Select bill ST\// }).first().waitFor();
     await shoot(page, 'modern-bills');
-    for (const [button, name] of [
-      ['Reservations', 'modern-reservations'],
-      ['Reports', 'modern-reports'],
-    ] as const) {
-      await nav(page, button).click();
-      await page.getByRole('note').first().waitFor();
-      await shoot(page, name);
-    }
+    await nav(page, 'Reservations').click();
+    await page.getByRole('region', { name: 'Reservations' }).getByRole('button', { name: 'New reservation' }).waitFor();
+    await shoot(page, 'modern-reservations');
+    await nav(page, 'Reports').click();
+    await page.getByRole('note').first().waitFor();
+    await shoot(page, 'modern-reports');
+
+    // A waiter's bill request, taken from the bar: its order on the Menu page with the checkout open.
+    await page.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name: /^Bill requests, 1 pending$/ }).click();
+    const requests = page.getByRole('region', { name: 'Bill requests' });
+    await requests.waitFor();
+    await shoot(page, 'modern-bill-requests');
+    await requests.getByRole('button', { name: 'OPEN & GENERATE BILL' }).click();
+    const checkout = page.getByRole('dialog', { name: /^Bill / });
+    await checkout.waitFor({ timeout: 20_000 });
+    await panel(page).getByText('Table G3').waitFor();
+    await shoot(page, 'modern-bill-request-checkout');
+    await page.keyboard.press('Escape');
+    await checkout.waitFor({ state: 'detached' });
     await signOut(page);
 
     await signIn(page, 'u-owner');

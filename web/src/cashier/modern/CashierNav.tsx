@@ -17,11 +17,14 @@ import {
 } from 'lucide-react';
 import type { Ref } from 'react';
 import type { HealthState } from '../../api/health';
+import { BillRequestsAlert } from '../../billRequests/BillRequestsAlert';
+import { AppOrdersAlert } from '../../online/AppOrdersAlert';
+import { NewOnlineOrderAlert } from '../../online/NewOnlineOrderAlert';
+import { QrOrdersAlert } from '../../online/QrOrdersAlert';
 import { useSession } from '../../api/session';
 import type { ModernView } from '../CashierStore';
 import { OrderSwitches } from '../OrderSwitches';
 import { VegSwitch } from '../VegSwitch';
-import { BillRequestsChip } from './BillRequestsChip';
 import { OperationsMenu } from './OperationsMenu';
 import type { CategoryView } from './useCategoryView';
 
@@ -36,6 +39,10 @@ export interface CashierNavProps {
   full: boolean;
   categoryView: CategoryView;
   billRequestsRef: Ref<HTMLButtonElement>;
+  /** Raised on "bill_requests.changed" and "resync". */
+  billRequestsKey: unknown;
+  /** A taken bill request: its order, with the checkout open. */
+  onBillRequest: (orderId: string) => void;
   onPage: (view: ModernView) => void;
   onBrowse: () => void;
   onFullScreen: () => void;
@@ -69,6 +76,8 @@ export function CashierNav({
   full,
   categoryView,
   billRequestsRef,
+  billRequestsKey,
+  onBillRequest,
   onPage,
   onBrowse,
   onFullScreen,
@@ -92,7 +101,10 @@ export function CashierNav({
       {can('bills.settle') && <OperationsMenu />}
       <OrderSwitches look="bar" />
       <VegSwitch look="bar" />
-      {can('bills.settle') && <BillRequestsChip ref={billRequestsRef} />}
+      <NewOnlineOrderAlert onOpen={() => onPage('orders')} />
+      <AppOrdersAlert onOpen={() => onPage('orders')} />
+      <QrOrdersAlert onOpen={() => onPage('qr')} />
+      <BillRequestsAlert look="modern" ref={billRequestsRef} refreshKey={billRequestsKey} onOpen={onBillRequest} />
       <span className="nav2__space" />
       <hr className="nav2__rule" />
       {health.state === 'disconnected' && (

@@ -1,5 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useSession } from '../../api/session';
+import { useQrWaiting } from '../../online/useQrOrders';
+import { useShopOrders } from '../../online/useShopOrders';
 import { useCashierStore, writeModernState, type ModernState, type ModernView } from '../CashierStore';
 import type { ModernLayoutProps } from '../layoutProps';
 import { CashierNav } from './CashierNav';
@@ -36,7 +38,12 @@ export function ModernLayout(props: ModernLayoutProps) {
   const tables = useMemo(() => tablesById(data.floors), [data.floors]);
   const picked = nav.tableId ? (tables.get(nav.tableId) ?? null) : null;
   const activeOrderId = nav.orderId ?? picked?.table.openOrder?.id ?? null;
-  const runningCount = data.orders.filter((o) => o.orderType !== 'dine_in').length;
+  const shop = useShopOrders();
+  const qrCount = useQrWaiting();
+  // Web orders from the table QR wait on the QR Orders page, not here.
+  const runningCount = data.orders.filter((o) => o.orderType !== 'dine_in').length + shop.orders.filter((o) => o.channel !== 'web').length;
+  // The workspace lives in the work area; a taken bill request asks it for the order's checkout.
+  const openCheckoutRef = useRef<((orderId: string) => void) | null>(null);
   const quick = useQuickBills(user.id, activeOrderId, data.reload);
 
   const page = useCallback((view: ModernView) => setNav((n) => toPage(n, view)), []);
@@ -48,12 +55,18 @@ export function ModernLayout(props: ModernLayoutProps) {
         view={nav.view}
         browse={nav.browse}
         runningCount={runningCount}
-        qrCount={null}
+        qrCount={qrCount}
         health={props.health}
         canOpenReports={props.canOpenReports}
         full={props.full}
         categoryView={categoryView}
         billRequestsRef={billRequestsRef}
+        billRequestsKey={data.counters.billRequests}
+        onBillRequest={(orderId) => {
+          const listed = data.orders.find((o) => o.id === orderId);
+          setNav((n) => ({ ...n, view: 'menu', browse: false, tableId: null, orderId, orderType: listed?.orderType ?? n.orderType }));
+          openCheckoutRef.current?.(orderId);
+        }}
         onPage={page}
         onBrowse={() => setNav(toBrowsing)}
         onFullScreen={props.full ? props.leaveFullScreen : props.enterFullScreen}
@@ -76,6 +89,8 @@ export function ModernLayout(props: ModernLayoutProps) {
           categoryView={categoryView}
           billRequestsRef={billRequestsRef}
           canOpenReports={props.canOpenReports}
+          shop={shop}
+          openCheckoutRef={openCheckoutRef}
         />
       ) : (
         <main className="modern__middle">

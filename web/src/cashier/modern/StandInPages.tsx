@@ -1,17 +1,8 @@
-import { CalendarCheck, ChartColumn, QrCode } from 'lucide-react';
-import { Dialog } from '../../ui/Dialog';
+import { ChartColumn, QrCode } from 'lucide-react';
 import { NotBuiltYet } from '../NotBuiltYet';
 import { CashierPage } from './CashierPage';
 
 // Pages whose screens come with later work: each says so plainly in its frame.
-
-export function ReservationsStandIn() {
-  return (
-    <CashierPage icon={CalendarCheck} title="Reservations" hint="Tables booked for later.">
-      <NotBuiltYet title="Reservations list" />
-    </CashierPage>
-  );
-}
 
 export function QrOrdersStandIn() {
   return (
@@ -26,14 +17,5 @@ export function ReportsStandIn() {
     <CashierPage icon={ChartColumn} title="Reports" hint="Sales, items, payments and the shift's cash.">
       <NotBuiltYet title="POS Report" />
     </CashierPage>
-  );
-}
-
-/** A booked table: seating its guests comes with the reservation screens. */
-export function ReservedTableStandIn({ tableName, onClose }: { tableName: string; onClose: () => void }) {
-  return (
-    <Dialog title={`Table ${tableName}`} onClose={onClose}>
-      <NotBuiltYet title="Reserved table" />
-    </Dialog>
   );
 }

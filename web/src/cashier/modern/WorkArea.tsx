@@ -1,5 +1,5 @@
-import { CircleAlert, CircleCheck } from 'lucide-react';
-import { lazy, Suspense, useCallback, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from 'react';
+import { CalendarCheck, CircleAlert, CircleCheck } from 'lucide-react';
+import { lazy, Suspense, useCallback, useImperativeHandle, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from 'react';
 import { errorText } from '../../api/client';
 import type { Customer } from '../../api/contract/customers';
 import type { LineRequest, Menu, MenuItem } from '../../api/contract/index';
@@ -10,6 +10,9 @@ import { useSession } from '../../api/session';
 import { setOrderCustomer } from '../../customers/api';
 import { ChooseCustomerDialog } from '../../customers/ChooseCustomerDialog';
 import { OrderPeopleRow } from '../../customers/OrderPeopleRow';
+import { DeliveryBar } from '../../delivery/DeliveryBar';
+import { RiderCashPanel } from '../../delivery/RiderCashPanel';
+import type { ShopOrders } from '../../online/useShopOrders';
 import { MenuBrowser } from '../../menu/MenuBrowser';
 import { needsChooser, priceChannelFor } from '../../menu/prices';
 import { ChangeTableDialog } from '../../orders/ChangeTableDialog';
@@ -22,15 +25,19 @@ import { OrderActions } from '../../orders/OrderActions';
 import { OrderPanel } from '../../orders/OrderPanel';
 import { OrdersPage } from '../../orders/OrdersPage';
 import { useOrderWorkspace } from '../../orders/useOrderWorkspace';
+import { Reservations } from '../../reservations/Reservations';
+import { ReservedTableDialog } from '../../reservations/ReservedTableDialog';
+import { AppOrdersSection } from '../../shop/AppOrdersSection';
 import { TableActionBar } from '../../tables/TableActionBar';
 import { TablesGrid } from '../../tables/TablesGrid';
 import { activeCustomizations, floorKind } from '../../ui/lists';
 import type { ModernState } from '../CashierStore';
 import { reportSeated } from '../api';
+import { CashierPage } from './CashierPage';
 import { LeftOpenList } from './LeftOpenList';
 import { toHome, toOrder, toOrderType, toPage, toTable } from './navigation';
 import { reprintBill } from './reprint';
-import { QrOrdersStandIn, ReportsStandIn, ReservationsStandIn, ReservedTableStandIn } from './StandInPages';
+import { QrOrdersStandIn, ReportsStandIn } from './StandInPages';
 import type { CashierData } from '../useCashierData';
 import type { CategoryView } from './useCategoryView';
 import type { QuickBills } from './useQuickBills';
@@ -49,6 +56,9 @@ export interface WorkAreaProps {
   categoryView: CategoryView;
   billRequestsRef: RefObject<HTMLButtonElement | null>;
   canOpenReports: boolean;
+  /** Food Delivery App orders waiting and refunds owed. */
+  shop: ShopOrders;
+  openCheckoutRef: RefObject<((orderId: string) => void) | null>;
 }
 
 const BillsPage = lazy(() => import('../../bills/BillsPage'));
@@ -61,7 +71,7 @@ interface NewOrderRequest {
 }
 
 /** The middle and right columns once the menu is in: the pages, the order panel and the order flows. */
-export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick, toast, showToast, categoryView, billRequestsRef, canOpenReports }: WorkAreaProps) {
+export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick, toast, showToast, categoryView, billRequestsRef, canOpenReports, shop, openCheckoutRef }: WorkAreaProps) {
   const { can } = useSession();
   const canCreate = can('orders.create');
   const { reload } = data;
@@ -91,6 +101,8 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
   const initialOrder = created?.id === activeOrderId ? created : (data.orders.find((o) => o.id === activeOrderId) ?? null);
   const ws = useOrderWorkspace({ orderId: activeOrderId, menu, refreshKey: data.refreshKeyFor(activeOrderId), onBack, initialOrder });
   const order = ws.order;
+  useImperativeHandle(openCheckoutRef, () => ws.openCheckoutFor, [ws.openCheckoutFor]);
+  const [reservationsHead, setReservationsHead] = useState<HTMLElement | null>(null);
 
   // Flow 1: a table on Home.
   const pickTable = useCallback(
@@ -238,6 +250,10 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
           onPickBox={pickBox}
           onPickOrder={pickOrder}
           searchRef={gridSearch}
+          app={shop}
+          renderAppSection={(section, orders, refunds, onChanged) => (
+            <AppOrdersSection section={section} orders={orders} refunds={refunds} refundsStale={shop.refundsStale} onChanged={onChanged} />
+          )}
         />
       );
       break;
@@ -273,6 +289,11 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
           onOpenOrder={pickOrder}
           onOpenBox={pickBox}
           onNewOrder={(type) => openNewOrder({ type, table: null })}
+          app={shop}
+          renderAppSection={(section, orders, refunds, onChanged) => (
+            <AppOrdersSection section={section} orders={orders} refunds={refunds} refundsStale={shop.refundsStale} onChanged={onChanged} />
+          )}
+          cashPanel={can('bills.settle') ? <RiderCashPanel refreshKey={data.counters.tables} /> : null}
         />
       );
       break;
@@ -284,7 +305,11 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
       );
       break;
     case 'reservations':
-      content = <ReservationsStandIn />;
+      content = (
+        <CashierPage icon={CalendarCheck} title="Reservations" hint="Tables booked for later." actions={<div className="page2__slot" ref={setReservationsHead} />}>
+          <Reservations refreshKey={data.counters.tables} headerSlot={reservationsHead} />
+        </CashierPage>
+      );
       break;
     case 'qr':
       content = <QrOrdersStandIn />;
@@ -350,7 +375,17 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
               setNav((n) => toTable(n, { id: tableId, openOrder: null }));
             }}
             onPickCustomer={() => setChoosingCustomer(true)}
-            delivery={order && <OrderPeopleRow order={order} onChange={ws.setOrder} onError={ws.setError} onReload={ws.refresh} />}
+            delivery={
+              order && (
+                <OrderPeopleRow
+                  order={order}
+                  onChange={ws.setOrder}
+                  onError={ws.setError}
+                  onReload={ws.refresh}
+                  deliveryBar={<DeliveryBar order={order} onChange={ws.setOrder} onError={ws.setError} />}
+                />
+              )
+            }
           />
         </aside>
       )}
@@ -378,7 +413,24 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
           onCreate={(result) => void create(result)}
         />
       )}
-      {reserved && <ReservedTableStandIn tableName={reserved.name} onClose={() => setReserved(null)} />}
+      {reserved?.reservation && (
+        <ReservedTableDialog
+          table={{ ...reserved, reservation: reserved.reservation }}
+          onSeat={(booking) => {
+            setReserved(null);
+            openNewOrder({ type: 'dine_in', table: reserved, booking: { id: booking.id, guests: booking.guests } });
+          }}
+          onOrderAnyway={() => {
+            setReserved(null);
+            openNewOrder({ type: 'dine_in', table: reserved });
+          }}
+          onChanged={() => {
+            setReserved(null);
+            reload();
+          }}
+          onClose={() => setReserved(null)}
+        />
+      )}
       {changingTable && order && (
         <ChangeTableDialog
           order={order}
