@@ -95,6 +95,7 @@ describe('the Classic layout', () => {
 
   it('shows every tab; a tap opens a table, an empty order is released and one with items stays', async (t) => {
     if (skipIfPending(t)) return;
+    await tab(page, 'Dine-in').waitFor({ timeout: 15_000 });
     for (const name of ['Dine-in', 'Takeaway', 'Delivery', 'Bills', 'Reservations']) assert.equal(await tab(page, name).count(), 1, name);
     await tableCard(page, 'T1').waitFor({ timeout: 15_000 });
     await shoot(page, 'classic-dine-in');
@@ -104,10 +105,19 @@ describe('the Classic layout', () => {
     await tab(page, 'Delivery').click();
     await page.getByRole('heading', { name: 'Delivery orders' }).waitFor();
     await shoot(page, 'classic-delivery');
+    const loaded = () => page.getByText('Loading…').waitFor({ state: 'hidden', timeout: 15_000 });
     await tab(page, 'Bills').click();
+    await page.getByText(/^\d+ bills? · /).waitFor({ timeout: 15_000 });
+    await loaded();
     await shoot(page, 'classic-bills');
     await tab(page, 'Reservations').click();
+    await page.getByRole('button', { name: 'New reservation' }).waitFor({ timeout: 15_000 });
+    await loaded();
     await shoot(page, 'classic-reservations');
+    if ((await tab(page, 'QR Orders').count()) > 0) {
+      await tab(page, 'QR Orders').click();
+      await shoot(page, 'classic-qr-orders');
+    }
     await tab(page, 'Dine-in').click();
 
     // A free table opens at once; the rate strip stands where the filters would.

@@ -5,6 +5,7 @@ import type { Floor, Table } from '../../api/contract/tables';
 import { useSession } from '../../api/session';
 import { RiderCashPanel } from '../../delivery/RiderCashPanel';
 import { SectionHeader } from '../../online/SectionHeader';
+import { OnlineOrdersPanel } from '../../platforms/OnlineOrdersPanel';
 import type { ShopOrders } from '../../online/useShopOrders';
 import { AppOrdersSection } from '../../shop/AppOrdersSection';
 import { sectionOf } from '../../shop/shopText';
@@ -23,6 +24,7 @@ export function BoxesTab({
   refreshKey,
   canCreate,
   onOpen,
+  onOpenOrder,
   onNew,
 }: {
   type: 'takeaway' | 'delivery';
@@ -34,6 +36,7 @@ export function BoxesTab({
   refreshKey: unknown;
   canCreate: boolean;
   onOpen: (order: Order) => void;
+  onOpenOrder: (orderId: string) => void;
   onNew: (box: Table | null) => void;
 }) {
   const { can } = useSession();
@@ -81,6 +84,7 @@ export function BoxesTab({
         }
       />
       {type === 'delivery' && can('bills.settle') && <RiderCashPanel refreshKey={refreshKey} />}
+      {type === 'delivery' && <OnlineOrdersPanel quiet onOpenOrder={onOpenOrder} />}
       {view.sections.length > 1 && <TileStrip label="Sections" tiles={floorTiles(view.sections, LayoutGrid, 'box')} selected={section} onSelect={setSection} />}
       {view.message && <p className="classic__empty">{view.message}</p>}
       {(view.hasBoxes || view.loose.length > 0 || appCount > 0) && (

@@ -18,7 +18,6 @@ import type { NewOrderResult } from '../../orders/newOrderForm';
 import { reportSeated } from '../api';
 import { useCashierStore, writeClassicState, type ClassicTab } from '../CashierStore';
 import { leftTapped, releaseTapped } from '../emptyOrders';
-import { NotBuiltYet } from '../NotBuiltYet';
 import { useCashierData, type CashierData } from '../useCashierData';
 import { BoxesTab } from './BoxesTab';
 import { ClassicOrderScreen } from './ClassicOrderScreen';
@@ -29,6 +28,7 @@ import { TabRow } from './TabRow';
 import './classic.css';
 
 const BillsPanel = lazy(() => import('../../bills/BillsPanel'));
+const QrOrdersPanel = lazy(() => import('../../qr/QrOrdersPanel').then((m) => ({ default: m.QrOrdersPanel })));
 const Reservations = lazy(() => import('../../reservations/Reservations').then((m) => ({ default: m.Reservations })));
 
 interface NewOrderRequest {
@@ -308,14 +308,15 @@ function Tabs({
             refreshKey={refreshKey}
             canCreate={canCreate}
             onOpen={(order) => onOpen(order.id)}
+            onOpenOrder={onOpen}
             onNew={(box) => onNew(current, box)}
           />
         )}
         <Suspense fallback={<p className="muted">Loading…</p>}>
           {current === 'bills' && <BillsPanel refreshKey={refreshKey} />}
           {current === 'reservations' && <Reservations refreshKey={refreshKey} />}
+          {current === 'qr' && <QrOrdersPanel onOpenOrder={onOpen} />}
         </Suspense>
-        {current === 'qr' && <NotBuiltYet title="QR Orders" />}
       </div>
       {children}
     </div>
