@@ -340,6 +340,26 @@ describe('outside orders at the till', () => {
     assert.equal(pieces.socketsOpenedInMinute, 0, 'no socket opened again at rest');
   });
 
+  it('the Classic order screen of a delivery order carries its delivery charge', async (t) => {
+    if (skipIfPending(t)) return;
+    const p = await newPage(browser!, SIZES[0][0], SIZES[0][1]);
+    await p.goto(`${PAGE_ORIGIN}/`);
+    await p.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
+    await p.locator('#ln-user').selectOption('u-cashier');
+    await p.getByLabel('PIN', { exact: true }).fill('1357');
+    await p.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /^Delivery/ }).click({ timeout: 15_000 });
+    await p.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: /#1012/ }).click({ timeout: 15_000 });
+    const bar = p.locator('.delivery-bar');
+    await bar.getByText('Delivery charge').waitFor({ timeout: 15_000 });
+    assert.equal(await bar.getByRole('button', { name: 'Change charge' }).count(), 1);
+    for (const [width, height] of SIZES) {
+      await p.setViewportSize({ width, height });
+      await p.waitForTimeout(250);
+      await screenshot(p, `outside-classic-delivery-order-${width}x${height}`);
+    }
+    await p.close();
+  });
+
   it('a waiting guest seated; a reservation made and seated at its table', async (t) => {
     if (skipIfPending(t)) return;
     await tab(/^Reservations/).click();

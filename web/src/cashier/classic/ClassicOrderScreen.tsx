@@ -5,6 +5,7 @@ import type { Floor } from '../../api/contract/tables';
 import { useSession } from '../../api/session';
 import { ChooseCustomerDialog } from '../../customers/ChooseCustomerDialog';
 import { OrderPeopleRow } from '../../customers/OrderPeopleRow';
+import { DeliveryBar } from '../../delivery/DeliveryBar';
 import { setOrderCustomer } from '../../customers/api';
 import { ItemTile } from '../../menu/ItemTile';
 import { strictPrices, tilePriceText } from '../../menu/prices';
@@ -83,7 +84,16 @@ export function ClassicOrderScreen({ orderId, menu, refreshKey, initialOrder, au
           onChangeTable={() => setDialog('table')}
           onPickCustomer={() => setDialog('customer')}
           onShareTable={onShareTable}
-          delivery={<OrderPeopleRow order={order} onChange={ws.setOrder} onError={ws.setError} onReload={ws.refresh} compact />}
+          delivery={
+            <OrderPeopleRow
+              order={order}
+              onChange={ws.setOrder}
+              onError={ws.setError}
+              onReload={ws.refresh}
+              compact
+              deliveryBar={<DeliveryBar order={order} onChange={ws.setOrder} onError={ws.setError} />}
+            />
+          }
         />
       </aside>
       <OrderActions ws={ws} menu={menu} />
