@@ -253,6 +253,10 @@ describe('Modern layout and shifts', () => {
     await nav(page, 'Reservations').click();
     await page.getByRole('region', { name: 'Reservations' }).getByRole('button', { name: 'New reservation' }).waitFor();
     await shoot(page, 'modern-reservations');
+    await nav(page, 'QR Orders').click();
+    await page.getByRole('heading', { name: 'QR Orders', level: 1 }).waitFor();
+    await page.waitForTimeout(500);
+    await shoot(page, 'modern-qr-orders');
     await nav(page, 'Reports').click();
     await page.getByRole('note').first().waitFor();
     await shoot(page, 'modern-reports');

@@ -5,7 +5,7 @@ import { useShopOrders } from '../../online/useShopOrders';
 import { useCashierStore, writeModernState, type ModernState, type ModernView } from '../CashierStore';
 import type { ModernLayoutProps } from '../layoutProps';
 import { CashierNav } from './CashierNav';
-import { startNavigation, toBrowsing, toPage } from './navigation';
+import { startNavigation, toBrowsing, toOrderId, toPage } from './navigation';
 import { useCashierData } from '../useCashierData';
 import { useCategoryView } from './useCategoryView';
 import { useQuickBills } from './useQuickBills';
@@ -63,8 +63,7 @@ export function ModernLayout(props: ModernLayoutProps) {
         billRequestsRef={billRequestsRef}
         billRequestsKey={data.counters.billRequests}
         onBillRequest={(orderId) => {
-          const listed = data.orders.find((o) => o.id === orderId);
-          setNav((n) => ({ ...n, view: 'menu', browse: false, tableId: null, orderId, orderType: listed?.orderType ?? n.orderType }));
+          setNav((n) => toOrderId(n, orderId, data.orders));
           openCheckoutRef.current?.(orderId);
         }}
         onPage={page}

@@ -1,4 +1,4 @@
-import { CalendarCheck, CircleAlert, CircleCheck } from 'lucide-react';
+import { CalendarCheck, CircleAlert, CircleCheck, QrCode } from 'lucide-react';
 import { lazy, Suspense, useCallback, useImperativeHandle, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from 'react';
 import { errorText } from '../../api/client';
 import type { Customer } from '../../api/contract/customers';
@@ -25,6 +25,8 @@ import { OrderActions } from '../../orders/OrderActions';
 import { OrderPanel } from '../../orders/OrderPanel';
 import { OrdersPage } from '../../orders/OrdersPage';
 import { useOrderWorkspace } from '../../orders/useOrderWorkspace';
+import { OnlineOrdersPanel } from '../../platforms/OnlineOrdersPanel';
+import { QrOrdersPanel } from '../../qr/QrOrdersPanel';
 import { Reservations } from '../../reservations/Reservations';
 import { ReservedTableDialog } from '../../reservations/ReservedTableDialog';
 import { AppOrdersSection } from '../../shop/AppOrdersSection';
@@ -35,9 +37,9 @@ import type { ModernState } from '../CashierStore';
 import { reportSeated } from '../api';
 import { CashierPage } from './CashierPage';
 import { LeftOpenList } from './LeftOpenList';
-import { toHome, toOrder, toOrderType, toPage, toTable } from './navigation';
+import { toHome, toOrder, toOrderId, toOrderType, toPage, toTable } from './navigation';
 import { reprintBill } from './reprint';
-import { QrOrdersStandIn, ReportsStandIn } from './StandInPages';
+import { ReportsStandIn } from './StandInPages';
 import type { CashierData } from '../useCashierData';
 import type { CategoryView } from './useCategoryView';
 import type { QuickBills } from './useQuickBills';
@@ -113,6 +115,7 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
     [setNav],
   );
   const pickOrder = (o: Pick<Order, 'id' | 'orderType' | 'tableId'>) => setNav((n) => toOrder(n, o));
+  const openById = (orderId: string) => setNav((n) => toOrderId(n, orderId, data.orders));
   const pickBox = (box: Table, kind: FloorKind) => {
     if (!box.openOrder) {
       openNewOrder({ type: kind as OrderType, table: box });
@@ -293,7 +296,8 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
           renderAppSection={(section, orders, refunds, onChanged) => (
             <AppOrdersSection section={section} orders={orders} refunds={refunds} refundsStale={shop.refundsStale} onChanged={onChanged} />
           )}
-          cashPanel={can('bills.settle') ? <RiderCashPanel refreshKey={data.counters.tables} /> : null}
+          cashPanel={<RiderCashPanel refreshKey={data.counters.tables} />}
+          platformPanel={<OnlineOrdersPanel onOpenOrder={openById} />}
         />
       );
       break;
@@ -312,7 +316,11 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
       );
       break;
     case 'qr':
-      content = <QrOrdersStandIn />;
+      content = (
+        <CashierPage icon={QrCode} title="QR Orders" hint="Orders guests placed from the QR on their table. Accept an order and it goes to the kitchen.">
+          <QrOrdersPanel head={false} onOpenOrder={openById} />
+        </CashierPage>
+      );
       break;
     case 'reports':
       content = <ReportsStandIn />;

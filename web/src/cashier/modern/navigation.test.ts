@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { newCashierStore, writeClassicState, writeModernState, type CashierStore, type ModernState } from '../CashierStore';
-import { startNavigation, toOrder, toOrderType, toTable } from './navigation';
+import { startNavigation, toOrder, toOrderId, toOrderType, toTable } from './navigation';
 
 function store(classic: Partial<Pick<CashierStore, 'tab' | 'openOrderId'>>, two: Partial<ModernState> = {}): CashierStore {
   const s = newCashierStore();
@@ -43,6 +43,12 @@ describe('moves of the navigation', () => {
   it('picks a free table with no order and a dine-in order with its table; a takeaway order loses the table', () => {
     expect(toTable({ ...base, orderType: 'takeaway', orderId: 'x' }, { id: 't1', openOrder: null })).toMatchObject({ view: 'menu', tableId: 't1', orderId: null, orderType: 'dine_in' });
     expect(toOrder({ ...base, tableId: 't1' }, { id: 'o3', orderType: 'takeaway', tableId: 'box-1' })).toMatchObject({ tableId: null, orderId: 'o3', orderType: 'takeaway' });
+  });
+
+  it('opens an order known only by id without a table, taking its type from the list when it is there', () => {
+    const from = { ...base, view: 'bills' as const, browse: true, tableId: 't1', orderType: 'dine_in' as const };
+    expect(toOrderId(from, 'o7', [{ id: 'o7', orderType: 'delivery' }])).toMatchObject({ view: 'menu', browse: false, tableId: null, orderId: 'o7', orderType: 'delivery' });
+    expect(toOrderId(from, 'o8', [])).toMatchObject({ tableId: null, orderId: 'o8', orderType: 'dine_in' });
   });
 
   it.each([

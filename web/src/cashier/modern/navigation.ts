@@ -56,6 +56,16 @@ export const toOrder = (nav: ModernState, order: Pick<Order, 'id' | 'orderType' 
  * The panel's order-type tabs (other than Quick Bill): work in that type with
  * nothing picked; Home shows its tables or boxes, else the menu.
  */
+/** An order named only by id (bill requests, QR and platform panels): no table; its type when the list knows it. */
+export const toOrderId = (nav: ModernState, orderId: string, orders: readonly Pick<Order, 'id' | 'orderType'>[]): ModernState => ({
+  ...nav,
+  view: 'menu',
+  browse: false,
+  tableId: null,
+  orderId,
+  orderType: orders.find((o) => o.id === orderId)?.orderType ?? nav.orderType,
+});
+
 export const toOrderType = (nav: ModernState, type: OrderType, hasBoxes: boolean): ModernState => ({
   ...nav,
   orderType: type,
