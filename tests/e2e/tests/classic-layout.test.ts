@@ -142,7 +142,7 @@ describe('the Classic layout', () => {
     assert.equal((await orderOf(cashier, kept!.id)).status, 'open');
   });
 
-  it('keeps a tapped order through a theme switch, tries a failed release again, releases on sign-out; counts guests', async (t) => {
+  it('keeps a tapped order through a theme switch, tries a failed release again, releases on sign-out and after a closed window; counts guests', async (t) => {
     if (skipIfPending(t)) return;
     await tableCard(page, 'T6').click({ timeout: 15_000 });
     await panelTitle(page, 'Table T6').waitFor({ timeout: 15_000 });
@@ -177,6 +177,18 @@ describe('the Classic layout', () => {
     await page.getByRole('button', { name: 'Sign out', exact: true }).click();
     await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 10_000 });
     assert.equal((await orderOf(cashier, ten!.id)).status, 'completed');
+
+    // A window closed with a tapped order open: the next opening releases it.
+    await signIn(page);
+    await tableCard(page, 'T3').click({ timeout: 15_000 });
+    await panelTitle(page, 'Table T3').waitFor({ timeout: 15_000 });
+    const three = await eventually(() => openOrderOn(cashier, 't-hall-3'), (o) => o !== null);
+    const context = page.context();
+    await page.close();
+    page = await context.newPage();
+    await page.goto(`${PAGE_ORIGIN}/`);
+    await signIn(page);
+    await eventually(() => orderOf(cashier, three!.id), (o) => o.status === 'completed');
   });
 
   it('switches a takeaway order to delivery with an approved charge and back; a platform order shows the filters', async (t) => {
@@ -199,6 +211,8 @@ describe('the Classic layout', () => {
     await dialog.waitFor({ state: 'detached', timeout: 10_000 });
     const delivered = await orderOf(cashier, made.id);
     assert.deepEqual([delivered.orderType, delivered.deliveryAddress], ['delivery', '12 Lake Road, Indiranagar']);
+    await page.locator('.order-card__title', { hasText: /^Delivery/ }).waitFor({ timeout: 10_000 });
+    await shoot(page, 'classic-delivery-order');
 
     await page.getByRole('button', { name: 'Switch Order Type' }).click();
     const back = page.getByRole('dialog', { name: `Switch order #${made.orderNumber} to Takeaway` });

@@ -5,7 +5,7 @@ import { useSession } from '../api/session';
 import { StatusBar } from '../start/StatusBar';
 import { Dialog } from '../ui/Dialog';
 import { CashierStoreContext, newCashierStore } from './CashierStore';
-import { releaseBeforeLeaving } from './emptyOrders';
+import { keepTapped, leftTapped, releaseBeforeLeaving, releaseTapped } from './emptyOrders';
 import { BackToNormalButton, FullScreenButton, useFullScreen } from './fullScreen';
 import { NotBuiltYet } from './NotBuiltYet';
 import { OrderSwitches } from './OrderSwitches';
@@ -46,7 +46,15 @@ function useRootMarks(modern: boolean) {
 export function CashierControl({ health, restaurantName, onExit: exit }: CashierControlProps) {
   const { user, can, signOut: endSession } = useSession();
   const [theme, setTheme] = useCashierTheme(user.id);
-  const [store] = useState(newCashierStore);
+  const [store] = useState(() => {
+    const fresh = newCashierStore();
+    keepTapped(fresh, user.id);
+    return fresh;
+  });
+  // Empty orders a closed window left behind are released when the user comes back.
+  useEffect(() => {
+    if (store.tapped.size > 0) void releaseTapped(store, leftTapped(store));
+  }, [store]);
   // Empty orders opened by a tap are released before the user goes; with the store gone nobody would.
   const leaving = (then: () => void) => () => {
     if (store.tapped.size === 0) then();

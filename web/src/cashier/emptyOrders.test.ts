@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { fakeFetch, line, order } from '../../test/orderFixtures';
 import { newCashierStore } from './CashierStore';
-import { leftTapped, releaseTapped } from './emptyOrders';
+import { addTapped, keepTapped, leftTapped, releaseTapped, TAPPED_PREFIX } from './emptyOrders';
 
 const storeWith = (...ids: string[]) => {
   const store = newCashierStore();
@@ -44,5 +44,23 @@ describe('releasing empty orders opened by a tap', () => {
     expect(leftTapped(store)).toEqual(['ord-gone']);
     await releaseTapped(store, leftTapped(store));
     expect([...store.tapped]).toEqual(['ord-open']);
+  });
+
+  it('keeps the tapped orders in the user’s storage, so a closed window leaves them for the next opening', async () => {
+    localStorage.removeItem(TAPPED_PREFIX + 'u-1');
+    const first = newCashierStore();
+    keepTapped(first, 'u-1');
+    addTapped(first, 'ord-a');
+
+    const next = newCashierStore();
+    keepTapped(next, 'u-1');
+    expect([...next.tapped]).toEqual(['ord-a']);
+    const other = newCashierStore();
+    keepTapped(other, 'u-2');
+    expect(other.tapped.size).toBe(0);
+
+    fakeFetch(() => ({ body: order({ id: 'ord-a', items: [] }) }));
+    await releaseTapped(next, leftTapped(next));
+    expect(localStorage.getItem(TAPPED_PREFIX + 'u-1')).toBeNull();
   });
 });

@@ -8,6 +8,40 @@ export const releasable = (order: Pick<Order, 'status' | 'bill' | 'items'>) =>
   order.status === 'open' && !order.bill && (order.items ?? []).every((line) => line.status === 'cancelled');
 
 const running = new WeakMap<CashierStore, Set<string>>();
+const owners = new WeakMap<CashierStore, string>();
+
+export const TAPPED_PREFIX = 'tavolen.tappedOrders.';
+
+/**
+ * Ties the store's tapped orders to the user's own storage: orders left when
+ * the window closed are there at the next opening, to be released then.
+ */
+export function keepTapped(store: CashierStore, userId: string): void {
+  owners.set(store, userId);
+  try {
+    const saved: unknown = JSON.parse(localStorage.getItem(TAPPED_PREFIX + userId) ?? '[]');
+    if (Array.isArray(saved)) for (const id of saved) if (typeof id === 'string') store.tapped.add(id);
+  } catch {
+    // Nothing kept: only this opening's taps are known.
+  }
+}
+
+function saveTapped(store: CashierStore): void {
+  const userId = owners.get(store);
+  if (userId === undefined) return;
+  try {
+    if (store.tapped.size === 0) localStorage.removeItem(TAPPED_PREFIX + userId);
+    else localStorage.setItem(TAPPED_PREFIX + userId, JSON.stringify([...store.tapped]));
+  } catch {
+    // The set still serves this opening.
+  }
+}
+
+/** An order opened by a tap on a free table. */
+export function addTapped(store: CashierStore, orderId: string): void {
+  store.tapped.add(orderId);
+  saveTapped(store);
+}
 
 /**
  * Releases the tapped orders among `ids` that are still empty. An order that
@@ -36,6 +70,7 @@ export async function releaseTapped(store: CashierStore, ids: Iterable<string>):
       busy.delete(id);
     }
   }
+  saveTapped(store);
   return released;
 }
 

@@ -17,7 +17,7 @@ import { sectionOf } from '../../shop/shopText';
 import type { NewOrderResult } from '../../orders/newOrderForm';
 import { reportSeated } from '../api';
 import { useCashierStore, writeClassicState, type ClassicTab } from '../CashierStore';
-import { leftTapped, releaseTapped } from '../emptyOrders';
+import { addTapped, leftTapped, releaseTapped } from '../emptyOrders';
 import { useCashierData, type CashierData } from '../useCashierData';
 import { BoxesTab } from './BoxesTab';
 import { ClassicOrderScreen } from './ClassicOrderScreen';
@@ -99,7 +99,7 @@ export function ClassicLayout() {
       setError(null);
       try {
         const order = await createOrder(freeTableBody(newRequestId(), tableId));
-        store.tapped.add(order.id);
+        addTapped(store, order.id);
         setCreated(order);
         open(order.id);
         reload();
