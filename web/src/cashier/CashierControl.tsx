@@ -7,7 +7,6 @@ import { Dialog } from '../ui/Dialog';
 import { CashierStoreContext, newCashierStore } from './CashierStore';
 import { keepTapped, leftTapped, releaseBeforeLeaving, releaseTapped } from './emptyOrders';
 import { BackToNormalButton, FullScreenButton, useFullScreen } from './fullScreen';
-import { NotBuiltYet } from './NotBuiltYet';
 import { OrderSwitches } from './OrderSwitches';
 import { ShiftBar, ShiftPill, ShiftProvider } from './shiftSlots';
 import { useCashierTheme } from './themes';
@@ -17,6 +16,7 @@ import './cashier.css';
 const ClassicLayout = lazy(() => import('./ClassicLayout').then((m) => ({ default: m.ClassicLayout })));
 const ModernLayout = lazy(() => import('./ModernLayout').then((m) => ({ default: m.ModernLayout })));
 const SettingsDialog = lazy(() => import('../printing/SettingsDialog').then((m) => ({ default: m.SettingsDialog })));
+const PosReport = lazy(() => import('../reports/PosReport').then((m) => ({ default: m.PosReport })));
 
 export const REPORT_PERMISSIONS = ['reports.pos', 'reports.sales', 'reports.financial'] as const;
 
@@ -77,8 +77,10 @@ export function CashierControl({ health, restaurantName, onExit: exit }: Cashier
         </Suspense>
       )}
       {reportOpen && (
-        <Dialog title="POS Report" wide onClose={() => setReportOpen(false)}>
-          <NotBuiltYet title="POS Report" />
+        <Dialog title="POS Report" wide className="dialog--report" onClose={() => setReportOpen(false)}>
+          <Suspense fallback={<p className="muted">Loading report…</p>}>
+            <PosReport />
+          </Suspense>
         </Dialog>
       )}
     </>

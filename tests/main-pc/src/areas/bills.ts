@@ -63,6 +63,7 @@ export function billsArea(api: Api): void {
       line.status = 'cancelled';
       line.held = false;
       line.cancelReason = 'On hold when the bill was made';
+      line.cancelledById = ctx.user.id;
       line.statusAt = ctx.now;
     }
     const bill = makeBill(ctx.r, order, ctx.user.id, lines, serviceCharge);
@@ -196,6 +197,8 @@ export function billsArea(api: Api): void {
     const order = ctx.r.orders.get(bill.orderId)!;
     bill.status = 'void';
     bill.voidReason = reason;
+    bill.voidedById = ctx.user.id;
+    bill.voidedAt = ctx.now;
     order.billId = null;
     ctx.bump(order);
     if (order.tableId) ctx.changed('tables.changed', order.tableId);

@@ -6,6 +6,7 @@ import { billsArea } from './bills.ts';
 import { brandingArea } from './branding.ts';
 import { customersArea } from './customers.ts';
 import { deliveryFeeArea } from './deliveryFee.ts';
+import { customerDisplayArea } from './customerDisplay.ts';
 import { devicesArea } from './devices.ts';
 import { kitchenArea } from './kitchen.ts';
 import { mergedTablesArea } from './mergedTables.ts';
@@ -13,6 +14,7 @@ import { menuArea } from './menu.ts';
 import { ordersArea } from './orders.ts';
 import { platformOrdersArea } from './platformOrders.ts';
 import { printingArea } from './printing.ts';
+import { reportsArea } from './reports.ts';
 import { shiftsArea } from './shifts.ts';
 import { sharedTablesArea } from './sharedTables.ts';
 import { shopArea } from './shop.ts';
@@ -53,4 +55,6 @@ export function defineAreas(api: Api, services: Services): void {
   qrOrdersArea(api);
   shopOrdersArea(api);
   deliveryFeeArea(api);
+  customerDisplayArea(api);
+  reportsArea(api);
 }

@@ -122,6 +122,7 @@ export function mergedTablesArea(api: Api): void {
         line.status = 'cancelled';
         line.held = false;
         line.cancelReason = 'On hold when the bill was made';
+        line.cancelledById = ctx.user.id;
         line.statusAt = ctx.now;
       }
     }

@@ -301,6 +301,7 @@ export function ordersArea(api: Api): void {
     line.status = 'cancelled';
     line.held = false;
     line.cancelReason = reason || 'Taken off before it was sent';
+    line.cancelledById = ctx.user.id;
     line.statusAt = ctx.now;
     ctx.bump(order);
     if (order.tableId) ctx.changed('tables.changed', order.tableId);
@@ -351,6 +352,7 @@ export function ordersArea(api: Api): void {
       line.status = 'cancelled';
       line.held = false;
       line.cancelReason = reason;
+      line.cancelledById = ctx.user.id;
       line.statusAt = ctx.now;
     }
     for (const change of order.changes) if (change.status === 'pending') change.status = 'withdrawn';

@@ -77,6 +77,9 @@ export interface BillRecord {
   payments: PaymentRecord[];
   reprintCount: number;
   voidReason: string | null;
+  /** Who voided the bill, and when (reports). */
+  voidedById?: string | null;
+  voidedAt?: number | null;
   cancelledAt: number | null;
   mergedInto: string | null;
 }
@@ -193,8 +196,8 @@ const DAY = new Intl.DateTimeFormat('en-CA', { timeZone: TIME_ZONE });
 export const dayOf = (iso: string) => DAY.format(new Date(iso));
 
 /** "ST/2026-27/00001": the restaurant's series, the Indian financial year (April to March), a running number. */
-export function invoiceNumber(r: Restaurant): string {
-  const [y, m] = dayOf(r.clock.iso()).split('-').map(Number);
+export function invoiceNumber(r: Restaurant, at = r.clock.now()): string {
+  const [y, m] = dayOf(r.clock.iso(at)).split('-').map(Number);
   const start = m >= 4 ? y : y - 1;
   const prefix = r.profile.name.split(/\s+/).map((w) => w[0] ?? '').join('').toUpperCase() || 'INV';
   return `${prefix}/${start}-${String(start + 1).slice(2)}/${String(r.next(`invoice-${start}`)).padStart(5, '0')}`;

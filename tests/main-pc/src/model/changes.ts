@@ -78,6 +78,7 @@ function cancelUnits(ctx: Ctx<unknown>, order: OrderRecord, line: LineRecord, qu
   part.status = 'cancelled';
   part.held = false;
   part.cancelReason = reason;
+  part.cancelledById = ctx.user.id;
   part.statusAt = ctx.now;
   return part;
 }
@@ -109,6 +110,11 @@ export function resolveChange(ctx: Ctx<unknown>, order: OrderRecord, change: Cha
   change.decidedAt = ctx.now;
   change.note = note;
   const line = order.lines.find((l) => l.id === change.lineId);
-  if (accept && line && isLive(line)) cancelUnits(ctx, order, line, Math.min(change.quantity, line.quantity), note || 'Stopped by the kitchen');
+  if (accept && line && isLive(line)) {
+    const part = cancelUnits(ctx, order, line, Math.min(change.quantity, line.quantity), note || 'Stopped by the kitchen');
+    // The one who asked took it off; the kitchen agreed.
+    part.cancelledById = change.requestedById;
+    part.cancelApprovedById = ctx.user.id;
+  }
 }
 

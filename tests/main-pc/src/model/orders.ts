@@ -32,6 +32,9 @@ export interface LineRecord {
   categoryId: string | null;
   /** When the line last changed state (the kitchen's recall window). */
   statusAt: number;
+  /** Who took a cancelled line off, and the manager who approved it (reports). */
+  cancelledById?: string | null;
+  cancelApprovedById?: string | null;
 }
 
 export interface ChangeRecord {

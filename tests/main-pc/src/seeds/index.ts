@@ -9,6 +9,7 @@ import { seedLargeOrders } from './large-orders.ts';
 import { seedDemoOrders } from './orders.ts';
 import { seedPayments } from './payments.ts';
 import { seedDemoPeople, seedLargePeople } from './people.ts';
+import { seedSalesHistory, seedTodayDeliveryFees } from './salesHistory.ts';
 import { seedShop } from './shop.ts';
 import { seedStaff } from './staff.ts';
 
@@ -35,7 +36,7 @@ function seedProfile(r: Restaurant): void {
 const SEEDS: Record<SeedName, ((r: Restaurant) => void)[]> = {
   // The staff and payment methods stay, so someone can sign in; no menu, tables or orders.
   empty: [seedProfile, seedStaff, seedBilling],
-  demo: [seedProfile, seedStaff, seedDemoMenu, seedBilling, seedDemoFloors, seedDemoOrders, seedShop, seedPayments, seedDemoPeople, seedGuestOrders, seedDeliveryCharge],
+  demo: [seedProfile, seedStaff, seedDemoMenu, seedBilling, seedDemoFloors, seedSalesHistory, seedDemoOrders, seedTodayDeliveryFees, seedShop, seedPayments, seedDemoPeople, seedGuestOrders, seedDeliveryCharge],
   large: [seedProfile, seedStaff, seedLargeMenu, seedBilling, seedLargeFloors, seedLargeOrders, seedShop, seedPayments, seedLargePeople, seedGuestOrders, seedDeliveryCharge],
 };
 

@@ -10,7 +10,7 @@ import type { Restaurant } from '../model/restaurant.ts';
 export function seedPayments(r: Restaurant): void {
   const shift = openShift(r, 'u-cashier', 200000, r.clock.now() - 5 * 60 * 60_000);
   for (const bill of r.bills.values()) {
-    for (const p of bill.payments) if (p.byId === 'u-cashier') p.shiftId = shift.id;
+    for (const p of bill.payments) if (p.byId === 'u-cashier' && p.at >= shift.openedAt) p.shiftId = shift.id;
   }
   r.upi = { enabled: true, vpa: 'saffrontable@okaxis', payeeName: 'Saffron Table', qrMinutes: 5 };
   r.gateways = [

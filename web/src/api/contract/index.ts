@@ -12,6 +12,7 @@ export type * from './menu';
 export type * from './onlineOrders';
 export type * from './orders';
 export type * from './qr';
+export type * from './reports';
 export type * from './reservations';
 export type * from './shifts';
 export type * from './shop';
