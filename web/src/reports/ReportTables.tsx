@@ -81,7 +81,7 @@ export function ListTable({ report }: { report: ListReport }) {
             {report.rows.map((row, r) => (
               <tr key={r}>
                 {report.columns.map((c) => (
-                  <td key={c.key} className={`${cls(c.kind) ?? ''}${c.kind === 'rating' ? ' report-table__stars' : ''}`.trim() || undefined}>
+                  <td key={c.key} className={c.kind === 'rating' && typeof row[c.key] === 'number' ? 'report-table__stars' : cls(c.kind)}>
                     {listCell(row[c.key], c.kind)}
                   </td>
                 ))}

@@ -5,6 +5,9 @@ import type { Range } from './reports.ts';
 import { staffName } from './reports.ts';
 import type { Restaurant } from './restaurant.ts';
 
+/** The screen names the distance rules itself; the other ways are named here. */
+const METHOD_WORDS: Partial<Record<string, string>> = { flat: 'Flat charge', counter: 'Typed at the counter' };
+
 /**
  * Delivery orders that were accepted and not cancelled, by the business date
  * of the order, each once, with the charge now on the order.
@@ -39,7 +42,7 @@ export function deliveryReport(r: Restaurant, range: Range): DeliveryReport {
     bandRow.orders += 1;
     bandRow.chargedMinor += fee.feeMinor;
     byBand.set(band, bandRow);
-    const method = byMethod.get(fee.method) ?? { method: fee.method, orders: 0, chargedMinor: 0 };
+    const method = byMethod.get(fee.method) ?? { method: METHOD_WORDS[fee.method] ?? fee.method, orders: 0, chargedMinor: 0 };
     method.orders += 1;
     method.chargedMinor += fee.feeMinor;
     byMethod.set(fee.method, method);
