@@ -54,13 +54,13 @@ const CARD = 'pm-card';
 const HISTORY: HistoryOrder[] = [
   // Six days ago
   { day: 6, at: [12, 40], type: 'dine_in', table: 't-hall-3', guests: 2, by: 'u-waiter', dishes: [['it-paneer-tikka', 1], ['it-butter-naan', 2], ['it-lassi', 2, 'va-lassi-regular']], pay: [CASH], rating: 5 },
-  { day: 6, at: [13, 15], type: 'takeaway', by: 'u-cashier', customer: { name: 'Kavya Menon', phone: '98450 12345' }, dishes: [['it-chicken-biryani', 2, 'va-cb-full'], ['it-samosa', 2]], pay: [UPI] },
+  { day: 6, at: [13, 15], type: 'takeaway', by: 'u-cashier', customer: { name: 'Nikhil Rao', phone: '98451 67890' }, dishes: [['it-chicken-biryani', 2, 'va-cb-full'], ['it-samosa', 2]], pay: [UPI] },
   { day: 6, at: [20, 5], type: 'dine_in', table: 't-garden-1', guests: 4, by: 'u-waiter', dishes: [['it-butter-chicken', 2, 'va-bc-full'], ['it-garlic-naan', 4], ['it-jeera-rice', 1], ['it-gulab-jamun', 2]], pay: [CARD], rating: 4 },
-  { day: 6, at: [21, 30], type: 'delivery', by: 'u-cashier', customer: { name: 'Sneha Iyer', phone: '98860 44556', address: '4th Cross, 6th Block, Koramangala' }, dishes: [['it-masala-dosa', 2], ['it-filter-coffee', 2]], pay: [CASH], delivery: { method: 'counter', distanceM: null, ruleFeeMinor: null, feeMinor: 3000 } },
+  { day: 6, at: [21, 30], type: 'delivery', by: 'u-cashier', customer: { name: 'Lakshmi Nair', phone: '98862 11223', address: '8th Main, 3rd Block, Koramangala' }, dishes: [['it-masala-dosa', 2], ['it-filter-coffee', 2]], pay: [CASH], delivery: { method: 'counter', distanceM: null, ruleFeeMinor: null, feeMinor: 3000 } },
   // Five days ago
   { day: 5, at: [12, 20], type: 'dine_in', table: 't-hall-1', guests: 3, by: 'u-waiter', dishes: [['it-idli', 2], ['it-medu-vada', 2], ['it-filter-coffee', 3]], pay: [CASH] },
   { day: 5, at: [13, 50], type: 'dine_in', table: 't-family-1', guests: 6, by: 'u-manager', cashier: 'u-manager', dishes: [['it-tandoori-chicken', 1, 'va-tc-full'], ['it-mutton-rogan', 2], ['it-butter-naan', 6], ['it-kulfi', 3]], pay: [CARD], refund: { amountMinor: 42000, method: CARD, reason: 'Mutton was cold', by: 'u-manager' }, rating: 2 },
-  { day: 5, at: [19, 45], type: 'delivery', source: 'express', by: 'u-cashier', customer: { name: 'Rahul Verma', phone: '99000 11223', address: 'HSR Layout, Sector 2' }, dishes: [['it-veg-biryani', 2], ['it-gulab-jamun', 2]], pay: [UPI], delivery: { method: 'slabs', distanceM: 3400, ruleFeeMinor: 4000, feeMinor: 4000 } },
+  { day: 5, at: [19, 45], type: 'delivery', source: 'express', by: 'u-cashier', customer: { name: 'Rohit Menon', phone: '99001 22334', address: 'HSR Layout, Sector 2' }, dishes: [['it-veg-biryani', 2], ['it-gulab-jamun', 2]], pay: [UPI], delivery: { method: 'slabs', distanceM: 3400, ruleFeeMinor: 4000, feeMinor: 4000 } },
   { day: 5, at: [20, 40], type: 'dine_in', table: 't-hall-4', guests: 2, by: 'u-waiter', dishes: [['it-chicken-65', 1], ['it-egg-biryani', 2], ['it-lime-soda', 2]], pay: [UPI], cancelled: [{ dish: ['it-masala-chai', 2], sent: false, reason: 'Ordered by mistake', by: 'u-waiter' }] },
   // Four days ago
   { day: 4, at: [12, 5], type: 'dine_in', table: 't-garden-4', guests: 2, by: 'u-waiter', dishes: [['it-masala-dosa', 2], ['it-masala-chai', 2]], pay: [CASH], rating: 5 },
