@@ -1,0 +1,311 @@
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it, type TestContext } from 'node:test';
+import type { Browser, BrowserContext, Download, Locator, Page } from 'playwright-core';
+import { launchBrowser, newContext, screenshot } from '../lib/browser.ts';
+import { desktopBinary, desktopPending, sleep, startDesktop, type Desktop } from '../lib/desktop.ts';
+import { freePort, PAGE_ORIGIN, startMainPc, startWebServer, tempDir, waitForPort, type MainPcProcess } from '../lib/processes.ts';
+import { control, RELAY, startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
+
+// The POS Report and the customer display through the real relay and the
+// development main PC, whose demo restaurant has a week of sales before
+// "now" (2026-12-14 13:00 in Bengaluru). When the desktop program is built,
+// its own relay serves the browser too, and a report is saved from its
+// window through the native save dialog.
+const NOW = '2026-12-14T07:30:00Z';
+const SIZES = [
+  [1366, 768],
+  [1920, 1080],
+] as const;
+const BOM = '\uFEFF';
+
+async function shoot(page: Page, name: string, scrollTo?: Locator) {
+  for (const [width, height] of SIZES) {
+    await page.setViewportSize({ width, height });
+    await page.waitForTimeout(300);
+    if (scrollTo) await scrollTo.scrollIntoViewIfNeeded();
+    await screenshot(page, `${name}-${width}x${height}`);
+  }
+  await page.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
+}
+
+async function api(method: string, path: string, body?: unknown, token?: string) {
+  const headers: Record<string, string> = {};
+  if (body !== undefined) headers['Content-Type'] = 'application/json';
+  if (token) headers.Authorization = `Bearer ${token}`;
+  const res = await fetch(`${RELAY}${path}`, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+  const text = await res.text();
+  return { status: res.status, body: text ? JSON.parse(text) : undefined };
+}
+const tokenOf = async (username: string) =>
+  (await api('POST', '/api/v1/auth/login', { username, password: `${username}-pass`, remember: false })).body.token as string;
+
+async function signIn(page: Page, userId: string, pin: string) {
+  await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 20_000 });
+  await page.locator('#ln-user').selectOption(userId);
+  await page.getByLabel('PIN', { exact: true }).fill(pin);
+  await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 15_000 });
+}
+
+/** Clicks a button that saves a CSV and reads the file the browser was given. */
+async function download(page: Page, button: Locator): Promise<{ name: string; text: string }> {
+  const [file]: [Download, void] = await Promise.all([page.waitForEvent('download'), button.click()]);
+  return { name: file.suggestedFilename(), text: readFileSync((await file.path())!, 'utf8') };
+}
+
+const rupees = (minor: number) => new Intl.NumberFormat('en-IN', { style: 'currency', currency: 'INR' }).format(minor / 100);
+
+describe('POS Report and customer display', () => {
+  let mainPc: MainPcProcess;
+  let relay: RelayUnderTest | null = null;
+  let desktop: Desktop | null = null;
+  let web: { stop(): Promise<void> } | null = null;
+  let browser: Browser | null = null;
+  let context: BrowserContext;
+  let page: Page;
+  let pending = '';
+  const skipIfPending = (t: TestContext) => {
+    if (pending) t.skip(`PENDING: ${pending}`);
+    return pending !== '';
+  };
+
+  before(async () => {
+    mainPc = await startMainPc({ port: await freePort() });
+    await control(mainPc, 'POST', '/dev/reset', { seed: 'demo', now: NOW, frozen: true });
+    if (!desktopPending()) {
+      // The program's own relay serves the browser as well.
+      desktop = await startDesktop(desktopBinary()!);
+      await waitForPort(7421);
+      const paired = await api('POST', '/kesta/pair', { host: '127.0.0.1', port: mainPc.port, code: mainPc.pairingCode, fingerprint: mainPc.fingerprint });
+      assert.equal(paired.status, 200, JSON.stringify(paired.body));
+      relay = { kind: 'real', stop: async () => undefined };
+    } else {
+      const started = await startPairedRealRelay(mainPc);
+      if (typeof started === 'string') {
+        pending = started;
+        return;
+      }
+      relay = started;
+    }
+    web = await startWebServer();
+    browser = await launchBrowser();
+    context = await newContext(browser, { viewport: { width: 1366, height: 768 }, timezoneId: 'Asia/Kolkata' });
+    page = await context.newPage();
+    await page.clock.setFixedTime(new Date(NOW));
+    await page.goto(`${PAGE_ORIGIN}/`);
+  });
+  after(async () => {
+    await browser?.close();
+    await web?.stop();
+    await relay?.stop();
+    await desktop?.stop();
+    await mainPc?.stop();
+  });
+
+  it('shows the POS Report of Classic: summary, list reports by waiter, a day and a range, the delivery report, and their CSV files', async (t) => {
+    if (skipIfPending(t)) return;
+    await signIn(page, 'u-owner', '1234');
+    await page.getByRole('button', { name: 'POS Report' }).click();
+    const dialog = page.getByRole('dialog', { name: 'POS Report' });
+    const card = (name: string) => dialog.getByRole('group', { name }).locator('.report-card__value');
+    const summary = dialog.getByRole('region', { name: 'Sales summary' });
+    const deliveryPart = dialog.getByRole('region', { name: 'Delivery report' });
+    await summary.getByText('2026-12-01 to 2026-12-14 · all staff').waitFor({ timeout: 15_000 });
+    await card('Delivery orders').waitFor({ timeout: 10_000 });
+    assert.equal(await card('Bills').textContent(), '29');
+    assert.equal(await dialog.getByRole('tab', { name: 'Daily sales' }).getAttribute('aria-selected'), 'true');
+    assert.equal(await summary.getByRole('region', { name: 'Daily sales' }).getByRole('row').count(), 1 + 7 + 1, 'header, seven days, totals');
+    await shoot(page, 'reports-summary');
+
+    // The summary's tab as a file: money in rupees, typed text that a spreadsheet would run kept as text.
+    await dialog.getByRole('tab', { name: 'Cancellations, discounts & voids' }).click();
+    await summary.getByRole('region', { name: 'Voided bills' }).getByText('ST/2026-27/00017').waitFor();
+    await shoot(page, 'reports-summary-exceptions', summary.getByRole('tablist'));
+    const summaryCsv = await download(page, summary.getByRole('button', { name: 'Export CSV' }));
+    assert.equal(summaryCsv.name, 'Tavolen Cancellations-discounts-voids 2026-12-01 to 2026-12-14.csv');
+    assert.ok(summaryCsv.text.startsWith(`${BOM}Cancelled items\r\nDate,Order,Item,Qty,Amount,After kitchen,Reason,By,Approved by\r\n`), summaryCsv.text.slice(0, 200));
+    assert.ok(summaryCsv.text.includes("2026-12-13,ST/2026-27/00023,100.00,'=FLAT100 voucher,Priya Nair\r\n"), 'the formula guard');
+    assert.ok(summaryCsv.text.includes('\r\n\r\nVoided bills\r\nDate,Invoice,Amount,Reason,By\r\n2026-12-12,ST/2026-27/00017,798.00,Billed to the wrong table,Vikram Shah\r\n'));
+    assert.ok(summaryCsv.text.includes(',Yes,Customer changed mind,Arjun Das,Vikram Shah\r\n'));
+    await dialog.getByText(`Saved ${summaryCsv.name}`).waitFor();
+
+    // One waiter's orders in a list report.
+    await dialog.getByRole('combobox', { name: 'Waiter' }).selectOption({ label: 'Arjun Das · Waiter' });
+    await dialog.getByText('The reports below show only orders taken by Arjun Das.').waitFor();
+    await dialog.getByRole('button', { name: 'View Report Overall', exact: true }).click();
+    await dialog.getByRole('heading', { name: 'Overall', exact: true }).waitFor({ timeout: 10_000 });
+    await dialog.getByText('2026-12-01 to 2026-12-14 · Arjun Das').waitFor();
+    const table = dialog.getByRole('table', { name: 'Overall' });
+    const waiters = await table.locator('tbody tr td:nth-child(6)').allTextContents();
+    assert.ok(waiters.length >= 10 && waiters.every((name) => name === 'Arjun Das'), waiters.join());
+    assert.ok(await dialog.getByText(`${waiters.length} rows`).isVisible());
+    assert.ok((await table.locator('tbody').textContent())!.includes('★★★★★'));
+    await shoot(page, 'reports-overall-waiter');
+    const overallCsv = await download(page, dialog.getByRole('button', { name: 'Export CSV' }));
+    assert.equal(overallCsv.name, 'Tavolen Overall 2026-12-01_to_2026-12-14_Arjun_Das.csv');
+    const lines = overallCsv.text.split('\r\n').filter(Boolean);
+    assert.equal(lines[0], `${BOM}Date,Invoice,Order,Type,Table / customer,Waiter,Cashier,Payment,Amount,Rating`);
+    assert.equal(lines.length, 1 + waiters.length + 1);
+    assert.ok(lines.slice(1, -1).every((line) => line.split(',')[5] === 'Arjun Das'));
+    assert.match(lines.at(-1)!, /^Total,,,,,,,,\d+\.\d\d,$/);
+    await dialog.getByRole('button', { name: 'All reports' }).click();
+
+    // A day: yesterday, with the waiter still chosen, then all waiters.
+    await dialog.getByRole('button', { name: 'Yesterday' }).click();
+    await summary.getByText('2026-12-13 · all staff').waitFor();
+    await deliveryPart.locator('.report-section__range').getByText('2026-12-13', { exact: true }).waitFor();
+    await page.waitForFunction(() => document.querySelector('[aria-label="Bills"] .report-card__value')?.textContent === '5');
+    assert.equal(await card('Delivery orders').textContent(), '2');
+    await dialog.getByRole('button', { name: 'View Report Home Delivery Billing' }).click();
+    await dialog.getByText('0 rows').waitFor();
+    assert.ok(await dialog.getByText('Nothing in this period.').isVisible(), 'Arjun took no delivery');
+    await dialog.getByRole('button', { name: 'All reports' }).click();
+    await dialog.getByRole('combobox', { name: 'Waiter' }).selectOption('');
+    await dialog.getByRole('button', { name: 'View Report Home Delivery Billing' }).click();
+    await dialog.getByText('1 row', { exact: true }).waitFor();
+    assert.ok(await dialog.getByRole('cell', { name: 'Kiran Bhat' }).isVisible());
+    await dialog.getByRole('button', { name: 'All reports' }).click();
+
+    // A range: the delivery report of the week.
+    await dialog.getByLabel('From', { exact: true }).fill('2026-12-08');
+    await dialog.getByLabel('To', { exact: true }).fill('2026-12-14');
+    await deliveryPart.locator('.report-section__range').getByText('2026-12-08 to 2026-12-14').waitFor();
+    await page.waitForFunction(() => document.querySelector('[aria-label="Delivery orders"] .report-card__value')?.textContent === '7');
+    assert.deepEqual([await card('Average distance').textContent(), await card('Longest distance').textContent(), await card('Charged for delivery').textContent()], ['3.6 km', '7.8 km', rupees(26000)]);
+    await deliveryPart.getByText(`hand-set charges made the total ${rupees(1800)} less than the rule.`).waitFor();
+    await shoot(page, 'reports-delivery', deliveryPart.getByRole('region', { name: 'By distance' }));
+    const deliveryCsv = await download(page, deliveryPart.getByRole('button', { name: 'Export delivery CSV' }));
+    assert.equal(deliveryCsv.name, 'Tavolen Delivery 2026-12-08 to 2026-12-14.csv');
+    assert.ok(deliveryCsv.text.startsWith(`${BOM}By day\r\nDate,Orders,Charged,Discount given\r\n2026-12-08,1,30.00,0.00\r\n`));
+    assert.ok(
+      deliveryCsv.text.endsWith(
+        'Charges changed by hand\r\nDate,Order,Was,Now,By,Approved by,Where,Reason\r\n2026-12-11,991,78.00,60.00,Priya Nair,Vikram Shah,On the order,Regular customer\r\n2026-12-13,998,0.00,50.00,Priya Nair,,Switch to Delivery,Switched from takeaway\r\n',
+      ),
+    );
+
+    // The month button: the whole month, day by day.
+    await dialog.getByRole('button', { name: 'View Report', exact: true }).click();
+    await dialog.getByText('2026-12-01 to 2026-12-31').waitFor({ timeout: 10_000 });
+    assert.ok(await dialog.getByRole('heading', { name: 'Overall 1' }).isVisible());
+    await dialog.getByRole('button', { name: 'All reports' }).click();
+    assert.equal(await dialog.getByLabel('To', { exact: true }).inputValue(), '2026-12-31');
+
+    // From after To: the list reports refuse.
+    await dialog.getByLabel('To', { exact: true }).fill('2026-12-14');
+    await page.waitForFunction(() => document.querySelector('[aria-label="Delivery orders"] .report-card__value')?.textContent === '7');
+    await dialog.getByLabel('From', { exact: true }).fill('2026-12-20');
+    await dialog.getByRole('button', { name: 'View Report Canceled Items' }).click();
+    await dialog.getByRole('alert').getByText('The From date is after the To date.').waitFor();
+    assert.equal(await card('Delivery orders').textContent(), '7', 'the delivery report keeps what it showed');
+    await dialog.getByRole('button', { name: 'Close' }).click();
+  });
+
+  it('shows the customer a UPI payment in a second window: its QR, "I have paid", "Payment received"', async (t) => {
+    if (skipIfPending(t)) return;
+    const display = await context.newPage();
+    await display.goto(`${PAGE_ORIGIN}/#customer-display`);
+    await display.getByRole('heading', { name: 'Welcome' }).waitFor({ timeout: 15_000 });
+    await display.getByText('Thank you for dining with us.').waitFor();
+    assert.equal(await display.title(), 'Customer display');
+    await shoot(display, 'customer-display-idle');
+
+    // The cashier starts the own UPI QR for T7's bill, as the checkout does.
+    const cashier = await tokenOf('priya');
+    const bill = (await api('GET', '/api/v1/orders/ord-7', undefined, cashier)).body.bill;
+    const qr = (await api('POST', `/api/v1/bills/${bill.id}/upi`, {}, cashier)).body;
+    const qrImage = display.getByRole('img', { name: 'UPI QR code' });
+    await qrImage.waitFor({ timeout: 10_000 });
+    assert.match((await qrImage.getAttribute('src'))!, /^data:image\/svg\+xml/);
+    assert.ok(await display.getByText(rupees(qr.amountMinor)).isVisible());
+    assert.ok(await display.getByText(`Bill ${qr.invoiceNumber} · T7`).isVisible());
+    await shoot(display, 'customer-display-qr');
+
+    await display.getByRole('button', { name: 'I have paid' }).click();
+    await display.getByText('Thank you — the cashier is checking your payment.').waitFor({ timeout: 5_000 });
+    const claimed = (await api('GET', `/api/v1/bills/${bill.id}/upi`, undefined, cashier)).body;
+    assert.deepEqual([claimed.status, claimed.claimedVia], ['claimed', 'customer_display']);
+    await screenshot(display, 'customer-display-claimed-1366x768');
+
+    const verified = await api('POST', `/api/v1/upi/requests/${qr.id}/verify`, { expectedVersion: claimed.version }, cashier);
+    assert.equal(verified.status, 200, JSON.stringify(verified.body));
+    await display.getByRole('heading', { name: 'Payment received' }).waitFor({ timeout: 6_000 });
+    await display.getByText(`Saffron Table · Bill ${qr.invoiceNumber}`).waitFor();
+    await shoot(display, 'customer-display-paid');
+
+    // QR markup from outside is an image: its handlers and scripts never run in the page.
+    const hostile = await context.newPage();
+    const markup = '<svg xmlns="http://www.w3.org/2000/svg" onload="window.__qrRan=1"><script>window.__qrRan=2</script><rect width="9" height="9"/></svg>';
+    await hostile.route(`${RELAY}/api/v1/upi/display`, (route) =>
+      route.fulfill({ status: 200, contentType: 'application/json', headers: { 'Access-Control-Allow-Origin': PAGE_ORIGIN }, body: JSON.stringify({ ...qr, status: 'waiting', qrSvg: markup }) }),
+    );
+    await hostile.goto(`${PAGE_ORIGIN}/#customer-display`);
+    await hostile.getByRole('img', { name: 'UPI QR code' }).waitFor({ timeout: 10_000 });
+    await hostile.waitForTimeout(2500);
+    assert.deepEqual(await hostile.evaluate(() => [(window as { __qrRan?: number }).__qrRan ?? null, document.querySelectorAll('svg[onload], #root script').length]), [null, 0]);
+    await hostile.close();
+
+    // Only the exact fragment shows the display.
+    await display.goto('about:blank');
+    await display.goto(`${PAGE_ORIGIN}/#customer-display-2`);
+    await display.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
+    assert.equal(await display.getByRole('heading', { name: 'Welcome' }).count(), 0);
+    await display.close();
+  });
+
+  it('saves a report from the desktop program through its native save dialog to a chosen file', async (t) => {
+    if (skipIfPending(t)) return;
+    if (!desktop) return t.skip(`PENDING: ${desktopPending()}`);
+    const { x, until } = desktop;
+    const window = await desktop.window();
+    const sessions = async () => (await control(mainPc, 'GET', '/dev/state')).sessions as number;
+    const before = await sessions();
+    x('windowfocus', '--sync', window);
+    // The owner is preselected and the PIN field has the focus.
+    x('type', '--delay', '60', '1234');
+    await until('the window signed in', async () => ((await sessions()) > before ? true : null), 15_000);
+    await sleep(2500);
+
+    // Where "POS Report" sits in a window of this size, measured in the browser on the same page.
+    const geometry = Object.fromEntries(
+      x('getwindowgeometry', '--shell', window)
+        .split('\n')
+        .map((line) => line.split('='))
+        .map(([k, v]) => [k, Number(v)]),
+    ) as Record<string, number>;
+    const measure = await newContext(browser!, { viewport: { width: geometry.WIDTH, height: geometry.HEIGHT }, screen: { width: 1920, height: 1080 } });
+    const probe = await measure.newPage();
+    await probe.goto(`${PAGE_ORIGIN}/`);
+    await signIn(probe, 'u-owner', '1234');
+    await probe.getByRole('switch', { name: 'Send veg dishes to Veg kitchen' }).waitFor({ timeout: 10_000 });
+    const box = (await probe.getByRole('button', { name: 'POS Report' }).boundingBox())!;
+    await measure.close();
+
+    x('mousemove', '--sync', String(Math.round(geometry.X + box.x + box.width / 2)), String(Math.round(geometry.Y + box.y + box.height / 2)));
+    x('click', '1');
+    await sleep(3000);
+    console.log(`screenshot: ${desktop.shot('report-dialog')}`);
+
+    // The dialog holds the focus; the last thing in it is the delivery report's export.
+    x('key', 'shift+Tab');
+    x('key', 'Return');
+    const saveDialog = await until('the native save dialog opened', () => {
+      try {
+        return x('search', '--onlyvisible', '--name', '^Save report$').split('\n')[0] || null;
+      } catch {
+        return null;
+      }
+    }, 10_000);
+    console.log(`screenshot: ${desktop.shot('save-dialog')}`);
+    const chosen = join(tempDir('saved-report'), 'delivery week.csv');
+    x('windowfocus', '--sync', saveDialog);
+    x('key', 'ctrl+a');
+    x('type', '--delay', '20', chosen);
+    x('key', 'Return');
+    const text = await until('the report was written', () => (existsSync(chosen) && readFileSync(chosen, 'utf8').length > 0 ? readFileSync(chosen, 'utf8') : null), 10_000);
+    assert.ok(text.startsWith(`${BOM}By day\r\nDate,Orders,Charged,Discount given\r\n`), text.slice(0, 120));
+    assert.ok(text.includes('\r\n\r\nCharges changed by hand\r\nDate,Order,Was,Now,By,Approved by,Where,Reason\r\n'));
+    await sleep(800);
+    console.log(`screenshot: ${desktop.shot('report-saved')}`);
+  });
+});
