@@ -118,6 +118,12 @@ describe('reports and the customer display', () => {
     assert.equal((await cashier.post('/api/v1/orders/ord-12/cancel', { expectedVersion: order.version, reason: 'Customer not home' })).status, 200);
     const today = (await owner.get('/api/v1/delivery-fee/reports?from=2026-12-14&to=2026-12-14')).body;
     assert.equal(today.totals.orders, 0);
+    // An order of the restaurant's own app counts once it is accepted, priced by its road distance.
+    const app = await tpc.dev('POST', '/dev/shop-orders', { orderType: 'delivery', items: [{ menuItemId: 'it-masala-dosa', quantity: 1 }], customerName: 'Asha', address: 'Jakkasandra', distanceM: 2600, deliveryFeeMinor: 3500 });
+    assert.equal((await owner.get('/api/v1/delivery-fee/reports?from=2026-12-14&to=2026-12-14')).body.totals.orders, 0, 'not before it is accepted');
+    assert.equal((await owner.post(`/api/v1/shop/orders/${app.id}/accept`, {})).status, 200);
+    const accepted = (await owner.get('/api/v1/delivery-fee/reports?from=2026-12-14&to=2026-12-14')).body;
+    assert.deepEqual([accepted.totals.orders, accepted.totals.byDistanceOrders, accepted.totals.ruleMinor, accepted.byBand[0].label], [1, 1, 3500, '2–5 km']);
     const cancelled = (await owner.get('/api/v1/reports/pos?from=2026-12-14&to=2026-12-14')).body.cancellations;
     assert.ok(cancelled.length > 0 && cancelled.every((c: { cancelledBy: string; reason: string }) => c.cancelledBy === 'Priya Nair' && c.reason === 'Customer not home'));
   });

@@ -1,9 +1,31 @@
 import type { DeliveryBandRow, DeliveryChangeRow, DeliveryDayRow, DeliveryMethodRow, DeliveryReport } from '../../../../web/src/api/contract/index.ts';
 import { businessDate } from './businessDay.ts';
-import { bandOf, BY_DISTANCE, DISTANCE_BANDS } from './deliveryFees.ts';
+import { bandOf, BY_DISTANCE, DISTANCE_BANDS, type DeliveryFeeRecord } from './deliveryFees.ts';
 import type { Range } from './reports.ts';
 import { staffName } from './reports.ts';
 import type { Restaurant } from './restaurant.ts';
+
+/**
+ * Every delivery charge the main PC knows: those kept with till orders, and
+ * those of accepted orders from the restaurant's own app (priced by road
+ * distance, or the flat charge without one).
+ */
+function charges(r: Restaurant): DeliveryFeeRecord[] {
+  const fromApp = r.shopOrders
+    .filter((o) => o.orderType === 'delivery' && o.status === 'accepted' && o.orderId && !r.deliveryFees.has(o.orderId))
+    .map(
+      (o): DeliveryFeeRecord => ({
+        orderId: o.orderId!,
+        method: o.distanceM !== null ? 'slabs' : 'flat',
+        distanceM: o.distanceM,
+        ruleFeeMinor: o.distanceM !== null ? o.deliveryFeeMinor : null,
+        feeMinor: o.deliveryFeeMinor,
+        discountMinor: 0,
+        changes: [],
+      }),
+    );
+  return [...r.deliveryFees.values(), ...fromApp];
+}
 
 /** The screen names the distance rules itself; the other ways are named here. */
 const METHOD_WORDS: Partial<Record<string, string>> = { flat: 'Flat charge', counter: 'Typed at the counter' };
@@ -13,7 +35,7 @@ const METHOD_WORDS: Partial<Record<string, string>> = { flat: 'Flat charge', cou
  * of the order, each once, with the charge now on the order.
  */
 export function deliveryReport(r: Restaurant, range: Range): DeliveryReport {
-  const counted = [...r.deliveryFees.values()]
+  const counted = charges(r)
     .map((fee) => ({ fee, order: r.orders.get(fee.orderId)! }))
     .filter(({ order }) => order && order.orderType === 'delivery' && order.status !== 'cancelled')
     .map((x) => ({ ...x, date: businessDate(x.order.createdAt) }))
