@@ -266,7 +266,7 @@ describe('POS Report and customer display', () => {
     await until('the window signed in', async () => ((await sessions()) > before ? true : null), 15_000);
     await sleep(2500);
 
-    // Where "POS Report" sits in a window of this size, measured in the browser on the same page.
+    // Where things sit in a window of this size, measured in the browser on the same page.
     const geometry = Object.fromEntries(
       x('getwindowgeometry', '--shell', window)
         .split('\n')
@@ -278,17 +278,23 @@ describe('POS Report and customer display', () => {
     await probe.goto(`${PAGE_ORIGIN}/`);
     await signIn(probe, 'u-owner', '1234');
     await probe.getByRole('switch', { name: 'Send veg dishes to Veg kitchen' }).waitFor({ timeout: 10_000 });
-    const box = (await probe.getByRole('button', { name: 'POS Report' }).boundingBox())!;
+    const reportButton = (await probe.getByRole('button', { name: 'POS Report' }).boundingBox())!;
+    await probe.getByRole('button', { name: 'POS Report' }).click();
+    const probeDialog = probe.getByRole('dialog', { name: 'POS Report' });
+    const summaryExport = probeDialog.getByRole('region', { name: 'Sales summary' }).getByRole('button', { name: 'Export CSV' });
+    await summaryExport.and(probe.locator(':enabled')).waitFor({ timeout: 15_000 });
+    const exportButton = (await summaryExport.boundingBox())!;
     await measure.close();
+    const click = (box: { x: number; y: number; width: number; height: number }) => {
+      x('mousemove', '--sync', String(Math.round(geometry.X + box.x + box.width / 2)), String(Math.round(geometry.Y + box.y + box.height / 2)));
+      x('click', '1');
+    };
 
-    x('mousemove', '--sync', String(Math.round(geometry.X + box.x + box.width / 2)), String(Math.round(geometry.Y + box.y + box.height / 2)));
-    x('click', '1');
-    await sleep(3000);
+    click(reportButton);
+    // The window's page cannot be asked when its reports arrived: give them time on a busy machine.
+    await sleep(15_000);
     console.log(`screenshot: ${desktop.shot('report-dialog')}`);
-
-    // The dialog holds the focus; the last thing in it is the delivery report's export.
-    x('key', 'shift+Tab');
-    x('key', 'Return');
+    click(exportButton);
     const saveDialog = await until('the native save dialog opened', () => {
       try {
         return x('search', '--onlyvisible', '--name', '^Save report$').split('\n')[0] || null;
@@ -297,14 +303,14 @@ describe('POS Report and customer display', () => {
       }
     }, 10_000);
     console.log(`screenshot: ${desktop.shot('save-dialog')}`);
-    const chosen = join(tempDir('saved-report'), 'delivery week.csv');
+    const chosen = join(tempDir('saved-report'), 'daily sales.csv');
     x('windowfocus', '--sync', saveDialog);
     x('key', 'ctrl+a');
     x('type', '--delay', '20', chosen);
     x('key', 'Return');
     const text = await until('the report was written', () => (existsSync(chosen) && readFileSync(chosen, 'utf8').length > 0 ? readFileSync(chosen, 'utf8') : null), 10_000);
-    assert.ok(text.startsWith(`${BOM}By day\r\nDate,Orders,Charged,Discount given\r\n`), text.slice(0, 120));
-    assert.ok(text.includes('\r\n\r\nCharges changed by hand\r\nDate,Order,Was,Now,By,Approved by,Where,Reason\r\n'));
+    // The window keeps the real clock: its range is this month, whatever day the test runs.
+    assert.match(text, new RegExp(`^${BOM}Daily sales\r\nDate,Bills,Guests,Gross,Discount,Taxable,GST,Total,Refunds\r\n(\\d{4}-\\d\\d-\\d\\d,[^\r\n]*\r\n)+$`), text.slice(0, 120));
     await sleep(800);
     console.log(`screenshot: ${desktop.shot('report-saved')}`);
   });
