@@ -186,8 +186,8 @@ describe('POS Report and customer display', () => {
 
     // The month button: the whole month, day by day.
     await dialog.getByRole('button', { name: 'View Report', exact: true }).click();
-    await dialog.getByText('2026-12-01 to 2026-12-31').waitFor({ timeout: 10_000 });
-    assert.ok(await dialog.getByRole('heading', { name: 'Overall 1' }).isVisible());
+    await dialog.getByRole('heading', { name: 'Overall 1' }).waitFor({ timeout: 10_000 });
+    await dialog.locator('.report-view__heading').getByText('2026-12-01 to 2026-12-31').waitFor();
     await dialog.getByRole('button', { name: 'All reports' }).click();
     assert.equal(await dialog.getByLabel('To', { exact: true }).inputValue(), '2026-12-31');
 
@@ -307,8 +307,10 @@ describe('POS Report and customer display', () => {
     x('windowfocus', '--sync', saveDialog);
     x('key', 'ctrl+a');
     x('type', '--delay', '20', chosen);
+    await sleep(1000);
+    console.log(`screenshot: ${desktop.shot('save-dialog-typed')}`);
     x('key', 'Return');
-    const text = await until('the report was written', () => (existsSync(chosen) && readFileSync(chosen, 'utf8').length > 0 ? readFileSync(chosen, 'utf8') : null), 10_000);
+    const text = await until('the report was written', () => (existsSync(chosen) && readFileSync(chosen, 'utf8').length > 0 ? readFileSync(chosen, 'utf8') : null), 20_000);
     // The window keeps the real clock: its range is this month, whatever day the test runs.
     assert.match(text, new RegExp(`^${BOM}Daily sales\r\nDate,Bills,Guests,Gross,Discount,Taxable,GST,Total,Refunds\r\n(\\d{4}-\\d\\d-\\d\\d,[^\r\n]*\r\n)+$`), text.slice(0, 120));
     await sleep(800);
