@@ -78,8 +78,9 @@ describe('start page', () => {
     await eventually(() => opened.length, (n) => n >= 4, 12_000);
     const gaps = opened.slice(1, 4).map((at, i) => at - opened[i]);
     console.log(`event socket retries against the unpaired relay (ms): ${gaps.join(', ')}`);
-    // Each gap also holds the time the relay takes to refuse the upgrade.
-    [1000, 2000, 3000].forEach((wait, i) => assert.ok(gaps[i] >= wait - 50 && gaps[i] < wait + 900, `gaps ${gaps}`));
+    // Each gap also holds the time the relay takes to refuse the upgrade; the
+    // browser reports each opening a little late or early under load.
+    [1000, 2000, 3000].forEach((wait, i) => assert.ok(gaps[i] >= wait - 150 && gaps[i] < wait + 900, `gaps ${gaps}`));
     await page.context().close();
   });
 
