@@ -6,9 +6,10 @@
 
 namespace vendaro::printing {
 
-boost::asio::awaitable<JobOutcome> print_helper_job(relay::http::StatePtr state, std::vector<std::string> args,
+boost::asio::awaitable<JobOutcome> print_helper_job(std::shared_ptr<const LocalPrinting> printing,
+                                                    relay::http::StatePtr state, std::vector<std::string> args,
                                                     std::optional<std::string> input) {
-  std::shared_ptr<const PrintHelper> helper = state->printing.helper;
+  std::shared_ptr<const PrintHelper> helper = printing->helper;
   if (!helper)
     co_return relay::error_response(501, "LOCAL_PRINTING_UNAVAILABLE",
                                     "Printing on this PC's own printer is not available in this copy of Vendaro.");

@@ -14,7 +14,6 @@
 #include "relay/http/json_body.h"
 #include "relay/http/plain_answers.h"
 #include "relay/http/query.h"
-#include "relay/relay_state.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 
@@ -58,10 +57,10 @@ std::string_view query_of(const Request& request) {
 
 }  // namespace
 
-boost::asio::awaitable<Response> list_printers(StatePtr state, Request) {
-  if (!state->printing.helper)
+boost::asio::awaitable<Response> list_printers(PrintingPtr printing, StatePtr state, Request) {
+  if (!printing->helper)
     co_return relay::json_answer({{"available", false}, {"printers", nlohmann::json::array()}});
-  auto listed = co_await print_helper_job(state, {"list"}, std::nullopt);
+  auto listed = co_await print_helper_job(printing, state, {"list"}, std::nullopt);
   if (auto* refusal = std::get_if<Response>(&listed)) co_return std::move(*refusal);
   auto& answer = std::get<nlohmann::json>(listed);
   nlohmann::json printers = nlohmann::json::array();
@@ -72,25 +71,26 @@ boost::asio::awaitable<Response> list_printers(StatePtr state, Request) {
   co_return relay::json_answer({{"available", true}, {"printers", std::move(printers)}});
 }
 
-boost::asio::awaitable<Response> probe_paper(StatePtr state, Request request) {
+boost::asio::awaitable<Response> probe_paper(PrintingPtr printing, StatePtr state, Request request) {
   std::string fault;
   auto fields = relay::http::query_fields(query_of(request), {"printer"}, &fault);
   if (!fields) co_return relay::http::query_rejected(fault);
   // As decoded, not trimmed (the helper trims); bytes that are not UTF-8
   // cannot be a printer's name and are replaced.
   std::string printer = text::utf8_lossy(fields->at("printer"));
-  auto probed = co_await print_helper_job(state, {"paper", std::move(printer)}, std::nullopt);
+  auto probed = co_await print_helper_job(printing, state, {"paper", std::move(printer)}, std::nullopt);
   if (auto* refusal = std::get_if<Response>(&probed)) co_return std::move(*refusal);
   co_return relay::json_answer(std::get<nlohmann::json>(probed));
 }
 
-boost::asio::awaitable<Response> print_bill_handler(StatePtr state, Request, nlohmann::json body) {
+boost::asio::awaitable<Response> print_bill_handler(PrintingPtr printing, StatePtr state, Request,
+                                                    nlohmann::json body) {
   auto read = read_print_input(body);
   if (auto* fault = std::get_if<std::string>(&read)) co_return relay::http::json_body_mistyped(*fault);
   auto& input = std::get<PrintInput>(read);
 
   // The printer comes from the station's own choice, read at this moment.
-  auto choice = load_settings(state->printing.data_dir);
+  auto choice = load_settings(printing->data_dir);
   if (choice.mode != "local" || choice.printerName.empty())
     co_return relay::error_response(409, "LOCAL_PRINTER_NOT_CHOSEN",
                                     "No printer of this PC is chosen for bills. Open Settings and choose one.");
@@ -113,7 +113,7 @@ boost::asio::awaitable<Response> print_bill_handler(StatePtr state, Request, nlo
   }
 
   auto printed = co_await print_helper_job(
-      state, {"print", choice.printerName, choice.printerKind, std::move(document)}, std::move(text));
+      printing, state, {"print", choice.printerName, choice.printerKind, std::move(document)}, std::move(text));
   if (auto* refusal = std::get_if<Response>(&printed)) co_return std::move(*refusal);
   co_return relay::json_answer({{"printed", true}});
 }

@@ -1,4 +1,9 @@
 #pragma once
+// The printing routes; each is handed this station's printing part, which
+// the relay itself knows nothing of.
+#include <memory>
+
+#include "printing/local_printing.h"
 #include "relay/http/types.h"
 
 namespace vendaro::printing {
@@ -6,11 +11,14 @@ namespace vendaro::printing {
 using relay::http::Request;
 using relay::http::Response;
 using relay::http::StatePtr;
+using PrintingPtr = std::shared_ptr<const LocalPrinting>;
 
-boost::asio::awaitable<Response> list_printers(StatePtr state, Request request);
-boost::asio::awaitable<Response> probe_paper(StatePtr state, Request request);
-boost::asio::awaitable<Response> get_settings(StatePtr state, Request request);
-boost::asio::awaitable<Response> save_settings(StatePtr state, Request request, nlohmann::json body);
-boost::asio::awaitable<Response> print_bill_handler(StatePtr state, Request request, nlohmann::json body);
+boost::asio::awaitable<Response> list_printers(PrintingPtr printing, StatePtr state, Request request);
+boost::asio::awaitable<Response> probe_paper(PrintingPtr printing, StatePtr state, Request request);
+boost::asio::awaitable<Response> get_settings(PrintingPtr printing, StatePtr state, Request request);
+boost::asio::awaitable<Response> save_settings(PrintingPtr printing, StatePtr state, Request request,
+                                               nlohmann::json body);
+boost::asio::awaitable<Response> print_bill_handler(PrintingPtr printing, StatePtr state, Request request,
+                                                    nlohmann::json body);
 
 }  // namespace vendaro::printing

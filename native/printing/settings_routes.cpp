@@ -28,11 +28,11 @@ bool lists_printer(const nlohmann::json& answer, const std::string& name) {
 
 }  // namespace
 
-boost::asio::awaitable<Response> get_settings(StatePtr state, Request) {
-  co_return relay::json_answer(settings_view(state->printing));
+boost::asio::awaitable<Response> get_settings(PrintingPtr printing, StatePtr, Request) {
+  co_return relay::json_answer(settings_view(*printing));
 }
 
-boost::asio::awaitable<Response> save_settings(StatePtr state, Request, nlohmann::json body) {
+boost::asio::awaitable<Response> save_settings(PrintingPtr printing, StatePtr state, Request, nlohmann::json body) {
   auto settings = read_kesta_settings(body);
   if (auto* fault = std::get_if<std::string>(&settings)) co_return relay::http::json_body_mistyped(*fault);
 
@@ -42,7 +42,7 @@ boost::asio::awaitable<Response> save_settings(StatePtr state, Request, nlohmann
   auto choice = std::get<BillPrinterChoice>(std::move(checked));
 
   if (choice.mode == "local") {
-    auto listed = co_await print_helper_job(state, {"list"}, std::nullopt);
+    auto listed = co_await print_helper_job(printing, state, {"list"}, std::nullopt);
     if (auto* refusal = std::get_if<Response>(&listed)) co_return std::move(*refusal);
     if (!lists_printer(std::get<nlohmann::json>(listed), choice.printerName))
       co_return relay::error_response(422, "PRINTER_NOT_FOUND",
@@ -53,9 +53,9 @@ boost::asio::awaitable<Response> save_settings(StatePtr state, Request, nlohmann
   // the save finishes even when the client goes away.
   auto pool = state->blocking;
   auto failure = co_await pool->run(
-      [dir = state->printing.data_dir, choice] { return save_settings_file(dir, choice); });
+      [dir = printing->data_dir, choice] { return save_settings_file(dir, choice); });
   if (failure) co_return relay::error_response(500, "KESTA_ERROR", "Could not save the settings: " + *failure);
-  co_return relay::json_answer(settings_view(state->printing));
+  co_return relay::json_answer(settings_view(*printing));
 }
 
 }  // namespace vendaro::printing

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "pairing/paired_main_pc.h"
-#include "printing/local_printing.h"
 #include "relay/blocking_pool.h"
 #include "relay/fair_rw_lock.h"
 #include "relay/relay_options.h"
@@ -15,15 +14,13 @@ namespace vendaro::relay {
 // The relay's shared state: built once before the port is bound and shared by
 // every handler. Only the contents of main_pc and last_rescan change.
 struct RelayState {
-  RelayState(std::filesystem::path data_dir, printing::LocalPrinting printing,
-             std::shared_ptr<pairing::PairedMainPc> paired, RescanSources rescan)
+  RelayState(std::filesystem::path data_dir, std::shared_ptr<pairing::PairedMainPc> paired,
+             RescanSources rescan)
       : data_dir(std::move(data_dir)),
-        printing(std::move(printing)),
         main_pc(std::move(paired)),
         rescan(std::move(rescan)) {}
 
   const std::filesystem::path data_dir;
-  printing::LocalPrinting printing;
   // The paired main PC, or null while unpaired.
   AsyncRwLock<std::shared_ptr<pairing::PairedMainPc>> main_pc;
   // When the last rescan for the main PC ended; taken only by rediscovery,

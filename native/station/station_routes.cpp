@@ -9,7 +9,7 @@
 
 namespace vendaro::station {
 
-relay::http::RouteTable station_routes() {
+relay::http::RouteTable station_routes(std::shared_ptr<const printing::LocalPrinting> printing) {
   namespace http = relay::http;
   using bhttp = http::bhttp::verb;
   using http::BodyKind;
@@ -26,11 +26,17 @@ relay::http::RouteTable station_routes() {
   json(bhttp::post, "/kesta/pair", pairing::pair_with_main_pc);
   plain(bhttp::post, "/kesta/forget", pairing::forget_pairing);
   plain(bhttp::post, "/kesta/find", pairing::find_main_pc);
-  plain(bhttp::get, "/kesta/printers", printing::list_printers);
-  plain(bhttp::get, "/kesta/paper", printing::probe_paper);
-  plain(bhttp::get, "/kesta/settings", printing::get_settings);
-  json(bhttp::put, "/kesta/settings", printing::save_settings);
-  json(bhttp::post, "/kesta/print", printing::print_bill_handler);
+  // The printing routes get their part of the station with every call.
+  auto with_printing = [printing](auto route) {
+    return [printing, route](http::StatePtr state, http::Request request, auto... body) {
+      return route(printing, std::move(state), std::move(request), std::move(body)...);
+    };
+  };
+  plain(bhttp::get, "/kesta/printers", with_printing(printing::list_printers));
+  plain(bhttp::get, "/kesta/paper", with_printing(printing::probe_paper));
+  plain(bhttp::get, "/kesta/settings", with_printing(printing::get_settings));
+  json(bhttp::put, "/kesta/settings", with_printing(printing::save_settings));
+  json(bhttp::post, "/kesta/print", with_printing(printing::print_bill_handler));
   relay::add_relay_routes(table);
   return table;
 }

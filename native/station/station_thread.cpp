@@ -12,18 +12,18 @@
 
 namespace vendaro::station {
 
-std::shared_ptr<relay::RelayState> station_state(const std::filesystem::path& data_dir,
-                                                 const relay::RelayOptions& options) {
-  printing::LocalPrinting local{data_dir, nullptr};
-  if (auto helper = printing::find_print_helper()) local.helper = std::make_shared<printing::PrintHelper>(*helper);
-  return std::make_shared<relay::RelayState>(data_dir, std::move(local), pairing::load_pairing(data_dir),
-                                             options.rescan);
-}
-
-void run_station(relay::RelayRuntime& runtime, const std::filesystem::path& data_dir, relay::RelayOptions options) {
+void run_station(relay::RelayRuntime& runtime, const std::filesystem::path& data_dir, relay::RelayOptions options,
+                 StationOptions station) {
+  auto local = std::make_shared<printing::LocalPrinting>();
+  local->data_dir = data_dir;
+  if (station.print_helper) {
+    local->helper = *station.print_helper;
+  } else if (auto helper = printing::find_print_helper()) {
+    local->helper = std::make_shared<printing::PrintHelper>(*helper);
+  }
   relay::RelayService service;
-  service.state = station_state(data_dir, options);
-  service.routes = std::make_shared<const relay::http::RouteTable>(station_routes());
+  service.state = std::make_shared<relay::RelayState>(data_dir, pairing::load_pairing(data_dir), options.rescan);
+  service.routes = std::make_shared<const relay::http::RouteTable>(station_routes(std::move(local)));
   runtime.run(std::move(service), std::move(options));
 }
 

@@ -38,11 +38,8 @@ class CupsEnvironment {
 class RealHelper : public ::testing::Test {
  protected:
   void start() {
-    relay::RelayOptions options;
-    options.on_state = [](std::shared_ptr<relay::RelayState> state) {
-      state->printing.helper = std::make_shared<PrintHelper>(OVO_PRINT);
-    };
-    relay_.emplace(data_.path(), options);
+    relay_.emplace(data_.path(), relay::RelayOptions{},
+                   station::StationOptions{std::make_shared<PrintHelper>(OVO_PRINT)});
   }
   test::HttpResponse get(const std::string& target) {
     return test::http_request(relay_->port(), bhttp::verb::get, target);

@@ -52,9 +52,7 @@ class PrintingRelay : public ::testing::Test {
  protected:
   void start(std::shared_ptr<PrintHelper> helper) {
     relay_.reset();
-    relay::RelayOptions options;
-    options.on_state = [helper](std::shared_ptr<relay::RelayState> state) { state->printing.helper = helper; };
-    relay_.emplace(data_.path(), options);
+    relay_.emplace(data_.path(), relay::RelayOptions{}, station::StationOptions{helper});
   }
   void start_with_stand_in(std::chrono::milliseconds limit = 20s) {
     start(std::make_shared<PrintHelper>(stand_in_.path(), limit));

@@ -7,7 +7,8 @@
 
 namespace vendaro::test {
 
-RunningRelay::RunningRelay(std::filesystem::path data_dir, relay::RelayOptions options) {
+RunningRelay::RunningRelay(std::filesystem::path data_dir, relay::RelayOptions options,
+                           station::StationOptions station) {
   std::promise<std::uint16_t> listening;
   auto bound = listening.get_future();
   options.address = "127.0.0.1";
@@ -18,8 +19,8 @@ RunningRelay::RunningRelay(std::filesystem::path data_dir, relay::RelayOptions o
     if (user_state) user_state(s);
   };
   options.on_listening = [&listening](std::uint16_t port) { listening.set_value(port); };
-  thread_ = std::thread([this, dir = std::move(data_dir), options]() mutable {
-    station::run_station(runtime_, dir, std::move(options));
+  thread_ = std::thread([this, dir = std::move(data_dir), options, station]() mutable {
+    station::run_station(runtime_, dir, std::move(options), std::move(station));
   });
   if (bound.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
     runtime_.stop();

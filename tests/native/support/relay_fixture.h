@@ -8,12 +8,14 @@
 #include "relay/relay_options.h"
 #include "relay/relay_state.h"
 #include "relay/serve_relay.h"
+#include "station/station_thread.h"
 
 namespace vendaro::test {
 
 class RunningRelay {
  public:
-  explicit RunningRelay(std::filesystem::path data_dir, relay::RelayOptions options = {});
+  explicit RunningRelay(std::filesystem::path data_dir, relay::RelayOptions options = {},
+                        station::StationOptions station = {});
   ~RunningRelay();
   RunningRelay(const RunningRelay&) = delete;
   RunningRelay& operator=(const RunningRelay&) = delete;
