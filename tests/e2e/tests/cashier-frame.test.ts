@@ -106,10 +106,10 @@ describe('Cashier Control frame and the menu stock panel', () => {
     // Modern for this user only.
     await page.getByRole('button', { name: 'Settings' }).click();
     await page.getByRole('radio', { name: 'Tavolen Modern' }).check();
-    await page.getByRole('note', { name: 'Modern layout' }).waitFor();
+    await page.getByRole('navigation', { name: 'Cashier navigation' }).waitFor();
     assert.equal(await cashierTheme(page), 'blue');
     await page.getByRole('dialog', { name: 'Settings' }).getByRole('button', { name: 'Close' }).click();
-    await shoot(page, 'cashier-modern-standin');
+    await shoot(page, 'cashier-modern');
     await signOut(page);
     assert.equal(await page.evaluate(() => document.documentElement.hasAttribute('data-cashier-control')), false);
 
@@ -119,7 +119,7 @@ describe('Cashier Control frame and the menu stock panel', () => {
     await signOut(page, 'Back to start');
 
     await signIn(page, 'u-owner');
-    await page.getByRole('note', { name: 'Modern layout' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('navigation', { name: 'Cashier navigation' }).waitFor({ timeout: 15_000 });
     assert.equal(await cashierTheme(page), 'blue');
     await page.getByRole('button', { name: 'Settings' }).click();
     await page.getByRole('radio', { name: 'Tavolen Classic' }).check();
