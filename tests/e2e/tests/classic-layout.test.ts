@@ -102,9 +102,15 @@ describe('the Classic layout', () => {
     await tab(page, 'Takeaway').click();
     await page.getByRole('heading', { name: 'Takeaway orders' }).waitFor();
     await shoot(page, 'classic-takeaway');
+    const running = page.getByRole('button', { name: 'Running' });
+    await running.click();
     await tab(page, 'Delivery').click();
     await page.getByRole('heading', { name: 'Delivery orders' }).waitFor();
+    assert.equal(await running.getAttribute('aria-pressed'), 'false', 'each tab has its own toggle');
     await shoot(page, 'classic-delivery');
+    await tab(page, 'Takeaway').click();
+    assert.equal(await running.getAttribute('aria-pressed'), 'true', 'the toggle stays while the layout does');
+    await tab(page, 'Delivery').click();
     const loaded = () => page.getByText('Loading…').waitFor({ state: 'hidden', timeout: 15_000 });
     await tab(page, 'Bills').click();
     await page.getByText(/^\d+ bills? · /).waitFor({ timeout: 15_000 });

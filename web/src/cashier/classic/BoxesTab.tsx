@@ -1,4 +1,3 @@
-import { useState } from 'react';
 import { Activity, Bike, LayoutGrid, Plus, ShoppingBag } from 'lucide-react';
 import type { Order } from '../../api/contract/orders';
 import type { Floor, Table } from '../../api/contract/tables';
@@ -14,6 +13,11 @@ import { OrderTile } from '../../tables/OrderTile';
 import { TileStrip } from '../../ui/TileStrip';
 import { boxesView, floorTiles } from './rules';
 
+export interface BoxChoice {
+  section: string;
+  running: boolean;
+}
+
 /** Takeaway or delivery: the app's orders, the loose orders, then the boxes of the chosen section. */
 export function BoxesTab({
   type,
@@ -26,6 +30,8 @@ export function BoxesTab({
   onOpen,
   onOpenOrder,
   onNew,
+  choice,
+  onChoice,
 }: {
   type: 'takeaway' | 'delivery';
   floors: Floor[];
@@ -38,10 +44,13 @@ export function BoxesTab({
   onOpen: (order: Order) => void;
   onOpenOrder: (orderId: string) => void;
   onNew: (box: Table | null) => void;
+  /** The section chosen and the "Running" toggle of this tab, kept by the layout. */
+  choice: BoxChoice;
+  onChoice: (choice: BoxChoice) => void;
 }) {
   const { can } = useSession();
-  const [section, setSection] = useState('');
-  const [running, setRunning] = useState(false);
+  const { section, running } = choice;
+  const setSection = (id: string) => onChoice({ ...choice, section: id });
   const appCount = waiting + shop.refunds.filter((r) => sectionOf(r) === type).length;
   const view = boxesView(floors, orders, type, section, running, appCount);
   const Icon = type === 'delivery' ? Bike : ShoppingBag;
@@ -68,7 +77,7 @@ export function BoxesTab({
                 className={running ? 'classic-section__running classic-section__running--on' : 'classic-section__running secondary'}
                 aria-pressed={running}
                 title={running ? 'Show every box again' : 'Show only the running orders'}
-                onClick={() => setRunning((r) => !r)}
+                onClick={() => onChoice({ ...choice, running: !running })}
               >
                 <Activity size={16} aria-hidden="true" />
                 <span>Running</span>

@@ -19,7 +19,7 @@ import { reportSeated } from '../api';
 import { useCashierStore, writeClassicState, type ClassicTab } from '../CashierStore';
 import { addTapped, leftTapped, releaseTapped } from '../emptyOrders';
 import { useCashierData, type CashierData } from '../useCashierData';
-import { BoxesTab } from './BoxesTab';
+import { BoxesTab, type BoxChoice } from './BoxesTab';
 import { ClassicOrderScreen } from './ClassicOrderScreen';
 import { DineInTab } from './DineInTab';
 import { classicTabs, shownTab } from './rules';
@@ -52,6 +52,10 @@ export function ClassicLayout() {
   const [reserved, setReserved] = useState<Table | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [seatProblem, setSeatProblem] = useState<SeatProblem | null>(null);
+  const [boxChoice, setBoxChoice] = useState<Record<'takeaway' | 'delivery', BoxChoice>>({
+    takeaway: { section: '', running: false },
+    delivery: { section: '', running: false },
+  });
   const creation = useOrderCreation();
   const tapping = useRef(false);
   const canCreate = can('orders.create');
@@ -198,6 +202,8 @@ export function ClassicLayout() {
       }}
       onPickTable={pickTable}
       onNew={(type, box) => ask({ type, table: box, reservationId: null })}
+      boxChoice={boxChoice}
+      onBoxChoice={(type, choice) => setBoxChoice((all) => ({ ...all, [type]: choice }))}
     >
       {reserved && reserved.reservation && (
         <ReservedTableDialog
@@ -249,6 +255,8 @@ function Tabs({
   onBillRequest,
   onPickTable,
   onNew,
+  boxChoice,
+  onBoxChoice,
   children,
 }: {
   data: CashierData;
@@ -263,6 +271,8 @@ function Tabs({
   onBillRequest: (orderId: string) => void;
   onPickTable: (table: Table) => void;
   onNew: (type: 'takeaway' | 'delivery', box: Table | null) => void;
+  boxChoice: Record<'takeaway' | 'delivery', BoxChoice>;
+  onBoxChoice: (type: 'takeaway' | 'delivery', choice: BoxChoice) => void;
   children: ReactNode;
 }) {
   const { can } = useSession();
@@ -310,6 +320,8 @@ function Tabs({
             onOpen={(order) => onOpen(order.id)}
             onOpenOrder={onOpen}
             onNew={(box) => onNew(current, box)}
+            choice={boxChoice[current]}
+            onChoice={(choice) => onBoxChoice(current, choice)}
           />
         )}
         <Suspense fallback={<p className="muted">Loading…</p>}>
