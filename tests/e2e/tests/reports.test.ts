@@ -210,10 +210,22 @@ describe('POS Report and customer display', () => {
     assert.equal(await display.title(), 'Customer display');
     await shoot(display, 'customer-display-idle');
 
-    // The cashier starts the own UPI QR for T7's bill, as the checkout does.
+    // The cashier takes T7's payment at the checkout and shows the own UPI QR.
+    const till = await context.newPage();
+    await till.clock.install({ time: new Date(NOW) });
+    const query = new URLSearchParams({ screen: 'order', order: 'ord-7', signin: 'priya:priya-pass', look: 'classic' });
+    await till.goto(`${PAGE_ORIGIN}/e2e-harness.html?${query}`);
+    await till.getByRole('button', { name: /^Take payment/ }).click({ timeout: 15_000 });
+    const checkout = till.locator('.dialog.checkout');
+    await checkout.getByRole('radio', { name: 'UPI', exact: true }).click();
+    await checkout.getByRole('radio', { name: 'Own UPI QR' }).click();
+    await checkout.getByRole('button', { name: 'Show UPI QR' }).click();
+    await checkout.getByRole('region', { name: 'UPI QR' }).getByRole('img', { name: 'UPI QR code' }).waitFor({ timeout: 10_000 });
     const cashier = await tokenOf('priya');
     const bill = (await api('GET', '/api/v1/orders/ord-7', undefined, cashier)).body.bill;
-    const qr = (await api('POST', `/api/v1/bills/${bill.id}/upi`, {}, cashier)).body;
+    const qr = (await api('GET', `/api/v1/bills/${bill.id}/upi`, undefined, cashier)).body;
+    assert.equal(qr.status, 'waiting');
+
     const qrImage = display.getByRole('img', { name: 'UPI QR code' });
     await qrImage.waitFor({ timeout: 10_000 });
     assert.match((await qrImage.getAttribute('src'))!, /^data:image\/svg\+xml/);
@@ -227,8 +239,11 @@ describe('POS Report and customer display', () => {
     assert.deepEqual([claimed.status, claimed.claimedVia], ['claimed', 'customer_display']);
     await screenshot(display, 'customer-display-claimed-1366x768');
 
-    const verified = await api('POST', `/api/v1/upi/requests/${qr.id}/verify`, { expectedVersion: claimed.version }, cashier);
-    assert.equal(verified.status, 200, JSON.stringify(verified.body));
+    // The checkout hears the claim and the cashier verifies it there.
+    await checkout.getByText('Customer says paid — check the bank / UPI app').waitFor({ timeout: 10_000 });
+    await checkout.getByRole('button', { name: 'Verify payment' }).click();
+    await checkout.getByRole('heading', { name: 'Payment complete' }).waitFor({ timeout: 10_000 });
+    await till.close();
     await display.getByRole('heading', { name: 'Payment received' }).waitFor({ timeout: 6_000 });
     await display.getByText(`Saffron Table · Bill ${qr.invoiceNumber}`).waitFor();
     await shoot(display, 'customer-display-paid');

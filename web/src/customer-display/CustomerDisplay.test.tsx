@@ -121,15 +121,18 @@ describe('CustomerDisplay', () => {
     expect(screen.getByText('Thank you — the cashier is checking your payment.')).toBeTruthy();
   });
 
-  it('offers no "I have paid" for a gateway payment, and ignores a failed claim', async () => {
+  it.each([
+    ['a gateway payment', { provider: 'paynest', vpa: 'PayNest' }, false],
+    ['the own QR from a main PC that leaves the provider out', { provider: undefined }, true],
+  ])('offers "I have paid" only for the own QR: %s', async (_, over, offered) => {
     fakeServer({
       'GET /api/v1/branding': () => ({ body: {} }),
-      'GET /api/v1/upi/display': () => ({ body: request({ provider: 'paynest', vpa: 'PayNest' }) }),
+      'GET /api/v1/upi/display': () => ({ body: JSON.parse(JSON.stringify(request(over as Partial<UpiRequest>))) }),
     });
     render(<CustomerDisplay />);
     await settle();
     expect(screen.getByRole('status').textContent).toBe('Waiting for payment…');
-    expect(screen.queryByRole('button', { name: 'I have paid' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'I have paid' }) !== null).toBe(offered);
   });
 
   it('draws outside QR markup as an image: its handlers and scripts never run', async () => {

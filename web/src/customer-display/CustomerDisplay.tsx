@@ -34,7 +34,8 @@ function Done({ request }: { request: UpiRequest }) {
 }
 
 function Paying({ request, busy, onClaim }: { request: UpiRequest; busy: boolean; onClaim: () => void }) {
-  const gateway = request.provider !== '';
+  // Only a named provider is a gateway: an answer without the field is the own QR.
+  const gateway = typeof request.provider === 'string' && request.provider !== '';
   const claimed = !gateway && request.status === 'claimed';
   return (
     <main className="customer-display customer-display--paying" aria-label={DISPLAY_TITLE}>
