@@ -203,6 +203,19 @@ struct PrivateNetwork : ::testing::Test {
   const TestCert cert = make_cert();
   std::uint16_t port = 0;
   ManualClock clock;
+  // Whether this namespace has a neighbour entry for a 10.77.0.x address
+  // other than the main PC's: a probe has sent to an absent host.
+  static bool probing_absent_hosts() {
+    std::ifstream arp("/proc/net/arp");
+    std::string line;
+    std::getline(arp, line);  // heading
+    while (std::getline(arp, line)) {
+      std::string address = line.substr(0, line.find(' '));
+      if (address.rfind("10.77.0.", 0) == 0 && address != MAIN_PC) return true;
+    }
+    return false;
+  }
+
   relay::RelayOptions real_adapters() {
     relay::RelayOptions options;  // the platform's adapter listing
     options.rescan.clock = [this] { return clock.now(); };
@@ -347,7 +360,12 @@ TEST_F(PrivateNetwork, AbandonedRunLeavesEverythingAsItWas) {
     const std::string request = "POST /kesta/find HTTP/1.1\r\nHost: 127.0.0.1:" +
                                 std::to_string(station.relay.port()) + "\r\nContent-Length: 0\r\n\r\n";
     boost::asio::write(socket, boost::asio::buffer(request));
-    std::this_thread::sleep_for(300ms);  // the first 48 probes are waiting
+    // Hang up as soon as the probes are out: the kernel is asking the network
+    // for the first absent candidates (a slow machine must not eat up the
+    // 700 ms before 10.77.0.50 would be probed).
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!probing_absent_hosts() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+    ASSERT_TRUE(probing_absent_hosts());
   }
   std::this_thread::sleep_for(1500ms);  // long past the point 10.77.0.50 would have been probed
   EXPECT_EQ(main_pc.handshakes(), 0);
