@@ -173,6 +173,12 @@ describe('outside orders at the till', () => {
     await page.getByRole('button', { name: 'Finished' }).click();
     const expired = page.getByRole('article', { name: 'Zomato order 202' });
     await expired.getByText('Not accepted in time; the platform has given up on it.').waitFor();
+    await page.getByRole('button', { name: 'Open orders' }).click();
+    // The late order raised the pop-up again; "Later" only closes it.
+    await popup.getByRole('button', { name: 'Later' }).click();
+    await popup.waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Finished' }).click();
+    await expired.waitFor();
     await shoot('platform-finished');
     await page.getByRole('button', { name: 'Open orders' }).click();
   });
@@ -348,6 +354,14 @@ describe('outside orders at the till', () => {
     await p.locator('#ln-user').selectOption('u-cashier');
     await p.getByLabel('PIN', { exact: true }).fill('1357');
     await p.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /^Delivery/ }).click({ timeout: 15_000 });
+    await p.getByRole('region', { name: 'Swiggy and Zomato orders' }).waitFor({ timeout: 15_000 });
+    // The quiet panel keeps to its share of the height: the boxes below stay reachable at 1366×768.
+    for (const [width, height] of SIZES) {
+      await p.setViewportSize({ width, height });
+      await p.waitForTimeout(250);
+      await screenshot(p, `outside-classic-delivery-tab-${width}x${height}`);
+    }
+    await p.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
     await p.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: /#1012/ }).click({ timeout: 15_000 });
     const bar = p.locator('.delivery-bar');
     await bar.getByText('Delivery charge').waitFor({ timeout: 15_000 });

@@ -63,7 +63,7 @@ export function OnlineOrdersPanel({ onOpenOrder, quiet = false }: { onOpenOrder?
   if (platforms.length === 0 && orders !== null && orders.length === 0 && filter === 'open' && error === null) return null;
 
   return (
-    <section className="online-panel" aria-label="Swiggy and Zomato orders">
+    <section className={quiet ? 'online-panel online-panel--quiet' : 'online-panel'} aria-label="Swiggy and Zomato orders">
       <h2 className="online-panel__title">
         <Store size={18} aria-hidden="true" /> Swiggy &amp; Zomato orders
       </h2>
