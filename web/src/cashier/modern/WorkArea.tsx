@@ -297,7 +297,7 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
             <AppOrdersSection section={section} orders={orders} refunds={refunds} refundsStale={shop.refundsStale} onChanged={onChanged} />
           )}
           cashPanel={<RiderCashPanel refreshKey={data.counters.tables} />}
-          platformPanel={<OnlineOrdersPanel onOpenOrder={openById} />}
+          platformPanel={<OnlineOrdersPanel quiet onOpenOrder={openById} />}
         />
       );
       break;
