@@ -258,7 +258,7 @@ describe('Modern layout and shifts', () => {
     await page.waitForTimeout(500);
     await shoot(page, 'modern-qr-orders');
     await nav(page, 'Reports').click();
-    await page.getByRole('note').first().waitFor();
+    await page.getByRole('region', { name: 'Sales summary' }).getByRole('group', { name: 'Bills' }).waitFor({ timeout: 15_000 });
     await shoot(page, 'modern-reports');
 
     // A waiter's bill request, taken from the bar: its order on the Menu page with the checkout open.

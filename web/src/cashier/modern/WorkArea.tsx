@@ -39,7 +39,7 @@ import { CashierPage } from './CashierPage';
 import { LeftOpenList } from './LeftOpenList';
 import { toHome, toOrder, toOrderId, toOrderType, toPage, toTable } from './navigation';
 import { reprintBill } from './reprint';
-import { ReportsStandIn } from './StandInPages';
+import { ReportsPage } from './ReportsPage';
 import type { CashierData } from '../useCashierData';
 import type { CategoryView } from './useCategoryView';
 import type { QuickBills } from './useQuickBills';
@@ -323,7 +323,7 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
       );
       break;
     case 'reports':
-      content = <ReportsStandIn />;
+      content = <ReportsPage />;
       break;
   }
 
