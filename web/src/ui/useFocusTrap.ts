@@ -25,7 +25,12 @@ function onFocusIn(event: FocusEvent) {
   const box = top();
   const target = event.target as Node | null;
   if (!box || !target || box.contains(target)) return;
-  (focusables(box)[0] ?? box).focus();
+  // A Tab the key handler did not see (WebKitGTK names Shift+Tab apart) left
+  // the box: leaving backwards from its start wraps to its end.
+  const items = focusables(box);
+  const from = event.relatedTarget;
+  const backwards = items.length > 1 && (from === items[0] || from === box);
+  (backwards ? items[items.length - 1] : (items[0] ?? box)).focus();
 }
 
 function onKeyDown(event: KeyboardEvent) {

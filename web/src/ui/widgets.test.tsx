@@ -80,6 +80,19 @@ describe('Dialog focus', () => {
     expect(document.activeElement).toBe(opener);
   });
 
+  it('wraps a Tab the key handler never saw: back from the start to the end, forward from the end to the start', () => {
+    render(<Opener />);
+    fireEvent.click(screen.getByRole('button', { name: 'open' }));
+    const close = screen.getByRole('button', { name: 'Close' });
+    const save = screen.getByRole('button', { name: 'Save' });
+    const elsewhere = screen.getByRole('button', { name: 'elsewhere' });
+    close.focus();
+    elsewhere.focus();
+    expect(document.activeElement).toBe(save);
+    elsewhere.focus();
+    expect(document.activeElement).toBe(close);
+  });
+
   it('leaves the focus on a field that takes it by itself, and still returns it to the opener', () => {
     render(<Opener autoFocusField />);
     const opener = screen.getByRole('button', { name: 'open' });
