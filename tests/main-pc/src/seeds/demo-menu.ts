@@ -68,7 +68,7 @@ export function seedDemoMenu(r: Restaurant): void {
   r.vegMode = { on: false, sectionId: 'ks-veg' };
   r.menu = {
     categories,
-    items: items.map((spec, index) => item(spec, index + 1)),
+    items: items.map((given, index) => item(given, index + 1)),
     priceTypes: [
       { id: 'pt-corporate', name: 'Corporate', color: '#0ea5e9', isActive: true },
       { id: 'pt-staff', name: 'Staff meal', color: '#a855f7', isActive: true },

@@ -14,16 +14,16 @@ interface FloorSpec {
   inactive?: number[];
 }
 
-export function addFloors(r: Restaurant, specs: FloorSpec[]): void {
-  for (const spec of specs) {
-    r.floors.push({ id: spec.id, name: spec.name, kind: spec.kind, isAc: spec.isAc });
-    for (let i = 1; i <= spec.count; i += 1) {
+export function addFloors(r: Restaurant, givens: FloorSpec[]): void {
+  for (const given of givens) {
+    r.floors.push({ id: given.id, name: given.name, kind: given.kind, isAc: given.isAc });
+    for (let i = 1; i <= given.count; i += 1) {
       const table: TableRecord = {
-        id: `${spec.id}-${i}`.replace(/^fl-/, 't-'),
-        name: `${spec.prefix}${i}`,
-        seats: spec.seats(i),
-        floorId: spec.id,
-        isActive: !(spec.inactive ?? []).includes(i),
+        id: `${given.id}-${i}`.replace(/^fl-/, 't-'),
+        name: `${given.prefix}${i}`,
+        seats: given.seats(i),
+        floorId: given.id,
+        isActive: !(given.inactive ?? []).includes(i),
         parentTableId: null,
       };
       r.tables.push(table);

@@ -24,7 +24,7 @@ export function seedLargeMenu(r: Restaurant): void {
       const [dish, foodType] = DISHES[i];
       const n = c * 20 + i + 1;
       const price = rand.int(6, 90) * 5;
-      const spec: ItemSpec = {
+      const given: ItemSpec = {
         id: `it-${n}`,
         name: `${STYLES[c]} ${dish}`,
         categoryId: categories[c].id,
@@ -37,17 +37,17 @@ export function seedLargeMenu(r: Restaurant): void {
         rates: channelRates(price),
       };
       if (n % 3 === 0) {
-        spec.variants = [
+        given.variants = [
           { id: `va-${n}-half`, name: 'Half', price: Math.round(price * 0.6) },
           { id: `va-${n}-full`, name: 'Full', price },
         ];
       }
-      if (n % 4 === 0) spec.groups = foodType === 'veg' ? ['mg-extras', 'mg-dips'] : ['mg-spice', 'mg-dips'];
-      if (n % 7 === 0) spec.typeRates = { 'pt-corporate': Math.round(price * 0.9) };
-      items.push(spec);
+      if (n % 4 === 0) given.groups = foodType === 'veg' ? ['mg-extras', 'mg-dips'] : ['mg-spice', 'mg-dips'];
+      if (n % 7 === 0) given.typeRates = { 'pt-corporate': Math.round(price * 0.9) };
+      items.push(given);
     }
   }
   r.menu.categories = categories;
-  r.menu.items = items.map((spec, index) => item(spec, index + 1));
+  r.menu.items = items.map((given, index) => item(given, index + 1));
   r.menu.customizations = [];
 }

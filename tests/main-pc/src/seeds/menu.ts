@@ -47,40 +47,40 @@ export interface VariantSpec {
 const inRupees = <K extends string>(map: Partial<Record<K, number>> = {}) =>
   Object.fromEntries(Object.entries(map).map(([k, v]) => [k, rupees(v as number)])) as Partial<Record<K, number>>;
 
-export function variant(spec: VariantSpec): MenuVariant {
+export function variant(given: VariantSpec): MenuVariant {
   return {
-    id: spec.id,
-    name: spec.name,
-    ...(spec.inactive ? { isActive: false } : {}),
-    priceMinor: spec.price === null ? null : rupees(spec.price),
-    rates: inRupees(spec.rates),
-    typeRates: inRupees(spec.typeRates) as Record<string, number>,
+    id: given.id,
+    name: given.name,
+    ...(given.inactive ? { isActive: false } : {}),
+    priceMinor: given.price === null ? null : rupees(given.price),
+    rates: inRupees(given.rates),
+    typeRates: inRupees(given.typeRates) as Record<string, number>,
     typeRatesNonAc: {},
     acUnset: false,
   };
 }
 
-export function item(spec: ItemSpec, sortOrder: number): MenuItem {
+export function item(given: ItemSpec, sortOrder: number): MenuItem {
   return {
-    id: spec.id,
-    name: spec.name,
-    categoryId: spec.categoryId,
-    shortCode: spec.shortCode ?? null,
-    barcode: spec.barcode ?? null,
-    foodType: spec.foodType,
-    isActive: !spec.inactive,
-    isAvailable: !spec.soldOut,
-    imageId: spec.image ? `img-${spec.id.replace(/^it-/, '')}` : null,
-    description: spec.description ?? null,
-    kitchenSectionId: spec.section,
+    id: given.id,
+    name: given.name,
+    categoryId: given.categoryId,
+    shortCode: given.shortCode ?? null,
+    barcode: given.barcode ?? null,
+    foodType: given.foodType,
+    isActive: !given.inactive,
+    isAvailable: !given.soldOut,
+    imageId: given.image ? `img-${given.id.replace(/^it-/, '')}` : null,
+    description: given.description ?? null,
+    kitchenSectionId: given.section,
     sortOrder,
-    priceMinor: spec.price === null ? null : rupees(spec.price),
-    rates: inRupees(spec.rates),
-    typeRates: inRupees(spec.typeRates) as Record<string, number>,
-    typeRatesNonAc: inRupees(spec.typeRatesNonAc) as Record<string, number>,
-    acUnset: spec.acUnset ?? false,
-    variants: (spec.variants ?? []).map(variant),
-    modifierGroupIds: spec.groups ?? [],
+    priceMinor: given.price === null ? null : rupees(given.price),
+    rates: inRupees(given.rates),
+    typeRates: inRupees(given.typeRates) as Record<string, number>,
+    typeRatesNonAc: inRupees(given.typeRatesNonAc) as Record<string, number>,
+    acUnset: given.acUnset ?? false,
+    variants: (given.variants ?? []).map(variant),
+    modifierGroupIds: given.groups ?? [],
   };
 }
 

@@ -30,13 +30,13 @@ export interface SeedOrder {
   billRequested?: boolean;
 }
 
-function seedLine(r: Restaurant, order: OrderRecord, spec: SeedLine, at: number): LineRecord {
-  const item = r.menu.items.find((i) => i.id === spec.item);
-  if (!item) throw new Error(`seed: no menu item ${spec.item}`);
-  const variant = spec.variant ? (item.variants.find((v) => v.id === spec.variant) ?? null) : (item.variants.find((v) => v.isActive !== false) ?? null);
+function seedLine(r: Restaurant, order: OrderRecord, given: SeedLine, at: number): LineRecord {
+  const item = r.menu.items.find((i) => i.id === given.item);
+  if (!item) throw new Error(`seed: no menu item ${given.item}`);
+  const variant = given.variant ? (item.variants.find((v) => v.id === given.variant) ?? null) : (item.variants.find((v) => v.isActive !== false) ?? null);
   const groups = r.menu.modifierGroups.filter((g) => item.modifierGroupIds.includes(g.id));
   // Without a choice, the first options of each group that needs one.
-  const wanted = spec.modifiers ?? groups.flatMap((g) => g.modifiers.slice(0, g.minSelect).map((m) => m.id));
+  const wanted = given.modifiers ?? groups.flatMap((g) => g.modifiers.slice(0, g.minSelect).map((m) => m.id));
   const mods = groups.flatMap((g) => g.modifiers).filter((m) => wanted.includes(m.id));
   const price = itemPrice(item, variant, order.priceChannel, order.priceTypeId, false) ?? 25000;
   return {
@@ -47,12 +47,12 @@ function seedLine(r: Restaurant, order: OrderRecord, spec: SeedLine, at: number)
     itemName: item.name,
     variantName: variant?.name ?? null,
     modifiers: mods.map((m) => ({ id: m.id, name: m.name, priceMinor: m.priceMinor })),
-    notes: spec.notes ?? '',
-    quantity: spec.quantity,
+    notes: given.notes ?? '',
+    quantity: given.quantity,
     unitPriceMinor: price,
     modifiersPriceMinor: mods.reduce((a, m) => a + m.priceMinor, 0),
-    status: spec.status ?? 'sent',
-    held: spec.held ?? false,
+    status: given.status ?? 'sent',
+    held: given.held ?? false,
     priceByHand: itemPrice(item, variant, order.priceChannel, order.priceTypeId, false) === null,
     foodType: item.foodType as LineRecord['foodType'],
     cancelReason: '',
@@ -66,38 +66,38 @@ function seedLine(r: Restaurant, order: OrderRecord, spec: SeedLine, at: number)
  * An order as the till would have left it: its lines in their kitchen
  * states, a ticket for what was sent, and a bill (paid or not) when asked.
  */
-export function seedOrder(r: Restaurant, spec: SeedOrder): OrderRecord {
-  const at = r.clock.now() - spec.minutesAgo * 60_000;
-  const platform = spec.platform ? r.platforms.find((p) => p.id === spec.platform!.id) : undefined;
+export function seedOrder(r: Restaurant, given: SeedOrder): OrderRecord {
+  const at = r.clock.now() - given.minutesAgo * 60_000;
+  const platform = given.platform ? r.platforms.find((p) => p.id === given.platform!.id) : undefined;
   const order = newOrder(r, {
-    orderType: spec.type,
-    createdById: spec.by,
-    tableId: spec.table ?? null,
-    guests: spec.guests ?? (spec.type === 'dine_in' ? 2 : null),
-    customerName: spec.customer?.name ?? null,
-    customerPhone: spec.customer?.phone ?? null,
-    deliveryAddress: spec.customer?.address ?? null,
-    priceTypeId: spec.priceTypeId ?? null,
+    orderType: given.type,
+    createdById: given.by,
+    tableId: given.table ?? null,
+    guests: given.guests ?? (given.type === 'dine_in' ? 2 : null),
+    customerName: given.customer?.name ?? null,
+    customerPhone: given.customer?.phone ?? null,
+    deliveryAddress: given.customer?.address ?? null,
+    priceTypeId: given.priceTypeId ?? null,
     source: platform ? (platform.legacySource as OrderRecord['source']) : 'direct',
     platformId: platform?.id ?? null,
     platformName: platform?.name ?? null,
-    platformOrderNo: spec.platform?.orderNo ?? null,
+    platformOrderNo: given.platform?.orderNo ?? null,
     createdAt: at,
   });
-  order.lines = spec.lines.map((l) => seedLine(r, order, l, at));
+  order.lines = given.lines.map((l) => seedLine(r, order, l, at));
   const sent = order.lines.filter((l) => l.status !== 'new' && l.status !== 'cancelled');
-  if (sent.length > 0) newTicket(r, order, spec.by, sent, { createdAt: at + 60_000 });
-  if (spec.billRequested) {
+  if (sent.length > 0) newTicket(r, order, given.by, sent, { createdAt: at + 60_000 });
+  if (given.billRequested) {
     const id = r.nextId('breq');
     order.billRequest = { id, status: 'pending', acceptedByName: null };
-    r.billRequests.push({ id, orderId: order.id, status: 'pending', requestedById: spec.by, requestedAt: at + spec.minutesAgo * 50_000, acceptedByName: null, reason: '' });
+    r.billRequests.push({ id, orderId: order.id, status: 'pending', requestedById: given.by, requestedAt: at + given.minutesAgo * 50_000, acceptedByName: null, reason: '' });
   }
-  if (spec.bill) {
-    const bill = makeBill(r, order, spec.by, billedLines(r, order), false);
-    bill.createdAt = at + spec.minutesAgo * 30_000;
-    const method = spec.bill.paidWith ? r.billing.paymentMethods.find((m) => m.id === spec.bill!.paidWith) : undefined;
+  if (given.bill) {
+    const bill = makeBill(r, order, given.by, billedLines(r, order), false);
+    bill.createdAt = at + given.minutesAgo * 30_000;
+    const method = given.bill.paidWith ? r.billing.paymentMethods.find((m) => m.id === given.bill!.paidWith) : undefined;
     if (method) {
-      addPayment(r, bill, method, bill.totals.totalMinor, spec.bill.tenderedMinor ?? null, method.kind === 'upi' ? `UPI${400000 + bill.billNo}` : null, spec.by);
+      addPayment(r, bill, method, bill.totals.totalMinor, given.bill.tenderedMinor ?? null, method.kind === 'upi' ? `UPI${400000 + bill.billNo}` : null, given.by);
       bill.status = 'paid';
       order.status = 'completed';
       order.closedAt = bill.createdAt + 120_000;
@@ -114,7 +114,7 @@ export function seedDemoOrders(r: Restaurant): void {
     { type: 'takeaway', by: 'u-cashier', minutesAgo: 180, customer: { name: 'Kavya Menon', phone: '98450 12345' }, lines: [{ item: 'it-chicken-biryani', quantity: 2, variant: 'va-cb-full' }], bill: { paidWith: 'pm-upi' } },
     { type: 'dine_in', table: 't-garden-2', guests: 4, by: 'u-manager', minutesAgo: 150, lines: [{ item: 'it-paneer-butter', quantity: 1 }, { item: 'it-butter-naan', quantity: 4 }, { item: 'it-dal-makhani', quantity: 1 }, { item: 'it-lassi', quantity: 2, variant: 'va-lassi-large' }], bill: { paidWith: 'pm-card' } },
   ];
-  for (const spec of closed) seedOrder(r, spec);
+  for (const given of closed) seedOrder(r, given);
 
   const open: SeedOrder[] = [
     // Preparing.
@@ -133,5 +133,5 @@ export function seedDemoOrders(r: Restaurant): void {
     { type: 'delivery', by: 'u-cashier', minutesAgo: 18, platform: { id: 'dp-swiggy', orderNo: '4521786' }, lines: [{ item: 'it-chicken-biryani', quantity: 2, variant: 'va-cb-full', status: 'preparing' }, { item: 'it-gulab-jamun', quantity: 2, status: 'sent' }] },
     { type: 'delivery', table: 't-delivery-1', by: 'u-cashier', minutesAgo: 9, customer: { name: 'Sneha Iyer', phone: '98860 44556', address: '4th Cross, 6th Block, Koramangala' }, lines: [{ item: 'it-masala-dosa', quantity: 3, modifiers: ['mod-butter'], status: 'sent' }, { item: 'it-filter-coffee', quantity: 3, modifiers: ['mod-sugar-normal'], status: 'sent' }] },
   ];
-  for (const spec of open) seedOrder(r, spec);
+  for (const given of open) seedOrder(r, given);
 }

@@ -5,7 +5,7 @@ import { seeded } from './random.ts';
 
 type CustomerSpec = Partial<CustomerRecord> & Pick<CustomerRecord, 'name'>;
 
-function addCustomer(r: Restaurant, spec: CustomerSpec): CustomerRecord {
+function addCustomer(r: Restaurant, given: CustomerSpec): CustomerRecord {
   const record: CustomerRecord = {
     id: r.nextId('cust'),
     phone: null,
@@ -20,7 +20,7 @@ function addCustomer(r: Restaurant, spec: CustomerSpec): CustomerRecord {
     balanceMinor: 0,
     earlierOrders: 0,
     createdAt: r.clock.now() - 90 * 24 * 60 * 60 * 1000,
-    ...spec,
+    ...given,
   };
   r.customers.push(record);
   return record;
@@ -43,8 +43,8 @@ const MINUTE = 60_000;
 /** The next full half hour from now, plus `minutes`. */
 const slot = (r: Restaurant, minutes: number) => Math.ceil(r.clock.now() / (30 * MINUTE)) * 30 * MINUTE + minutes * MINUTE;
 
-function addBooking(r: Restaurant, spec: Omit<BookingRecord, 'id' | 'status' | 'orderId' | 'phone' | 'notes'> & Partial<BookingRecord>): void {
-  r.bookings.push({ id: r.nextId('res'), status: 'booked', orderId: null, phone: null, notes: null, ...spec });
+function addBooking(r: Restaurant, given: Omit<BookingRecord, 'id' | 'status' | 'orderId' | 'phone' | 'notes'> & Partial<BookingRecord>): void {
+  r.bookings.push({ id: r.nextId('res'), status: 'booked', orderId: null, phone: null, notes: null, ...given });
 }
 
 /** Saffron Table's regulars, its riders and tonight's bookings. */

@@ -174,35 +174,35 @@ function payment(r: Restaurant, kind: PaymentRecord['kind'], methodId: string, a
  */
 export function seedSalesHistory(r: Restaurant): void {
   const today = businessDate(r.clock.now());
-  const orders = HISTORY.map((spec) => ({ spec, date: addDays(today, -spec.day), at: 0 }));
-  for (const o of orders) o.at = momentOn(o.date, o.spec.at[0], o.spec.at[1]);
+  const orders = HISTORY.map((given) => ({ given, date: addDays(today, -given.day), at: 0 }));
+  for (const o of orders) o.at = momentOn(o.date, o.given.at[0], o.given.at[1]);
   orders.sort((a, b) => a.at - b.at);
-  orders.forEach(({ spec, date, at }, index) => {
-    const source = spec.source ?? 'direct';
-    const platform = spec.platform ? r.platforms.find((p) => p.id === spec.platform!.id) : undefined;
-    const cashier = spec.cashier ?? 'u-cashier';
+  orders.forEach(({ given, date, at }, index) => {
+    const source = given.source ?? 'direct';
+    const platform = given.platform ? r.platforms.find((p) => p.id === given.platform!.id) : undefined;
+    const cashier = given.cashier ?? 'u-cashier';
     const order: OrderRecord = {
       id: r.nextId('hord'),
       version: 1,
       orderNumber: 1001 - orders.length + index,
-      orderType: spec.type,
+      orderType: given.type,
       status: 'completed',
       source,
       platformId: platform?.id ?? null,
       platformName: platform?.name ?? null,
-      platformOrderNo: spec.platform?.orderNo ?? null,
-      tableId: spec.table ?? null,
+      platformOrderNo: given.platform?.orderNo ?? null,
+      tableId: given.table ?? null,
       mergeLabel: null,
-      guests: spec.guests ?? (spec.type === 'dine_in' ? 2 : null),
+      guests: given.guests ?? (given.type === 'dine_in' ? 2 : null),
       customerId: null,
-      customerName: spec.customer?.name ?? null,
-      customerPhone: spec.customer?.phone ?? null,
-      deliveryAddress: spec.customer?.address ?? null,
+      customerName: given.customer?.name ?? null,
+      customerPhone: given.customer?.phone ?? null,
+      deliveryAddress: given.customer?.address ?? null,
       notes: null,
-      priceTypeId: spec.priceTypeId ?? null,
+      priceTypeId: given.priceTypeId ?? null,
       priceChannel: null,
       createdAt: at,
-      createdById: spec.by,
+      createdById: given.by,
       closedAt: at + 75 * 60_000,
       lines: [],
       billId: null,
@@ -212,54 +212,54 @@ export function seedSalesHistory(r: Restaurant): void {
       batches: 0,
       deliveryPersonId: null,
       deliveryPersonName: null,
-      deliveryStatus: spec.type === 'delivery' ? 'delivered' : null,
-      deliveredAt: spec.type === 'delivery' ? at + 50 * 60_000 : null,
+      deliveryStatus: given.type === 'delivery' ? 'delivered' : null,
+      deliveredAt: given.type === 'delivery' ? at + 50 * 60_000 : null,
       deliveryPayment: null,
       customerCredit: false,
     };
     order.priceChannel = channelFor(r, order.orderType, order.tableId, source);
     r.orders.set(order.id, order);
 
-    order.lines = spec.dishes.map((dish) => historyLine(r, order, dish, at + 40 * 60_000));
-    const cancelled = (spec.cancelled ?? []).map((c) => {
+    order.lines = given.dishes.map((dish) => historyLine(r, order, dish, at + 40 * 60_000));
+    const cancelled = (given.cancelled ?? []).map((c) => {
       const line = historyLine(r, order, c.dish, at + 20 * 60_000);
       Object.assign(line, { status: 'cancelled', cancelReason: c.reason, cancelledById: c.by, cancelApprovedById: c.approvedBy ?? null });
       return { line, c };
     });
     order.lines.push(...cancelled.map((x) => x.line));
     const sentWithMain = cancelled.filter((x) => x.c.sent && !x.c.ownTicket).map((x) => x.line);
-    historyTicket(r, order, date, spec.by, [...order.lines.filter((l) => l.status === 'served'), ...sentWithMain], at + 60_000);
+    historyTicket(r, order, date, given.by, [...order.lines.filter((l) => l.status === 'served'), ...sentWithMain], at + 60_000);
     // A second round that the kitchen never made: every dish on it was taken off.
     const ownTicket = cancelled.filter((x) => x.c.ownTicket).map((x) => x.line);
-    if (ownTicket.length > 0) historyTicket(r, order, date, spec.by, ownTicket, at + 10 * 60_000);
+    if (ownTicket.length > 0) historyTicket(r, order, date, given.by, ownTicket, at + 10 * 60_000);
 
     const billAt = at + 60 * 60_000;
-    if (spec.voided) {
+    if (given.voided) {
       const first = historyBill(r, order, cashier, billAt - 10 * 60_000, undefined);
       first.status = 'void';
-      first.voidReason = spec.voided.reason;
-      first.voidedById = spec.voided.by;
+      first.voidReason = given.voided.reason;
+      first.voidedById = given.voided.by;
       first.voidedAt = billAt - 5 * 60_000;
     }
-    const bill = historyBill(r, order, cashier, billAt, spec.discount);
+    const bill = historyBill(r, order, cashier, billAt, given.discount);
     let left = bill.totals.totalMinor;
-    spec.pay.forEach((method, i) => {
-      const amount = i === spec.pay.length - 1 ? left : Math.round(left / 2 / 100) * 100;
+    given.pay.forEach((method, i) => {
+      const amount = i === given.pay.length - 1 ? left : Math.round(left / 2 / 100) * 100;
       left -= amount;
       if (amount > 0) bill.payments.push(payment(r, 'payment', method, amount, billAt + 60_000, cashier));
     });
     bill.paidMinor = bill.totals.totalMinor;
     bill.status = 'paid';
-    if (spec.refund) {
-      bill.payments.push(payment(r, 'refund', spec.refund.method, spec.refund.amountMinor, billAt + 30 * 60_000, spec.refund.by, spec.refund.reason));
-      bill.refundedMinor = spec.refund.amountMinor;
+    if (given.refund) {
+      bill.payments.push(payment(r, 'refund', given.refund.method, given.refund.amountMinor, billAt + 30 * 60_000, given.refund.by, given.refund.reason));
+      bill.refundedMinor = given.refund.amountMinor;
       bill.status = bill.refundedMinor >= bill.paidMinor ? 'refunded' : 'partially_refunded';
     }
-    if (spec.rating !== undefined) {
-      r.feedback.push({ id: r.nextId('hfb'), billId: bill.id, rating: spec.rating, comment: '', byId: cashier, at: billAt + 5 * 60_000 });
+    if (given.rating !== undefined) {
+      r.feedback.push({ id: r.nextId('hfb'), billId: bill.id, rating: given.rating, comment: '', byId: cashier, at: billAt + 5 * 60_000 });
     }
-    if (spec.delivery) {
-      const d = spec.delivery;
+    if (given.delivery) {
+      const d = given.delivery;
       r.deliveryFees.set(order.id, {
         orderId: order.id,
         method: d.method,
