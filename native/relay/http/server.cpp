@@ -44,6 +44,10 @@ constexpr std::uint32_t HEADER_LIMIT = 64 * 1024;
 // connection is closed instead.
 constexpr std::uint64_t DROPPED_BODY_LIMIT = 2'097'152;
 
+// Room for each read of a body: the buffer only grows when full, and a body
+// read into what the head left (512 bytes) took thousands of reads per MiB.
+constexpr std::size_t BODY_READ_SIZE = 64 * 1024;
+
 constexpr auto LINGER_TIME = std::chrono::seconds(5);
 constexpr std::size_t LINGER_BYTES = 64 * 1024 * 1024;
 
@@ -86,7 +90,10 @@ asio::awaitable<BodyOutcome> read_body(beast::tcp_stream& stream, beast::flat_bu
   }
   // Trailers of a chunked body land among the fields; they are dropped.
   const auto header_fields = std::distance(parser.get().begin(), parser.get().end());
+  const auto length = parser.content_length();
+  if (!length || *length > buffer.size()) buffer.reserve(BODY_READ_SIZE);
   auto [ec, n] = co_await bhttp::async_read(stream, buffer, parser, nothrow);
+  buffer.shrink_to_fit();
   if (ec == bhttp::error::body_limit) co_return BodyOutcome{BodyRead::too_large, {}};
   if (ec) co_return BodyOutcome{BodyRead::unreadable, ec.message()};
   auto& fields = parser.get().base();

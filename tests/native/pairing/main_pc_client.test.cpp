@@ -90,6 +90,45 @@ TEST(MainPcClient, GetWithoutBodyKeepsAnOwnAcceptAndReusesTheConnection) {
   EXPECT_EQ(server.connections(), 1);
 }
 
+// Transfers reuse the client's handles: nothing of one request (method,
+// body, headers) may reach the next.
+TEST(MainPcClient, EachRequestCarriesOnlyItsOwnMethodBodyAndHeaders) {
+  const auto cert = test::make_cert();
+  TlsTestServer server(cert, [](const ServedRequest& r) { return ServedAnswer{200, {}, r.method}; });
+  auto client = client_for(cert.fingerprint);
+  const auto big = std::make_shared<const std::string>(300000, 'x');
+  struct Case {
+    std::string method;
+    std::shared_ptr<const std::string> body;
+    HeaderList headers;
+  };
+  const std::vector<Case> cases = {
+      {"POST", std::make_shared<const std::string>("{\"a\":1}"), {{"Content-Type", "application/json"}, {"X-Once", "1"}}},
+      {"GET", nullptr, {}},
+      {"PUT", big, {}},
+      {"DELETE", nullptr, {}},
+      {"POST", big, {{"X-Other", "2"}}},
+      {"GET", nullptr, {}},
+  };
+  for (const auto& c : cases) {
+    MainPcRequest request{.method = c.method, .url = url(server.port()), .headers = c.headers, .body = c.body};
+    EXPECT_EQ(answer_of(send(client, request)).body, c.method);
+  }
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].method, cases[i].method);
+    EXPECT_EQ(seen[i].body, cases[i].body ? *cases[i].body : "");
+    EXPECT_EQ(seen[i].header_count("content-length"), cases[i].body ? 1 : 0);
+    EXPECT_EQ(seen[i].header_count("content-type"), i == 0 ? 1 : 0);
+    EXPECT_EQ(seen[i].header_count("x-once"), i == 0 ? 1 : 0);
+    EXPECT_EQ(seen[i].header_count("x-other"), i == 4 ? 1 : 0);
+    EXPECT_EQ(seen[i].header_count("expect"), 0);
+  }
+  EXPECT_EQ(server.connections(), 1);
+}
+
 TEST(MainPcClient, AnIdlePoolIsClosed) {
   const auto cert = test::make_cert();
   TlsTestServer server(cert);
