@@ -74,7 +74,7 @@ asio::awaitable<void> serve_relay(RelayService service, asio::any_io_executor wo
   if (ec) report_relay_stopped(platform::error_code_text(ec));
 }
 
-RelayRuntime::RelayRuntime() : accept_context_(1), worker_context_(RELAY_WORKER_THREADS) {
+RelayRuntime::RelayRuntime() : worker_context_(RELAY_WORKER_THREADS), accept_context_(1) {
   work_.emplace(worker_context_.get_executor());
   for (int i = 0; i < RELAY_WORKER_THREADS; ++i) {
     workers_.emplace_back([this] {

@@ -42,8 +42,10 @@ class RelayRuntime {
   void stop();
 
  private:
-  boost::asio::io_context accept_context_;
+  // Declared first so it is destroyed last: the pending accept holds a
+  // socket of a worker strand, which must not outlive the worker context.
   boost::asio::io_context worker_context_;
+  boost::asio::io_context accept_context_;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
   std::vector<std::thread> workers_;
 };

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/use_future.hpp>
 
 #include "pairing/addresses.h"
 #include "pairing/connect_pinned.h"
@@ -24,9 +26,16 @@ using test::make_cert;
 using test::run_async;
 using test::TlsTestServer;
 
+// A connected stream belongs to the io_context it was made on, so that one
+// must outlive every test's stream.
 ConnectResult connect(std::uint16_t port, TlsClientConfig config, ConnectLimits limits = {},
                       std::string host = "127.0.0.1") {
-  return run_async(connect_pinned(host, port, std::move(config), limits));
+  static boost::asio::io_context io;
+  auto result = boost::asio::co_spawn(io, connect_pinned(host, port, std::move(config), limits),
+                                      boost::asio::use_future);
+  io.restart();
+  io.run();
+  return result.get();
 }
 
 ConnectFailure failure_of(const ConnectResult& result) {

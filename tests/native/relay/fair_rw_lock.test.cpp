@@ -107,11 +107,12 @@ TEST(FairRwLock, ACancelledWaiterGivesUpItsPlace) {
   auto r1 = h.timer(), r2 = h.timer();
   h.reader("r1", r1);
   h.settle();
-  // A writer that gives up after 10 ms (its request went away).
+  // A writer that gives up after a while (its request went away); long
+  // enough that it still waits when checked below in a slow build.
   bool writer_got_lock = false;
   bool writer_done = false;
   asio::co_spawn(h.io, [&]() -> asio::awaitable<void> {
-    asio::steady_timer patience(h.io, 10ms);
+    asio::steady_timer patience(h.io, 300ms);
     auto take = [&]() -> asio::awaitable<void> {
       auto guard = co_await h.lock.write();
       writer_got_lock = true;
@@ -126,7 +127,7 @@ TEST(FairRwLock, ACancelledWaiterGivesUpItsPlace) {
   h.settle();
   EXPECT_EQ(h.order, (std::vector<std::string>{"r1"}));
   h.io.restart();
-  h.io.run_for(100ms);
+  h.io.run_for(600ms);
   EXPECT_TRUE(writer_done);
   EXPECT_FALSE(writer_got_lock);
   // With the writer gone, the reader behind it shares the lock with r1.
