@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sanitizer builds of the native tests (clang), both at once:
+# Sanitizer builds of the native tests (clang), one after the other:
 #   build-tsan: ThreadSanitizer; the relay, forwarding, events, pairing and
 #               stress suites (the code that runs on the relay's threads);
 #   build-asan: AddressSanitizer with UndefinedBehaviorSanitizer; every
 #               native suite and what it runs.
 # Optimised lightly and with line tables only: reports keep file and line,
 # and the builds stay quick. scripts/test-sanitizers.sh runs them.
+# CMAKE_BUILD_PARALLEL_LEVEL caps the compile jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flags="-O1 -gline-tables-only"
@@ -21,12 +22,6 @@ configure() {  # dir sanitizer [extra cmake args]
 configure build-tsan thread -DVENDARO_BUILD_DESKTOP=OFF -DVENDARO_BUILD_PRINT_HELPER=OFF \
   -DVENDARO_TEST_AREAS="relay;forwarding;events;pairing;stress"
 configure build-asan address
-jobs=$(nproc)
-cmake --build build-tsan -j "$jobs" &
-tsan=$!
-cmake --build build-asan -j "$jobs" &
-asan=$!
-status=0
-wait $tsan || status=1
-wait $asan || status=1
-exit $status
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+cmake --build build-tsan -j "$jobs"
+cmake --build build-asan -j "$jobs"

@@ -43,4 +43,4 @@ if [ ! -f "$build_dir/build.ninja" ]; then
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
     -DVENDARO_QRENCODE_SOURCE="$source_dir" >/dev/null
 fi
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

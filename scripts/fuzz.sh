@@ -27,7 +27,7 @@ if [ ! -f "$build_dir/build.ninja" ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVENDARO_FUZZ=ON \
     -DVENDARO_BUILD_TESTS=OFF -DVENDARO_BUILD_DESKTOP=OFF >/dev/null || exit 1
 fi
-cmake --build "$build_dir" --target fuzz_targets -j "$(nproc)" || exit 1
+cmake --build "$build_dir" --target fuzz_targets -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" || exit 1
 [ "$mode" = build ] && exit 0
 
 names=$(cd tests/fuzz && ls *.fuzz.cpp | sed 's/\.fuzz\.cpp$//')

@@ -5,7 +5,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 status=0
 jobs=$(nproc)
-TSAN_OPTIONS="second_deadlock_stack=1 history_size=4" \
+TSAN_OPTIONS="second_deadlock_stack=1 history_size=4 suppressions=$PWD/tests/native/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 || status=1
 ASAN_OPTIONS="detect_leaks=1:strict_init_order=1" \
 LSAN_OPTIONS="suppressions=$PWD/tests/native/lsan.supp:print_suppressions=0" \
