@@ -210,7 +210,10 @@ describe('Modern layout and shifts', () => {
     });
     const count = (await openTakeaways()).length;
     await control(mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders', method: 'POST', loseAnswer: true, times: 0 });
+    // The refusal's toast may still be up: wait for this press's own answer before the faults go.
+    const lostAnswer = page.waitForResponse((r) => r.request().method() === 'POST' && r.url().endsWith('/api/v1/orders'), { timeout: 30_000 });
     await quickBill();
+    assert.equal((await lostAnswer).status(), 502);
     await page.locator('.modern__toast--error').waitFor({ timeout: 20_000 });
     await control(mainPc, 'DELETE', '/dev/faults');
     await quickBill();

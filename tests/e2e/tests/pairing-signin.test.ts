@@ -138,6 +138,8 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     await page.getByLabel('Pairing code').fill(mainPc.pairingCode.toLowerCase());
     await page.getByRole('button', { name: 'Codes match — pair' }).click();
     await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
+    // The staff list arrives after the form shows.
+    await page.locator('#ln-user option').nth(1).waitFor({ state: 'attached', timeout: 15_000 });
     const options = await page.locator('#ln-user option').allTextContents();
     assert.deepEqual(options, [
       'Choose your user ID…',
