@@ -7,6 +7,8 @@ ip link set lo up
 
 status=0
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600 || status=1
+# ThreadSanitizer on the relay's suites, ASan+UBSan on every suite.
+bash scripts/test-sanitizers.sh || status=1
 # The Windows build's tests under Wine.
 win_build_dir=${WIN_BUILD_DIR:-build-win}
 if [ -f "$win_build_dir/CTestTestfile.cmake" ]; then
