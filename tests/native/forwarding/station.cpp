@@ -7,27 +7,7 @@
 #include "pairing/pairing_store.h"
 #include "support/run_async.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
-
 namespace vendaro::test {
-
-namespace {
-
-// Like run_async, on a context that outlives the test: a relay worker that
-// hands the pairing lock over may still be waking this context when the
-// awaited step has already ended.
-template <typename T>
-T run_on_lasting_context(boost::asio::awaitable<T> work) {
-  static thread_local boost::asio::io_context io;
-  auto result = boost::asio::co_spawn(io, std::move(work), boost::asio::use_future);
-  io.restart();
-  io.run();
-  return result.get();
-}
-
-}  // namespace
 
 relay::RelayOptions without_adapters() {
   relay::RelayOptions options;
@@ -61,7 +41,7 @@ std::shared_ptr<pairing::PairedMainPc> Station::install(pairing::Pairing pairing
   installed->pairing = std::move(pairing);
   installed->client = std::get<std::shared_ptr<pairing::MainPcClient>>(client);
   auto state = relay.state();
-  run_on_lasting_context([state, installed]() -> boost::asio::awaitable<void> {
+  run_async([state, installed]() -> boost::asio::awaitable<void> {
     auto slot = co_await state->main_pc.write();
     *slot = installed;
   }());
@@ -70,7 +50,7 @@ std::shared_ptr<pairing::PairedMainPc> Station::install(pairing::Pairing pairing
 
 std::shared_ptr<pairing::PairedMainPc> Station::slot() {
   auto state = relay.state();
-  return run_on_lasting_context([state]() -> boost::asio::awaitable<std::shared_ptr<pairing::PairedMainPc>> {
+  return run_async([state]() -> boost::asio::awaitable<std::shared_ptr<pairing::PairedMainPc>> {
     auto slot = co_await state->main_pc.read();
     co_return *slot;
   }());
