@@ -135,12 +135,14 @@ TEST(Scan, AtMost48ProbesAtOnce) {
   EXPECT_GE(took, 400ms);  // 4 x 100 ms handshake limit of the first batch
   EXPECT_LT(took, 2s);
 
-  // With the main PC first, the scan ends at once and abandons the rest.
+  // With the main PC first, the scan ends as soon as it answers and abandons
+  // the rest: well before their 4 x 500 ms handshake limit (a wide margin,
+  // so slow builds keep the test meaningful).
   std::rotate(hosts.begin(), hosts.begin() + 48, hosts.end());
   const auto again = std::chrono::steady_clock::now();
-  EXPECT_EQ(run_async(pairing::scan_for_main_pc(hosts, port, cert.fingerprint, 100ms)),
+  EXPECT_EQ(run_async(pairing::scan_for_main_pc(hosts, port, cert.fingerprint, 500ms)),
             std::optional<std::string>(hosts[0]));
-  EXPECT_LT(std::chrono::steady_clock::now() - again, 350ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - again, 1500ms);
   for (int fd : stalled) ::close(fd);
 }
 
