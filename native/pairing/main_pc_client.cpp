@@ -4,20 +4,24 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "pairing/tls_trust.h"
 #include "platform/env.h"
@@ -117,31 +121,52 @@ struct Op {
 // Easy handles kept for the next requests: making one per request (with its
 // buffers) cost about a tenth of the relay's time under load.
 constexpr std::size_t IDLE_EASY_HANDLES = 64;
+constexpr long POOLED_CONNECTIONS = 64;
 
-struct MainPcClient::Engine {
+// Transfers are spread over this many lanes, each on a thread of its own,
+// so one thread's TLS and libcurl work does not cap the relay.
+constexpr std::size_t LANES = 2;
+
+// A socket libcurl asked us to watch. Asio only waits on it: libcurl opens
+// and closes it, so the descriptor is released before libcurl closes it.
+struct Watch {
+  explicit Watch(asio::io_context& context, curl_socket_t socket) : descriptor(context), fd(socket) {}
+  asio::posix::stream_descriptor descriptor;
+  curl_socket_t fd;
+  int wanted = 0;  // CURL_POLL_IN / CURL_POLL_OUT bits
+  bool reading = false, writing = false, gone = false;
+};
+
+// One libcurl multi handle driven by its socket and timer callbacks on an
+// io_context of its own thread: a wake-up touches only the sockets that are
+// ready instead of every transfer in flight.
+struct Lane {
   std::shared_ptr<const Pinned> pinned;
   MainPcClientLimits limits;
   ProxySettings proxies;
   CURLM* multi = nullptr;
   CURLSH* share = nullptr;
+  asio::io_context context{1};
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{context.get_executor()};
+  asio::steady_timer timer{context};
+  std::optional<std::chrono::steady_clock::time_point> deadline;  // libcurl's
+  bool timer_armed = false, timeout_posted = false;
+  asio::steady_timer idle_timer{context};
   std::thread thread;
+  std::atomic<int> in_flight{0};  // submitted and not yet completed
 
-  std::mutex mutex;
-  std::deque<std::shared_ptr<Op>> incoming;
-  std::vector<std::uint64_t> cancels;
-  bool stopping = false;
-  std::atomic<std::uint64_t> next_id{1};
-
-  // Touched by the engine thread only.
+  // Touched on the lane's thread only.
   std::unordered_map<std::uint64_t, std::shared_ptr<Op>> running;
+  std::unordered_map<curl_socket_t, std::shared_ptr<Watch>> watches;
+  std::unordered_set<curl_socket_t> connections;  // opened here, closed through on_close_socket
   std::vector<CURL*> idle_easies;
+  std::chrono::steady_clock::time_point last_active = std::chrono::steady_clock::now();
+  bool pooled = false, idle_armed = false;
 
-  ~Engine() {
-    {
-      std::lock_guard lock(mutex);
-      stopping = true;
-    }
-    if (multi != nullptr) curl_multi_wakeup(multi);
+  ~Lane() {
+    // Every transfer holds its client, so none is running here.
+    work.reset();
+    context.stop();  // the timers would keep it running
     if (thread.joinable()) {
       if (thread.get_id() == std::this_thread::get_id())
         thread.detach();
@@ -153,37 +178,195 @@ struct MainPcClient::Engine {
     for (CURL* easy : idle_easies) curl_easy_cleanup(easy);
     if (multi != nullptr) curl_multi_cleanup(multi);
     if (share != nullptr) curl_share_cleanup(share);
+    for (auto& [fd, watch] : watches) (void)watch->descriptor.release();
+    watches.clear();
   }
 
-  // The multi handle is replaced when the pool is closed, so it is woken
-  // under the lock.
+  bool start_multi() {
+    multi = curl_multi_init();
+    if (multi == nullptr) return false;
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Lane::on_socket_wanted);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Lane::on_timer_wanted);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    // By default the pool shrinks to four connections per transfer in
+    // flight, so a burst of callers is followed by new handshakes.
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, POOLED_CONNECTIONS);
+    return true;
+  }
+
   void submit(std::shared_ptr<Op> op) {
-    std::lock_guard lock(mutex);
-    incoming.push_back(std::move(op));
-    curl_multi_wakeup(multi);
+    asio::post(context, [this, op = std::move(op)]() mutable { start(std::move(op)); });
   }
 
   void cancel(std::uint64_t id) {
-    std::lock_guard lock(mutex);
-    cancels.push_back(id);
-    curl_multi_wakeup(multi);
+    asio::post(context, [this, id] { cancel_now(id); });
   }
 
-  // libcurl drops an old connection only when it would reuse it; a pool that
-  // sat idle for the limit is closed here by starting a fresh multi handle.
-  void close_idle_pool(std::chrono::steady_clock::time_point& last_active, bool& pooled) {
-    if (!running.empty()) {
-      last_active = std::chrono::steady_clock::now();
-      pooled = true;
+  static int on_socket_wanted(CURL*, curl_socket_t fd, int what, void* user, void*) {
+    auto* self = static_cast<Lane*>(user);
+    auto& watch = self->watches[fd];
+    if (what == CURL_POLL_REMOVE) {
+      // A pooled connection stays registered with the reactor until libcurl
+      // closes it (through on_close_socket); a wait still armed on it is
+      // ignored when it fires. Other sockets are closed without a word.
+      if (watch && self->connections.contains(fd))
+        watch->wanted = 0;
+      else
+        self->forget(fd);
+      return 0;
+    }
+    if (!watch) {
+      watch = std::make_shared<Watch>(self->context, fd);
+      boost::system::error_code ec;
+      watch->descriptor.assign(fd, ec);
+      if (ec) {
+        self->watches.erase(fd);
+        return -1;
+      }
+    }
+    watch->wanted = what;
+    self->arm(watch);
+    return 0;
+  }
+
+  // libcurl moves its deadline several times per request; the reactor's
+  // timer is reset only when the deadline comes sooner than the one it
+  // waits for (each reset is a system call).
+  static int on_timer_wanted(CURLM*, long timeout_ms, void* user) {
+    auto* self = static_cast<Lane*>(user);
+    if (timeout_ms < 0) {
+      self->deadline.reset();
+      return 0;
+    }
+    if (timeout_ms == 0) {
+      self->deadline.reset();
+      if (!self->timeout_posted) {
+        self->timeout_posted = true;
+        asio::post(self->context, [self] {
+          self->timeout_posted = false;
+          self->act_on_timeout();
+        });
+      }
+      return 0;
+    }
+    const auto when = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    self->deadline = when;
+    if (self->timer_armed && self->timer.expiry() <= when) return 0;
+    self->timer_armed = true;
+    self->timer.expires_at(when);
+    self->timer.async_wait([self](boost::system::error_code ec) {
+      if (ec == asio::error::operation_aborted) return;  // re-armed sooner
+      self->timer_armed = false;
+      self->on_timer_fired();
+    });
+    return 0;
+  }
+
+  void on_timer_fired() {
+    if (!deadline) return;
+    if (*deadline > std::chrono::steady_clock::now()) {
+      timer_armed = true;
+      timer.expires_at(*deadline);
+      timer.async_wait([this](boost::system::error_code ec) {
+        if (ec == asio::error::operation_aborted) return;
+        timer_armed = false;
+        on_timer_fired();
+      });
       return;
     }
-    if (!pooled || std::chrono::steady_clock::now() - last_active < limits.idle_pooled) return;
-    CURLM* fresh = curl_multi_init();
-    if (fresh == nullptr) return;
-    std::lock_guard lock(mutex);
-    curl_multi_cleanup(multi);
-    multi = fresh;
-    pooled = false;
+    deadline.reset();
+    act_on_timeout();
+  }
+
+  void act_on_timeout() {
+    if (multi == nullptr) return;
+    int still_running = 0;
+    curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &still_running);
+    finish_done();
+  }
+
+  static curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
+    const curl_socket_t fd = ::socket(address->family, address->socktype, address->protocol);
+    if (fd != CURL_SOCKET_BAD) static_cast<Lane*>(user)->connections.insert(fd);
+    return fd;
+  }
+
+  static int on_close_socket(void* user, curl_socket_t fd) {
+    auto* self = static_cast<Lane*>(user);
+    self->connections.erase(fd);
+    self->forget(fd);
+    return ::close(fd);
+  }
+
+  void forget(curl_socket_t fd) {
+    const auto it = watches.find(fd);
+    if (it == watches.end()) return;
+    it->second->gone = true;
+    // Cancels the waits; the descriptor stays libcurl's.
+    (void)it->second->descriptor.release();
+    watches.erase(it);
+  }
+
+  static bool ready_now(curl_socket_t fd, short events) {
+    pollfd p{fd, events, 0};
+    return ::poll(&p, 1, 0) > 0 && p.revents != 0;
+  }
+
+  // Asio's reactor reports edges: data that arrived while no wait was armed
+  // (libcurl does not always read a socket dry) is seen by the check here.
+  void arm(const std::shared_ptr<Watch>& watch) {
+    if (watch->gone) return;
+    if ((watch->wanted & CURL_POLL_IN) && !watch->reading) {
+      watch->reading = true;
+      if (ready_now(watch->fd, POLLIN))
+        asio::post(context, [this, watch] { on_ready(watch, CURL_CSELECT_IN, {}); });
+      else
+        watch->descriptor.async_wait(asio::posix::descriptor_base::wait_read,
+                                     [this, watch](boost::system::error_code ec) { on_ready(watch, CURL_CSELECT_IN, ec); });
+    }
+    if ((watch->wanted & CURL_POLL_OUT) && !watch->writing) {
+      watch->writing = true;
+      if (ready_now(watch->fd, POLLOUT))
+        asio::post(context, [this, watch] { on_ready(watch, CURL_CSELECT_OUT, {}); });
+      else
+        watch->descriptor.async_wait(asio::posix::descriptor_base::wait_write,
+                                     [this, watch](boost::system::error_code ec) { on_ready(watch, CURL_CSELECT_OUT, ec); });
+    }
+  }
+
+  void on_ready(const std::shared_ptr<Watch>& watch, int direction, boost::system::error_code ec) {
+    const bool in = direction == CURL_CSELECT_IN;
+    (in ? watch->reading : watch->writing) = false;
+    if (watch->gone || ec == asio::error::operation_aborted) return;
+    if (!(watch->wanted & (in ? CURL_POLL_IN : CURL_POLL_OUT))) return;
+    int still_running = 0;
+    curl_multi_socket_action(multi, watch->fd, ec ? CURL_CSELECT_ERR : direction, &still_running);
+    finish_done();
+    arm(watch);
+  }
+
+  // Replaces the multi handle (closing its connections) once the pool sat
+  // idle for the limit: libcurl drops an old connection only when it would
+  // reuse it.
+  void watch_idle_pool() {
+    if (idle_armed || !pooled) return;
+    idle_armed = true;
+    idle_timer.expires_at(last_active + limits.idle_pooled);
+    idle_timer.async_wait([this](boost::system::error_code ec) {
+      idle_armed = false;
+      if (ec) return;
+      if (!running.empty()) return;
+      if (std::chrono::steady_clock::now() - last_active < limits.idle_pooled) {
+        watch_idle_pool();
+        return;
+      }
+      deadline.reset();
+      curl_multi_cleanup(multi);
+      multi = nullptr;
+      pooled = false;
+      if (!start_multi()) multi = nullptr;
+    });
   }
 
   static size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -214,7 +397,7 @@ struct MainPcClient::Engine {
   }
 
   static CURLcode on_ssl_ctx(CURL*, void* ssl_ctx, void* user) {
-    apply_pinned_tls(static_cast<SSL_CTX*>(ssl_ctx), static_cast<Engine*>(user)->pinned);
+    apply_pinned_tls(static_cast<SSL_CTX*>(ssl_ctx), static_cast<Lane*>(user)->pinned);
     return CURLE_OK;
   }
 
@@ -275,7 +458,11 @@ struct MainPcClient::Engine {
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, 15L);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPINTVL, 15L);
-    curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &Engine::on_socket);
+    curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &Lane::on_socket);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Lane::on_open_socket);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Lane::on_close_socket);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // The pin is the only authority: no CA store, no host-name check.
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -283,13 +470,13 @@ struct MainPcClient::Engine {
     curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(e, CURLOPT_SSL_ENABLE_ALPN, 0L);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Engine::on_ssl_ctx);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Lane::on_ssl_ctx);
     curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
     curl_easy_setopt(e, CURLOPT_PROXY, proxies.proxy ? proxies.proxy->c_str() : "");
     if (proxies.no_proxy) curl_easy_setopt(e, CURLOPT_NOPROXY, proxies.no_proxy->c_str());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Engine::on_header);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Lane::on_header);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &op);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Engine::on_body);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Lane::on_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &op);
 
     bool has_content_type = false, has_expect = false;
@@ -324,6 +511,7 @@ struct MainPcClient::Engine {
   }
 
   void complete(const std::shared_ptr<Op>& op, MainPcResult result) {
+    in_flight.fetch_sub(1, std::memory_order_relaxed);
     // any_completion_executor cannot be posted to in this Boost; the caller's
     // executor is where the handler belongs.
     auto executor = op->work;
@@ -348,56 +536,67 @@ struct MainPcClient::Engine {
     return SendFailure{kind, std::move(text)};
   }
 
-  void run() {
-    auto last_active = std::chrono::steady_clock::now();
-    bool pooled = false;
-    while (true) {
-      std::deque<std::shared_ptr<Op>> added;
-      std::vector<std::uint64_t> cancelled;
-      {
-        std::lock_guard lock(mutex);
-        if (stopping && incoming.empty() && running.empty()) return;
-        added.swap(incoming);
-        cancelled.swap(cancels);
-      }
-      for (auto& op : added) {
-        if (!prepare(*op) || curl_multi_add_handle(multi, op->easy) != CURLM_OK) {
-          recycle(*op);
-          complete(op, op->early_failure.value_or(
-                           SendFailure{SendFailure::Kind::other, "the request could not be started"}));
-          continue;
-        }
-        running.emplace(op->id, op);
-      }
-      for (const auto id : cancelled) {
-        const auto it = running.find(id);
-        if (it == running.end()) continue;
-        auto op = it->second;
-        running.erase(it);
-        curl_multi_remove_handle(multi, op->easy);
-        recycle(*op);
-        complete(op, SendFailure{SendFailure::Kind::other, "the request was cancelled"});
-      }
-      int still_running = 0;
-      curl_multi_perform(multi, &still_running);
-      int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        Op* raw = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
-        const CURLcode code = message->data.result;
-        const auto it = running.find(raw->id);
-        if (it == running.end()) continue;
-        auto op = it->second;
-        running.erase(it);
-        curl_multi_remove_handle(multi, op->easy);
-        MainPcResult result = result_of(*op, code);
-        recycle(*op);
-        complete(op, std::move(result));
-      }
-      close_idle_pool(last_active, pooled);
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+  void start(std::shared_ptr<Op> op) {
+    if (multi == nullptr || !prepare(*op) || curl_multi_add_handle(multi, op->easy) != CURLM_OK) {
+      recycle(*op);
+      complete(op, op->early_failure.value_or(
+                       SendFailure{SendFailure::Kind::other, "the request could not be started"}));
+      return;
     }
+    pooled = true;
+    running.emplace(op->id, std::move(op));
+  }
+
+  void cancel_now(std::uint64_t id) {
+    const auto it = running.find(id);
+    if (it == running.end()) return;
+    auto op = it->second;
+    running.erase(it);
+    curl_multi_remove_handle(multi, op->easy);
+    recycle(*op);
+    complete(op, SendFailure{SendFailure::Kind::other, "the request was cancelled"});
+    went_quiet();
+  }
+
+  void finish_done() {
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      Op* raw = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
+      const CURLcode code = message->data.result;
+      const auto it = running.find(raw->id);
+      if (it == running.end()) continue;
+      auto op = it->second;
+      running.erase(it);
+      curl_multi_remove_handle(multi, op->easy);
+      MainPcResult result = result_of(*op, code);
+      recycle(*op);
+      complete(op, std::move(result));
+    }
+    went_quiet();
+  }
+
+  void went_quiet() {
+    if (!running.empty()) return;
+    last_active = std::chrono::steady_clock::now();
+    watch_idle_pool();
+  }
+};
+
+struct MainPcClient::Engine {
+  std::vector<std::unique_ptr<Lane>> lanes;
+  std::atomic<std::uint64_t> next_id{1};
+
+  // The least busy lane, the first on a tie: requests one after another
+  // keep using the first lane's pooled connection.
+  Lane& pick() {
+    Lane* best = lanes.front().get();
+    for (auto& lane : lanes)
+      if (lane->in_flight.load(std::memory_order_relaxed) < best->in_flight.load(std::memory_order_relaxed))
+        best = lane.get();
+    best->in_flight.fetch_add(1, std::memory_order_relaxed);
+    return *best;
   }
 };
 
@@ -412,12 +611,13 @@ void MainPcClient::async_send(MainPcRequest request, asio::any_io_executor execu
   op->owner = shared_from_this();
   auto slot = asio::get_associated_cancellation_slot(handler);
   op->handler = std::make_shared<asio::any_completion_handler<void(MainPcResult)>>(std::move(handler));
+  Lane& lane = engine_->pick();
   if (slot.is_connected()) {
-    slot.assign([engine = engine_.get(), id = op->id](asio::cancellation_type type) {
-      if (type != asio::cancellation_type::none) engine->cancel(id);
+    slot.assign([lane = &lane, id = op->id](asio::cancellation_type type) {
+      if (type != asio::cancellation_type::none) lane->cancel(id);
     });
   }
-  engine_->submit(std::move(op));
+  lane.submit(std::move(op));
 }
 
 asio::awaitable<MainPcResult> MainPcClient::send(MainPcRequest request) {
@@ -435,18 +635,22 @@ std::variant<std::shared_ptr<MainPcClient>, std::string> build_main_pc_client(
   std::shared_ptr<MainPcClient> client(new MainPcClient());
   client->fingerprint_ = *config.pinned().expected;
   auto engine = std::make_unique<MainPcClient::Engine>();
-  engine->pinned = std::make_shared<const Pinned>(config.pinned());
-  engine->limits = limits;
-  engine->proxies = proxies_from_environment();
-  engine->multi = curl_multi_init();
-  engine->share = curl_share_init();
-  if (engine->multi == nullptr || engine->share == nullptr)
-    return std::string("the HTTPS client could not be built");
-  curl_share_setopt(engine->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-  try {
-    engine->thread = std::thread([raw = engine.get()] { raw->run(); });
-  } catch (const std::system_error& e) {
-    return std::string("the HTTPS client could not be built: ") + e.what();
+  const auto pinned = std::make_shared<const Pinned>(config.pinned());
+  const auto proxies = proxies_from_environment();
+  for (std::size_t i = 0; i < LANES; ++i) {
+    auto lane = std::make_unique<Lane>();
+    lane->pinned = pinned;
+    lane->limits = limits;
+    lane->proxies = proxies;
+    lane->share = curl_share_init();
+    if (!lane->start_multi() || lane->share == nullptr) return std::string("the HTTPS client could not be built");
+    curl_share_setopt(lane->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    try {
+      lane->thread = std::thread([raw = lane.get()] { raw->context.run(); });
+    } catch (const std::system_error& e) {
+      return std::string("the HTTPS client could not be built: ") + e.what();
+    }
+    engine->lanes.push_back(std::move(lane));
   }
   client->engine_ = std::move(engine);
   return client;

@@ -1,6 +1,6 @@
 #pragma once
 // The HTTPS client for the main PC: libcurl pinned to the pairing's
-// certificate fingerprint, driven by one thread of its own per client so a
+// certificate fingerprint, driven by threads of its own per client so a
 // waiting request never holds a relay worker.
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/async_result.hpp>

@@ -14,6 +14,7 @@
 #include "pairing/pairing_store.h"
 #include "pairing/rediscovery.h"
 #include "relay/error_response.h"
+#include "relay/http/body_storage.h"
 #include "relay/forward_headers.h"
 #include "relay/relay_state.h"
 
@@ -126,7 +127,11 @@ asio::awaitable<std::variant<ForwardAnswer, std::string>> forward_pass(PairedMai
 }
 
 asio::awaitable<http::Response> forward_to_main_pc(http::StatePtr state, http::Request request) {
-  auto body = std::make_shared<const std::string>(std::move(request.body()));
+  // The body's room goes back for the next request once the client is done.
+  auto body = std::shared_ptr<const std::string>(new std::string(std::move(request.body())), [](const std::string* kept) {
+    http::give_back_body_storage(std::move(*const_cast<std::string*>(kept)));
+    delete kept;
+  });
   const std::string target = upstream_target(request.target());
   const std::string method(request.method_string());
   const pairing::HeaderList headers = forwarded_request_headers(request.base());

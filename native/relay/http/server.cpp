@@ -25,6 +25,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include "relay/http/body_storage.h"
 #include "relay/http/cors.h"
 #include "relay/http/json_body.h"
 #include "relay/http/plain_answers.h"
@@ -91,6 +92,7 @@ asio::awaitable<BodyOutcome> read_body(beast::tcp_stream& stream, beast::flat_bu
   // Trailers of a chunked body land among the fields; they are dropped.
   const auto header_fields = std::distance(parser.get().begin(), parser.get().end());
   const auto length = parser.content_length();
+  if (length && *length >= KEPT_BODY_MIN) parser.get().body() = take_body_storage(*length);
   if (!length || *length > buffer.size()) buffer.reserve(BODY_READ_SIZE);
   auto [ec, n] = co_await bhttp::async_read(stream, buffer, parser, nothrow);
   buffer.shrink_to_fit();
@@ -265,6 +267,9 @@ asio::awaitable<error_code> serve_connections(asio::ip::tcp::acceptor& acceptor,
     auto strand = asio::make_strand(workers);
     auto [ec, socket] = co_await acceptor.async_accept(strand, nothrow);
     if (!ec) {
+      // Answers are written whole; nothing is gained by holding them back.
+      error_code ignored;
+      socket.set_option(asio::ip::tcp::no_delay(true), ignored);
       asio::co_spawn(strand, serve_connection(std::move(socket), table, state, port),
                      [](std::exception_ptr) { /* a failed request ends only its own connection */ });
       continue;
