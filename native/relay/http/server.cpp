@@ -54,15 +54,25 @@ constexpr std::size_t LINGER_BYTES = 64 * 1024 * 1024;
 
 auto nothrow = asio::as_tuple(use_awaitable);
 
+bool closed_by_peer(asio::ip::tcp::socket& socket) {
+  char byte;
+  ssize_t n = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
 // Finishes only when the client closed its side while we work on its request,
 // so the work can be cancelled (lock waiters then leave their queue).
 asio::awaitable<void> peer_gone(asio::ip::tcp::socket& socket) {
-  auto [ec] = co_await socket.async_wait(asio::ip::tcp::socket::wait_read, nothrow);
-  if (!ec) {
-    char byte;
-    ssize_t n = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) co_return;
-  }
+  // The reactor reports edges: a close that arrived before the wait was
+  // queued (the other worker may have taken its event) is found by looking
+  // once the wait is in place.
+  auto [ec] = co_await asio::async_initiate<decltype(nothrow), void(error_code)>(
+      [&socket](auto handler) {
+        socket.async_wait(asio::ip::tcp::socket::wait_read, std::move(handler));
+        if (closed_by_peer(socket)) socket.cancel();
+      },
+      nothrow);
+  if ((!ec || ec == asio::error::operation_aborted) && closed_by_peer(socket)) co_return;
   // A pipelined request or a failed wait: keep waiting until cancelled.
   asio::steady_timer forever(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
   co_await forever.async_wait(nothrow);
