@@ -251,6 +251,35 @@ TEST(MainPcClient, SendsDoNotHoldTheCallersThread) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 }
 
+// A burst of callers leaves its connections pooled for the next burst
+// (libcurl's default pool shrinks as the transfers finish, and every
+// following burst paid for new handshakes).
+TEST(MainPcClient, ABurstKeepsItsConnectionsForTheNext) {
+  const auto cert = test::make_cert();
+  TlsTestServer server(cert, [](const ServedRequest&) { return ServedAnswer{.delay = 50ms}; });
+  auto client = client_for(cert.fingerprint);
+  const auto burst = [&] {
+    boost::asio::io_context io;
+    int answered = 0;
+    for (int i = 0; i < 24; ++i) {
+      boost::asio::co_spawn(
+          io,
+          [&]() -> boost::asio::awaitable<void> {
+            auto result = co_await client->send({.url = url(server.port())});
+            if (std::holds_alternative<MainPcAnswer>(result)) ++answered;
+          },
+          boost::asio::detached);
+    }
+    io.run();
+    return answered;
+  };
+  ASSERT_EQ(burst(), 24);
+  const int first = server.connections();
+  EXPECT_GE(first, 12);  // they ran side by side
+  ASSERT_EQ(burst(), 24);
+  EXPECT_EQ(server.connections(), first);
+}
+
 TEST(MainPcClient, AnAbandonedRequestEndsAtOnceAndTheClientGoesOn) {
   const auto cert = test::make_cert();
   TlsTestServer server(cert, [](const ServedRequest& r) {
