@@ -1,6 +1,7 @@
 #include "relay/events_pump.h"
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <random>
 #include <string>
@@ -102,7 +103,12 @@ class Direction {
       if (pump_.finished) co_await park();
       writing_ = true;
       to_.text(from_.got_text());
+      // When the next whole message has already come in, this one waits to
+      // go out with it: a burst leaves in one send instead of one each.
+      ++messages_;
+      to_.next_layer().hold_next_write(from_.next_layer().messages_read() > messages_);
       auto [wec, wn] = co_await to_.async_write(buffer_.data(), nothrow);
+      to_.next_layer().hold_next_write(false);
       writing_ = false;
       if (pump_.finished) co_await park();
       if (wec) co_return;
@@ -131,6 +137,7 @@ class Direction {
   PumpState& pump_;
   beast::flat_buffer buffer_;
   std::deque<Control> controls_;
+  std::uint64_t messages_ = 0;  // messages read from `from_`
   bool writing_ = false;
   Signal control_wake_;
   Signal message_wake_;
@@ -156,7 +163,12 @@ void bound_closing(Socket& socket) {
 }  // namespace
 
 void apply_event_socket_settings(ClientSocket& socket) { apply_settings(socket); }
-void apply_event_socket_settings(UpstreamSocket& socket) { apply_settings(socket); }
+void apply_event_socket_settings(UpstreamSocket& socket) {
+  apply_settings(socket);
+  // Masks guard caches on cleartext paths; inside TLS they guard nothing,
+  // so a fast generator does.
+  socket.secure_prng(false);
+}
 
 asio::awaitable<void> pump_both_directions(ClientSocket& client, UpstreamSocket& upstream) {
   auto ex = co_await asio::this_coro::executor;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 
@@ -112,7 +113,14 @@ asio::awaitable<std::optional<http::Response>> events_socket_handler(http::State
 
   // The task gets the connection on a strand of its own: its two directions
   // and the WebSocket layer's own replies then never run at the same time.
-  auto strand = asio::make_strand(connection.stream.get_executor());
+  // The strand sits straight on the worker context, not on the connection's
+  // strand: a strand over a strand pays both queues on every completion.
+  const auto inner = [](const asio::any_io_executor& ex) {
+    const auto* outer = ex.target<asio::strand<asio::any_io_executor>>();
+    return outer ? outer->get_inner_executor() : ex;
+  }(connection.stream.get_executor());
+  const auto* io = inner.target<asio::io_context::executor_type>();
+  asio::any_io_executor strand = io ? asio::any_io_executor(asio::make_strand(*io)) : asio::make_strand(inner);
   boost::system::error_code ec;
   auto& socket = connection.stream.socket();
   const auto protocol = socket.local_endpoint(ec).protocol();

@@ -10,10 +10,17 @@
 #include <string>
 #include <utility>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/compose.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_cat.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/stream_traits.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/error.hpp>
 #include <boost/beast/websocket/teardown.hpp>
 
@@ -29,6 +36,9 @@ class FrameScanner {
   // http_head: the bytes start with an HTTP answer (client role) that ends
   // with an empty line before the first frame.
   explicit FrameScanner(bool http_head) : in_head_(http_head) {}
+
+  // Data messages whose last byte has gone past.
+  std::uint64_t messages() const { return messages_; }
 
   // False once a frame or a message goes over its limit.
   bool feed(const unsigned char* p, std::size_t n) {
@@ -49,6 +59,10 @@ class FrameScanner {
         skip_ -= k;
         p += k;
         n -= k;
+        if (skip_ == 0 && ends_message_) {
+          ends_message_ = false;
+          ++messages_;
+        }
         continue;
       }
       header_[have_++] = *p++;
@@ -68,9 +82,12 @@ class FrameScanner {
       const unsigned opcode = header_[0] & 0x0f;
       const bool fin = header_[0] & 0x80;
       if (len > EVENT_FRAME_LIMIT) return false;
+      ends_message_ = false;
       if (opcode < 8) {  // data frames make up messages; control frames stand alone
         if (len > EVENT_MESSAGE_LIMIT - message_) return false;
         message_ = fin ? 0 : message_ + len;
+        if (fin && len == 0) ++messages_;
+        ends_message_ = fin && len > 0;
       }
       skip_ = len;
     }
@@ -84,7 +101,29 @@ class FrameScanner {
   std::size_t have_ = 0;
   std::uint64_t skip_ = 0;
   std::uint64_t message_ = 0;
+  bool ends_message_ = false;
+  std::uint64_t messages_ = 0;
 };
+
+// Whether a read of `stream` would be answered from bytes already received.
+// Plain TCP: one read takes all that is there, so nothing is left to tell.
+template <class Stream>
+bool more_received(Stream&) {
+  return false;
+}
+
+// TLS: a whole record waiting in the TLS layer (peeking decrypts it, if it is
+// complete, and keeps it for the next read).
+template <class Next>
+bool more_received(boost::beast::ssl_stream<Next>& stream) {
+  SSL* ssl = stream.native_handle();
+  if (SSL_pending(ssl) > 0) return true;
+  if (!SSL_has_pending(ssl)) return false;
+  unsigned char byte = 0;
+  const bool record = SSL_peek(ssl, &byte, 1) > 0;
+  if (!record) ERR_clear_error();
+  return record;
+}
 
 template <class Next>
 class EventStream {
@@ -103,41 +142,98 @@ class EventStream {
   void set_prefix(std::string bytes) { prefix_ = std::move(bytes); }
   void discard_writes(bool on) { discard_writes_ = on; }
 
+  // Whole data messages handed to the layer above so far.
+  std::uint64_t messages_read() const { return scanner_.messages(); }
+
+  // The next write is kept back and goes out with the write after it, in one
+  // send (and one TLS record). Whoever asks must make that later write.
+  void hold_next_write(bool on) { hold_next_ = on; }
+
   template <class Buffers, class Token>
   auto async_read_some(const Buffers& buffers, Token&& token) {
     return boost::asio::async_compose<Token, void(boost::system::error_code, std::size_t)>(
-        [this, buffers, started = false](auto& self, boost::system::error_code ec = {}, std::size_t n = 0) mutable {
+        [this, buffers, total = std::size_t{0}, started = false](auto& self, boost::system::error_code ec = {},
+                                                                 std::size_t n = 0) mutable {
           if (!started) {
             started = true;
-            if (!prefix_.empty()) {
-              n = boost::asio::buffer_copy(buffers, boost::asio::buffer(prefix_));
-              prefix_.erase(0, n);
-              scan(buffers, n, ec);
+            if (!prefix_.empty() || pending_error_) {
+              if (pending_error_) {
+                ec = pending_error_;
+                pending_error_ = {};
+              } else {
+                n = boost::asio::buffer_copy(buffers, boost::asio::buffer(prefix_));
+                prefix_.erase(0, n);
+                scan(buffers, n, ec);
+              }
               boost::asio::post(next_.get_executor(), [self = std::move(self), ec, n]() mutable { self.complete(ec, n); });
               return;
             }
             next_.async_read_some(buffers, std::move(self));
             return;
           }
-          if (!ec) scan(buffers, n, ec);
-          self.complete(ec, n);
+          if (ec && total > 0) {
+            // What came before the failure goes up first.
+            pending_error_ = ec;
+            self.complete({}, total);
+            return;
+          }
+          if (!ec) {
+            boost::beast::buffers_suffix<Buffers> fresh(buffers);
+            fresh.consume(total);
+            scan(fresh, n, ec);
+          }
+          total += n;
+          // Messages already received go up together, so the pump can pass
+          // them on in one write.
+          if (!ec && n > 0 && total < boost::asio::buffer_size(buffers) && more_received(next_)) {
+            boost::beast::buffers_suffix<Buffers> rest(buffers);
+            rest.consume(total);
+            next_.async_read_some(rest, std::move(self));
+            return;
+          }
+          self.complete(ec, total);
         },
         token, next_);
   }
 
   template <class Buffers, class Token>
   auto async_write_some(const Buffers& buffers, Token&& token) {
-    if (discard_writes_) {
+    const std::size_t n = boost::asio::buffer_size(buffers);
+    if (discard_writes_ || (hold_next_ && held_.size() + n <= HOLD_LIMIT)) {
+      if (!discard_writes_) {
+        hold_next_ = false;
+        const auto at = held_.size();
+        held_.resize(at + n);
+        boost::asio::buffer_copy(boost::asio::buffer(held_.data() + at, n), buffers);
+      }
       return boost::asio::async_compose<Token, void(boost::system::error_code, std::size_t)>(
-          [this, n = boost::asio::buffer_size(buffers)](auto& self) {
+          [this, n](auto& self) {
             boost::asio::post(next_.get_executor(), [self = std::move(self), n]() mutable { self.complete({}, n); });
           },
           token, next_);
     }
-    return next_.async_write_some(buffers, std::forward<Token>(token));
+    hold_next_ = false;
+    if (held_.empty()) return next_.async_write_some(buffers, std::forward<Token>(token));
+    // Held bytes go first, in the same write.
+    return boost::asio::async_compose<Token, void(boost::system::error_code, std::size_t)>(
+        [this, buffers, n, started = false](auto& self, boost::system::error_code ec = {}, std::size_t = 0) mutable {
+          if (!started) {
+            started = true;
+            boost::asio::async_write(next_, boost::beast::buffers_cat(boost::asio::const_buffer(held_.data(), held_.size()), buffers),
+                                     std::move(self));
+            return;
+          }
+          held_.clear();
+          self.complete(ec, ec ? 0 : n);
+        },
+        token, next_);
   }
 
  private:
+  // Bytes kept back at most (one full TLS record); past that a write goes
+  // out at once with them.
+  static constexpr std::size_t HOLD_LIMIT = 16'384;
+
   template <class Buffers>
   void scan(const Buffers& buffers, std::size_t n, boost::system::error_code& ec) {
     if (failed_) {
@@ -160,7 +256,10 @@ class EventStream {
   Next next_;
   FrameScanner scanner_;
   std::string prefix_;
+  std::string held_;
+  boost::system::error_code pending_error_;
   bool discard_writes_ = false;
+  bool hold_next_ = false;
   bool failed_ = false;
 };
 
