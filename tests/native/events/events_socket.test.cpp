@@ -12,6 +12,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
 #include "pairing/paired_main_pc.h"
@@ -264,6 +266,85 @@ TEST_F(EventSocket, MessagesKeepTheirOrderAndKindBothWays) {
     EXPECT_EQ(at_browser[i].kind, i % 2 == 0 ? WsEvent::Kind::binary : WsEvent::Kind::text) << i;
     EXPECT_EQ(at_browser[i].data, i % 2 == 0 ? payload("m", i) + std::string(i * 97, '\xff') : payload("m", i)) << i;
   }
+}
+
+// A masked client frame (key 0, so the payload reads as is).
+std::string client_frame(unsigned opcode, const std::string& payload) {
+  std::string f;
+  f += static_cast<char>(0x80 | opcode);
+  f += static_cast<char>(0x80 | payload.size());
+  f += std::string(4, '\0');
+  return f + payload;
+}
+
+TEST_F(EventSocket, BurstsThatArriveTogetherKeepMessagesAndPingsInOrder) {
+  WssTestServer main_pc(cert);
+  pair(pairing_for({"127.0.0.1"}, main_pc.port(), cert.fingerprint));
+  // The upgrade request and a burst of messages with pings among them, in
+  // one write: the relay reads them all at once and passes them on together.
+  std::string burst = upgrade_request(
+      "Origin: app://main\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n");
+  std::vector<std::pair<WsEvent::Kind, std::string>> expected;
+  for (int i = 0; i < 300; ++i) {
+    const std::string text = "c" + std::to_string(i);
+    burst += client_frame(0x1, text);
+    expected.emplace_back(WsEvent::Kind::text, text);
+    if (i % 40 == 7) {
+      burst += client_frame(0x9, "p" + std::to_string(i));
+      expected.emplace_back(WsEvent::Kind::ping, "p" + std::to_string(i));
+    }
+  }
+  asio::io_context io;
+  asio::ip::tcp::socket client(io);
+  client.connect({asio::ip::make_address("127.0.0.1"), relay.port()});
+  asio::write(client, asio::buffer(burst));
+  auto peer = main_pc.next_peer();
+  ASSERT_NE(peer, nullptr);
+  const auto at_main_pc = peer->log().wait(expected.size());
+  ASSERT_EQ(at_main_pc.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(at_main_pc[i].kind, expected[i].first) << i;
+    EXPECT_EQ(at_main_pc[i].data, expected[i].second) << i;
+  }
+
+  // The other way: many TLS records waiting at once, pings among them.
+  std::vector<std::pair<unsigned, std::string>> sent;
+  for (int i = 0; i < 300; ++i) {
+    const std::string text = "m" + std::to_string(i);
+    peer->send_text(text);
+    sent.emplace_back(0x1, text);
+    if (i % 40 == 7) {
+      peer->ping("q" + std::to_string(i));
+      sent.emplace_back(0x9, "q" + std::to_string(i));
+    }
+  }
+  // Reads the 101 answer, the relay's pongs and the relayed frames (unmasked).
+  std::string in;
+  std::vector<std::pair<unsigned, std::string>> got;
+  std::size_t at = std::string::npos;
+  client.non_blocking(false);
+  const auto deadline = Clock::now() + 10s;
+  while (got.size() < sent.size() && Clock::now() < deadline) {
+    char chunk[4096];
+    boost::system::error_code ec;
+    const auto n = client.read_some(asio::buffer(chunk), ec);
+    if (ec) break;
+    in.append(chunk, n);
+    if (at == std::string::npos) {
+      const auto head_end = in.find("\r\n\r\n");
+      if (head_end == std::string::npos) continue;
+      at = head_end + 4;
+    }
+    while (in.size() >= at + 2) {
+      const unsigned opcode = static_cast<unsigned char>(in[at]) & 0x0f;
+      const std::size_t len = static_cast<unsigned char>(in[at + 1]) & 0x7f;  // all short here
+      if (in.size() < at + 2 + len) break;
+      if (opcode != 0xA) got.emplace_back(opcode, in.substr(at + 2, len));
+      at += 2 + len;
+    }
+  }
+  EXPECT_EQ(got, sent);
 }
 
 TEST_F(EventSocket, APingThroughTheRelayGetsTwoPongs) {
