@@ -397,6 +397,9 @@ struct Lane {
   }
 
   static CURLcode on_ssl_ctx(CURL*, void* ssl_ctx, void* user) {
+    // libcurl has OpenSSL free a connection's buffers whenever it is idle,
+    // which allocates them anew for every request on a pooled connection.
+    SSL_CTX_clear_mode(static_cast<SSL_CTX*>(ssl_ctx), SSL_MODE_RELEASE_BUFFERS);
     apply_pinned_tls(static_cast<SSL_CTX*>(ssl_ctx), static_cast<Lane*>(user)->pinned);
     return CURLE_OK;
   }

@@ -2,6 +2,9 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 #include <exception>
@@ -54,6 +57,22 @@ boost::system::error_code bind_listener(asio::ip::tcp::acceptor& acceptor, const
   return ec;
 }
 
+// Each forwarded request has libcurl allocate and free its transfer buffers
+// (80 KiB); with glibc's default 128 KiB trim threshold the worker arenas
+// were grown, faulted in and given back to the system on nearly every
+// request (a tenth of the relay's time, and the TLB shootdowns that come
+// with it). Keeping a few MiB at the top of an arena costs little.
+void keep_arena_tops() {
+#ifdef __GLIBC__
+  static const bool done = [] {
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+    return true;
+  }();
+  (void)done;
+#endif
+}
+
 }  // namespace
 
 void report_relay_stopped(std::string_view reason) {
@@ -75,6 +94,7 @@ asio::awaitable<void> serve_relay(RelayService service, asio::any_io_executor wo
 }
 
 RelayRuntime::RelayRuntime() : worker_context_(RELAY_WORKER_THREADS), accept_context_(1) {
+  keep_arena_tops();
   work_.emplace(worker_context_.get_executor());
   for (int i = 0; i < RELAY_WORKER_THREADS; ++i) {
     workers_.emplace_back([this] {
