@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -112,13 +113,13 @@ bool more_received(Stream&) {
   return false;
 }
 
-// TLS: a whole record waiting in the TLS layer (peeking decrypts it, if it is
-// complete, and keeps it for the next read).
+// TLS: a whole record waiting in the TLS layer or the memory BIO it reads
+// from (peeking decrypts it, if it is complete, and keeps it for the next read).
 template <class Next>
 bool more_received(boost::beast::ssl_stream<Next>& stream) {
   SSL* ssl = stream.native_handle();
   if (SSL_pending(ssl) > 0) return true;
-  if (!SSL_has_pending(ssl)) return false;
+  if (!SSL_has_pending(ssl) && BIO_ctrl_pending(SSL_get_rbio(ssl)) == 0) return false;
   unsigned char byte = 0;
   const bool record = SSL_peek(ssl, &byte, 1) > 0;
   if (!record) ERR_clear_error();
