@@ -72,6 +72,9 @@ asio::awaitable<void> peer_gone(asio::ip::tcp::socket& socket) {
         if (closed_by_peer(socket)) socket.cancel();
       },
       nothrow);
+  // The work finished first: leave without a look at the socket, and without
+  // the exception a new wait would throw once cancelled.
+  if ((co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none) co_return;
   if ((!ec || ec == asio::error::operation_aborted) && closed_by_peer(socket)) co_return;
   // A pipelined request or a failed wait: keep waiting until cancelled.
   asio::steady_timer forever(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
