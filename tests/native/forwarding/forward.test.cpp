@@ -14,6 +14,7 @@
 #include "support/http_client.h"
 #include "support/main_pc_stand_in.h"
 #include "support/run_async.h"
+#include "support/slow_build.h"
 
 namespace {
 
@@ -267,19 +268,20 @@ TEST_F(ThreeAddresses, OrderStartsAtThePreferredHostAndTheAnsweringOneBecomesPre
   // Host 1 never completes a connect, host 2 refuses, host 0 answers.
   UnansweredListener silent(hosts[1], port);
   MainPcStandIn host0(cert, named("host0"), hosts[0], port);
-  auto installed = station.install(pairing_for(cert, hosts, port), false, {std::chrono::milliseconds(400)});
+  const auto connect_limit = stretched(400ms);
+  auto installed = station.install(pairing_for(cert, hosts, port), false, {connect_limit});
   installed->preferred_host = 1;
 
   const auto start = std::chrono::steady_clock::now();
   auto res = http_request(station.relay.port(), verb::get, "/api/v1/tables");
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);  // host 1 was tried first
+  EXPECT_GE(std::chrono::steady_clock::now() - start, connect_limit);  // host 1 was tried first
   EXPECT_EQ(res.body(), "host0");
   EXPECT_EQ(installed->preferred_host.load(), 0u);
 
   // The next request starts at host 0: answered without the wait.
   const auto again = std::chrono::steady_clock::now();
   EXPECT_EQ(http_request(station.relay.port(), verb::get, "/api/v1/tables").body(), "host0");
-  EXPECT_LT(std::chrono::steady_clock::now() - again, 300ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - again, stretched(300ms));
 }
 
 TEST_F(ThreeAddresses, WithAllAnsweringThePreferredOneServes) {
