@@ -2,9 +2,6 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <cstdio>
 #include <exception>
@@ -21,6 +18,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "platform/error_code_text.h"
+#include "platform/memory.h"
 #include "relay/http/server.h"
 
 namespace vendaro::relay {
@@ -57,22 +55,6 @@ boost::system::error_code bind_listener(asio::ip::tcp::acceptor& acceptor, const
   return ec;
 }
 
-// Each forwarded request has libcurl allocate and free its transfer buffers
-// (80 KiB); with glibc's default 128 KiB trim threshold the worker arenas
-// were grown, faulted in and given back to the system on nearly every
-// request (a tenth of the relay's time, and the TLB shootdowns that come
-// with it). Keeping a few MiB at the top of an arena costs little.
-void keep_arena_tops() {
-#ifdef __GLIBC__
-  static const bool done = [] {
-    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
-    return true;
-  }();
-  (void)done;
-#endif
-}
-
 }  // namespace
 
 void report_relay_stopped(std::string_view reason) {
@@ -94,7 +76,7 @@ asio::awaitable<void> serve_relay(RelayService service, asio::any_io_executor wo
 }
 
 RelayRuntime::RelayRuntime() : worker_context_(RELAY_WORKER_THREADS), accept_context_(1) {
-  keep_arena_tops();
+  platform::keep_allocator_tops();
   work_.emplace(worker_context_.get_executor());
   for (int i = 0; i < RELAY_WORKER_THREADS; ++i) {
     workers_.emplace_back([this] {

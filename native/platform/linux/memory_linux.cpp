@@ -1,0 +1,20 @@
+#include "platform/memory.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace vendaro::platform {
+
+void keep_allocator_tops() {
+#ifdef __GLIBC__
+  static const bool done = [] {
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+    return true;
+  }();
+  (void)done;
+#endif
+}
+
+}  // namespace vendaro::platform
