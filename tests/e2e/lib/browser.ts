@@ -1,6 +1,6 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { chromium, type Browser, type BrowserContext, type BrowserContextOptions, type Page } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type BrowserContextOptions, type Locator, type Page } from 'playwright-core';
 import { artifactsDir } from './paths.ts';
 
 export async function launchBrowser(): Promise<Browser> {
@@ -37,6 +37,22 @@ export async function screenshot(page: Page, name: string, element?: string): Pr
   if (element) await page.locator(element).screenshot({ path });
   else await page.screenshot({ path });
   return path;
+}
+
+export const SCREEN_SIZES = [
+  [1366, 768],
+  [1920, 1080],
+] as const;
+
+/** Screenshots at both screen sizes (optionally scrolled to an element), then back to the first. */
+export async function shootAtBothSizes(page: Page, name: string, scrollTo?: Locator): Promise<void> {
+  for (const [width, height] of SCREEN_SIZES) {
+    await page.setViewportSize({ width, height });
+    await page.waitForTimeout(300);
+    if (scrollTo) await scrollTo.scrollIntoViewIfNeeded();
+    await screenshot(page, `${name}-${width}x${height}`);
+  }
+  await page.setViewportSize({ width: SCREEN_SIZES[0][0], height: SCREEN_SIZES[0][1] });
 }
 
 /** Polls a condition in the test (not the page) until it holds. */

@@ -6,6 +6,18 @@ import WebSocket, { WebSocketServer } from 'ws';
 import { startRelay, tempDir, type MainPcProcess } from './processes.ts';
 
 export const RELAY = 'http://127.0.0.1:7421';
+/** A request through the relay, as the page would send it. */
+export async function relayApi(method: string, path: string, body?: unknown, token?: string) {
+  const headers: Record<string, string> = {};
+  if (body !== undefined) headers['Content-Type'] = 'application/json';
+  if (token) headers.Authorization = `Bearer ${token}`;
+  const res = await fetch(`${RELAY}${path}`, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+  const text = await res.text();
+  return { status: res.status, body: text ? JSON.parse(text) : undefined };
+}
+/** A session token of a demo user (password `<username>-pass`). */
+export const tokenOf = async (username: string) =>
+  (await relayApi('POST', '/api/v1/auth/login', { username, password: `${username}-pass`, remember: false })).body.token as string;
 const ALLOWED_ORIGINS = new Set(['app://main', 'http://localhost:1420', 'http://127.0.0.1:1420']);
 
 export interface RelayUnderTest {

@@ -2,40 +2,15 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { after, before, describe, it, type TestContext } from 'node:test';
 import type { Browser, Page } from 'playwright-core';
-import { launchBrowser, newPage, screenshot } from '../lib/browser.ts';
+import { launchBrowser, newPage, screenshot, shootAtBothSizes } from '../lib/browser.ts';
 import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
-import { control, RELAY, startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
+import { control, relayApi, type RelayUnderTest, startPairedRealRelay, tokenOf } from '../lib/relays.ts';
 
 // A Cashier PC paired through the real relay with the development main PC
 // (loopback only, inside this file's network namespace): Cashier Control's
 // frame, its switches at the main PC, then, paired again as a Kitchen PC,
 // the menu stock panel.
-const SIZES = [
-  [1366, 768],
-  [1920, 1080],
-] as const;
 const PINS: Record<string, string> = { 'u-owner': '1234', 'u-manager': '24680', 'u-cashier': '1357', 'u-kitchen': '9090' };
-
-async function shoot(page: Page, name: string) {
-  for (const [width, height] of SIZES) {
-    await page.setViewportSize({ width, height });
-    await page.waitForTimeout(300);
-    await screenshot(page, `${name}-${width}x${height}`);
-  }
-  await page.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
-}
-
-/** A request through the relay, as the page would send it. */
-async function api(method: string, path: string, body?: unknown, token?: string) {
-  const headers: Record<string, string> = {};
-  if (body !== undefined) headers['Content-Type'] = 'application/json';
-  if (token) headers.Authorization = `Bearer ${token}`;
-  const res = await fetch(`${RELAY}${path}`, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
-  const text = await res.text();
-  return { status: res.status, body: text ? JSON.parse(text) : undefined };
-}
-const tokenOf = async (username: string) =>
-  (await api('POST', '/api/v1/auth/login', { username, password: `${username}-pass`, remember: false })).body.token as string;
 
 async function signIn(page: Page, userId: string) {
   await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
@@ -88,7 +63,7 @@ describe('Cashier Control frame and the menu stock panel', () => {
     assert.equal(await cashierTheme(page), null);
     await page.getByRole('switch', { name: 'Delivery orders from the Food Delivery App' }).waitFor({ timeout: 10_000 });
     await page.getByRole('switch', { name: 'Send veg dishes to Veg kitchen' }).waitFor({ timeout: 10_000 });
-    await shoot(page, 'cashier-frame');
+    await shootAtBothSizes(page, 'cashier-frame');
 
     // Full screen hides the bars; Escape and the floating button both come back.
     await page.getByRole('button', { name: 'Full screen' }).click();
@@ -109,7 +84,7 @@ describe('Cashier Control frame and the menu stock panel', () => {
     await page.getByRole('navigation', { name: 'Cashier navigation' }).waitFor();
     assert.equal(await cashierTheme(page), 'blue');
     await page.getByRole('dialog', { name: 'Settings' }).getByRole('button', { name: 'Close' }).click();
-    await shoot(page, 'cashier-modern');
+    await shootAtBothSizes(page, 'cashier-modern');
     await signOut(page);
     assert.equal(await page.evaluate(() => document.documentElement.hasAttribute('data-cashier-control')), false);
 
@@ -134,13 +109,13 @@ describe('Cashier Control frame and the menu stock panel', () => {
     assert.equal(await takeaway.getAttribute('aria-checked'), 'true');
     await takeaway.click();
     await page.waitForFunction(() => document.querySelector('[role=switch][aria-label^="Takeaway"]')?.getAttribute('aria-checked') === 'false');
-    assert.deepEqual((await api('GET', '/api/v1/shop/status', undefined, owner)).body.availability, { delivery: true, pickup: false });
+    assert.deepEqual((await relayApi('GET', '/api/v1/shop/status', undefined, owner)).body.availability, { delivery: true, pickup: false });
     assert.equal(await takeaway.textContent(), 'OFF');
 
     const veg = page.getByRole('switch', { name: 'Send veg dishes to Veg kitchen' });
     await veg.click();
     await page.waitForFunction(() => document.querySelector('[role=switch][aria-label^="Send veg"]')?.getAttribute('aria-checked') === 'true');
-    assert.equal((await api('GET', '/api/v1/kitchen/veg-mode', undefined, owner)).body.on, true);
+    assert.equal((await relayApi('GET', '/api/v1/kitchen/veg-mode', undefined, owner)).body.on, true);
     await screenshot(page, 'cashier-frame-switched-1366x768');
     await signOut(page);
   });
@@ -148,9 +123,9 @@ describe('Cashier Control frame and the menu stock panel', () => {
   it('a Kitchen PC marks an item out of stock; the menu refuses it; a user without the right only sees the stock', async (t) => {
     if (skipIfPending(t)) return;
     // The same station paired again, this time as a Kitchen PC: every user gets the kitchen.
-    await api('POST', '/kesta/forget', {});
+    await relayApi('POST', '/kesta/forget', {});
     const { code } = await control(mainPc, 'POST', '/dev/pairing-codes', { kind: 'kitchen' });
-    const paired = await api('POST', '/kesta/pair', { host: '127.0.0.1', port: mainPc.port, code, fingerprint: mainPc.fingerprint });
+    const paired = await relayApi('POST', '/kesta/pair', { host: '127.0.0.1', port: mainPc.port, code, fingerprint: mainPc.fingerprint });
     assert.equal(paired.body.kind, 'kitchen');
     await page.reload();
 
@@ -164,12 +139,12 @@ describe('Cashier Control frame and the menu stock panel', () => {
     await panel.getByRole('button', { name: 'Mark Dal Makhani back in stock' }).waitFor({ timeout: 10_000 });
     await panel.getByRole('searchbox', { name: 'Search stock' }).fill('');
     await panel.getByRole('button', { name: /^Out of stock \(/ }).click();
-    await shoot(page, 'kitchen-stock-panel');
+    await shootAtBothSizes(page, 'kitchen-stock-panel');
 
     const cashier = await tokenOf('priya');
-    const menu = (await api('GET', '/api/v1/menu', undefined, cashier)).body;
+    const menu = (await relayApi('GET', '/api/v1/menu', undefined, cashier)).body;
     assert.equal(menu.items.find((i: { id: string }) => i.id === 'it-dal-makhani').isAvailable, false);
-    const order = await api(
+    const order = await relayApi(
       'POST',
       '/api/v1/orders',
       { requestId: randomUUID(), orderType: 'takeaway', customerName: 'Meera', items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] },
@@ -189,8 +164,8 @@ describe('Cashier Control frame and the menu stock panel', () => {
     const dal = panel.getByRole('button', { name: 'Mark Dal Makhani back in stock' });
     assert.equal(await dal.isDisabled(), true);
     assert.equal(await dal.getAttribute('aria-pressed'), 'true');
-    await shoot(page, 'kitchen-stock-panel-read-only');
-    const refused = await api('POST', '/api/v1/menu/items/it-dal-makhani/availability', { isAvailable: true }, cashier);
+    await shootAtBothSizes(page, 'kitchen-stock-panel-read-only');
+    const refused = await relayApi('POST', '/api/v1/menu/items/it-dal-makhani/availability', { isAvailable: true }, cashier);
     assert.equal(refused.status, 403);
     await page.getByRole('button', { name: 'Close stock' }).click();
   });

@@ -2,28 +2,15 @@ import assert from 'node:assert/strict';
 import { after, afterEach, before, beforeEach, describe, it, type TestContext } from 'node:test';
 import type { Browser, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, launchBrowser, newPage, screenshot } from '../lib/browser.ts';
+import { eventually, launchBrowser, newPage, screenshot, shootAtBothSizes } from '../lib/browser.ts';
 import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
-import { control, startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
+import { control, type RelayUnderTest, startPairedRealRelay } from '../lib/relays.ts';
 
 // The Classic theme of Cashier Control through the real relay and the
 // development main PC (loopback only, in this file's network namespace):
 // its tabs, the order screen, empty orders left by a tap, the table
 // operations, the people rows and a second station's changes.
-const SIZES = [
-  [1366, 768],
-  [1920, 1080],
-] as const;
 const PINS: Record<string, string> = { 'u-owner': '1234', 'u-manager': '24680', 'u-cashier': '1357' };
-
-async function shoot(page: Page, name: string) {
-  for (const [width, height] of SIZES) {
-    await page.setViewportSize({ width, height });
-    await page.waitForTimeout(300);
-    await screenshot(page, `${name}-${width}x${height}`);
-  }
-  await page.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
-}
 
 async function signIn(page: Page, userId = 'u-cashier') {
   await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
@@ -98,16 +85,16 @@ describe('the Classic layout', () => {
     await tab(page, 'Dine-in').waitFor({ timeout: 15_000 });
     for (const name of ['Dine-in', 'Takeaway', 'Delivery', 'Bills', 'Reservations']) assert.equal(await tab(page, name).count(), 1, name);
     await tableCard(page, 'T1').waitFor({ timeout: 15_000 });
-    await shoot(page, 'classic-dine-in');
+    await shootAtBothSizes(page, 'classic-dine-in');
     await tab(page, 'Takeaway').click();
     await page.getByRole('heading', { name: 'Takeaway orders' }).waitFor();
-    await shoot(page, 'classic-takeaway');
+    await shootAtBothSizes(page, 'classic-takeaway');
     const running = page.getByRole('button', { name: 'Running' });
     await running.click();
     await tab(page, 'Delivery').click();
     await page.getByRole('heading', { name: 'Delivery orders' }).waitFor();
     assert.equal(await running.getAttribute('aria-pressed'), 'false', 'each tab has its own toggle');
-    await shoot(page, 'classic-delivery');
+    await shootAtBothSizes(page, 'classic-delivery');
     await tab(page, 'Takeaway').click();
     assert.equal(await running.getAttribute('aria-pressed'), 'true', 'the toggle stays while the layout does');
     await tab(page, 'Delivery').click();
@@ -115,14 +102,14 @@ describe('the Classic layout', () => {
     await tab(page, 'Bills').click();
     await page.getByText(/^\d+ bills? · /).waitFor({ timeout: 15_000 });
     await loaded();
-    await shoot(page, 'classic-bills');
+    await shootAtBothSizes(page, 'classic-bills');
     await tab(page, 'Reservations').click();
     await page.getByRole('button', { name: 'New reservation' }).waitFor({ timeout: 15_000 });
     await loaded();
-    await shoot(page, 'classic-reservations');
+    await shootAtBothSizes(page, 'classic-reservations');
     if ((await tab(page, 'QR Orders').count()) > 0) {
       await tab(page, 'QR Orders').click();
-      await shoot(page, 'classic-qr-orders');
+      await shootAtBothSizes(page, 'classic-qr-orders');
     }
     await tab(page, 'Dine-in').click();
 
@@ -132,7 +119,7 @@ describe('the Classic layout', () => {
     await page.getByRole('group', { name: 'Customer type' }).waitFor();
     assert.equal(await page.getByRole('button', { name: 'Filters' }).count(), 0);
     const tapped = await eventually(() => openOrderOn(cashier, 't-hall-3'), (o) => o !== null);
-    await shoot(page, 'classic-order-screen');
+    await shootAtBothSizes(page, 'classic-order-screen');
     await page.getByRole('button', { name: 'Tables' }).click();
     await eventually(() => orderOf(cashier, tapped!.id), (o) => o.status === 'completed');
     await eventually(() => openOrderOn(cashier, 't-hall-3'), (o) => o === null);
@@ -212,13 +199,13 @@ describe('the Classic layout', () => {
     await dialog.getByText('The delivery charge needs a manager\u2019s approval too.').or(dialog.getByText("The delivery charge needs a manager's approval too.")).waitFor();
     await dialog.locator('#switch-fee-approval-approver').fill('vikram');
     await dialog.locator('#switch-fee-approval-pin').fill('24680');
-    await shoot(page, 'classic-switch-type');
+    await shootAtBothSizes(page, 'classic-switch-type');
     await dialog.getByRole('button', { name: 'Switch to Delivery' }).click();
     await dialog.waitFor({ state: 'detached', timeout: 10_000 });
     const delivered = await orderOf(cashier, made.id);
     assert.deepEqual([delivered.orderType, delivered.deliveryAddress], ['delivery', '12 Lake Road, Indiranagar']);
     await page.locator('.order-card__title', { hasText: /^Delivery/ }).waitFor({ timeout: 10_000 });
-    await shoot(page, 'classic-delivery-order');
+    await shootAtBothSizes(page, 'classic-delivery-order');
 
     await page.getByRole('button', { name: 'Switch Order Type' }).click();
     const back = page.getByRole('dialog', { name: `Switch order #${made.orderNumber} to Takeaway` });
@@ -236,7 +223,7 @@ describe('the Classic layout', () => {
     await page.getByRole('group', { name: 'Food type' }).getByRole('button', { name: 'Veg', exact: true }).click();
     await page.getByLabel('Hide what is sold out').check();
     await page.getByText('2 on').waitFor();
-    await shoot(page, 'classic-filters');
+    await shootAtBothSizes(page, 'classic-filters');
     await page.keyboard.press('Escape');
   });
 
@@ -248,7 +235,7 @@ describe('the Classic layout', () => {
     await merge.getByText('Tick two or more tables.').waitFor();
     await merge.getByRole('checkbox', { name: 'Select T9' }).check({ timeout: 10_000 });
     await merge.getByText(/^T2 \+ T9 · /).waitFor();
-    await shoot(page, 'classic-merge');
+    await shootAtBothSizes(page, 'classic-merge');
     await merge.getByRole('button', { name: 'Merge tables' }).click();
     await page.getByRole('button', { name: 'Unmerge' }).click({ timeout: 10_000 });
     await page.getByRole('button', { name: 'Merge Table' }).click({ timeout: 10_000 });
@@ -265,7 +252,7 @@ describe('the Classic layout', () => {
     await page.locator('.checkout').waitFor({ state: 'detached' });
     await eventually(() => unmerge.isDisabled(), (d) => d);
     assert.match((await unmerge.getAttribute('title')) ?? '', /^The merged tables have one bill/);
-    await shoot(page, 'classic-merged-billed');
+    await shootAtBothSizes(page, 'classic-merged-billed');
 
     // A big table takes a second party on a table of its own.
     await page.getByRole('button', { name: 'Tables' }).click();
@@ -273,7 +260,7 @@ describe('the Classic layout', () => {
     await page.getByRole('button', { name: 'Share Table' }).click({ timeout: 15_000 });
     const share = page.getByRole('dialog', { name: 'Share Table' });
     await share.getByText('New table:').waitFor();
-    await shoot(page, 'classic-share');
+    await shootAtBothSizes(page, 'classic-share');
     await share.getByRole('button', { name: 'OK' }).click();
     await panelTitle(page, 'Table T5 A').waitFor({ timeout: 15_000 });
     await page.getByRole('button', { name: 'Tables' }).click();
@@ -296,7 +283,7 @@ describe('the Classic layout', () => {
     const alert = page.getByRole('alert').filter({ hasText: 'The booking could not be marked seated: Busy.' });
     await alert.waitFor({ timeout: 15_000 });
     await panelTitle(page, 'Table T11').waitFor();
-    await shoot(page, 'classic-booking-not-seated');
+    await shootAtBothSizes(page, 'classic-booking-not-seated');
     await alert.getByRole('button', { name: 'Try again' }).click();
     await alert.waitFor({ state: 'detached', timeout: 10_000 });
     const bookings = (await cashier.get('/api/v1/reservations')).body as { id: string; status: string }[];
@@ -311,7 +298,7 @@ describe('the Classic layout', () => {
     await book.getByRole('button', { name: /Kavya Menon/ }).first().click({ timeout: 10_000 });
     await page.locator('.people__person').filter({ hasText: 'Kavya Menon' }).waitFor({ timeout: 10_000 });
     assert.equal((await orderOf(cashier, 'ord-5')).customerName, 'Kavya Menon');
-    await shoot(page, 'classic-people-row');
+    await shootAtBothSizes(page, 'classic-people-row');
   });
 
   it('the Modern look of the people rows: details typed before the order exists go with its first dish, then a save', async (t) => {
@@ -332,6 +319,6 @@ describe('the Classic layout', () => {
     await region.getByLabel('KOT note').fill('No onion');
     await region.getByRole('button', { name: 'Save customer details' }).click();
     await eventually(() => orderOf(cashier, made!.id), (o) => o.customerName === 'Ravi K.' && o.notes === 'No onion');
-    await shoot(page, 'modern-people-rows');
+    await shootAtBothSizes(page, 'modern-people-rows');
   });
 });

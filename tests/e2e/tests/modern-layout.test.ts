@@ -2,40 +2,15 @@ import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import { after, before, describe, it, type TestContext } from 'node:test';
 import type { Browser, Page } from 'playwright-core';
-import { eventually, launchBrowser, newPage, screenshot } from '../lib/browser.ts';
+import { eventually, launchBrowser, newPage, shootAtBothSizes } from '../lib/browser.ts';
 import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
-import { control, RELAY, startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
+import { control, relayApi, type RelayUnderTest, startPairedRealRelay, tokenOf } from '../lib/relays.ts';
 
 // A Cashier PC paired through the real relay with the development main PC
 // (loopback only, inside this file's network namespace), in the Modern theme:
 // shifts, tables, the menu and the order panel, quick bills, a second
 // station's changes and the drawer.
-const SIZES = [
-  [1366, 768],
-  [1920, 1080],
-] as const;
 const PINS: Record<string, string> = { 'u-owner': '1234', 'u-manager': '24680', 'u-cashier': '1357' };
-
-async function shoot(page: Page, name: string) {
-  for (const [width, height] of SIZES) {
-    await page.setViewportSize({ width, height });
-    await page.waitForTimeout(250);
-    await screenshot(page, `${name}-${width}x${height}`);
-  }
-  await page.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
-}
-
-/** A request through the relay, as another station would send it. */
-async function api(method: string, path: string, body?: unknown, token?: string) {
-  const headers: Record<string, string> = {};
-  if (body !== undefined) headers['Content-Type'] = 'application/json';
-  if (token) headers.Authorization = `Bearer ${token}`;
-  const res = await fetch(`${RELAY}${path}`, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
-  const text = await res.text();
-  return { status: res.status, body: text ? JSON.parse(text) : undefined };
-}
-const tokenOf = async (username: string) =>
-  (await api('POST', '/api/v1/auth/login', { username, password: `${username}-pass`, remember: false })).body.token as string;
 
 async function signIn(page: Page, userId: string) {
   await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
@@ -92,35 +67,35 @@ describe('Modern layout and shifts', () => {
     await signIn(page, 'u-manager');
     const tables = page.getByRole('button', { name: /^T3\b/ });
     await tables.waitFor();
-    await shoot(page, 'modern-home');
+    await shootAtBothSizes(page, 'modern-home');
 
     // Vikram has no shift yet: the wallet says so, and opens one with a float.
     const operations = page.getByRole('button', { name: 'Operations · no shift is open' });
     await operations.click();
     const popup = page.getByRole('group', { name: 'Shift and cash drawer' });
     await popup.getByRole('button', { name: 'Open shift' }).waitFor();
-    await shoot(page, 'modern-operations-no-shift');
+    await shootAtBothSizes(page, 'modern-operations-no-shift');
     await popup.getByRole('button', { name: 'Open shift' }).click();
     const openDialog = page.getByRole('dialog', { name: 'Open shift' });
     await openDialog.getByLabel(/Opening cash/).fill('2,000');
-    await shoot(page, 'modern-open-shift');
+    await shootAtBothSizes(page, 'modern-open-shift');
     await openDialog.getByRole('button', { name: 'Open shift' }).click();
     await page.getByRole('button', { name: 'Operations · your shift is open' }).waitFor();
     assert.equal(await popup.count(), 0, 'the dialog closed the pop-up');
     const manager = await tokenOf('vikram');
-    assert.equal((await api('GET', '/api/v1/shifts/current', undefined, manager)).body.shift.openingCashMinor, 200000);
+    assert.equal((await relayApi('GET', '/api/v1/shifts/current', undefined, manager)).body.shift.openingCashMinor, 200000);
 
     // A free table: picking it creates nothing until the first item.
-    const before = (await api('GET', '/api/v1/orders', undefined, manager)).body.length;
+    const before = (await relayApi('GET', '/api/v1/orders', undefined, manager)).body.length;
     await tables.click();
     await panel(page).getByText('Table T3').waitFor();
     await page.getByRole('button', { name: 'Butter Naan' }).click();
     await panel(page).getByText('#', { exact: false }).first().waitFor();
-    await eventually(() => api('GET', '/api/v1/orders', undefined, manager), (r) => r.body.length === before + 1);
+    await eventually(() => relayApi('GET', '/api/v1/orders', undefined, manager), (r) => r.body.length === before + 1);
     await page.getByRole('searchbox', { name: 'Search menu' }).fill('vada');
     await page.getByRole('button', { name: 'Medu Vada' }).click();
     await panel(page).getByRole('button', { name: 'Change Medu Vada' }).waitFor();
-    await shoot(page, 'modern-menu-order');
+    await shootAtBothSizes(page, 'modern-menu-order');
 
     await panel(page).getByRole('button', { name: 'Send to kitchen' }).click();
     await page.getByRole('button', { name: /^T3\b.*Sent to kitchen/ }).waitFor();
@@ -128,7 +103,7 @@ describe('Modern layout and shifts', () => {
     await panel(page).getByRole('tab', { name: 'Billing' }).click();
     await panel(page).getByRole('button', { name: 'Bill & pay' }).click();
     await page.getByRole('dialog', { name: /Checkout|Bill/ }).first().waitFor();
-    await shoot(page, 'modern-checkout');
+    await shootAtBothSizes(page, 'modern-checkout');
     await page.keyboard.press('Escape');
     await panel(page).getByRole('tab', { name: 'Order/KOT' }).click();
 
@@ -151,15 +126,15 @@ describe('Modern layout and shifts', () => {
     await nav(page, 'Home').click();
     const t4 = page.getByRole('button', { name: /^T4\b/ });
     await t4.getByText('Available').waitFor();
-    const made = await api('POST', '/api/v1/orders', { requestId: crypto.randomUUID(), orderType: 'dine_in', tableId: 't-hall-4', guests: 3, items: [{ menuItemId: 'it-garlic-naan', quantity: 2 }] }, owner);
+    const made = await relayApi('POST', '/api/v1/orders', { requestId: crypto.randomUUID(), orderType: 'dine_in', tableId: 't-hall-4', guests: 3, items: [{ menuItemId: 'it-garlic-naan', quantity: 2 }] }, owner);
     assert.equal(made.status, 200);
     await t4.getByText('Items not sent').waitFor();
 
     // The open order follows the other station's change (the T3 order is billed now, so its lines are locked).
     await t4.click();
     await panel(page).getByRole('button', { name: 'Change Garlic Naan' }).waitFor();
-    const order = (await api('GET', `/api/v1/orders/${made.body.id}`, undefined, owner)).body;
-    const added = await api('POST', `/api/v1/orders/${order.id}/items`, { requestId: crypto.randomUUID(), expectedVersion: order.version, items: [{ menuItemId: 'it-jeera-rice', quantity: 1 }] }, owner);
+    const order = (await relayApi('GET', `/api/v1/orders/${made.body.id}`, undefined, owner)).body;
+    const added = await relayApi('POST', `/api/v1/orders/${order.id}/items`, { requestId: crypto.randomUUID(), expectedVersion: order.version, items: [{ menuItemId: 'it-jeera-rice', quantity: 1 }] }, owner);
     assert.equal(added.status, 200);
     await panel(page).getByRole('button', { name: 'Change Jeera Rice' }).waitFor();
     await nav(page, 'Home').click();
@@ -169,14 +144,14 @@ describe('Modern layout and shifts', () => {
     if (skipIfPending(t)) return;
     const manager = await tokenOf('vikram');
     const openTakeaways = async () =>
-      (await api('GET', '/api/v1/orders', undefined, manager)).body.filter((o: { orderType: string; tableId: string | null }) => o.orderType === 'takeaway' && !o.tableId);
+      (await relayApi('GET', '/api/v1/orders', undefined, manager)).body.filter((o: { orderType: string; tableId: string | null }) => o.orderType === 'takeaway' && !o.tableId);
     const quickBill = () => panel(page).getByRole('tab', { name: 'Quick Bill' }).click();
     const takeawayTitle = panel(page).getByText(/^Takeaway$/);
 
     // One with an item stays open when left.
     await quickBill();
     await takeawayTitle.waitFor();
-    await shoot(page, 'modern-quick-bill');
+    await shootAtBothSizes(page, 'modern-quick-bill');
     await page.getByRole('button', { name: 'Butter Naan' }).click();
     await panel(page).getByRole('button', { name: 'Change Butter Naan' }).waitFor();
     const kept = (await openTakeaways()).at(-1);
@@ -192,8 +167,8 @@ describe('Modern layout and shifts', () => {
     assert.notEqual(empty.id, kept.id);
     await panel(page).getByRole('tab', { name: 'Dine-In' }).click();
     await page.getByRole('button', { name: /^T4\b/ }).click();
-    await eventually(async () => (await api('GET', `/api/v1/orders/${empty.id}`, undefined, manager)).body.status, (s) => s === 'completed');
-    assert.equal((await api('GET', `/api/v1/orders/${kept.id}`, undefined, manager)).body.status, 'open');
+    await eventually(async () => (await relayApi('GET', `/api/v1/orders/${empty.id}`, undefined, manager)).body.status, (s) => s === 'completed');
+    assert.equal((await relayApi('GET', `/api/v1/orders/${kept.id}`, undefined, manager)).body.status, 'open');
 
     // A refusal is an error toast, in the error colour and announced as an alert.
     await control(mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders', method: 'POST', status: 503, code: 'BUSY', message: 'The main PC is busy. Try again in a moment.' });
@@ -201,7 +176,7 @@ describe('Modern layout and shifts', () => {
     const toast = page.getByRole('alert').filter({ hasText: 'The main PC is busy. Try again in a moment.' });
     await toast.waitFor();
     assert.equal(await toast.evaluate((el) => getComputedStyle(el).color), 'rgb(185, 28, 28)');
-    await shoot(page, 'modern-failure-toast');
+    await shootAtBothSizes(page, 'modern-failure-toast');
 
     // A lost answer: the next press carries the same request id and gets the same order.
     const ids: string[] = [];
@@ -229,10 +204,10 @@ describe('Modern layout and shifts', () => {
     const list = page.getByRole('region', { name: 'Empty takeaway orders left open' });
     await list.getByText(`#${lost.orderNumber}`).waitFor();
     await page.locator('.modern__toast').waitFor({ state: 'detached', timeout: 8_000 });
-    await shoot(page, 'modern-left-open');
+    await shootAtBothSizes(page, 'modern-left-open');
     await signOut(page);
     await signIn(page, 'u-manager');
-    await eventually(async () => (await api('GET', `/api/v1/orders/${lost.id}`, undefined, manager)).body.status, (s) => s === 'completed');
+    await eventually(async () => (await relayApi('GET', `/api/v1/orders/${lost.id}`, undefined, manager)).body.status, (s) => s === 'completed');
     await list.waitFor({ state: 'detached' });
   });
 
@@ -242,38 +217,38 @@ describe('Modern layout and shifts', () => {
     await page.getByRole('navigation', { name: 'Categories' }).waitFor();
     await nav(page, 'Show category icons only').click();
     await nav(page, 'Show category names').waitFor();
-    await shoot(page, 'modern-menu-icons');
+    await shootAtBothSizes(page, 'modern-menu-icons');
     await nav(page, 'Orders').click();
     await page.getByRole('button', { name: 'New PickUp order' }).click();
     await page.getByRole('dialog', { name: 'New takeaway order' }).waitFor();
-    await shoot(page, 'modern-new-order');
+    await shootAtBothSizes(page, 'modern-new-order');
     await page.getByRole('dialog', { name: 'New takeaway order' }).getByRole('button', { name: 'Cancel' }).click();
-    await shoot(page, 'modern-orders');
+    await shootAtBothSizes(page, 'modern-orders');
     // The bills page lists today's bills, the T3 bill among them.
     await nav(page, 'Bills').click();
     await page.getByRole('region', { name: 'Bills' }).getByRole('checkbox', { name: /^Select bill ST\// }).first().waitFor();
-    await shoot(page, 'modern-bills');
+    await shootAtBothSizes(page, 'modern-bills');
     await nav(page, 'Reservations').click();
     await page.getByRole('region', { name: 'Reservations' }).getByRole('button', { name: 'New reservation' }).waitFor();
-    await shoot(page, 'modern-reservations');
+    await shootAtBothSizes(page, 'modern-reservations');
     await nav(page, 'QR Orders').click();
     await page.getByRole('heading', { name: 'QR Orders', level: 1 }).waitFor();
     await page.waitForTimeout(500);
-    await shoot(page, 'modern-qr-orders');
+    await shootAtBothSizes(page, 'modern-qr-orders');
     await nav(page, 'Reports').click();
     await page.getByRole('region', { name: 'Sales summary' }).getByRole('group', { name: 'Bills' }).waitFor({ timeout: 15_000 });
-    await shoot(page, 'modern-reports');
+    await shootAtBothSizes(page, 'modern-reports');
 
     // A waiter's bill request, taken from the bar: its order on the Menu page with the checkout open.
     await page.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name: /^Bill requests, 1 pending$/ }).click();
     const requests = page.getByRole('region', { name: 'Bill requests' });
     await requests.waitFor();
-    await shoot(page, 'modern-bill-requests');
+    await shootAtBothSizes(page, 'modern-bill-requests');
     await requests.getByRole('button', { name: 'OPEN & GENERATE BILL' }).click();
     const checkout = page.getByRole('dialog', { name: /^Bill / });
     await checkout.waitFor({ timeout: 20_000 });
     await panel(page).getByText('Table G3').waitFor();
-    await shoot(page, 'modern-bill-request-checkout');
+    await shootAtBothSizes(page, 'modern-bill-request-checkout');
     await page.keyboard.press('Escape');
     await checkout.waitFor({ state: 'detached' });
     await signOut(page);
@@ -299,28 +274,28 @@ describe('Modern layout and shifts', () => {
       const dialog = page.getByRole('dialog', { name: kind });
       await dialog.getByLabel(/Amount/).fill(amount);
       await dialog.getByLabel(/Reason/).fill(reason);
-      if (kind === 'Cash in') await shoot(page, 'modern-cash-in');
+      if (kind === 'Cash in') await shootAtBothSizes(page, 'modern-cash-in');
       await dialog.getByRole('button', { name: 'Record' }).click();
       await dialog.waitFor({ state: 'detached' });
     }
 
     await operations.click();
-    await shoot(page, 'modern-operations-open-shift');
+    await shootAtBothSizes(page, 'modern-operations-open-shift');
     await popup.getByRole('button', { name: 'Close shift' }).click();
     const close = page.getByRole('dialog', { name: 'Close shift' });
     await close.getByText('Expected in drawer').waitFor();
-    const shift = (await api('GET', '/api/v1/shifts/current', undefined, manager)).body.shift;
-    const report = (await api('GET', `/api/v1/shifts/${shift.id}`, undefined, manager)).body;
+    const shift = (await relayApi('GET', '/api/v1/shifts/current', undefined, manager)).body.shift;
+    const report = (await relayApi('GET', `/api/v1/shifts/${shift.id}`, undefined, manager)).body;
     assert.deepEqual([report.cashInMinor, report.cashOutMinor], [50000, 12000]);
     await close.getByLabel(/Cash counted/).fill(((report.expectedCashMinor - 2550) / 100).toFixed(2));
     await close.getByLabel('Notes').fill('One note short');
-    await shoot(page, 'modern-close-shift');
+    await shootAtBothSizes(page, 'modern-close-shift');
     await close.getByRole('button', { name: 'Close shift' }).click();
     const closed = page.getByRole('dialog', { name: 'Shift closed' });
     const difference = closed.locator('.shift-summary__row', { hasText: 'Difference' });
     assert.equal(await difference.locator('dd').textContent(), '\u2212₹25.50');
     assert.equal(await difference.locator('dd').evaluate((el) => getComputedStyle(el).color), 'rgb(220, 38, 38)');
-    await shoot(page, 'modern-shift-closed');
+    await shootAtBothSizes(page, 'modern-shift-closed');
     await closed.getByRole('button', { name: 'Done' }).click();
     await page.getByRole('button', { name: 'Operations · no shift is open' }).waitFor();
     await signOut(page);
@@ -339,6 +314,6 @@ describe('Modern layout and shifts', () => {
     await header.getByRole('button', { name: 'Close shift' }).waitFor();
     assert.equal(await header.getByRole('button', { name: /Cash (in|out)/ }).count(), 0);
     await page.getByRole('status').filter({ hasText: /^Shift open · / }).waitFor();
-    await shoot(page, 'classic-shift-bar');
+    await shootAtBothSizes(page, 'classic-shift-bar');
   });
 });

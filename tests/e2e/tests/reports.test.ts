@@ -3,10 +3,10 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it, type TestContext } from 'node:test';
 import type { Browser, BrowserContext, Download, Locator, Page } from 'playwright-core';
-import { launchBrowser, newContext, screenshot } from '../lib/browser.ts';
+import { launchBrowser, newContext, screenshot, shootAtBothSizes } from '../lib/browser.ts';
 import { desktopBinary, desktopPending, sleep, startDesktop, type Desktop } from '../lib/desktop.ts';
 import { freePort, PAGE_ORIGIN, startMainPc, startWebServer, tempDir, waitForPort, type MainPcProcess } from '../lib/processes.ts';
-import { control, RELAY, startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
+import { control, RELAY, relayApi, type RelayUnderTest, startPairedRealRelay, tokenOf } from '../lib/relays.ts';
 
 // The POS Report and the customer display through the real relay and the
 // development main PC, whose demo restaurant has a week of sales before
@@ -14,32 +14,7 @@ import { control, RELAY, startPairedRealRelay, type RelayUnderTest } from '../li
 // its own relay serves the browser too, and a report is saved from its
 // window through the native save dialog.
 const NOW = '2026-12-14T07:30:00Z';
-const SIZES = [
-  [1366, 768],
-  [1920, 1080],
-] as const;
 const BOM = '\uFEFF';
-
-async function shoot(page: Page, name: string, scrollTo?: Locator) {
-  for (const [width, height] of SIZES) {
-    await page.setViewportSize({ width, height });
-    await page.waitForTimeout(300);
-    if (scrollTo) await scrollTo.scrollIntoViewIfNeeded();
-    await screenshot(page, `${name}-${width}x${height}`);
-  }
-  await page.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
-}
-
-async function api(method: string, path: string, body?: unknown, token?: string) {
-  const headers: Record<string, string> = {};
-  if (body !== undefined) headers['Content-Type'] = 'application/json';
-  if (token) headers.Authorization = `Bearer ${token}`;
-  const res = await fetch(`${RELAY}${path}`, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
-  const text = await res.text();
-  return { status: res.status, body: text ? JSON.parse(text) : undefined };
-}
-const tokenOf = async (username: string) =>
-  (await api('POST', '/api/v1/auth/login', { username, password: `${username}-pass`, remember: false })).body.token as string;
 
 async function signIn(page: Page, userId: string, pin: string) {
   await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 20_000 });
@@ -77,7 +52,7 @@ describe('POS Report and customer display', () => {
       // The program's own relay serves the browser as well.
       desktop = await startDesktop(desktopBinary()!);
       await waitForPort(7421);
-      const paired = await api('POST', '/kesta/pair', { host: '127.0.0.1', port: mainPc.port, code: mainPc.pairingCode, fingerprint: mainPc.fingerprint });
+      const paired = await relayApi('POST', '/kesta/pair', { host: '127.0.0.1', port: mainPc.port, code: mainPc.pairingCode, fingerprint: mainPc.fingerprint });
       assert.equal(paired.status, 200, JSON.stringify(paired.body));
       relay = { kind: 'real', stop: async () => undefined };
     } else {
@@ -116,12 +91,12 @@ describe('POS Report and customer display', () => {
     assert.equal(await card('Bills').textContent(), '29');
     assert.equal(await dialog.getByRole('tab', { name: 'Daily sales' }).getAttribute('aria-selected'), 'true');
     assert.equal(await summary.getByRole('region', { name: 'Daily sales' }).getByRole('row').count(), 1 + 7 + 1, 'header, seven days, totals');
-    await shoot(page, 'reports-summary');
+    await shootAtBothSizes(page, 'reports-summary');
 
     // The summary's tab as a file: money in rupees, typed text that a spreadsheet would run kept as text.
     await dialog.getByRole('tab', { name: 'Cancellations, discounts & voids' }).click();
     await summary.getByRole('region', { name: 'Voided bills' }).getByText('ST/2026-27/00017').waitFor();
-    await shoot(page, 'reports-summary-exceptions', summary.getByRole('tablist'));
+    await shootAtBothSizes(page, 'reports-summary-exceptions', summary.getByRole('tablist'));
     const summaryCsv = await download(page, summary.getByRole('button', { name: 'Export CSV' }));
     assert.equal(summaryCsv.name, 'Tavolen Cancellations-discounts-voids 2026-12-01 to 2026-12-14.csv');
     assert.ok(summaryCsv.text.startsWith(`${BOM}Cancelled items\r\nDate,Order,Item,Qty,Amount,After kitchen,Reason,By,Approved by\r\n`), summaryCsv.text.slice(0, 200));
@@ -141,7 +116,7 @@ describe('POS Report and customer display', () => {
     assert.ok(waiters.length >= 10 && waiters.every((name) => name === 'Arjun Das'), waiters.join());
     assert.ok(await dialog.getByText(`${waiters.length} rows`).isVisible());
     assert.ok((await table.locator('tbody').textContent())!.includes('★★★★★'));
-    await shoot(page, 'reports-overall-waiter');
+    await shootAtBothSizes(page, 'reports-overall-waiter');
     const overallCsv = await download(page, dialog.getByRole('button', { name: 'Export CSV' }));
     assert.equal(overallCsv.name, 'Tavolen Overall 2026-12-01_to_2026-12-14_Arjun_Das.csv');
     const lines = overallCsv.text.split('\r\n').filter(Boolean);
@@ -174,7 +149,7 @@ describe('POS Report and customer display', () => {
     await page.waitForFunction(() => document.querySelector('[aria-label="Delivery orders"] .report-card__value')?.textContent === '7');
     assert.deepEqual([await card('Average distance').textContent(), await card('Longest distance').textContent(), await card('Charged for delivery').textContent()], ['3.6 km', '7.8 km', rupees(26000)]);
     await deliveryPart.getByText(`hand-set charges made the total ${rupees(1800)} less than the rule.`).waitFor();
-    await shoot(page, 'reports-delivery', deliveryPart.getByRole('region', { name: 'By distance' }));
+    await shootAtBothSizes(page, 'reports-delivery', deliveryPart.getByRole('region', { name: 'By distance' }));
     const deliveryCsv = await download(page, deliveryPart.getByRole('button', { name: 'Export delivery CSV' }));
     assert.equal(deliveryCsv.name, 'Tavolen Delivery 2026-12-08 to 2026-12-14.csv');
     assert.ok(deliveryCsv.text.startsWith(`${BOM}By day\r\nDate,Orders,Charged,Discount given\r\n2026-12-08,1,30.00,0.00\r\n`));
@@ -208,7 +183,7 @@ describe('POS Report and customer display', () => {
     await display.getByRole('heading', { name: 'Welcome' }).waitFor({ timeout: 15_000 });
     await display.getByText('Thank you for dining with us.').waitFor();
     assert.equal(await display.title(), 'Customer display');
-    await shoot(display, 'customer-display-idle');
+    await shootAtBothSizes(display, 'customer-display-idle');
 
     // The cashier takes T7's payment at the checkout and shows the own UPI QR.
     const till = await context.newPage();
@@ -222,8 +197,8 @@ describe('POS Report and customer display', () => {
     await checkout.getByRole('button', { name: 'Show UPI QR' }).click();
     await checkout.getByRole('region', { name: 'UPI QR' }).getByRole('img', { name: 'UPI QR code' }).waitFor({ timeout: 10_000 });
     const cashier = await tokenOf('priya');
-    const bill = (await api('GET', '/api/v1/orders/ord-7', undefined, cashier)).body.bill;
-    const qr = (await api('GET', `/api/v1/bills/${bill.id}/upi`, undefined, cashier)).body;
+    const bill = (await relayApi('GET', '/api/v1/orders/ord-7', undefined, cashier)).body.bill;
+    const qr = (await relayApi('GET', `/api/v1/bills/${bill.id}/upi`, undefined, cashier)).body;
     assert.equal(qr.status, 'waiting');
 
     const qrImage = display.getByRole('img', { name: 'UPI QR code' });
@@ -231,11 +206,11 @@ describe('POS Report and customer display', () => {
     assert.match((await qrImage.getAttribute('src'))!, /^data:image\/svg\+xml/);
     assert.ok(await display.getByText(rupees(qr.amountMinor)).isVisible());
     assert.ok(await display.getByText(`Bill ${qr.invoiceNumber} · T7`).isVisible());
-    await shoot(display, 'customer-display-qr');
+    await shootAtBothSizes(display, 'customer-display-qr');
 
     await display.getByRole('button', { name: 'I have paid' }).click();
     await display.getByText('Thank you — the cashier is checking your payment.').waitFor({ timeout: 5_000 });
-    const claimed = (await api('GET', `/api/v1/bills/${bill.id}/upi`, undefined, cashier)).body;
+    const claimed = (await relayApi('GET', `/api/v1/bills/${bill.id}/upi`, undefined, cashier)).body;
     assert.deepEqual([claimed.status, claimed.claimedVia], ['claimed', 'customer_display']);
     await screenshot(display, 'customer-display-claimed-1366x768');
 
@@ -246,7 +221,7 @@ describe('POS Report and customer display', () => {
     await till.close();
     await display.getByRole('heading', { name: 'Payment received' }).waitFor({ timeout: 6_000 });
     await display.getByText(`Saffron Table · Bill ${qr.invoiceNumber}`).waitFor();
-    await shoot(display, 'customer-display-paid');
+    await shootAtBothSizes(display, 'customer-display-paid');
 
     // QR markup from outside is an image: its handlers and scripts never run in the page.
     const hostile = await context.newPage();
