@@ -317,22 +317,21 @@ struct Lane {
   // (libcurl does not always read a socket dry) is seen by the check here.
   void arm(const std::shared_ptr<Watch>& watch) {
     if (watch->gone) return;
-    if ((watch->wanted & CURL_POLL_IN) && !watch->reading) {
-      watch->reading = true;
-      if (ready_now(watch->fd, POLLIN))
-        asio::post(context, [this, watch] { on_ready(watch, CURL_CSELECT_IN, {}); });
-      else
-        watch->descriptor.async_wait(asio::posix::descriptor_base::wait_read,
-                                     [this, watch](boost::system::error_code ec) { on_ready(watch, CURL_CSELECT_IN, ec); });
-    }
-    if ((watch->wanted & CURL_POLL_OUT) && !watch->writing) {
-      watch->writing = true;
-      if (ready_now(watch->fd, POLLOUT))
-        asio::post(context, [this, watch] { on_ready(watch, CURL_CSELECT_OUT, {}); });
-      else
-        watch->descriptor.async_wait(asio::posix::descriptor_base::wait_write,
-                                     [this, watch](boost::system::error_code ec) { on_ready(watch, CURL_CSELECT_OUT, ec); });
-    }
+    arm_direction(watch, CURL_CSELECT_IN);
+    arm_direction(watch, CURL_CSELECT_OUT);
+  }
+
+  void arm_direction(const std::shared_ptr<Watch>& watch, int direction) {
+    const bool in = direction == CURL_CSELECT_IN;
+    bool& waiting = in ? watch->reading : watch->writing;
+    if (!(watch->wanted & (in ? CURL_POLL_IN : CURL_POLL_OUT)) || waiting) return;
+    waiting = true;
+    if (ready_now(watch->fd, in ? POLLIN : POLLOUT))
+      asio::post(context, [this, watch, direction] { on_ready(watch, direction, {}); });
+    else
+      watch->descriptor.async_wait(
+          in ? asio::posix::descriptor_base::wait_read : asio::posix::descriptor_base::wait_write,
+          [this, watch, direction](boost::system::error_code ec) { on_ready(watch, direction, ec); });
   }
 
   void on_ready(const std::shared_ptr<Watch>& watch, int direction, boost::system::error_code ec) {
