@@ -25,8 +25,9 @@ using namespace asio::experimental::awaitable_operators;
 namespace {
 
 constexpr auto nothrow = asio::as_tuple(asio::use_awaitable);
-// Bounds a closing handshake (ours or the peer's) on a relayed socket; the
-// opening handshake has no limit.
+// Bounds the end of a relayed socket: a closing handshake (ours or the
+// peer's) and the write of messages still held back. The opening handshake
+// has no limit.
 constexpr auto CLOSING_LIMIT = std::chrono::seconds(2);
 // Pings and pongs read but not yet passed on, per direction.
 constexpr std::size_t CONTROL_QUEUE_LIMIT = 64;
@@ -160,6 +161,16 @@ void bound_closing(Socket& socket) {
   socket.set_option(limits);
 }
 
+// A message held back to leave with the next one has been reported as sent;
+// when the pump ends before that next write, it still goes out, unless the
+// peer takes nothing within the limit.
+template <class Socket>
+asio::awaitable<void> send_held(Socket& socket) {
+  if (!socket.next_layer().holding()) co_return;
+  beast::get_lowest_layer(socket).expires_after(CLOSING_LIMIT);
+  co_await socket.next_layer().async_write_some(asio::const_buffer(), nothrow);
+}
+
 }  // namespace
 
 void apply_event_socket_settings(ClientSocket& socket) { apply_settings(socket); }
@@ -189,6 +200,8 @@ asio::awaitable<void> pump_both_directions(ClientSocket& client, UpstreamSocket&
       co_await (main_pc_to_client.run() || client_to_main_pc.run());
   } catch (const std::exception&) {
   }
+  co_await send_held(upstream);
+  co_await send_held(client);
   client.control_callback();
   upstream.control_callback();
 }

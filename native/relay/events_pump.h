@@ -20,7 +20,8 @@ void apply_event_socket_settings(UpstreamSocket& socket);
 // Text, binary, ping and pong go across; a close frame, an error or the end
 // of either stream ends that direction, which then closes the socket it was
 // writing to. Returns as soon as one direction has finished; the other is
-// abandoned and sends nothing more.
+// abandoned and sends nothing more, but messages it had passed on that were
+// held back to leave with the next one are still written (for 2 s at most).
 boost::asio::awaitable<void> pump_both_directions(ClientSocket& client, UpstreamSocket& upstream);
 
 }  // namespace vendaro::relay

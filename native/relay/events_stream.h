@@ -149,6 +149,8 @@ class EventStream {
   // The next write is kept back and goes out with the write after it, in one
   // send (and one TLS record). Whoever asks must make that later write.
   void hold_next_write(bool on) { hold_next_ = on; }
+  // Bytes kept back that no write has taken yet; an empty write sends them.
+  bool holding() const noexcept { return !held_.empty(); }
 
   template <class Buffers, class Token>
   auto async_read_some(const Buffers& buffers, Token&& token) {
