@@ -1,7 +1,9 @@
 // Event socket relay: message round trips and message rate through the relay
 // against a direct WSS connection to the same echoing server, many sockets at
 // once. Loopback only; run inside a private network namespace:
-//   unshare -n sh -c 'ip link set lo up; build/bench/events_relay_bench [sockets] [round_trips] [burst]'
+//   unshare -n sh -c 'ip link set lo up; build/bench/events_relay_bench [sockets] [round_trips] [burst] [rounds]'
+// With several rounds, direct and relayed take turns and the medians follow:
+// the direct rate drifts with the machine's load, so one pair says little.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -205,6 +207,7 @@ int main(int argc, char** argv) {
   if (argc > 1) config.sockets = std::atoi(argv[1]);
   if (argc > 2) config.round_trips = std::atoi(argv[2]);
   if (argc > 3) config.burst = std::atoi(argv[3]);
+  const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 1;
 
   auto cert = vendaro::test::make_cert();
   vendaro::test::WssServerOptions echo;
@@ -230,11 +233,28 @@ int main(int argc, char** argv) {
               config.sockets, config.round_trips, config.burst, config.message_size);
   asio::ssl::context tls(asio::ssl::context::tls_client);
   tls.set_verify_mode(asio::ssl::verify_none);
-  auto direct = measure<Secure>(config, server.port(), [&](asio::io_context& io) {
-    return std::make_unique<Secure>(io, tls);
-  });
-  report("direct", direct);
-  auto relayed = measure<Plain>(config, relay.port(), [](asio::io_context& io) { return std::make_unique<Plain>(io); });
-  report("relayed", relayed);
-  return direct.failures + relayed.failures == 0 ? 0 : 1;
+  int failures = 0;
+  std::vector<double> direct_rates, relayed_rates, ratios, direct_p50s, relayed_p50s;
+  for (int round = 0; round < rounds; ++round) {
+    auto direct = measure<Secure>(config, server.port(), [&](asio::io_context& io) {
+      return std::make_unique<Secure>(io, tls);
+    });
+    report("direct", direct);
+    auto relayed = measure<Plain>(config, relay.port(), [](asio::io_context& io) { return std::make_unique<Plain>(io); });
+    report("relayed", relayed);
+    failures += direct.failures + relayed.failures;
+    direct_rates.push_back(direct.echoed_per_second);
+    relayed_rates.push_back(relayed.echoed_per_second);
+    ratios.push_back(relayed.echoed_per_second / direct.echoed_per_second);
+    direct_p50s.push_back(percentile(direct.rtt_us, 0.5));
+    relayed_p50s.push_back(percentile(relayed.rtt_us, 0.5));
+  }
+  if (rounds > 1) {
+    std::printf("medians of %d rounds: echoed msgs/s direct %.0f relayed %.0f; relayed/direct per round %.2f (%.2f-%.2f); "
+                "round trip p50 us direct %.1f relayed %.1f\n",
+                rounds, percentile(direct_rates, 0.5), percentile(relayed_rates, 0.5), percentile(ratios, 0.5),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+                percentile(direct_p50s, 0.5), percentile(relayed_p50s, 0.5));
+  }
+  return failures == 0 ? 0 : 1;
 }
