@@ -13,12 +13,15 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -123,36 +126,52 @@ struct Op {
 constexpr std::size_t IDLE_EASY_HANDLES = 64;
 constexpr long POOLED_CONNECTIONS = 64;
 
-// Transfers are spread over this many lanes, each on a thread of its own,
-// so one thread's TLS and libcurl work does not cap the relay.
+// Transfers are spread over this many lanes of their own threads, so one
+// thread's TLS and libcurl work does not cap the relay.
 constexpr std::size_t LANES = 2;
+
+// A relay worker's own lane takes this many of its callers' transfers at
+// once; more go to the lanes of their own threads, so a burst still uses
+// more cores than the workers' two (measured: 1 beats 4 for many callers
+// and equals it for one).
+constexpr int HOST_LANE_DEPTH = 1;
 
 // A socket libcurl asked us to watch. Asio only waits on it: libcurl opens
 // and closes it, so the descriptor is released before libcurl closes it.
 struct Watch {
-  explicit Watch(asio::io_context& context, curl_socket_t socket) : descriptor(context), fd(socket) {}
-  asio::posix::stream_descriptor descriptor;
+  using Strand = asio::strand<asio::io_context::executor_type>;
+  explicit Watch(const Strand& strand, curl_socket_t socket) : descriptor(strand), fd(socket) {}
+  asio::posix::basic_stream_descriptor<Strand> descriptor;
   curl_socket_t fd;
   int wanted = 0;  // CURL_POLL_IN / CURL_POLL_OUT bits
   bool reading = false, writing = false, gone = false;
 };
 
-// One libcurl multi handle driven by its socket and timer callbacks on an
-// io_context of its own thread: a wake-up touches only the sockets that are
-// ready instead of every transfer in flight.
-struct Lane {
+// One libcurl multi handle driven by its socket and timer callbacks on a
+// strand: a wake-up touches only the sockets that are ready instead of every
+// transfer in flight. A lane runs either on a thread of its own or on a relay
+// worker's context, where a caller's request is sent and its answer read
+// without leaving the worker's thread.
+struct Lane : std::enable_shared_from_this<Lane> {
   std::shared_ptr<const Pinned> pinned;
   MainPcClientLimits limits;
   ProxySettings proxies;
   CURLM* multi = nullptr;
   CURLSH* share = nullptr;
-  asio::io_context context{1};
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{context.get_executor()};
-  asio::steady_timer timer{context};
+  using Strand = asio::strand<asio::io_context::executor_type>;
+  using Timer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, Strand>;
+  // What belongs to the context the lane runs on.
+  struct Io {
+    explicit Io(asio::io_context& context) : strand(asio::make_strand(context)) {}
+    Strand strand;
+    Timer timer{strand};
+    Timer idle_timer{strand};
+  };
+  Lane(asio::io_context& context, const asio::execution_context* host) : host(host), io(std::in_place, context) {}
+  const asio::execution_context* host;  // the worker whose callers it serves; null: its own thread
+  std::optional<Io> io;                 // gone once the lane left a destroyed context
   std::optional<std::chrono::steady_clock::time_point> deadline;  // libcurl's
   bool timer_armed = false, timeout_posted = false;
-  asio::steady_timer idle_timer{context};
-  std::thread thread;
   std::atomic<int> in_flight{0};  // submitted and not yet completed
 
   // Touched on the lane's thread only.
@@ -164,22 +183,35 @@ struct Lane {
   bool pooled = false, idle_armed = false;
 
   ~Lane() {
-    // Every transfer holds its client, so none is running here.
-    work.reset();
-    context.stop();  // the timers would keep it running
-    if (thread.joinable()) {
-      if (thread.get_id() == std::this_thread::get_id())
-        thread.detach();
-      else
-        thread.join();
+    shut_down();
+    if (share != nullptr) curl_share_cleanup(share);
+  }
+
+  // Closes the pool and ends every wait, so the handlers still queued hold
+  // the last references. Every transfer holds its client, so none runs here.
+  void shut_down() {
+    deadline.reset();
+    if (io) {
+      io->timer.cancel();
+      io->idle_timer.cancel();
     }
     for (auto& [id, op] : running) curl_multi_remove_handle(multi, op->easy);
     running.clear();
     for (CURL* easy : idle_easies) curl_easy_cleanup(easy);
+    idle_easies.clear();
     if (multi != nullptr) curl_multi_cleanup(multi);
-    if (share != nullptr) curl_share_cleanup(share);
-    for (auto& [fd, watch] : watches) (void)watch->descriptor.release();
+    multi = nullptr;
+    for (auto& [fd, watch] : watches) {
+      watch->gone = true;
+      (void)watch->descriptor.release();
+    }
     watches.clear();
+  }
+
+  // Its context is being destroyed, while the client may live on.
+  void leave_host() {
+    shut_down();
+    io.reset();
   }
 
   bool start_multi() {
@@ -196,11 +228,15 @@ struct Lane {
   }
 
   void submit(std::shared_ptr<Op> op) {
-    asio::post(context, [this, op = std::move(op)]() mutable { start(std::move(op)); });
+    if (!io) {
+      complete(op, SendFailure{SendFailure::Kind::other, "the request could not be started"});
+      return;
+    }
+    asio::dispatch(io->strand, [self = shared_from_this(), op = std::move(op)]() mutable { self->start(std::move(op)); });
   }
 
   void cancel(std::uint64_t id) {
-    asio::post(context, [this, id] { cancel_now(id); });
+    if (io) asio::post(io->strand, [self = shared_from_this(), id] { self->cancel_now(id); });
   }
 
   static int on_socket_wanted(CURL*, curl_socket_t fd, int what, void* user, void*) {
@@ -217,7 +253,7 @@ struct Lane {
       return 0;
     }
     if (!watch) {
-      watch = std::make_shared<Watch>(self->context, fd);
+      watch = std::make_shared<Watch>(self->io->strand, fd);
       boost::system::error_code ec;
       watch->descriptor.assign(fd, ec);
       if (ec) {
@@ -243,7 +279,7 @@ struct Lane {
       self->deadline.reset();
       if (!self->timeout_posted) {
         self->timeout_posted = true;
-        asio::post(self->context, [self] {
+        asio::post(self->io->strand, [self = self->shared_from_this()] {
           self->timeout_posted = false;
           self->act_on_timeout();
         });
@@ -252,10 +288,11 @@ struct Lane {
     }
     const auto when = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     self->deadline = when;
-    if (self->timer_armed && self->timer.expiry() <= when) return 0;
+    auto& timer = self->io->timer;
+    if (self->timer_armed && timer.expiry() <= when) return 0;
     self->timer_armed = true;
-    self->timer.expires_at(when);
-    self->timer.async_wait([self](boost::system::error_code ec) {
+    timer.expires_at(when);
+    timer.async_wait([self = self->shared_from_this()](boost::system::error_code ec) {
       if (ec == asio::error::operation_aborted) return;  // re-armed sooner
       self->timer_armed = false;
       self->on_timer_fired();
@@ -267,11 +304,11 @@ struct Lane {
     if (!deadline) return;
     if (*deadline > std::chrono::steady_clock::now()) {
       timer_armed = true;
-      timer.expires_at(*deadline);
-      timer.async_wait([this](boost::system::error_code ec) {
+      io->timer.expires_at(*deadline);
+      io->timer.async_wait([self = shared_from_this()](boost::system::error_code ec) {
         if (ec == asio::error::operation_aborted) return;
-        timer_armed = false;
-        on_timer_fired();
+        self->timer_armed = false;
+        self->on_timer_fired();
       });
       return;
     }
@@ -327,11 +364,13 @@ struct Lane {
     if (!(watch->wanted & (in ? CURL_POLL_IN : CURL_POLL_OUT)) || waiting) return;
     waiting = true;
     if (ready_now(watch->fd, in ? POLLIN : POLLOUT))
-      asio::post(context, [this, watch, direction] { on_ready(watch, direction, {}); });
+      asio::post(io->strand, [self = shared_from_this(), watch, direction] { self->on_ready(watch, direction, {}); });
     else
       watch->descriptor.async_wait(
           in ? asio::posix::descriptor_base::wait_read : asio::posix::descriptor_base::wait_write,
-          [this, watch, direction](boost::system::error_code ec) { on_ready(watch, direction, ec); });
+          [self = shared_from_this(), watch, direction](boost::system::error_code ec) {
+            self->on_ready(watch, direction, ec);
+          });
   }
 
   void on_ready(const std::shared_ptr<Watch>& watch, int direction, boost::system::error_code ec) {
@@ -351,20 +390,20 @@ struct Lane {
   void watch_idle_pool() {
     if (idle_armed || !pooled) return;
     idle_armed = true;
-    idle_timer.expires_at(last_active + limits.idle_pooled);
-    idle_timer.async_wait([this](boost::system::error_code ec) {
-      idle_armed = false;
+    io->idle_timer.expires_at(last_active + limits.idle_pooled);
+    io->idle_timer.async_wait([self = shared_from_this()](boost::system::error_code ec) {
       if (ec) return;
-      if (!running.empty()) return;
-      if (std::chrono::steady_clock::now() - last_active < limits.idle_pooled) {
-        watch_idle_pool();
+      self->idle_armed = false;
+      if (!self->running.empty() || self->multi == nullptr) return;
+      if (std::chrono::steady_clock::now() - self->last_active < self->limits.idle_pooled) {
+        self->watch_idle_pool();
         return;
       }
-      deadline.reset();
-      curl_multi_cleanup(multi);
-      multi = nullptr;
-      pooled = false;
-      if (!start_multi()) multi = nullptr;
+      self->deadline.reset();
+      curl_multi_cleanup(self->multi);
+      self->multi = nullptr;
+      self->pooled = false;
+      if (!self->start_multi()) self->multi = nullptr;
     });
   }
 
@@ -512,17 +551,21 @@ struct Lane {
     return true;
   }
 
-  void complete(const std::shared_ptr<Op>& op, MainPcResult result) {
+  void complete(const std::shared_ptr<Op>& op, MainPcResult result, bool inline_ok = false) {
     in_flight.fetch_sub(1, std::memory_order_relaxed);
     // any_completion_executor cannot be posted to in this Boost; the caller's
     // executor is where the handler belongs.
     auto executor = op->work;
     auto handler = std::move(op->handler);
-    asio::post(executor, [handler, result = std::make_shared<MainPcResult>(std::move(result)),
-                          owner = std::move(op->owner), work = std::move(op->work)]() mutable {
+    auto run = [handler, result = std::make_shared<MainPcResult>(std::move(result)),
+                owner = std::move(op->owner), work = std::move(op->work)]() mutable {
       asio::get_associated_cancellation_slot(*handler).clear();
       std::move (*handler)(std::move(*result));
-    });
+    };
+    if (inline_ok)
+      asio::dispatch(executor, std::move(run));
+    else
+      asio::post(executor, std::move(run));
   }
 
   MainPcResult result_of(Op& op, CURLcode code) {
@@ -574,7 +617,7 @@ struct Lane {
       curl_multi_remove_handle(multi, op->easy);
       MainPcResult result = result_of(*op, code);
       recycle(*op);
-      complete(op, std::move(result));
+      complete(op, std::move(result), true);
     }
     went_quiet();
   }
@@ -586,15 +629,82 @@ struct Lane {
   }
 };
 
+// Lanes on a relay worker's context leave it when the context is destroyed,
+// even if their client outlives it: their strand, timers and waits belong to
+// the context. Registered after the services the lanes use, so it is shut
+// down before them.
+class HostedLanes : public asio::execution_context::service {
+ public:
+  inline static asio::execution_context::id id;
+  explicit HostedLanes(asio::execution_context& owner) : service(owner) {}
+
+  void add(const std::shared_ptr<Lane>& lane) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(lanes_, [](const std::weak_ptr<Lane>& gone) { return gone.expired(); });
+    lanes_.push_back(lane);
+  }
+
+ private:
+  void shutdown() override {
+    std::vector<std::weak_ptr<Lane>> lanes;
+    {
+      std::lock_guard lock(mutex_);
+      lanes.swap(lanes_);
+    }
+    for (auto& weak : lanes)
+      if (auto lane = weak.lock()) lane->leave_host();
+  }
+
+  std::mutex mutex_;
+  std::vector<std::weak_ptr<Lane>> lanes_;
+};
+
+// A thread of its own for lanes that run on no relay worker.
+struct LaneThread {
+  asio::io_context context{1};
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{context.get_executor()};
+  std::thread thread;
+};
+
 struct MainPcClient::Engine {
-  std::vector<std::unique_ptr<Lane>> lanes;
+  // Declared first, so the contexts go last, with the handlers they hold.
+  std::vector<std::unique_ptr<LaneThread>> threads;
+  std::vector<std::shared_ptr<Lane>> host_lanes;  // one per relay worker
+  std::vector<std::shared_ptr<Lane>> own_lanes;
   std::atomic<std::uint64_t> next_id{1};
 
-  // The least busy lane, the first on a tie: requests one after another
-  // keep using the first lane's pooled connection.
-  Lane& pick() {
-    Lane* best = lanes.front().get();
-    for (auto& lane : lanes)
+  ~Engine() {
+    for (auto* lanes : {&host_lanes, &own_lanes})
+      for (auto& lane : *lanes)
+        if (lane->io) asio::post(lane->io->strand, [lane] { lane->shut_down(); });
+    host_lanes.clear();
+    own_lanes.clear();
+    for (auto& own : threads) {
+      own->work.reset();  // run() returns once the shut-down waits have ended
+      if (!own->thread.joinable()) continue;
+      if (own->thread.get_id() == std::this_thread::get_id()) {
+        own->thread.detach();
+        (void)own.release();  // still running below us
+      } else {
+        own->thread.join();
+      }
+    }
+  }
+
+  // The caller's own worker lane while it has room: no thread hop. Otherwise
+  // the least busy own lane, the first on a tie, so requests one after
+  // another keep using the first lane's pooled connection.
+  Lane& pick(const asio::any_io_executor& caller) {
+    if (!host_lanes.empty()) {
+      const auto* context = &asio::query(caller, asio::execution::context);
+      for (auto& lane : host_lanes)
+        if (lane->host == context && lane->in_flight.load(std::memory_order_relaxed) < HOST_LANE_DEPTH) {
+          lane->in_flight.fetch_add(1, std::memory_order_relaxed);
+          return *lane;
+        }
+    }
+    Lane* best = own_lanes.front().get();
+    for (auto& lane : own_lanes)
       if (lane->in_flight.load(std::memory_order_relaxed) < best->in_flight.load(std::memory_order_relaxed))
         best = lane.get();
     best->in_flight.fetch_add(1, std::memory_order_relaxed);
@@ -613,7 +723,7 @@ void MainPcClient::async_send(MainPcRequest request, asio::any_io_executor execu
   op->owner = shared_from_this();
   auto slot = asio::get_associated_cancellation_slot(handler);
   op->handler = std::make_shared<asio::any_completion_handler<void(MainPcResult)>>(std::move(handler));
-  Lane& lane = engine_->pick();
+  Lane& lane = engine_->pick(executor);
   if (slot.is_connected()) {
     slot.assign([lane = &lane, id = op->id](asio::cancellation_type type) {
       if (type != asio::cancellation_type::none) lane->cancel(id);
@@ -631,7 +741,7 @@ asio::awaitable<MainPcResult> MainPcClient::send(MainPcRequest request) {
 }
 
 std::variant<std::shared_ptr<MainPcClient>, std::string> build_main_pc_client(
-    std::string_view fingerprint, const MainPcClientLimits& limits) {
+    std::string_view fingerprint, const MainPcClientLimits& limits, const ClientHosts& hosts) {
   ensure_curl_global();
   const TlsClientConfig config = make_pinned_config(fingerprint);
   std::shared_ptr<MainPcClient> client(new MainPcClient());
@@ -639,20 +749,29 @@ std::variant<std::shared_ptr<MainPcClient>, std::string> build_main_pc_client(
   auto engine = std::make_unique<MainPcClient::Engine>();
   const auto pinned = std::make_shared<const Pinned>(config.pinned());
   const auto proxies = proxies_from_environment();
-  for (std::size_t i = 0; i < LANES; ++i) {
-    auto lane = std::make_unique<Lane>();
+  auto add_lane = [&](asio::io_context& context, const asio::execution_context* host) {
+    auto lane = std::make_shared<Lane>(context, host);
     lane->pinned = pinned;
     lane->limits = limits;
     lane->proxies = proxies;
     lane->share = curl_share_init();
-    if (!lane->start_multi() || lane->share == nullptr) return std::string("the HTTPS client could not be built");
+    if (!lane->start_multi() || lane->share == nullptr) return false;
     curl_share_setopt(lane->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    if (host) asio::use_service<HostedLanes>(context).add(lane);
+    (host ? engine->host_lanes : engine->own_lanes).push_back(std::move(lane));
+    return true;
+  };
+  for (auto* host : hosts)
+    if (!add_lane(*host, host)) return std::string("the HTTPS client could not be built");
+  for (std::size_t i = 0; i < LANES; ++i) {
+    auto own = std::make_unique<LaneThread>();
+    if (!add_lane(own->context, nullptr)) return std::string("the HTTPS client could not be built");
     try {
-      lane->thread = std::thread([raw = lane.get()] { raw->context.run(); });
+      own->thread = std::thread([context = &own->context] { context->run(); });
     } catch (const std::system_error& e) {
       return std::string("the HTTPS client could not be built: ") + e.what();
     }
-    engine->lanes.push_back(std::move(lane));
+    engine->threads.push_back(std::move(own));
   }
   client->engine_ = std::move(engine);
   return client;

@@ -5,6 +5,7 @@
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -49,6 +50,9 @@ using MainPcResult = std::variant<MainPcAnswer, SendFailure>;
 // answering again within about 13 s.
 inline constexpr std::chrono::milliseconds MAIN_PC_UNACKNOWLEDGED_LIMIT{7000};
 
+// Contexts whose own threads may run the client's transfers.
+using ClientHosts = std::vector<boost::asio::io_context*>;
+
 struct MainPcClientLimits {
   std::chrono::milliseconds connect{5000};
   std::chrono::milliseconds whole_request{90000};
@@ -75,15 +79,18 @@ class MainPcClient : public std::enable_shared_from_this<MainPcClient> {
 
  private:
   friend std::variant<std::shared_ptr<MainPcClient>, std::string> build_main_pc_client(
-      std::string_view, const MainPcClientLimits&);
+      std::string_view, const MainPcClientLimits&, const ClientHosts&);
   MainPcClient() = default;
   std::string fingerprint_;
   std::unique_ptr<Engine> engine_;
 };
 
 // The client pinned to `fingerprint` (ASCII letters lower-cased), or the
-// build error as text. Proxies are read from the environment here.
+// build error as text. Proxies are read from the environment here. A caller
+// on one of `hosts` (the relay's worker contexts) sends and reads its answer
+// on that context's thread while it has no other transfer there; the client
+// must not outlive them.
 std::variant<std::shared_ptr<MainPcClient>, std::string> build_main_pc_client(
-    std::string_view fingerprint, const MainPcClientLimits& limits = {});
+    std::string_view fingerprint, const MainPcClientLimits& limits = {}, const ClientHosts& hosts = {});
 
 }  // namespace vendaro::pairing

@@ -58,7 +58,7 @@ boost::asio::awaitable<Response> pair_with_main_pc(relay::http::StatePtr state, 
 
   auto turn = co_await pairing_turn().lock();
 
-  auto built = build_main_pc_client(*fingerprint);
+  auto built = build_main_pc_client(*fingerprint, {}, state->client_hosts);
   if (auto* error = std::get_if<std::string>(&built)) co_return error_response(500, "KESTA_ERROR", *error);
   auto client = std::get<std::shared_ptr<MainPcClient>>(std::move(built));
 

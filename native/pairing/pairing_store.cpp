@@ -129,7 +129,7 @@ std::optional<std::string> save_pairing(const std::filesystem::path& data_dir, c
   return std::nullopt;
 }
 
-std::shared_ptr<PairedMainPc> load_pairing(const std::filesystem::path& data_dir) {
+std::shared_ptr<PairedMainPc> load_pairing(const std::filesystem::path& data_dir, const ClientHosts& hosts) {
   std::ifstream in(data_dir / "pairing.json", std::ios::binary);
   if (!in) return nullptr;
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -144,7 +144,7 @@ std::shared_ptr<PairedMainPc> load_pairing(const std::filesystem::path& data_dir
   record->deviceToken = std::move(*token);
   if (record->deviceToken.empty() || record->hosts.empty()) return nullptr;
 
-  auto client = build_main_pc_client(record->fingerprint);
+  auto client = build_main_pc_client(record->fingerprint, {}, hosts);
   auto* built = std::get_if<std::shared_ptr<MainPcClient>>(&client);
   if (built == nullptr) return nullptr;
   auto paired = std::make_shared<PairedMainPc>();

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "pairing/main_pc_client.h"
 #include "pairing/paired_main_pc.h"
 #include "pairing/pairing.h"
 
@@ -17,7 +18,7 @@ namespace vendaro::pairing {
 std::optional<std::string> save_pairing(const std::filesystem::path& data_dir, const Pairing& pairing);
 
 // The stored pairing with its pinned client; null on any failure (silent).
-std::shared_ptr<PairedMainPc> load_pairing(const std::filesystem::path& data_dir);
+std::shared_ptr<PairedMainPc> load_pairing(const std::filesystem::path& data_dir, const ClientHosts& hosts = {});
 
 // Deletes pairing.json (read-only or not); every failure is ignored.
 void remove_pairing_file(const std::filesystem::path& data_dir);

@@ -61,7 +61,7 @@ boost::asio::awaitable<bool> rediscover_main_pc(relay::http::StatePtr state, boo
   changed.hosts.insert(changed.hosts.begin(), *found);
   if (auto error = save_pairing(state->data_dir, changed))
     std::fprintf(stderr, "Vendaro: the new main PC address could not be saved: %s\n", error->c_str());
-  auto client = build_main_pc_client(changed.fingerprint);
+  auto client = build_main_pc_client(changed.fingerprint, {}, state->client_hosts);
   if (auto* built = std::get_if<std::shared_ptr<MainPcClient>>(&client)) {
     auto installed = std::make_shared<PairedMainPc>();
     installed->pairing = std::move(changed);

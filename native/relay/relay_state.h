@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "pairing/main_pc_client.h"
 #include "pairing/paired_main_pc.h"
 #include "relay/blocking_pool.h"
 #include "relay/fair_rw_lock.h"
@@ -15,10 +16,11 @@ namespace vendaro::relay {
 // every handler. Only the contents of main_pc and last_rescan change.
 struct RelayState {
   RelayState(std::filesystem::path data_dir, std::shared_ptr<pairing::PairedMainPc> paired,
-             RescanSources rescan)
+             RescanSources rescan, pairing::ClientHosts client_hosts = {})
       : data_dir(std::move(data_dir)),
         main_pc(std::move(paired)),
-        rescan(std::move(rescan)) {}
+        rescan(std::move(rescan)),
+        client_hosts(std::move(client_hosts)) {}
 
   const std::filesystem::path data_dir;
   // The paired main PC, or null while unpaired.
@@ -29,6 +31,8 @@ struct RelayState {
 
   const std::shared_ptr<BlockingPool> blocking = std::make_shared<BlockingPool>();
   const RescanSources rescan;
+  // The relay's worker contexts, for the main-PC clients built while serving.
+  const pairing::ClientHosts client_hosts;
 };
 
 }  // namespace vendaro::relay

@@ -61,7 +61,8 @@ void report_relay_stopped(std::string_view reason) {
   std::fprintf(stderr, "Vendaro relay stopped: %.*s\n", static_cast<int>(reason.size()), reason.data());
 }
 
-asio::awaitable<void> serve_relay(RelayService service, asio::any_io_executor workers, RelayOptions options) {
+asio::awaitable<void> serve_relay(RelayService service, std::vector<asio::any_io_executor> workers,
+                                  RelayOptions options) {
   asio::ip::tcp::acceptor acceptor(co_await asio::this_coro::executor);
   if (auto ec = bind_listener(acceptor, options)) {
     std::fprintf(stderr, "Vendaro: port %u is already in use (%s); is Vendaro already open?\n",
@@ -70,20 +71,23 @@ asio::awaitable<void> serve_relay(RelayService service, asio::any_io_executor wo
   }
   if (options.on_state) options.on_state(service.state);
   if (options.on_listening) options.on_listening(acceptor.local_endpoint().port());
-  auto ec = co_await http::serve_connections(acceptor, workers, std::move(service.routes), std::move(service.state),
+  auto ec = co_await http::serve_connections(acceptor, std::move(workers), std::move(service.routes), std::move(service.state),
                                              acceptor.local_endpoint().port());
   if (ec) report_relay_stopped(platform::error_code_text(ec));
 }
 
-RelayRuntime::RelayRuntime() : worker_context_(RELAY_WORKER_THREADS), accept_context_(1) {
+RelayRuntime::RelayRuntime() : accept_context_(1) {
   platform::keep_allocator_tops();
-  work_.emplace(worker_context_.get_executor());
   for (int i = 0; i < RELAY_WORKER_THREADS; ++i) {
-    workers_.emplace_back([this] {
+    worker_contexts_.push_back(std::make_unique<asio::io_context>(1));
+    work_.emplace_back(worker_contexts_.back()->get_executor());
+  }
+  for (auto& context : worker_contexts_) {
+    workers_.emplace_back([context = context.get()] {
       // A handler that throws ends only its own request; the worker goes on.
       for (;;) {
         try {
-          worker_context_.run();
+          context->run();
           return;
         } catch (...) {
         }
@@ -92,13 +96,21 @@ RelayRuntime::RelayRuntime() : worker_context_(RELAY_WORKER_THREADS), accept_con
   }
 }
 
+std::vector<asio::io_context*> RelayRuntime::workers() const {
+  std::vector<asio::io_context*> contexts;
+  for (const auto& context : worker_contexts_) contexts.push_back(context.get());
+  return contexts;
+}
+
 RelayRuntime::~RelayRuntime() {
   stop();
   for (auto& t : workers_) t.join();
 }
 
 void RelayRuntime::run(RelayService service, RelayOptions options) {
-  asio::co_spawn(accept_context_, serve_relay(std::move(service), worker_context_.get_executor(), std::move(options)),
+  std::vector<asio::any_io_executor> workers;
+  for (auto& context : worker_contexts_) workers.push_back(context->get_executor());
+  asio::co_spawn(accept_context_, serve_relay(std::move(service), std::move(workers), std::move(options)),
                  [](std::exception_ptr failure) {
                    if (!failure) return;
                    try {
@@ -113,9 +125,9 @@ void RelayRuntime::run(RelayService service, RelayOptions options) {
 }
 
 void RelayRuntime::stop() {
-  work_.reset();
+  work_.clear();
   accept_context_.stop();
-  worker_context_.stop();
+  for (auto& context : worker_contexts_) context->stop();
 }
 
 }  // namespace vendaro::relay

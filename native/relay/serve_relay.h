@@ -27,7 +27,7 @@ void report_relay_stopped(std::string_view reason);
 
 // Binds the port and serves until binding fails or serving ends.
 // Connections are served on `workers`.
-boost::asio::awaitable<void> serve_relay(RelayService service, boost::asio::any_io_executor workers,
+boost::asio::awaitable<void> serve_relay(RelayService service, std::vector<boost::asio::any_io_executor> workers,
                                          RelayOptions options);
 
 // The relay's run time: the accepting loop on the thread that calls run(), the
@@ -40,13 +40,16 @@ class RelayRuntime {
   RelayRuntime& operator=(const RelayRuntime&) = delete;
   void run(RelayService service, RelayOptions options);
   void stop();
+  // One context per worker thread: a connection, and the main-PC transfers
+  // it starts, stay on one thread.
+  std::vector<boost::asio::io_context*> workers() const;
 
  private:
   // Declared first so it is destroyed last: the pending accept holds a
   // socket of a worker strand, which must not outlive the worker context.
-  boost::asio::io_context worker_context_;
+  std::vector<std::unique_ptr<boost::asio::io_context>> worker_contexts_;
   boost::asio::io_context accept_context_;
-  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
+  std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
   std::vector<std::thread> workers_;
 };
 

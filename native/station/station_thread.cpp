@@ -22,7 +22,9 @@ void run_station(relay::RelayRuntime& runtime, const std::filesystem::path& data
     local->helper = std::make_shared<printing::PrintHelper>(*helper);
   }
   relay::RelayService service;
-  service.state = std::make_shared<relay::RelayState>(data_dir, pairing::load_pairing(data_dir), options.rescan);
+  const auto hosts = runtime.workers();
+  service.state =
+      std::make_shared<relay::RelayState>(data_dir, pairing::load_pairing(data_dir, hosts), options.rescan, hosts);
   service.routes = std::make_shared<const relay::http::RouteTable>(station_routes(std::move(local)));
   runtime.run(std::move(service), std::move(options));
 }

@@ -270,14 +270,15 @@ asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, std::shared
   }
 }
 
-asio::awaitable<error_code> serve_connections(asio::ip::tcp::acceptor& acceptor, asio::any_io_executor workers,
+asio::awaitable<error_code> serve_connections(asio::ip::tcp::acceptor& acceptor,
+                                              std::vector<asio::any_io_executor> workers,
                                               std::shared_ptr<const RouteTable> table, StatePtr state,
                                               std::uint16_t port) {
-  for (;;) {
+  for (std::size_t turn = 0;; ++turn) {
     // Each connection's work, including a cancellation when its client goes
     // away, runs on a strand of its own: Asio's cancellation slots are not
     // safe to emit from another thread than the one running the operation.
-    auto strand = asio::make_strand(workers);
+    auto strand = asio::make_strand(workers[turn % workers.size()]);
     auto [ec, socket] = co_await acceptor.async_accept(strand, nothrow);
     if (!ec) {
       // Answers are written whole; nothing is gained by holding them back.

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -12,9 +13,9 @@
 namespace vendaro::relay::http {
 
 // Accepts connections until the acceptor fails for good; each connection is
-// served on `workers`. Returns the error that ended serving.
+// served on one of `workers`, in turn. Returns the error that ended serving.
 boost::asio::awaitable<boost::system::error_code> serve_connections(
-    boost::asio::ip::tcp::acceptor& acceptor, boost::asio::any_io_executor workers,
+    boost::asio::ip::tcp::acceptor& acceptor, std::vector<boost::asio::any_io_executor> workers,
     std::shared_ptr<const RouteTable> table, StatePtr state, std::uint16_t port);
 
 // One connection's requests, in order, until either side closes.

@@ -36,7 +36,7 @@ std::shared_ptr<pairing::PairedMainPc> Station::install(pairing::Pairing pairing
   if (save) {
     if (auto error = pairing::save_pairing(dir.path(), pairing)) throw std::runtime_error(*error);
   }
-  auto client = pairing::build_main_pc_client(pairing.fingerprint, limits);
+  auto client = pairing::build_main_pc_client(pairing.fingerprint, limits, relay.state()->client_hosts);
   auto installed = std::make_shared<pairing::PairedMainPc>();
   installed->pairing = std::move(pairing);
   installed->client = std::get<std::shared_ptr<pairing::MainPcClient>>(client);
