@@ -305,6 +305,48 @@ TEST(MainPcClient, AnAbandonedRequestEndsAtOnceAndTheClientGoesOn) {
   EXPECT_EQ(answer_of(send(client, {.url = url(server.port(), "/fast")})).body, "/fast");
 }
 
+// Callers on a worker's context share its lane (one at a time) and the
+// client's own lanes; the client may outlive that context, as the relay's
+// shared state does when its workers stop.
+TEST(MainPcClient, CallersOnAWorkerContextAreAnsweredAndTheClientOutlivesIt) {
+  const auto cert = test::make_cert();
+  TlsTestServer server(cert, [](const ServedRequest& r) {
+    return ServedAnswer{.body = r.target, .delay = r.target == "/slow" ? 1500ms : 20ms};
+  });
+  std::shared_ptr<MainPcClient> client;
+  {
+    boost::asio::io_context worker(1);
+    client = std::get<std::shared_ptr<MainPcClient>>(build_main_pc_client(cert.fingerprint, {}, {&worker}));
+    int answered = 0;
+    bool abandoned = false;
+    auto one = [&](std::string target) -> boost::asio::awaitable<void> {
+      auto result = co_await client->send({.url = url(server.port(), target)});
+      if (answer_of(result).body == target) ++answered;
+    };
+    boost::asio::co_spawn(
+        worker,
+        [&]() -> boost::asio::awaitable<void> {
+          for (int i = 0; i < 3; ++i) co_await one("/one-after-another/" + std::to_string(i));
+          using namespace boost::asio::experimental::awaitable_operators;
+          boost::asio::steady_timer timer(worker, 200ms);
+          auto first = co_await (client->send({.url = url(server.port(), "/slow")}) ||
+                                 timer.async_wait(boost::asio::use_awaitable));
+          abandoned = std::holds_alternative<std::monostate>(first);
+          co_await one("/after-the-abandoned");
+        },
+        boost::asio::detached);
+    for (int i = 0; i < 8; ++i) boost::asio::co_spawn(worker, one("/side-by-side/" + std::to_string(i)), boost::asio::detached);
+    worker.run();
+    EXPECT_EQ(answered, 12);
+    EXPECT_TRUE(abandoned);
+    // Waits still armed on the worker's context (the idle pool's) go with it.
+    boost::asio::co_spawn(worker, one("/left-pending"), boost::asio::detached);
+    worker.poll();
+  }
+  EXPECT_EQ(answer_of(send(client, {.url = url(server.port(), "/later")})).body, "/later");
+  client.reset();
+}
+
 TEST(MainPcClient, ProxiesFromTheEnvironmentTunnelAndThePinStillHolds) {
   const auto cert = test::make_cert();
   TlsTestServer server(cert);
