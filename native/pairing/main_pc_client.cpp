@@ -159,7 +159,8 @@ struct Lane : std::enable_shared_from_this<Lane> {
   CURLM* multi = nullptr;
   CURLSH* share = nullptr;
   using Strand = asio::strand<asio::io_context::executor_type>;
-  using Timer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, Strand>;
+  using Timer =
+      asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, Strand>;
   // What belongs to the context the lane runs on.
   struct Io {
     explicit Io(asio::io_context& context) : strand(asio::make_strand(context)) {}
@@ -232,7 +233,8 @@ struct Lane : std::enable_shared_from_this<Lane> {
       complete(op, SendFailure{SendFailure::Kind::other, "the request could not be started"});
       return;
     }
-    asio::dispatch(io->strand, [self = shared_from_this(), op = std::move(op)]() mutable { self->start(std::move(op)); });
+    asio::dispatch(io->strand,
+                   [self = shared_from_this(), op = std::move(op)]() mutable { self->start(std::move(op)); });
   }
 
   void cancel(std::uint64_t id) {

@@ -26,7 +26,7 @@ struct RelayService {
 void report_relay_stopped(std::string_view reason);
 
 // Binds the port and serves until binding fails or serving ends.
-// Connections are served on `workers`.
+// Connections are served on each of `workers` in turn.
 boost::asio::awaitable<void> serve_relay(RelayService service, std::vector<boost::asio::any_io_executor> workers,
                                          RelayOptions options);
 

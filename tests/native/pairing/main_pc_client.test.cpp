@@ -335,7 +335,8 @@ TEST(MainPcClient, CallersOnAWorkerContextAreAnsweredAndTheClientOutlivesIt) {
           co_await one("/after-the-abandoned");
         },
         boost::asio::detached);
-    for (int i = 0; i < 8; ++i) boost::asio::co_spawn(worker, one("/side-by-side/" + std::to_string(i)), boost::asio::detached);
+    for (int i = 0; i < 8; ++i)
+      boost::asio::co_spawn(worker, one("/side-by-side/" + std::to_string(i)), boost::asio::detached);
     worker.run();
     EXPECT_EQ(answered, 12);
     EXPECT_TRUE(abandoned);
