@@ -228,26 +228,32 @@ TEST(MainPcClient, AnAnswerWhoseBodyBreaksKeepsItsStatus) {
   EXPECT_TRUE(answer.body.empty());
 }
 
+// Sends `count` requests at once from one io_context thread; the number
+// answered.
+int send_burst(const std::shared_ptr<MainPcClient>& client, std::uint16_t port, int count) {
+  boost::asio::io_context io;
+  int answered = 0;
+  for (int i = 0; i < count; ++i) {
+    boost::asio::co_spawn(
+        io,
+        [&]() -> boost::asio::awaitable<void> {
+          auto result = co_await client->send({.url = url(port)});
+          if (std::holds_alternative<MainPcAnswer>(result)) ++answered;
+        },
+        boost::asio::detached);
+  }
+  io.run();
+  return answered;
+}
+
 TEST(MainPcClient, SendsDoNotHoldTheCallersThread) {
   // Many slow requests at once on one io_context thread all finish in about
   // the time of one.
   const auto cert = test::make_cert();
   TlsTestServer server(cert, [](const ServedRequest&) { return ServedAnswer{.delay = 300ms}; });
   auto client = client_for(cert.fingerprint);
-  boost::asio::io_context io;
-  int answered = 0;
   const auto started = std::chrono::steady_clock::now();
-  for (int i = 0; i < 20; ++i) {
-    boost::asio::co_spawn(
-        io,
-        [&]() -> boost::asio::awaitable<void> {
-          auto result = co_await client->send({.url = url(server.port())});
-          if (std::holds_alternative<MainPcAnswer>(result)) ++answered;
-        },
-        boost::asio::detached);
-  }
-  io.run();
-  EXPECT_EQ(answered, 20);
+  EXPECT_EQ(send_burst(client, server.port(), 20), 20);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 }
 
@@ -258,25 +264,10 @@ TEST(MainPcClient, ABurstKeepsItsConnectionsForTheNext) {
   const auto cert = test::make_cert();
   TlsTestServer server(cert, [](const ServedRequest&) { return ServedAnswer{.delay = 50ms}; });
   auto client = client_for(cert.fingerprint);
-  const auto burst = [&] {
-    boost::asio::io_context io;
-    int answered = 0;
-    for (int i = 0; i < 24; ++i) {
-      boost::asio::co_spawn(
-          io,
-          [&]() -> boost::asio::awaitable<void> {
-            auto result = co_await client->send({.url = url(server.port())});
-            if (std::holds_alternative<MainPcAnswer>(result)) ++answered;
-          },
-          boost::asio::detached);
-    }
-    io.run();
-    return answered;
-  };
-  ASSERT_EQ(burst(), 24);
+  ASSERT_EQ(send_burst(client, server.port(), 24), 24);
   const int first = server.connections();
   EXPECT_GE(first, 12);  // they ran side by side
-  ASSERT_EQ(burst(), 24);
+  ASSERT_EQ(send_burst(client, server.port(), 24), 24);
   EXPECT_EQ(server.connections(), first);
 }
 
@@ -317,27 +308,30 @@ TEST(MainPcClient, CallersOnAWorkerContextAreAnsweredAndTheClientOutlivesIt) {
   {
     boost::asio::io_context worker(1);
     client = std::get<std::shared_ptr<MainPcClient>>(build_main_pc_client(cert.fingerprint, {}, {&worker}));
-    int answered = 0;
+    int answered = 0, finished = 0;
     bool abandoned = false;
     auto one = [&](std::string target) -> boost::asio::awaitable<void> {
       auto result = co_await client->send({.url = url(server.port(), target)});
       if (answer_of(result).body == target) ++answered;
     };
-    boost::asio::co_spawn(
-        worker,
-        [&]() -> boost::asio::awaitable<void> {
-          for (int i = 0; i < 3; ++i) co_await one("/one-after-another/" + std::to_string(i));
-          using namespace boost::asio::experimental::awaitable_operators;
-          boost::asio::steady_timer timer(worker, 200ms);
-          auto first = co_await (client->send({.url = url(server.port(), "/slow")}) ||
-                                 timer.async_wait(boost::asio::use_awaitable));
-          abandoned = std::holds_alternative<std::monostate>(first);
-          co_await one("/after-the-abandoned");
-        },
-        boost::asio::detached);
+    auto counted = [&](boost::asio::awaitable<void> work) -> boost::asio::awaitable<void> {
+      co_await std::move(work);
+      ++finished;
+    };
+    auto in_turn = [&]() -> boost::asio::awaitable<void> {
+      for (int i = 0; i < 3; ++i) co_await one("/one-after-another/" + std::to_string(i));
+      using namespace boost::asio::experimental::awaitable_operators;
+      boost::asio::steady_timer timer(worker, 200ms);
+      auto first = co_await (client->send({.url = url(server.port(), "/slow")}) ||
+                             timer.async_wait(boost::asio::use_awaitable));
+      abandoned = std::holds_alternative<std::monostate>(first);
+      co_await one("/after-the-abandoned");
+    };
+    boost::asio::co_spawn(worker, counted(in_turn()), boost::asio::detached);
     for (int i = 0; i < 8; ++i)
-      boost::asio::co_spawn(worker, one("/side-by-side/" + std::to_string(i)), boost::asio::detached);
-    worker.run();
+      boost::asio::co_spawn(worker, counted(one("/side-by-side/" + std::to_string(i))), boost::asio::detached);
+    // The pool's idle wait would keep run() going.
+    while (finished < 9) worker.run_one();
     EXPECT_EQ(answered, 12);
     EXPECT_TRUE(abandoned);
     // Waits still armed on the worker's context (the idle pool's) go with it.
