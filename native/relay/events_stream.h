@@ -40,9 +40,13 @@ class FrameScanner {
 
   // Data messages whose last byte has gone past.
   std::uint64_t messages() const { return messages_; }
+  // After a refusal: how many bytes of the last feed came before the
+  // refused frame's header.
+  std::size_t good_bytes() const { return good_; }
 
   // False once a frame or a message goes over its limit.
   bool feed(const unsigned char* p, std::size_t n) {
+    const unsigned char* const begin = p;
     while (n > 0) {
       if (in_head_) {
         // Looks for CR LF CR LF.
@@ -66,6 +70,7 @@ class FrameScanner {
         }
         continue;
       }
+      if (have_ == 0) header_at_ = static_cast<std::size_t>(p - begin);
       header_[have_++] = *p++;
       --n;
       if (have_ < 2) continue;
@@ -79,9 +84,12 @@ class FrameScanner {
         len = 0;
         for (int i = 0; i < 8; ++i) len = (len << 8) | header_[2 + i];
       }
+      const bool header_here = need <= static_cast<std::size_t>(p - begin);
       have_ = 0;
       const unsigned opcode = header_[0] & 0x0f;
       const bool fin = header_[0] & 0x80;
+      // The bytes before the refused frame's header are still good.
+      good_ = header_here ? header_at_ : 0;
       if (len > EVENT_FRAME_LIMIT) return false;
       ends_message_ = false;
       if (opcode < 8) {  // data frames make up messages; control frames stand alone
@@ -104,6 +112,8 @@ class FrameScanner {
   std::uint64_t message_ = 0;
   bool ends_message_ = false;
   std::uint64_t messages_ = 0;
+  std::size_t header_at_ = 0;
+  std::size_t good_ = 0;
 };
 
 // Whether a read of `stream` would be answered from bytes already received.
@@ -166,7 +176,11 @@ class EventStream {
               } else {
                 n = boost::asio::buffer_copy(buffers, boost::asio::buffer(prefix_));
                 prefix_.erase(0, n);
-                scan(buffers, n, ec);
+                n = scan(buffers, n, ec);
+                if (ec && n > 0) {  // the messages before the refused frame go up first
+                  pending_error_ = ec;
+                  ec = {};
+                }
               }
               boost::asio::post(next_.get_executor(), [self = std::move(self), ec, n]() mutable { self.complete(ec, n); });
               return;
@@ -183,7 +197,12 @@ class EventStream {
           if (!ec) {
             boost::beast::buffers_suffix<Buffers> fresh(buffers);
             fresh.consume(total);
-            scan(fresh, n, ec);
+            n = scan(fresh, n, ec);
+            if (ec && total + n > 0) {  // the messages before the refused frame go up first
+              pending_error_ = ec;
+              self.complete({}, total + n);
+              return;
+            }
           }
           total += n;
           // Messages already received go up together, so the pump can pass
@@ -237,12 +256,15 @@ class EventStream {
   // out at once with them.
   static constexpr std::size_t HOLD_LIMIT = 16'384;
 
+  // Returns how many of the n bytes may go up: all of them, or on a refusal
+  // those before the refused frame's header (ec is then set).
   template <class Buffers>
-  void scan(const Buffers& buffers, std::size_t n, boost::system::error_code& ec) {
+  std::size_t scan(const Buffers& buffers, std::size_t n, boost::system::error_code& ec) {
     if (failed_) {
       ec = boost::beast::websocket::error::message_too_big;
-      return;
+      return 0;
     }
+    std::size_t fed = 0;
     for (auto it = boost::asio::buffer_sequence_begin(buffers); n > 0 && it != boost::asio::buffer_sequence_end(buffers);
          ++it) {
       boost::asio::const_buffer b(*it);
@@ -250,10 +272,12 @@ class EventStream {
       if (!scanner_.feed(static_cast<const unsigned char*>(b.data()), k)) {
         failed_ = true;
         ec = boost::beast::websocket::error::message_too_big;
-        return;
+        return fed + scanner_.good_bytes();
       }
+      fed += k;
       n -= k;
     }
+    return fed;
   }
 
   Next next_;

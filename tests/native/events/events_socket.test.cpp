@@ -347,6 +347,50 @@ TEST_F(EventSocket, BurstsThatArriveTogetherKeepMessagesAndPingsInOrder) {
   EXPECT_EQ(got, sent);
 }
 
+// Frame header of a binary frame over the frame limit (masked, key 0).
+std::string oversized_frame_header() {
+  std::string h("\x82\xff", 2);
+  const std::uint64_t len = 17ull * 1024 * 1024;
+  for (int i = 7; i >= 0; --i) h += static_cast<char>((len >> (8 * i)) & 0xff);
+  return h + std::string(4, '\0');
+}
+
+TEST_F(EventSocket, MessagesReadTogetherWithAnOversizedFrameArePassedOnBeforeTheClose) {
+  WssTestServer main_pc(cert);
+  pair(pairing_for({"127.0.0.1"}, main_pc.port(), cert.fingerprint));
+  const std::string request = upgrade_request(
+      "Origin: app://main\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n");
+  const std::string messages = client_frame(0x1, "a") + client_frame(0x1, "b") + client_frame(0x1, "c");
+  for (const bool with_request : {true, false}) {  // read with the upgrade request, or on their own
+    SCOPED_TRACE(with_request);
+    asio::io_context io;
+    asio::ip::tcp::socket client(io);
+    client.connect({asio::ip::make_address("127.0.0.1"), relay.port()});
+    std::string in;
+    if (!with_request) {
+      asio::write(client, asio::buffer(request));
+      while (in.find("\r\n\r\n") == std::string::npos) {
+        char chunk[1024];
+        in.append(chunk, client.read_some(asio::buffer(chunk)));
+      }
+    }
+    auto peer_waiting = std::async(std::launch::async, [&] { return main_pc.next_peer(); });
+    if (!with_request) ASSERT_NE(peer_waiting.wait_for(10s), std::future_status::timeout);
+    asio::write(client, asio::buffer((with_request ? request : std::string()) + messages + oversized_frame_header()));
+    auto peer = peer_waiting.get();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(peer->log().wait_messages(3), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(closed_without_code(peer->log().wait_end(5s)));
+    // The interface's connection is dropped without a close frame.
+    boost::system::error_code ec;
+    for (char chunk[1024]; !ec;) in.append(chunk, client.read_some(asio::buffer(chunk), ec));
+    const auto head_end = in.find("\r\n\r\n");
+    ASSERT_NE(head_end, std::string::npos);
+    EXPECT_EQ(in.size(), head_end + 4) << "bytes after the 101";
+  }
+}
+
 TEST_F(EventSocket, APingThroughTheRelayGetsTwoPongs) {
   WssTestServer main_pc(cert);
   pair(pairing_for({"127.0.0.1"}, main_pc.port(), cert.fingerprint));
