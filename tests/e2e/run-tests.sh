@@ -9,6 +9,10 @@ cd "$(dirname "$0")"
 files=("$@")
 [ ${#files[@]} -gt 0 ] || files=(tests/*.test.ts)
 jobs=${E2E_JOBS:-3}
+# The station's clock runs in its restaurant's time zone, and the development
+# main PC's restaurant keeps Indian time: "today" must be one day for the
+# browser, the tests and the main PC, at any hour of the CI's day.
+export TZ=Asia/Kolkata
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
