@@ -1,8 +1,8 @@
 #include "platform/memory.h"
 
-#ifdef __GLIBC__
+// Included first: it defines __GLIBC__ (through <features.h>), which the
+// check below needs; without it the settings compiled to nothing.
 #include <malloc.h>
-#endif
 
 namespace vendaro::platform {
 
