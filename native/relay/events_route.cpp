@@ -115,9 +115,11 @@ asio::awaitable<std::optional<http::Response>> events_socket_handler(http::State
   // and the WebSocket layer's own replies then never run at the same time.
   // The strand sits straight on the worker context, not on the connection's
   // strand: a strand over a strand pays both queues on every completion.
-  const auto inner = [](const asio::any_io_executor& ex) {
-    const auto* outer = ex.target<asio::strand<asio::any_io_executor>>();
-    return outer ? outer->get_inner_executor() : ex;
+  const auto inner = [](const asio::any_io_executor& ex) -> asio::any_io_executor {
+    if (const auto* outer = ex.target<asio::strand<asio::io_context::executor_type>>())
+      return outer->get_inner_executor();
+    if (const auto* outer = ex.target<asio::strand<asio::any_io_executor>>()) return outer->get_inner_executor();
+    return ex;
   }(connection.stream.get_executor());
   const auto* io = inner.target<asio::io_context::executor_type>();
   asio::any_io_executor strand = io ? asio::any_io_executor(asio::make_strand(*io)) : asio::make_strand(inner);

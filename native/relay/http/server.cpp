@@ -13,6 +13,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -278,7 +279,12 @@ asio::awaitable<error_code> serve_connections(asio::ip::tcp::acceptor& acceptor,
     // Each connection's work, including a cancellation when its client goes
     // away, runs on a strand of its own: Asio's cancellation slots are not
     // safe to emit from another thread than the one running the operation.
-    auto strand = asio::make_strand(workers[turn % workers.size()]);
+    const auto& worker = workers[turn % workers.size()];
+    // Straight on the worker's context where it is one: a strand over the
+    // type-erased executor allocates on every handler it runs.
+    const auto* io = worker.target<asio::io_context::executor_type>();
+    const asio::any_io_executor strand =
+        io ? asio::any_io_executor(asio::make_strand(*io)) : asio::any_io_executor(asio::make_strand(worker));
     auto [ec, socket] = co_await acceptor.async_accept(strand, nothrow);
     if (!ec) {
       // Answers are written whole; nothing is gained by holding them back.
