@@ -64,15 +64,9 @@ bool closed_by_peer(asio::ip::tcp::socket& socket) {
 // Finishes only when the client closed its side while we work on its request,
 // so the work can be cancelled (lock waiters then leave their queue).
 asio::awaitable<void> peer_gone(asio::ip::tcp::socket& socket) {
-  // The reactor reports edges: a close that arrived before the wait was
-  // queued (the other worker may have taken its event) is found by looking
-  // once the wait is in place.
-  auto [ec] = co_await asio::async_initiate<decltype(nothrow), void(error_code)>(
-      [&socket](auto handler) {
-        socket.async_wait(asio::ip::tcp::socket::wait_read, std::move(handler));
-        if (closed_by_peer(socket)) socket.cancel();
-      },
-      nothrow);
+  // Queuing a wait re-registers the socket with the reactor, which then
+  // reports a close that arrived before the wait as well.
+  auto [ec] = co_await socket.async_wait(asio::ip::tcp::socket::wait_read, nothrow);
   // The work finished first: leave without a look at the socket, and without
   // the exception a new wait would throw once cancelled.
   if ((co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none) co_return;

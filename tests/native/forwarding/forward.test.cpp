@@ -1,5 +1,6 @@
 // Forwarding through a real relay to stand-in main PCs on loopback addresses.
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -103,6 +104,38 @@ TEST(ForwardRequest, TargetMethodAndBodyGoUpstreamUnchanged) {
   EXPECT_EQ(seen[2].body, R"({"note":"no onions"})");
   EXPECT_EQ(seen[2].header("content-type"), "application/json");
   EXPECT_EQ(seen[3].target, "/kesta/status/");
+}
+
+// A caller that hung up before the relay even looked at its request: the
+// forward is abandoned at once, not held until the main PC answers.
+TEST(ForwardRequest, ACallerGoneBeforeTheForwardStartsIsNotWaitedFor) {
+  const auto cert = make_cert();
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  MainPcStandIn main_pc(cert, [released](const ServedRequest&) {
+    released.wait_for(10s);
+    return ok();
+  });
+  Station station;
+  station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
+  auto state = station.relay.state();
+  for (int round = 0; round < 5; ++round) {
+    {
+      boost::asio::io_context io;
+      boost::asio::ip::tcp::socket socket(io);
+      socket.connect({boost::asio::ip::make_address("127.0.0.1"), station.relay.port()});
+      boost::asio::write(socket, boost::asio::buffer("GET /api/v1/orders HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                                     std::to_string(station.relay.port()) + "\r\n\r\n"));
+      socket.shutdown(boost::asio::ip::tcp::socket::shutdown_send);
+    }  // gone before the relay read the request
+    // A forward holds the pairing for reading until it ends.
+    auto taken = std::async(std::launch::async, [&] {
+      run_async([&]() -> boost::asio::awaitable<void> { auto slot = co_await state->main_pc.write(); }());
+    });
+    EXPECT_EQ(taken.wait_for(3s), std::future_status::ready) << "round " << round;
+    if (taken.wait_for(0s) != std::future_status::ready) break;
+  }
+  release.set_value();
 }
 
 TEST(ForwardRequest, UnpairedStationAnswers503) {
