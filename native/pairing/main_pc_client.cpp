@@ -455,13 +455,23 @@ struct Lane : std::enable_shared_from_this<Lane> {
     return CURL_SOCKOPT_OK;
   }
 
-  // Takes the finished transfer's handle back, cleared of its options (its
-  // buffers stay).
+  // Takes the finished transfer's handle back. Its lane-wide options stay
+  // (setting them anew cost more than the transfer's own work); what the
+  // request set is cleared.
   void recycle(Op& op) {
     if (op.easy == nullptr) return;
     if (idle_easies.size() < IDLE_EASY_HANDLES) {
-      curl_easy_reset(op.easy);
-      idle_easies.push_back(op.easy);
+      CURL* e = op.easy;
+      curl_easy_setopt(e, CURLOPT_PRIVATE, nullptr);
+      curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
+      curl_easy_setopt(e, CURLOPT_HEADERDATA, nullptr);
+      curl_easy_setopt(e, CURLOPT_WRITEDATA, nullptr);
+      curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
+      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, nullptr);
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, nullptr);
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);  // also ends HEAD's "no body"
+      idle_easies.push_back(e);
     } else {
       curl_easy_cleanup(op.easy);
     }
@@ -470,11 +480,13 @@ struct Lane : std::enable_shared_from_this<Lane> {
 
   // Builds the easy handle; false leaves early_failure set.
   bool prepare(Op& op) {
+    bool fresh = false;
     if (!idle_easies.empty()) {
       op.easy = idle_easies.back();
       idle_easies.pop_back();
     } else {
       op.easy = curl_easy_init();
+      fresh = true;
     }
     if (op.easy == nullptr) {
       op.early_failure = SendFailure{SendFailure::Kind::other, "the request could not be prepared"};
@@ -482,14 +494,22 @@ struct Lane : std::enable_shared_from_this<Lane> {
     }
     CURL* e = op.easy;
     const auto& r = op.request;
+    if (fresh) set_lane_options(e);
     curl_easy_setopt(e, CURLOPT_PRIVATE, &op);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, op.error_buffer);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_SHARE, share);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &op);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &op);
     if (curl_easy_setopt(e, CURLOPT_URL, r.url.c_str()) != CURLE_OK) {
       op.early_failure = SendFailure{SendFailure::Kind::other, "\"" + r.url + "\" is not a valid address"};
       return false;
     }
+    return set_request_options(op);
+  }
+
+  // What every transfer of the lane shares.
+  void set_lane_options(CURL* e) {
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_SHARE, share);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -518,10 +538,13 @@ struct Lane : std::enable_shared_from_this<Lane> {
     curl_easy_setopt(e, CURLOPT_PROXY, proxies.proxy ? proxies.proxy->c_str() : "");
     if (proxies.no_proxy) curl_easy_setopt(e, CURLOPT_NOPROXY, proxies.no_proxy->c_str());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Lane::on_header);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &op);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Lane::on_body);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &op);
+  }
 
+  // Headers, method and body of this request.
+  bool set_request_options(Op& op) {
+    CURL* e = op.easy;
+    const auto& r = op.request;
     bool has_content_type = false, has_expect = false;
     for (const auto& [name, value] : r.headers) {
       if (!valid_header(name, value)) {

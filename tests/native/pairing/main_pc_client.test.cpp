@@ -109,10 +109,14 @@ TEST(MainPcClient, EachRequestCarriesOnlyItsOwnMethodBodyAndHeaders) {
       {"DELETE", nullptr, {}},
       {"POST", big, {{"X-Other", "2"}}},
       {"GET", nullptr, {}},
+      {"HEAD", nullptr, {}},
+      {"PATCH", big, {}},
+      {"HEAD", nullptr, {}},
+      {"GET", nullptr, {}},
   };
   for (const auto& c : cases) {
     MainPcRequest request{.method = c.method, .url = url(server.port()), .headers = c.headers, .body = c.body};
-    EXPECT_EQ(answer_of(send(client, request)).body, c.method);
+    EXPECT_EQ(answer_of(send(client, request)).body, c.method == "HEAD" ? "" : c.method);
   }
   const auto seen = server.requests();
   ASSERT_EQ(seen.size(), cases.size());
