@@ -1,8 +1,13 @@
 #pragma once
 // Runs one coroutine to its end (tests only), on a context of this thread
-// that outlives the call: a relay worker that hands a lock over or posts a
+// that outlives the thread: a relay worker that hands a lock over or posts a
 // completion may still be waking the context when the awaited step has
-// already ended, so the context must not be destroyed under it.
+// already ended and the thread is gone, so the context must not be destroyed
+// under it. The contexts are kept until the process ends.
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -10,9 +15,20 @@
 
 namespace vendaro::test {
 
+inline boost::asio::io_context& thread_context() {
+  static std::mutex guard;
+  static std::vector<std::unique_ptr<boost::asio::io_context>> kept;
+  static thread_local boost::asio::io_context* mine = [] {
+    std::lock_guard lock(guard);
+    kept.push_back(std::make_unique<boost::asio::io_context>());
+    return kept.back().get();
+  }();
+  return *mine;
+}
+
 template <typename T>
 T run_async(boost::asio::awaitable<T> work) {
-  static thread_local boost::asio::io_context io;
+  auto& io = thread_context();
   auto result = boost::asio::co_spawn(io, std::move(work), boost::asio::use_future);
   io.restart();
   io.run();
