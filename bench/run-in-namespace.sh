@@ -7,6 +7,7 @@ rounds=${BENCH_ROUNDS:-3}
 ip link set lo up
 
 work=$(mktemp -d)
+chmod 755 "$work"  # nginx's workers (nobody) keep request bodies under it
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -49,6 +50,8 @@ nginx_conf main-pc 4 "server {
 nginx_conf proxy 2 "upstream main_pc { server 127.0.0.1:$main_pc_port; keepalive 64; }
   server {
     listen 127.0.0.1:$proxy_port;
+    # Bodies of the benchmark's size stay in memory, as the relay keeps them.
+    client_body_buffer_size 2m;
     location / {
       proxy_pass https://main_pc;
       proxy_http_version 1.1;
@@ -77,12 +80,17 @@ measure() {  # url connections [script]
   wrk -t "$(( $2 < 2 ? 1 : 2 ))" -c "$2" -d "${seconds}s" --latency "${script[@]}" "$1" |
     awk 'function ms(v) { if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000; return v }
          /Requests\/sec/ { rate = $2 }
+         $2 == "requests" && $3 == "in" { total = $1 }
+         /Non-2xx or 3xx responses/ { failed += $NF }
+         /Socket errors/ { gsub(",", ""); failed += $4 + $6 + $8 + $10 }
          $1 == "50%" { p50 = ms($2) }
          $1 == "99%" { p99 = ms($2) }
-         END { printf "%.0f %.3f %.3f\n", rate, p50, p99 }'
+         END { if (total > 0) rate = rate * (total - failed) / total  # answered requests only
+               printf "%.0f %.3f %.3f %d\n", rate, p50, p99, failed }'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+failures=()
 printf '%-11s %5s | %-28s | %-28s | %-28s | %s\n' workload conns "direct req/s p50 p99 (ms)" \
   "relay req/s p50 p99 (ms)" "nginx proxy req/s p50 p99" "relay/nginx"
 for workload in get post; do
@@ -107,13 +115,17 @@ for workload in get post; do
       r=$(printf '%s' "${results[$target]}" | awk '{print $1}' | median)
       p50=$(printf '%s' "${results[$target]}" | awk '{print $2}' | median)
       p99=$(printf '%s' "${results[$target]}" | awk '{print $3}' | median)
+      failed=$(printf '%s' "${results[$target]}" | awk '{ n += $4 } END { print n + 0 }')
       rate[$target]=$r
+      [ "$failed" -gt 0 ] && r="$r!" && failures+=("$workload x$conns $target: $failed requests failed")
       line+=$(printf ' | %9s %8s %8s' "$r" "$p50" "$p99")
     done
     line+=$(awk -v a="${rate[relay]}" -v b="${rate[nginx]}" 'BEGIN { printf " | %.2fx", a / b }')
     echo "$line"
   done
 done
+
+for failure in "${failures[@]}"; do echo "! $failure (the rate counts answered requests only)"; done
 
 echo
 echo "event sockets (bench/events_relay_bench):"
