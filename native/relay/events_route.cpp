@@ -18,6 +18,7 @@
 #include "relay/error_response.h"
 #include "relay/events_socket.h"
 #include "relay/http/plain_answers.h"
+#include "relay/http/strand_on.h"
 #include "relay/relay_state.h"
 #include "text/letter_case.h"
 #include "text/utf8.h"
@@ -121,8 +122,7 @@ asio::awaitable<std::optional<http::Response>> events_socket_handler(http::State
     if (const auto* outer = ex.target<asio::strand<asio::any_io_executor>>()) return outer->get_inner_executor();
     return ex;
   }(connection.stream.get_executor());
-  const auto* io = inner.target<asio::io_context::executor_type>();
-  asio::any_io_executor strand = io ? asio::any_io_executor(asio::make_strand(*io)) : asio::make_strand(inner);
+  const asio::any_io_executor strand = http::strand_on(inner);
   boost::system::error_code ec;
   auto& socket = connection.stream.socket();
   const auto protocol = socket.local_endpoint(ec).protocol();

@@ -13,9 +13,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -30,6 +28,7 @@
 #include "relay/http/cors.h"
 #include "relay/http/json_body.h"
 #include "relay/http/plain_answers.h"
+#include "relay/http/strand_on.h"
 
 namespace vendaro::relay::http {
 
@@ -273,12 +272,7 @@ asio::awaitable<error_code> serve_connections(asio::ip::tcp::acceptor& acceptor,
     // Each connection's work, including a cancellation when its client goes
     // away, runs on a strand of its own: Asio's cancellation slots are not
     // safe to emit from another thread than the one running the operation.
-    const auto& worker = workers[turn % workers.size()];
-    // Straight on the worker's context where it is one: a strand over the
-    // type-erased executor allocates on every handler it runs.
-    const auto* io = worker.target<asio::io_context::executor_type>();
-    const asio::any_io_executor strand =
-        io ? asio::any_io_executor(asio::make_strand(*io)) : asio::any_io_executor(asio::make_strand(worker));
+    const auto strand = strand_on(workers[turn % workers.size()]);
     auto [ec, socket] = co_await acceptor.async_accept(strand, nothrow);
     if (!ec) {
       // Answers are written whole; nothing is gained by holding them back.
