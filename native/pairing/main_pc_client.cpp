@@ -4,7 +4,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/ssl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -347,13 +346,9 @@ struct Lane : std::enable_shared_from_this<Lane> {
     watches.erase(it);
   }
 
-  static bool ready_now(curl_socket_t fd, short events) {
-    pollfd p{fd, events, 0};
-    return ::poll(&p, 1, 0) > 0 && p.revents != 0;
-  }
-
-  // Asio's reactor reports edges: data that arrived while no wait was armed
-  // (libcurl does not always read a socket dry) is seen by the check here.
+  // Asio's reactor reports edges, but every wait it arms re-registers the
+  // descriptor, and the kernel then reports data that arrived while no wait
+  // was armed (libcurl does not always read a socket dry): no poll of our own.
   void arm(const std::shared_ptr<Watch>& watch) {
     if (watch->gone) return;
     arm_direction(watch, CURL_CSELECT_IN);
@@ -365,14 +360,11 @@ struct Lane : std::enable_shared_from_this<Lane> {
     bool& waiting = in ? watch->reading : watch->writing;
     if (!(watch->wanted & (in ? CURL_POLL_IN : CURL_POLL_OUT)) || waiting) return;
     waiting = true;
-    if (ready_now(watch->fd, in ? POLLIN : POLLOUT))
-      asio::post(io->strand, [self = shared_from_this(), watch, direction] { self->on_ready(watch, direction, {}); });
-    else
-      watch->descriptor.async_wait(
-          in ? asio::posix::descriptor_base::wait_read : asio::posix::descriptor_base::wait_write,
-          [self = shared_from_this(), watch, direction](boost::system::error_code ec) {
-            self->on_ready(watch, direction, ec);
-          });
+    watch->descriptor.async_wait(
+        in ? asio::posix::descriptor_base::wait_read : asio::posix::descriptor_base::wait_write,
+        [self = shared_from_this(), watch, direction](boost::system::error_code ec) {
+          self->on_ready(watch, direction, ec);
+        });
   }
 
   void on_ready(const std::shared_ptr<Watch>& watch, int direction, boost::system::error_code ec) {
