@@ -14,6 +14,16 @@ void FairRwLock::complete(Handler handler, boost::system::error_code ec) {
   handler(ec);
 }
 
+bool FairRwLock::try_acquire(bool exclusive) {
+  std::lock_guard lock(mutex_);
+  if (!queue_.empty() || !can_grant(exclusive)) return false;
+  if (exclusive)
+    writer_ = true;
+  else
+    ++readers_;
+  return true;
+}
+
 void FairRwLock::enqueue(bool exclusive, Handler handler, boost::asio::cancellation_slot slot) {
   std::unique_lock lock(mutex_);
   if (queue_.empty() && can_grant(exclusive)) {

@@ -47,6 +47,11 @@ class FairRwLock {
         },
         token);
   }
+  // Takes the lock at once when it is free and nobody waits; false otherwise
+  // (then wait with async_acquire). Spares an uncontended holder a trip
+  // through its executor's queue.
+  bool try_acquire(bool exclusive);
+
   void release(bool exclusive);
 
   // Counts for tests and diagnostics.
@@ -114,11 +119,11 @@ class AsyncRwLock {
   explicit AsyncRwLock(T value = T{}) : value_(std::move(value)) {}
 
   boost::asio::awaitable<ReadGuard> read() {
-    co_await lock_.async_acquire(false, boost::asio::use_awaitable);
+    if (!lock_.try_acquire(false)) co_await lock_.async_acquire(false, boost::asio::use_awaitable);
     co_return ReadGuard(this);
   }
   boost::asio::awaitable<WriteGuard> write() {
-    co_await lock_.async_acquire(true, boost::asio::use_awaitable);
+    if (!lock_.try_acquire(true)) co_await lock_.async_acquire(true, boost::asio::use_awaitable);
     co_return WriteGuard(this);
   }
   FairRwLock& raw() { return lock_; }
