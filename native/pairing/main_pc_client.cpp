@@ -281,6 +281,7 @@ struct Lane : std::enable_shared_from_this<Lane> {
       if (!self->timeout_posted) {
         self->timeout_posted = true;
         asio::post(self->io->strand, [self = self->shared_from_this()] {
+          if (!self->timeout_posted) return;  // acted on already
           self->timeout_posted = false;
           self->act_on_timeout();
         });
@@ -607,6 +608,12 @@ struct Lane : std::enable_shared_from_this<Lane> {
     }
     pooled = true;
     running.emplace(op->id, std::move(op));
+    // A new transfer asks to be driven at once: send it now rather than after
+    // whatever else is queued on this context.
+    if (timeout_posted) {
+      timeout_posted = false;
+      act_on_timeout();
+    }
   }
 
   void cancel_now(std::uint64_t id) {
