@@ -1,7 +1,5 @@
 #include "relay/http/server.h"
 
-#include <sys/socket.h>
-
 #include <array>
 #include <cerrno>
 #include <iterator>
@@ -12,7 +10,8 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -36,7 +35,6 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 using asio::use_awaitable;
 using boost::system::error_code;
-using namespace asio::experimental::awaitable_operators;
 
 namespace {
 
@@ -54,27 +52,16 @@ constexpr std::size_t LINGER_BYTES = 64 * 1024 * 1024;
 
 auto nothrow = asio::as_tuple(use_awaitable);
 
-bool closed_by_peer(asio::ip::tcp::socket& socket) {
-  char byte;
-  ssize_t n = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-}
-
-// Finishes only when the client closed its side while we work on its request,
-// so the work can be cancelled (lock waiters then leave their queue).
-asio::awaitable<void> peer_gone(asio::ip::tcp::socket& socket) {
-  // Queuing a wait re-registers the socket with the reactor, which then
-  // reports a close that arrived before the wait as well.
-  auto [ec] = co_await socket.async_wait(asio::ip::tcp::socket::wait_read, nothrow);
-  // The work finished first: leave without a look at the socket, and without
-  // the exception a new wait would throw once cancelled.
-  if ((co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none) co_return;
-  if ((!ec || ec == asio::error::operation_aborted) && closed_by_peer(socket)) co_return;
-  // A pipelined request or a failed wait: keep waiting until cancelled.
-  asio::steady_timer forever(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
-  co_await forever.async_wait(nothrow);
-  co_return;
-}
+// Notices a client that closes its side while we work on its request, so the
+// work is cancelled (lock waiters then leave their queue). One per
+// connection; its signal is bound to the task that serves the connection, so
+// the cancellation reaches whatever that task is waiting for.
+struct PeerWatch : std::enable_shared_from_this<PeerWatch> {
+  asio::cancellation_signal signal;
+  std::uint64_t turn = 0;  // the request being watched
+  bool watching = false, gone = false;
+  char peeked = 0;
+};
 
 enum class BodyRead { ok, too_large, unreadable };
 
@@ -146,19 +133,56 @@ const Route* find_route(const RouteTable& table, std::string_view path, bhttp::v
   return get_route;
 }
 
-// Runs the handler, abandoning it when the client goes away first.
-asio::awaitable<std::optional<Response>> run_watched(asio::ip::tcp::socket& socket,
+// Runs the handler, abandoning it when the client goes away first. A peeking
+// read on the socket, not a second task: it waits without a system call of
+// its own, and a pipelined request (data, not a close) leaves it be.
+asio::awaitable<std::optional<Response>> run_watched(asio::ip::tcp::socket& socket, PeerWatch& watch,
                                                      asio::awaitable<Response> work) {
-  auto outcome = co_await (std::move(work) || peer_gone(socket));
-  if (outcome.index() == 0) co_return std::move(std::get<0>(outcome));
-  co_return std::nullopt;
+  const std::uint64_t turn = ++watch.turn;
+  watch.watching = true;
+  socket.async_receive(asio::buffer(&watch.peeked, 1), asio::socket_base::message_peek,
+                       [keep = watch.shared_from_this(), turn](error_code ec, std::size_t) {
+                         if (!keep->watching || keep->turn != turn) return;
+                         if (!ec || ec == asio::error::operation_aborted) return;
+                         keep->gone = true;
+                         keep->signal.emit(asio::cancellation_type::terminal);
+                       });
+  std::optional<Response> answer;
+  std::exception_ptr failure;
+  try {
+    answer = co_await std::move(work);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  watch.watching = false;
+  error_code ignored;
+  socket.cancel(ignored);  // the peek is the socket's only operation now
+  if (watch.gone) co_return std::nullopt;
+  if (failure) std::rethrow_exception(failure);
+  co_return answer;
 }
+
+asio::awaitable<void> serve_requests(beast::tcp_stream& stream, std::shared_ptr<PeerWatch> watch,
+                                     std::shared_ptr<const RouteTable> table, StatePtr state,
+                                     std::uint16_t port);
 
 }  // namespace
 
 asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, std::shared_ptr<const RouteTable> table,
                                        StatePtr state, std::uint16_t port) {
   beast::tcp_stream stream(std::move(socket));
+  auto watch = std::make_shared<PeerWatch>();
+  // The watch, with its signal, outlives the task its slot is bound to.
+  co_await asio::co_spawn(co_await asio::this_coro::executor,
+                          serve_requests(stream, watch, std::move(table), std::move(state), port),
+                          asio::bind_cancellation_slot(watch->signal.slot(), use_awaitable));
+}
+
+namespace {
+
+asio::awaitable<void> serve_requests(beast::tcp_stream& stream, std::shared_ptr<PeerWatch> watch,
+                                     std::shared_ptr<const RouteTable> table, StatePtr state,
+                                     std::uint16_t port) {
   beast::flat_buffer buffer;
   for (;;) {
     bhttp::request_parser<bhttp::string_body> parser;
@@ -221,7 +245,7 @@ asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, std::shared
                                           : json_body_malformed(parsed.description);
             } else {
               Request request = parser.release();
-              answer = co_await run_watched(stream.socket(),
+              answer = co_await run_watched(stream.socket(), *watch,
                                             route->json_handler(state, std::move(request), std::move(*parsed.value)));
               if (!answer) co_return;
             }
@@ -240,7 +264,7 @@ asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, std::shared
           Request request = parser.release();
           if (route && route->body == BodyKind::none) request.body().clear();
           const Handler& handler = is_fallback ? table->fallback.handler : route->handler;
-          answer = co_await run_watched(stream.socket(), handler(state, std::move(request)));
+          answer = co_await run_watched(stream.socket(), *watch, handler(state, std::move(request)));
           if (!answer) co_return;
         }
       }
@@ -263,6 +287,8 @@ asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, std::shared
     }
   }
 }
+
+}  // namespace
 
 asio::awaitable<error_code> serve_connections(asio::ip::tcp::acceptor& acceptor,
                                               std::vector<asio::any_io_executor> workers,

@@ -10,6 +10,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
 #include <gtest/gtest.h>
 
 #include "printing/find_print_helper.h"
@@ -273,6 +275,28 @@ TEST_F(RelayHttp, ARequestThatGoesAwayLeavesTheLockQueue) {
   EXPECT_TRUE(eventually([&] { return lock.waiting() == 0; }));
   holder.release();
   EXPECT_TRUE(eventually([&] { return !lock.write_held() && lock.readers() == 0; }));
+}
+
+// Data behind a waiting request is a pipelined request, not a client that left.
+TEST_F(RelayHttp, APipelinedRequestBehindAWaitingOneIsAnsweredToo) {
+  auto& lock = relay.state()->main_pc.raw();
+  LockHolder holder(relay.state());
+  holder.hold(true);
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect({asio::ip::make_address("127.0.0.1"), port()});
+  const std::string one = "GET /kesta/status HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) + "\r\n\r\n";
+  asio::write(socket, asio::buffer(one + one));
+  ASSERT_TRUE(eventually([&] { return lock.waiting() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(lock.waiting(), 1u);
+  holder.release();
+  boost::beast::flat_buffer buffer;
+  for (int i = 0; i < 2; ++i) {
+    boost::beast::http::response<boost::beast::http::string_body> answer;
+    boost::beast::http::read(socket, buffer, answer);
+    EXPECT_EQ(answer.body(), R"({"paired":false})");
+  }
 }
 
 TEST(RelayStart, ASecondCopyReportsThePortInUseAndKeepsRunning) {
