@@ -19,6 +19,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -127,13 +128,7 @@ constexpr long POOLED_CONNECTIONS = 64;
 
 // Transfers are spread over this many lanes of their own threads, so one
 // thread's TLS and libcurl work does not cap the relay.
-constexpr std::size_t LANES = 2;
-
-// A relay worker's own lane takes this many of its callers' transfers at
-// once; more go to the lanes of their own threads, so a burst still uses
-// more cores than the workers' two (measured: 1 beats 4 for many callers
-// and equals it for one).
-constexpr int HOST_LANE_DEPTH = 1;
+constexpr std::size_t LANES = 4;
 
 // A socket libcurl asked us to watch. Asio only waits on it: libcurl opens
 // and closes it, so the descriptor is released before libcurl closes it.
@@ -715,22 +710,27 @@ struct MainPcClient::Engine {
     }
   }
 
-  // The caller's own worker lane while it has room: no thread hop. Otherwise
-  // the least busy own lane, the first on a tie, so requests one after
-  // another keep using the first lane's pooled connection.
+  // The caller's own worker lane while nothing else is in flight, so a lone
+  // caller is answered without a thread hop. Under load the workers keep to
+  // the callers' side (with 32 callers they were the limit, the own lanes at
+  // 60-80%): the least busy own lane, the first on a tie, so requests one
+  // after another keep using the first lane's pooled connection.
   Lane& pick(const asio::any_io_executor& caller) {
-    if (!host_lanes.empty()) {
+    Lane* best = own_lanes.front().get();
+    int busiest = 0;
+    for (auto& lane : own_lanes) {
+      const int load = lane->in_flight.load(std::memory_order_relaxed);
+      busiest = std::max(busiest, load);
+      if (load < best->in_flight.load(std::memory_order_relaxed)) best = lane.get();
+    }
+    if (busiest == 0 && !host_lanes.empty()) {
       const auto* context = &asio::query(caller, asio::execution::context);
       for (auto& lane : host_lanes)
-        if (lane->host == context && lane->in_flight.load(std::memory_order_relaxed) < HOST_LANE_DEPTH) {
+        if (lane->host == context && lane->in_flight.load(std::memory_order_relaxed) == 0) {
           lane->in_flight.fetch_add(1, std::memory_order_relaxed);
           return *lane;
         }
     }
-    Lane* best = own_lanes.front().get();
-    for (auto& lane : own_lanes)
-      if (lane->in_flight.load(std::memory_order_relaxed) < best->in_flight.load(std::memory_order_relaxed))
-        best = lane.get();
     best->in_flight.fetch_add(1, std::memory_order_relaxed);
     return *best;
   }

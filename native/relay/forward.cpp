@@ -110,7 +110,10 @@ asio::awaitable<std::variant<ForwardAnswer, std::string>> forward_pass(PairedMai
     pairing::MainPcRequest request;
     request.method = std::string(method);
     request.url = "https://" + hosts[i] + ":" + port + std::string(target);
-    request.headers = with_token;
+    if (k + 1 == count)
+      request.headers = std::move(with_token);  // the last try: no copy
+    else
+      request.headers = with_token;
     request.body = body;
     auto result = co_await paired.client->send(std::move(request));
     if (auto* answer = std::get_if<pairing::MainPcAnswer>(&result)) {
