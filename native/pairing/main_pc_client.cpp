@@ -128,7 +128,7 @@ constexpr long POOLED_CONNECTIONS = 64;
 
 // Transfers are spread over this many lanes of their own threads, so one
 // thread's TLS and libcurl work does not cap the relay.
-constexpr std::size_t LANES = 4;
+constexpr std::size_t LANES = 3;
 
 // A socket libcurl asked us to watch. Asio only waits on it: libcurl opens
 // and closes it, so the descriptor is released before libcurl closes it.
