@@ -26,7 +26,8 @@ struct RelayService {
 void report_relay_stopped(std::string_view reason);
 
 // Binds the port and serves until binding fails or serving ends.
-// Connections are served on each of `workers` in turn.
+// Connections are served on each of `workers` in turn, each the executor of a
+// context that one thread runs.
 boost::asio::awaitable<void> serve_relay(RelayService service, std::vector<boost::asio::any_io_executor> workers,
                                          RelayOptions options);
 
@@ -46,7 +47,7 @@ class RelayRuntime {
 
  private:
   // Declared first so it is destroyed last: the pending accept holds a
-  // socket of a worker strand, which must not outlive the worker context.
+  // socket of a worker context, which must not outlive the worker context.
   std::vector<std::unique_ptr<boost::asio::io_context>> worker_contexts_;
   boost::asio::io_context accept_context_;
   std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;

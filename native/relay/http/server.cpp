@@ -27,7 +27,6 @@
 #include "relay/http/cors.h"
 #include "relay/http/json_body.h"
 #include "relay/http/plain_answers.h"
-#include "relay/http/strand_on.h"
 
 namespace vendaro::relay::http {
 
@@ -296,15 +295,16 @@ asio::awaitable<error_code> serve_connections(asio::ip::tcp::acceptor& acceptor,
                                               std::uint16_t port) {
   for (std::size_t turn = 0;; ++turn) {
     // Each connection's work, including a cancellation when its client goes
-    // away, runs on a strand of its own: Asio's cancellation slots are not
-    // safe to emit from another thread than the one running the operation.
-    const auto strand = strand_on(workers[turn % workers.size()]);
-    auto [ec, socket] = co_await acceptor.async_accept(strand, nothrow);
+    // away, runs on its worker's one thread: Asio's cancellation slots are
+    // not safe to emit from another thread than the one running the
+    // operation. A strand on top would only cost (about 8% of the rate).
+    const auto& worker = workers[turn % workers.size()];
+    auto [ec, socket] = co_await acceptor.async_accept(worker, nothrow);
     if (!ec) {
       // Answers are written whole; nothing is gained by holding them back.
       error_code ignored;
       socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-      asio::co_spawn(strand, serve_connection(std::move(socket), table, state, port),
+      asio::co_spawn(worker, serve_connection(std::move(socket), table, state, port),
                      [](std::exception_ptr) { /* a failed request ends only its own connection */ });
       continue;
     }

@@ -13,7 +13,8 @@
 namespace vendaro::relay::http {
 
 // Accepts connections until the acceptor fails for good; each connection is
-// served on one of `workers`, in turn. Returns the error that ended serving.
+// served on one of `workers`, in turn: executors of contexts that one thread
+// each runs. Returns the error that ended serving.
 boost::asio::awaitable<boost::system::error_code> serve_connections(
     boost::asio::ip::tcp::acceptor& acceptor, std::vector<boost::asio::any_io_executor> workers,
     std::shared_ptr<const RouteTable> table, StatePtr state, std::uint16_t port);
