@@ -36,6 +36,17 @@ class RelayHttp : public ::testing::Test {
   TempDir dir;
   RunningRelay relay{dir.path()};
   std::uint16_t port() const { return relay.port(); }
+
+  // A raw connection that has sent `copies` status requests in one write.
+  asio::ip::tcp::socket send_status_requests(asio::io_context& io, int copies) {
+    asio::ip::tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), port()});
+    const std::string one = "GET /kesta/status HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) + "\r\n\r\n";
+    std::string all;
+    for (int i = 0; i < copies; ++i) all += one;
+    asio::write(socket, asio::buffer(all));
+    return socket;
+  }
 };
 
 TEST_F(RelayHttp, StatusOfAnUnpairedStation) {
@@ -266,10 +277,7 @@ TEST_F(RelayHttp, ARequestThatGoesAwayLeavesTheLockQueue) {
   holder.hold(true);
   {
     asio::io_context io;
-    asio::ip::tcp::socket socket(io);
-    socket.connect({asio::ip::make_address("127.0.0.1"), port()});
-    std::string req = "GET /kesta/status HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) + "\r\n\r\n";
-    asio::write(socket, asio::buffer(req));
+    auto socket = send_status_requests(io, 1);
     ASSERT_TRUE(eventually([&] { return lock.waiting() == 1; }));
   }  // the client closes its connection
   EXPECT_TRUE(eventually([&] { return lock.waiting() == 0; }));
@@ -283,10 +291,7 @@ TEST_F(RelayHttp, APipelinedRequestBehindAWaitingOneIsAnsweredToo) {
   LockHolder holder(relay.state());
   holder.hold(true);
   asio::io_context io;
-  asio::ip::tcp::socket socket(io);
-  socket.connect({asio::ip::make_address("127.0.0.1"), port()});
-  const std::string one = "GET /kesta/status HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) + "\r\n\r\n";
-  asio::write(socket, asio::buffer(one + one));
+  auto socket = send_status_requests(io, 2);
   ASSERT_TRUE(eventually([&] { return lock.waiting() == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(lock.waiting(), 1u);
