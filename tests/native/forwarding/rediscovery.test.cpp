@@ -24,6 +24,7 @@
 #include "forwarding/station.h"
 #include "pairing/rediscovery.h"
 #include "relay/relay_state.h"
+#include "support/eventually.h"
 #include "support/http_client.h"
 #include "support/main_pc_stand_in.h"
 #include "support/run_async.h"
@@ -278,7 +279,7 @@ TEST_F(PrivateNetwork, FindAtTheSameAddressRewritesButReportsNotFound) {
   EXPECT_EQ(now->preferred_host.load(), 0u);
   ASSERT_TRUE(station.file_exists());
   EXPECT_EQ(station.stored().hosts, (std::vector<std::string>{MAIN_PC, "10.77.0.60"}));
-  EXPECT_EQ(main_pc.handshakes(), 1);
+  EXPECT_TRUE(eventually([&] { return main_pc.handshakes() == 1; }));
 }
 
 TEST_F(PrivateNetwork, CoolDownSkipsUnforcedRunsFor60SecondsButNotFind) {
@@ -289,7 +290,7 @@ TEST_F(PrivateNetwork, CoolDownSkipsUnforcedRunsFor60SecondsButNotFind) {
   auto state = station.relay.state();
 
   EXPECT_FALSE(rediscover(state, false));  // found where it stood first
-  EXPECT_EQ(main_pc.handshakes(), 1);
+  EXPECT_TRUE(eventually([&] { return main_pc.handshakes() == 1; }));
 
   clock.offset = 59'900ms;
   EXPECT_FALSE(rediscover(state, false));
@@ -297,13 +298,13 @@ TEST_F(PrivateNetwork, CoolDownSkipsUnforcedRunsFor60SecondsButNotFind) {
 
   clock.offset = 60s;
   EXPECT_FALSE(rediscover(state, false));
-  EXPECT_EQ(main_pc.handshakes(), 2);
+  EXPECT_TRUE(eventually([&] { return main_pc.handshakes() == 2; }));
 
   clock.offset = 61s;  // one second after the last scan
   auto res = http_request(station.relay.port(), verb::post, "/kesta/find", {{"Content-Type", "application/json"}}, "{}");
   EXPECT_EQ(res.result_int(), 200u);
   EXPECT_NE(res.body().find(R"("found":false)"), std::string::npos);
-  EXPECT_EQ(main_pc.handshakes(), 3);
+  EXPECT_TRUE(eventually([&] { return main_pc.handshakes() == 3; }));
 }
 
 TEST_F(PrivateNetwork, PairingForgottenDuringTheScanStaysForgotten) {
@@ -315,14 +316,18 @@ TEST_F(PrivateNetwork, PairingForgottenDuringTheScanStaysForgotten) {
   auto finding = std::async(std::launch::async, [&] {
     return http_request(station.relay.port(), verb::post, "/kesta/find", {{"Content-Type", "application/json"}}, "{}");
   });
-  // The first 48 candidates hold the scan for 700 ms before 10.77.0.50 is probed.
-  std::this_thread::sleep_for(250ms);
+  // The first 48 candidates hold the scan for 700 ms before 10.77.0.50 is
+  // probed; forget once the probes are out (a fixed pause let a loaded machine
+  // forget before the find had even started).
+  ASSERT_TRUE(eventually(probing_absent_hosts, 10s));
   auto forgot = http_request(station.relay.port(), verb::post, "/kesta/forget");
   EXPECT_EQ(forgot.body(), R"({"paired":false})");
   auto res = finding.get();
   EXPECT_EQ(res.result_int(), 200u);
   EXPECT_EQ(res.body(), R"({"found":false,"paired":false})");
-  EXPECT_EQ(main_pc.handshakes(), 1);  // it was found, too late
+  // It was found, too late; the probe may hang up before the main PC has
+  // taken its last handshake message.
+  EXPECT_TRUE(eventually([&] { return main_pc.handshakes() == 1; }));
   EXPECT_EQ(station.slot(), nullptr);
   EXPECT_FALSE(station.file_exists());
 }
@@ -345,7 +350,7 @@ TEST_F(PrivateNetwork, ARunThatWaitedBehindAMoveCountsAsFound) {
     EXPECT_NE(answer.body().find(R"("found":true,"hosts":["10.77.0.50","10.77.0.60"])"), std::string::npos)
         << answer.body();
   }
-  EXPECT_EQ(main_pc.handshakes(), 1);
+  EXPECT_TRUE(eventually([&] { return main_pc.handshakes() == 1; }));
 }
 
 // The caller of a find hangs up during the scan: the run stops where it was,
@@ -365,9 +370,7 @@ TEST_F(PrivateNetwork, AbandonedRunLeavesEverythingAsItWas) {
     // Hang up as soon as the probes are out: the kernel is asking the network
     // for the first absent candidates (a slow machine must not eat up the
     // 700 ms before 10.77.0.50 would be probed).
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!probing_absent_hosts() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
-    ASSERT_TRUE(probing_absent_hosts());
+    ASSERT_TRUE(eventually(probing_absent_hosts, 10s));
   }
   std::this_thread::sleep_for(1500ms);  // long past the point 10.77.0.50 would have been probed
   EXPECT_EQ(main_pc.handshakes(), 0);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "printing/find_print_helper.h"
+#include "support/eventually.h"
 #include "support/http_client.h"
 #include "support/relay_fixture.h"
 #include "station/station_thread.h"
@@ -24,6 +25,7 @@ namespace {
 
 namespace asio = boost::asio;
 using boost::beast::http::verb;
+using vendaro::test::eventually;
 using vendaro::test::http_request;
 using vendaro::test::RunningRelay;
 using vendaro::test::TempDir;
@@ -247,15 +249,6 @@ class LockHolder {
   bool released_ = false;
   std::thread thread_;
 };
-
-template <typename Pred>
-bool eventually(Pred pred) {
-  for (int i = 0; i < 400; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
 
 TEST_F(RelayHttp, ForgetWaitsForReadersAndLaterReadersWaitBehindIt) {
   auto& lock = relay.state()->main_pc.raw();

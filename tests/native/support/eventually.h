@@ -1,0 +1,18 @@
+#pragma once
+// Polls a condition that another thread makes true, up to a limit.
+#include <chrono>
+#include <thread>
+
+namespace vendaro::test {
+
+template <typename Pred>
+bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(2)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+}  // namespace vendaro::test
