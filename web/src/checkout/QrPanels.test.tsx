@@ -168,7 +168,10 @@ describe('gateway QR', () => {
     await screen.findByRole('img', { name: 'PayNest QR code' });
     expect(screen.getByText('PayNest · SANDBOX TEST · Ref paynest_order_000001')).toBeTruthy();
     expect(screen.getByRole('status').textContent).toBe('Waiting for the customer to pay · 0:05');
-    expect(changes.at(-1)).toMatchObject({ id: 'gwp-1', reference: 'paynest_order_000001', vpa: 'PayNest', provider: 'paynest' });
+    // Reported from an effect, which may run just after the QR is drawn.
+    await waitFor(() =>
+      expect(changes.at(-1)).toMatchObject({ id: 'gwp-1', reference: 'paynest_order_000001', vpa: 'PayNest', provider: 'paynest' }),
+    );
     await tick(6000);
     expect(screen.getByRole('status').textContent).toBe('Waiting for the customer to pay · QR time is over — still checking');
     answer = gatewayPayment({ status: 'success', bankRef: 'BNK400000001', version: 2 });
