@@ -1,7 +1,6 @@
 #include "relay/http/server.h"
 
 #include <array>
-#include <cerrno>
 #include <iterator>
 #include <optional>
 #include <chrono>
@@ -133,8 +132,9 @@ const Route* find_route(const RouteTable& table, std::string_view path, bhttp::v
 }
 
 // Runs the handler, abandoning it when the client goes away first. A peeking
-// read on the socket, not a second task: it waits without a system call of
-// its own, and a pipelined request (data, not a close) leaves it be.
+// read on the socket, not a second task: its first try also sees a close that
+// came with the request, and a pipelined request (data, not a close) leaves
+// it be.
 asio::awaitable<std::optional<Response>> run_watched(asio::ip::tcp::socket& socket, PeerWatch& watch,
                                                      asio::awaitable<Response> work) {
   const std::uint64_t turn = ++watch.turn;

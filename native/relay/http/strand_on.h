@@ -1,5 +1,5 @@
 #pragma once
-// A strand of its own for a connection or an event socket.
+// A strand of its own for an event socket.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
