@@ -11,6 +11,7 @@ import { WhatsAppBillButton } from '../bills/WhatsAppBill';
 import { OpenShiftForm } from '../shifts/OpenShiftForm';
 import { useShift } from '../shifts/ShiftContext';
 import { Field } from '../ui/Field';
+import { useFocusBack } from '../ui/useFocusBack';
 import { formatMoney, minorToPlain } from '../ui/money';
 import { CreditBox } from './CreditBox';
 import { DiscountForm } from './DiscountForm';
@@ -65,6 +66,7 @@ export function PaymentForm(props: PaymentFormProps) {
   const [voiding, setVoiding] = useState(false);
   const [chosenGateway, setChosenGateway] = useState<string | null>(null);
   const [tabsUsed, setTabsUsed] = useState(false);
+  const holdFocus = useFocusBack(busy);
 
   // A gateway payment still running when the form opens keeps its gateway's tab.
   useEffect(() => {
@@ -107,6 +109,7 @@ export function PaymentForm(props: PaymentFormProps) {
   };
 
   async function send(lines: PaymentLine[]) {
+    holdFocus();
     setBusy(true);
     setError(null);
     try {
