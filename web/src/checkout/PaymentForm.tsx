@@ -4,9 +4,10 @@ import { createPortal } from 'react-dom';
 import { ApiError, errorText } from '../api/client';
 import type { Bill, BillingConfig, PaymentKind, PaymentLine } from '../api/contract/bills';
 import type { GatewayOption, UpiRequest } from '../api/contract/upi';
+import { writeOrRecheck } from '../api/lostAnswer';
 import { newRequestId } from '../api/requestId';
 import { useSession } from '../api/session';
-import { payBill, reopenForItems } from '../bills/api';
+import { loadBill, payBill, reopenForItems } from '../bills/api';
 import { WhatsAppBillButton } from '../bills/WhatsAppBill';
 import { OpenShiftForm } from '../shifts/OpenShiftForm';
 import { useShift } from '../shifts/ShiftContext';
@@ -151,7 +152,11 @@ export function PaymentForm(props: PaymentFormProps) {
     setReopening(true);
     setError(null);
     try {
-      await reopenForItems(bill.id);
+      // After a lost answer the bill says whether it was taken back.
+      await writeOrRecheck<unknown>(
+        () => reopenForItems(bill.id),
+        async () => ((await loadBill(bill.id)).status === 'void' ? bill : null),
+      );
       props.onItemsReopened();
     } catch (failure) {
       setError(errorText(failure));
