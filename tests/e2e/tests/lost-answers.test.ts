@@ -246,7 +246,7 @@ describe('after a lost answer', () => {
   it('the checkout: a refused Pay keeps the keyboard in the dialog, a void ends it once, another station’s payment shows at once', async (t) => {
     if (skipIfPending(t)) return;
     const page = await orderScreen('ord-7');
-    const billPay = panel(page).getByRole('button', { name: 'Bill & pay' });
+    const billPay = panel(page).getByRole('button', { name: /^(Bill & pay|Take payment)/ });
     await billPay.click();
     const pay = checkout(page).getByRole('button', { name: /^Pay ₹/ });
     await control(mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', status: 409, code: 'UPI_CHANGED', message: 'The bill changed; look at it again.' });
