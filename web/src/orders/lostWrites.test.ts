@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Order } from '../api/contract/orders';
 import { line, order } from '../../test/orderFixtures';
-import { showsAdded, showsDishUnits, showsRate, showsSent } from './lostWrites';
+import { showsAdded, showsCompleted, showsDishUnits, showsRate, showsSent } from './lostWrites';
 
 // What an order read back after a lost answer must show before the write counts as done.
 const head = line({ id: 'naan', menuItemId: 'naan', quantity: 1 });
@@ -20,6 +20,8 @@ describe('a write shows in the order read back', () => {
     ['sent: what is held is still to be told', showsSent, after(5, [{ ...head, held: true }], { holdToTell: true }), false],
     ['one less: the dish has the units asked for', showsDishUnits(head, 0), after(5, [{ ...head, status: 'cancelled' }]), true],
     ['one less: not yet', showsDishUnits({ ...head, quantity: 2 }, 1), after(5, [{ ...head, quantity: 2 }]), false],
+    ['picked up: the order was completed', showsCompleted, after(5, [head], { status: 'completed' }), true],
+    ['picked up: another station cancelled it instead', showsCompleted, after(5, [head], { status: 'cancelled' }), false],
     ['rate: the order has it', showsRate('corporate'), after(5, [head], { priceTypeId: 'corporate' }), true],
     ['rate: back to standard', showsRate(null), after(5, [head], { priceTypeId: null }), true],
     ['rate: still the old one', showsRate('corporate'), after(5, [head], { priceTypeId: 'family' }), false],

@@ -32,8 +32,8 @@ export const showsDishUnits =
 /** Nothing waits to be sent and the kitchen has been told about what is on hold. */
 export const showsSent: WriteShows = (before, after) => moved(before, after) && !liveLines(after).some(isWaiting) && after.holdToTell !== true;
 
-/** The order no longer runs: closed empty, completed or picked up. */
-export const showsEnded: WriteShows = (_before, after) => after.status !== 'open';
+/** The order was completed: closed empty, or picked up (a cancel elsewhere is not this write). */
+export const showsCompleted: WriteShows = (_before, after) => after.status === 'completed';
 
 export const showsCancelled: WriteShows = (_before, after) => after.status === 'cancelled';
 

@@ -9,7 +9,7 @@ import { menuView, NO_FILTERS, type MenuFilters, type MenuView } from '../menu/f
 import { needsChooser } from '../menu/prices';
 import * as api from './api';
 import { cancelledLines, groupDishes, liveLines, orderFlags, orderTitle, type Dish, type OrderFlags } from './lines';
-import { showsAdded, showsCancelled, showsEnded, showsRate, showsSent, type WriteShows } from './lostWrites';
+import { showsAdded, showsCancelled, showsCompleted, showsRate, showsSent, type WriteShows } from './lostWrites';
 import { ratePreview, rateName, rateTypes } from './ratePreview';
 
 /** Codes that mean the order or its kitchen state changed at the main PC: reload. */
@@ -285,7 +285,7 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
   }, [act]);
 
   const closeEmpty = useCallback(async () => {
-    if (await act(api.completeOrder, showsEnded)) latest.current.onBack();
+    if (await act(api.completeOrder, showsCompleted)) latest.current.onBack();
   }, [act]);
 
   const flags = orderFlags(order, can);
@@ -301,7 +301,7 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
       try {
         await api.chargePlatform(current);
       } catch (error) {
-        if (!(await readBack(current, error, showsEnded))) throw error;
+        if (!(await readBack(current, error, showsCompleted))) throw error;
       }
       latest.current.onBack(`Picked up · ${orderTitle(current)} · charged to ${platform}`);
     } catch (error) {
