@@ -73,7 +73,7 @@ describe('checkout', () => {
     pages = [];
   });
 
-  async function screen(orderId: string, { user = 'priya', theme = 'classic' } = {}): Promise<Page> {
+  async function screen(orderId: string, { user = 'priya', theme = 'classic', live = true } = {}): Promise<Page> {
     const page = await newPage(browser!, SIZES[0][0], SIZES[0][1]);
     pages.push(page);
     if (process.env.E2E_DEBUG) page.on('request', (r) => r.method() === 'POST' && console.log('POST', r.url(), r.postData()));
@@ -81,6 +81,7 @@ describe('checkout', () => {
     // The page's clock starts where the main PC's stands, so QR countdowns read as they would.
     await page.clock.install({ time: new Date(START) });
     const query = new URLSearchParams({ screen: 'order', order: orderId, signin: `${user}:${user}-pass`, look: 'classic', theme });
+    if (!live) query.set('live', '0');
     await page.goto(`${PAGE_ORIGIN}/e2e-harness.html?${query}`);
     await page.locator('.order-card__number').waitFor({ timeout: 15_000 });
     return page;
@@ -293,7 +294,8 @@ describe('checkout', () => {
 
   it('asks a cashier without a shift to open one, and a Pay repeated after a lost answer records one payment', async (t) => {
     if (skipIfPending(t)) return;
-    const page = await screen('ord-7', { user: 'vikram' });
+    // No change notices: with them the checkout shows the recorded payment by itself.
+    const page = await screen('ord-7', { user: 'vikram', live: false });
     await page.getByRole('button', { name: /^Take payment/ }).click();
     await checkout(page).getByRole('heading', { name: 'Open your shift first' }).waitFor();
     await checkout(page).getByLabel(/^Opening cash/).fill('2000');
