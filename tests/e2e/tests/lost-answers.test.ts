@@ -1,10 +1,10 @@
 import assert from 'node:assert/strict';
-import { after, afterEach, before, beforeEach, describe, it, type TestContext } from 'node:test';
-import type { Browser, Page } from 'playwright-core';
+import { afterEach, beforeEach, describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, launchBrowser, newPage, screenshot, shootAtBothSizes } from '../lib/browser.ts';
-import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
-import { control, startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
+import { eventually, screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { control } from '../lib/relays.ts';
+import { openCashierControl, openHarness, pairedStation, type StaffId } from '../lib/station.ts';
 
 // Writes whose answer the development main PC loses after it did them
 // (`loseAnswer`), through the real relay: the relay answers the page 502
@@ -18,47 +18,14 @@ declare global {
   }
 }
 
-const PINS: Record<string, string> = { 'u-owner': '1234', 'u-manager': '24680', 'u-cashier': '1357' };
-const BIG_ORDER = [
-  { menuItemId: 'it-egg-bhurji', quantity: 2 },
-  { menuItemId: 'it-water', quantity: 1 },
-];
-
 describe('after a lost answer', () => {
-  let mainPc: MainPcProcess;
-  let relay: RelayUnderTest | null = null;
-  let pending = '';
-  let web: { stop(): Promise<void> } | null = null;
-  let browser: Browser | null = null;
+  const station = pairedStation();
   let cashier: StaffApi;
   let pages: Page[] = [];
 
-  const skipIfPending = (t: TestContext) => {
-    if (pending) t.skip(`PENDING: ${pending}`);
-    return pending !== '';
-  };
-
-  before(async () => {
-    mainPc = await startMainPc();
-    const started = await startPairedRealRelay(mainPc);
-    if (typeof started === 'string') {
-      pending = started;
-      return;
-    }
-    relay = started;
-    web = await startWebServer();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await web?.stop();
-    await relay?.stop();
-    await mainPc?.stop();
-  });
   beforeEach(async () => {
-    if (pending) return;
-    await control(mainPc, 'POST', '/dev/reset', { seed: 'demo' });
-    await control(mainPc, 'DELETE', '/dev/faults');
+    if (station.pending) return;
+    await station.reset();
     cashier = await staffApi('priya');
   });
   afterEach(async (t) => {
@@ -71,30 +38,23 @@ describe('after a lost answer', () => {
   });
 
   /** The next write to the route happens at the main PC, and its answer never comes back. */
-  const lose = (method: string, path: string) => control(mainPc, 'POST', '/dev/faults', { method, path, loseAnswer: true, times: 1 });
+  const lose = (method: string, path: string) => control(station.mainPc, 'POST', '/dev/faults', { method, path, loseAnswer: true, times: 1 });
   /** The lost answer really was lost: the fault was used up. */
-  const lost = async () => assert.deepEqual((await control(mainPc, 'GET', '/dev/state')).faults, [], 'the fault fired');
+  const lost = async () => assert.deepEqual((await control(station.mainPc, 'GET', '/dev/state')).faults, [], 'the fault fired');
 
   async function harness(query: Record<string, string>, user = 'priya'): Promise<Page> {
-    const page = await newPage(browser!, 1366, 768);
+    const page = await station.newPage();
     pages.push(page);
     page.setDefaultTimeout(15_000);
-    await page.goto(`${PAGE_ORIGIN}/e2e-harness.html?${new URLSearchParams({ signin: `${user}:${user}-pass`, ...query })}`);
+    await openHarness(page, { signin: `${user}:${user}-pass`, ...query });
     return page;
   }
 
-  /** Cashier Control, signed in by PIN; `modern` chooses the Modern theme for everyone first. */
-  async function cashierControl(userId: string, modern = false): Promise<Page> {
-    const page = await newPage(browser!, 1366, 768);
+  async function cashierControl(userId: StaffId, look: 'classic' | 'modern' = 'classic'): Promise<Page> {
+    const page = await station.newPage();
     pages.push(page);
     page.setDefaultTimeout(15_000);
-    await page.goto(`${PAGE_ORIGIN}/`);
-    if (modern) await page.evaluate((id) => localStorage.setItem(`merivopos.cashierTheme.${id}`, 'blue'), userId);
-    await page.getByRole('dialog', { name: 'Login Form' }).waitFor();
-    await page.locator('#ln-user').selectOption(userId);
-    await page.getByLabel('PIN', { exact: true }).fill(PINS[userId]);
-    if (modern) await page.getByRole('navigation', { name: 'Cashier navigation' }).waitFor();
-    else await page.getByRole('heading', { name: 'Cashier Control' }).waitFor();
+    await openCashierControl(page, userId, look);
     return page;
   }
 
@@ -113,7 +73,7 @@ describe('after a lost answer', () => {
   const checkout = (page: Page) => page.locator('.dialog.checkout');
 
   it('a refund and a tip are recorded once and end as a success', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const page = await harness({ screen: 'bills', look: 'classic' });
     await page.locator('.bills-table__row', { hasText: '#1001 ' }).click();
     const view = page.locator('.dialog.bill-view');
@@ -150,7 +110,7 @@ describe('after a lost answer', () => {
   });
 
   it('a shift opened, cash taken out and put in, the shift closed: each once, each shown as done', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const owner = await staffApi('anita');
     const page = await cashierControl('u-owner');
     const bar = page.getByRole('group', { name: 'Shift' });
@@ -195,7 +155,7 @@ describe('after a lost answer', () => {
   });
 
   it('an order sent to the kitchen, a dish added while the event socket is down and raised by "+", a platform order picked up', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const kitchen = await staffApi('ravi');
     const ticketsOf = async (orderNumber: number) =>
       ((await kitchen.get('/api/v1/kitchen/tickets')).body as { orderNumber: number }[]).filter((k) => k.orderNumber === orderNumber).length;
@@ -244,12 +204,12 @@ describe('after a lost answer', () => {
   });
 
   it('the checkout: a refused Pay keeps the keyboard in the dialog, a void ends it once, another station’s payment shows at once', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const page = await orderScreen('ord-7');
     const billPay = panel(page).getByRole('button', { name: /^(Bill & pay|Take payment)/ });
     await billPay.click();
     const pay = checkout(page).getByRole('button', { name: /^Pay ₹/ });
-    await control(mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', status: 409, code: 'UPI_CHANGED', message: 'The bill changed; look at it again.' });
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', status: 409, code: 'UPI_CHANGED', message: 'The bill changed; look at it again.' });
     await pay.click();
     await checkout(page).getByText('The bill changed; look at it again.').waitFor();
     await page.keyboard.press('Escape');
@@ -280,7 +240,7 @@ describe('after a lost answer', () => {
   });
 
   it('tables merged and billed together, a table shared: each done once, no failure left on screen', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const page = await cashierControl('u-cashier');
     const tableCard = (name: string) => page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${name} `) });
     await tableCard('T2').click();
@@ -321,7 +281,7 @@ describe('after a lost answer', () => {
   });
 
   it('the waiting list, seating and a booking: one entry per press; an old failure goes with the next load', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const page = await harness({ screen: 'outside', tab: 'reservations' });
     const list = page.getByRole('region', { name: 'Waiting list' });
     await list.locator('.waiting-card', { hasText: 'Deepa' }).waitFor();
@@ -363,7 +323,7 @@ describe('after a lost answer', () => {
     assert.equal(bookings.length, 1, 'one booking');
 
     // A move another station got in first: its message stays until the list loads again.
-    await control(mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/waiting/:id/status', status: 409, code: 'WAITING_CHANGED', message: 'Someone else changed this token.' });
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/waiting/:id/status', status: 409, code: 'WAITING_CHANGED', message: 'Someone else changed this token.' });
     await list.locator('.waiting-card', { hasText: 'Deepa' }).getByRole('button', { name: 'Call' }).click();
     await list.getByRole('alert').filter({ hasText: 'Someone else changed this token.' }).waitFor();
     await shootAtBothSizes(page, 'lost-waiting-failure');
@@ -373,8 +333,8 @@ describe('after a lost answer', () => {
   });
 
   it('a QR order accepted once, with no failure shown', async (t) => {
-    if (skipIfPending(t)) return;
-    const qr = await control(mainPc, 'POST', '/dev/qr-orders', { tableId: 't-hall-3', items: [{ menuItemId: 'it-egg-bhurji', quantity: 1 }], customerName: 'Nisha' });
+    if (station.skip(t)) return;
+    const qr = await control(station.mainPc, 'POST', '/dev/qr-orders', { tableId: 't-hall-3', items: [{ menuItemId: 'it-egg-bhurji', quantity: 1 }], customerName: 'Nisha' });
     const page = await harness({ screen: 'outside', tab: 'qr' });
     await page.getByRole('button', { name: `QR order ${qr.number}, table T3: check and accept` }).click();
     const dialog = page.getByRole('dialog', { name: `QR order #${qr.number} · Table T3` });
@@ -389,9 +349,9 @@ describe('after a lost answer', () => {
   });
 
   it('a switch that failed says so beside the Modern navigation, in full view', async (t) => {
-    if (skipIfPending(t)) return;
-    const page = await cashierControl('u-owner', true);
-    await control(mainPc, 'POST', '/dev/faults', { method: 'PUT', path: '/api/v1/shop/availability', status: 409, code: 'SHOP_BUSY', message: 'The Food Delivery App is being updated; try again in a minute.' });
+    if (station.skip(t)) return;
+    const page = await cashierControl('u-owner', 'modern');
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'PUT', path: '/api/v1/shop/availability', status: 409, code: 'SHOP_BUSY', message: 'The Food Delivery App is being updated; try again in a minute.' });
     const delivery = page.getByRole('switch', { name: 'Delivery orders from the Food Delivery App' });
     await delivery.click();
     const note = page.getByRole('alert').filter({ hasText: 'The Food Delivery App is being updated; try again in a minute.' });
