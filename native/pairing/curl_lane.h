@@ -3,9 +3,10 @@
 // socket and timer callbacks: a wake-up touches only the sockets that are
 // ready instead of every transfer in flight.
 //
-// Who owns what: the lane owns its multi handle (with the connections pooled
-// in it), the transfers in flight and the easy handles kept for the next
-// ones; its SocketWatches own the set of sockets it waits on. The context, and the
+// Who owns what: libcurl owns the sockets (opened and closed through the
+// lane's SocketWatches, which also hold the set the lane waits on); the lane
+// owns its multi handle (with the connections pooled in it), the transfers in
+// flight and the easy handles kept for the next ones. The context, and the
 // thread that runs it, belong to whoever made them (a relay worker, or the
 // process's client threads). Everything here runs on that one thread; only
 // submit, cancel and close may be called from others, and they hand over.
