@@ -202,7 +202,7 @@ TEST_F(AbandonedRequests, RelayKeepsServingWhenEventSocketsAreDropped) {
     });
   }
   for (auto& t : clients) t.join();
-  EXPECT_GT(server.upgrade_requests().size(), 0u);  // the sockets were relayed, not refused
+  EXPECT_GT(server.accepted().size(), 0u);  // relayed upstream, not refused at the door
 
   test::BrowserSocket socket(port);
   ASSERT_TRUE(socket.open());
