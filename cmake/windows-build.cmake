@@ -39,6 +39,14 @@ enable_testing()
 add_subdirectory(native/text)
 add_subdirectory(native/platform)
 add_subdirectory(native/print_helper)
+# The desktop program's own bridge commands and the main-PC role.
+add_subdirectory(native/app/commands)
+# The desktop program's side of the print helper exchange, without the relay
+# around it: starting ovo-print and reading its answer line.
+add_library(vendaro_print_runner STATIC
+  native/printing/helper_runner.cpp native/printing/helper_answer.cpp native/relay/http/json_body.cpp)
+target_include_directories(vendaro_print_runner PUBLIC ${PROJECT_SOURCE_DIR}/native)
+target_link_libraries(vendaro_print_runner PUBLIC vendaro_platform vendaro_text nlohmann_json::nlohmann_json)
 if(VENDARO_BUILD_TESTS)
   add_subdirectory(tests/native/windows)
 endif()
