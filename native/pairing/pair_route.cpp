@@ -33,7 +33,9 @@ std::string text_member(const nlohmann::json& answer, const char* key) {
 Response json_with_status(unsigned status, const nlohmann::json& value) {
   Response res{static_cast<boost::beast::http::status>(status), 11};
   res.set(boost::beast::http::field::content_type, "application/json");
-  res.body() = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // A 1xx, 204 or 304 answer cannot carry a body: it is passed on without.
+  const bool bodiless = status < 200 || status == 204 || status == 304;
+  if (!bodiless) res.body() = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   res.prepare_payload();
   return res;
 }

@@ -1,10 +1,11 @@
 // The head of a main PC's answer, line by line as libcurl hands it over,
 // and the relay's answer made of it: any lines give a status of at most three
-// digits and headers whose values have no white space around them, and the
-// relay either passes the answer on or answers 502.
+// digits and headers that a strict HTTP reader takes, and the relay's answer
+// reads back as one whole answer.
 #include <sstream>
 #include <string_view>
 
+#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include "fuzz_support.h"
@@ -26,15 +27,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(answer.status <= 999);
   if (head_done) FUZZ_CHECK(answer.status >= 200);
   for (const auto& [name, value] : answer.headers) {
-    FUZZ_CHECK(name.find(':') == std::string::npos && name.find('\n') == std::string::npos);
+    FUZZ_CHECK(!name.empty() && name.find(':') == std::string::npos);
     FUZZ_CHECK(value.empty() || (value.front() != ' ' && value.front() != '\t' && value.back() != ' ' &&
-                                 value.back() != '\t' && value.back() != '\r'));
+                                 value.back() != '\t'));
+    for (const char c : value) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 || c == '\t');
   }
-  if (answer.status < 100) return 0;  // no answer the relay would pass on
+  // Only a final answer reaches the relay.
+  if (!head_done) return 0;
   answer.body = "body";
   const auto relayed = relay::relay_answer(std::move(answer));
   std::ostringstream written;
   written << relayed.response;
-  FUZZ_CHECK(written.str().starts_with("HTTP/1.1 "));
+  boost::beast::http::response_parser<boost::beast::http::string_body> reader;
+  boost::beast::error_code ec;
+  const std::string text = written.str();
+  reader.eager(true);
+  reader.put(boost::asio::buffer(text), ec);
+  FUZZ_CHECK(!ec && reader.is_done());
   return 0;
 }

@@ -18,7 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const auto& response = std::get<relay::http::Response>(read);
-  FUZZ_CHECK(relay::http::parse_json_value(response.body()).has_value());
+  const unsigned status = response.result_int();
+  if (status < 200 || status == 204 || status == 304)
+    FUZZ_CHECK(response.body().empty());
+  else
+    FUZZ_CHECK(relay::http::parse_json_value(response.body()).has_value());
   if (answer.status < 200 || answer.status > 299) FUZZ_CHECK(response.result_int() == answer.status);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <boost/asio/write.hpp>
 
 #include "fuzz_support.h"
+#include "relay/http/cors.h"
 #include "relay/http/server.h"
 #include "relay/origins.h"
 #include "relay/relay_routes.h"
@@ -103,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       [&]() -> asio::awaitable<void> {
         auto [ec, socket] = co_await h.acceptor.async_accept(nothrow);
         FUZZ_CHECK(!ec);
+        socket.set_option(tcp::no_delay(true));  // as the relay sets it
         co_await http::serve_connection(std::move(socket), h.server);
       },
       asio::detached);
@@ -112,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tcp::socket client(h.io);
         auto [cec] = co_await client.async_connect(h.acceptor.local_endpoint(), nothrow);
         FUZZ_CHECK(!cec);
-        auto [wec, wn] = co_await asio::async_write(client, asio::buffer(sent), nothrow);
+        client.set_option(tcp::no_delay(true));
+        co_await asio::async_write(client, asio::buffer(sent), nothrow);  // a refused write shows as no answer
         error_code ignored;
         client.shutdown(tcp::socket::shutdown_send, ignored);
         char chunk[16384];

@@ -69,6 +69,9 @@ struct PeerWatch : std::enable_shared_from_this<PeerWatch> {
   asio::cancellation_signal signal;
   std::uint64_t turn = 0;  // the request being watched
   bool watching = false, gone = false;
+  // The client's side ended, also when seen after the answer was made: the
+  // reactor tells of an end once, so the next read would not hear of it.
+  bool ended = false;
   char peeked = 0;
 };
 
@@ -142,6 +145,7 @@ asio::awaitable<bool> read_head(Connection& c, Exchange& x) {
   x.parser.body_limit(boost::none);  // each route sets its own before the body is read
   c.limits->awaiting_request();
   if (c.buffer.size() == 0) {
+    if (c.peer->ended) co_return false;
     auto [ec, n] = co_await c.stream.async_read_some(c.buffer.prepare(beast::read_size(c.buffer, 65536)), nothrow);
     c.buffer.commit(n);
     if (ec || c.limits->cut() != ConnectionCut::none) co_return false;  // closed, idle too long or evicted
@@ -218,8 +222,10 @@ asio::awaitable<BodyOutcome> read_body(Connection& c, Exchange& x, std::uint64_t
     auto [wec, wn] = co_await asio::async_write(c.stream, asio::buffer(CONTINUE), nothrow);
     if (wec) co_return BodyOutcome{BodyRead::unreadable, wec.message()};
   }
-  // Trailers of a chunked body land among the fields; they are dropped.
-  const auto header_fields = std::distance(parser.get().begin(), parser.get().end());
+  // Trailers of a chunked body land among the fields (next to a field of the
+  // same name, not after the head's); the head's fields are put back.
+  std::optional<bhttp::fields> head_fields;
+  if (parser.chunked()) head_fields = parser.get().base();
   if (length && *length >= KEPT_BODY_MIN) parser.get().body() = take_body_storage(*length);
   if (!length || *length > c.buffer.size()) c.buffer.reserve(BODY_READ_SIZE);
   error_code ec;
@@ -232,8 +238,7 @@ asio::awaitable<BodyOutcome> read_body(Connection& c, Exchange& x, std::uint64_t
     co_return BodyOutcome{BodyRead::unreadable, "no part of the body arrived in time"};
   if (ec == bhttp::error::body_limit) co_return BodyOutcome{BodyRead::too_large, {}};
   if (ec) co_return BodyOutcome{BodyRead::unreadable, ec.message()};
-  auto& fields = parser.get().base();
-  for (auto it = std::next(fields.begin(), header_fields); it != fields.end();) it = fields.erase(it);
+  if (head_fields) static_cast<bhttp::fields&>(parser.get()) = std::move(*head_fields);
   co_return BodyOutcome{};
 }
 
@@ -262,8 +267,9 @@ asio::awaitable<std::optional<Response>> run_watched(Connection& c, asio::awaita
   watch.watching = true;
   socket.async_receive(asio::buffer(&watch.peeked, 1), asio::socket_base::message_peek,
                        [keep = watch.shared_from_this(), turn](error_code ec, std::size_t) {
-                         if (!keep->watching || keep->turn != turn) return;
                          if (!ec || ec == asio::error::operation_aborted) return;
+                         keep->ended = true;
+                         if (!keep->watching || keep->turn != turn) return;
                          keep->gone = true;
                          keep->signal.emit(asio::cancellation_type::terminal);
                        });

@@ -242,15 +242,19 @@ TEST(ForwardHeaders, TrailersOfAChunkedRequestAreDropped) {
   const std::string request =
       "POST /api/v1/orders HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(station.relay.port()) +
       "\r\nContent-Type: application/json\r\n"
-      "Transfer-Encoding: chunked\r\nTrailer: X-Checksum\r\nConnection: close\r\n\r\n"
-      "5\r\n{\"a\":\r\n2\r\n1}\r\n0\r\nX-Checksum: abc\r\n\r\n";
+      "Transfer-Encoding: chunked\r\nTrailer: X-Checksum\r\nX-Last: kept\r\nConnection: close\r\n\r\n"
+      "5\r\n{\"a\":\r\n2\r\n1}\r\n0\r\nX-Checksum: abc\r\nContent-Type: text/forged\r\n\r\n";
   const auto answer = raw_exchange(station.relay.port(), request);
   EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
   const auto r = main_pc.requests().at(0);
   EXPECT_EQ(r.body, R"({"a":1})");
   EXPECT_EQ(r.header_count("x-checksum"), 0);
   EXPECT_EQ(r.header_count("trailer"), 0);
+  // A trailer named like a field of the head is dropped too, and the head's
+  // own fields all stay.
+  EXPECT_EQ(r.header_count("content-type"), 1);
   EXPECT_EQ(r.header("content-type"), "application/json");
+  EXPECT_EQ(r.header("x-last"), "kept");
 }
 
 // A body whose end the relay cannot find is refused, not taken as the next

@@ -262,6 +262,8 @@ TEST_F(PairingRoutes, PairFailuresChangeNothing) {
       {"envelope", body({}), {400, {}, R"({"error":{"message":"Wrong code","code":"PAIRING_CODE_INVALID"}})"}, 400,
        R"({"error":{"code":"PAIRING_CODE_INVALID","message":"Wrong code"}})"},
       {"html", body({}), {409, {{"Content-Type", "text/html"}}, "<html>busy</html>"}, 409, "{}"},
+      // An answer that cannot carry a body is passed on without one.
+      {"not modified", body({}), {304, {}, ""}, 304, ""},
       // Copying or writing a value this deep took the whole program down.
       {"nested 100,000 deep", body({}),
        {400, {}, std::string(100'000, '[') + std::string(100'000, ']')}, 400, "{}"},
