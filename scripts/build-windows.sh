@@ -40,7 +40,8 @@ qrencode_source() {
   local tarball
   tarball=$(ls "$deps_dir"/qrencode_*.orig.tar.* 2>/dev/null | head -n1)
   if [ -z "$tarball" ]; then
-    echo "build-windows: could not fetch the upstream tarball of Debian's qrencode source from $source_archive" >&2
+    echo "build-windows: could not fetch Debian's qrencode source (its upstream tarball) from $source_archive" \
+      "(is the network reachable?); the Windows build needs it" >&2
     exit 1
   fi
   tar -xf "$tarball" -C "$deps_dir"

@@ -181,6 +181,14 @@ TEST_F(RelayHttp, JsonBodiesAreCheckedBeforeTheRouteRuns) {
   EXPECT_EQ(malformed.result_int(), 400u);
   EXPECT_EQ(malformed.body().rfind("Failed to parse the request body as JSON: ", 0), 0u) << malformed.body();
 
+  // Nesting past 128 is refused like a syntax fault; 128 deep is read.
+  auto deep = put(std::string(129, '[') + std::string(129, ']'), json);
+  EXPECT_EQ(deep.result_int(), 400u);
+  EXPECT_EQ(deep.body(), "Failed to parse the request body as JSON: recursion limit exceeded");
+  EXPECT_EQ(put(std::string(128, '[') + std::string(128, ']'), json).result_int(), 422u);
+  auto very_deep = put(std::string(1'000'000, '['), json);
+  EXPECT_EQ(very_deep.result_int(), 400u);
+
   auto repeated = put(R"({"mode":"main","mode":"local"})", json);
   EXPECT_EQ(repeated.result_int(), 422u);
   EXPECT_EQ(repeated.body(), "Failed to deserialize the JSON body into the target type: duplicate field `mode`");
