@@ -12,6 +12,8 @@ export interface StaffApi {
   call(method: string, path: string, body?: unknown): Promise<Reply>;
   get(path: string): Promise<Reply>;
   post(path: string, body?: unknown): Promise<Reply>;
+  /** The answer's body; a status of 300 or more fails the test. */
+  ok(method: string, path: string, body?: unknown): Promise<any>;
 }
 
 export async function staffApi(username: string): Promise<StaffApi> {
@@ -29,7 +31,12 @@ export async function staffApi(username: string): Promise<StaffApi> {
     const text = await answer.text();
     return { status: answer.status, body: text ? JSON.parse(text) : undefined };
   };
-  return { token, call, get: (path) => call('GET', path), post: (path, body = {}) => call('POST', path, body) };
+  const ok = async (method: string, path: string, body?: unknown) => {
+    const reply = await call(method, path, body);
+    if (reply.status >= 300) throw new Error(`${method} ${path}: ${reply.status} ${JSON.stringify(reply.body)}`);
+    return reply.body;
+  };
+  return { token, call, get: (path) => call('GET', path), post: (path, body = {}) => call('POST', path, body), ok };
 }
 
 /** Opens an order and fails the test unless the main PC took it. */

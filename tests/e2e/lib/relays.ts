@@ -27,19 +27,20 @@ export interface RelayUnderTest {
 
 /**
  * The real relay, paired through its own /kesta/pair with the main PC's
- * printed code and fingerprint. Resolves to a reason text when the relay is
- * not built or cannot pair yet.
+ * fingerprint and its printed code (a Cashier PC) or a kitchen code made for
+ * it. Resolves to a reason text when the relay is not built or cannot pair.
  */
-export async function startPairedRealRelay(mainPc: MainPcProcess): Promise<RelayUnderTest | string> {
+export async function startPairedRealRelay(mainPc: MainPcProcess, kind: 'cashier' | 'kitchen' = 'cashier'): Promise<RelayUnderTest | string> {
   const relay = await startRelay(tempDir('relay'));
   if (!relay) return 'the relay host program is not built (tests/relay-host)';
+  const code = kind === 'cashier' ? mainPc.pairingCode : (await control(mainPc, 'POST', '/dev/pairing-codes', { kind })).code;
   const answer = await fetch(`${RELAY}/kesta/pair`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ host: '127.0.0.1', port: mainPc.port, code: mainPc.pairingCode, fingerprint: mainPc.fingerprint }),
+    body: JSON.stringify({ host: '127.0.0.1', port: mainPc.port, code, fingerprint: mainPc.fingerprint }),
   });
   const body = await answer.text();
-  if (answer.status !== 200 || !JSON.parse(body).paired) {
+  if (answer.status !== 200 || !JSON.parse(body).paired || JSON.parse(body).kind !== kind) {
     await relay.stop();
     return `the relay cannot pair yet (POST /kesta/pair answered ${answer.status} ${body})`;
   }

@@ -1,22 +1,17 @@
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { after, before, describe, it, type TestContext } from 'node:test';
-import type { Browser, Page } from 'playwright-core';
-import { launchBrowser, newPage, screenshot, shootAtBothSizes } from '../lib/browser.ts';
-import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
-import { control, relayApi, type RelayUnderTest, startPairedRealRelay, tokenOf } from '../lib/relays.ts';
+import { before, describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
+import { screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { PAGE_ORIGIN } from '../lib/processes.ts';
+import { control, relayApi, tokenOf } from '../lib/relays.ts';
+import { pairedStation, signIn } from '../lib/station.ts';
 
 // A Cashier PC paired through the real relay with the development main PC
 // (loopback only, inside this file's network namespace): Cashier Control's
 // frame, its switches at the main PC, then, paired again as a Kitchen PC,
 // the menu stock panel.
-const PINS: Record<string, string> = { 'u-owner': '1234', 'u-manager': '24680', 'u-cashier': '1357', 'u-kitchen': '9090' };
 
-async function signIn(page: Page, userId: string) {
-  await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
-  await page.locator('#ln-user').selectOption(userId);
-  await page.getByLabel('PIN', { exact: true }).fill(PINS[userId]);
-}
 async function signOut(page: Page, name = 'Sign out') {
   await page.getByRole('button', { name, exact: true }).click();
   await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 10_000 });
@@ -24,39 +19,17 @@ async function signOut(page: Page, name = 'Sign out') {
 const cashierTheme = (page: Page) => page.evaluate(() => document.documentElement.getAttribute('data-cashier-theme'));
 
 describe('Cashier Control frame and the menu stock panel', () => {
-  let mainPc: MainPcProcess;
-  let relay: RelayUnderTest | null = null;
-  let web: { stop(): Promise<void> } | null = null;
-  let browser: Browser | null = null;
+  const station = pairedStation();
   let page: Page;
-  let pending = '';
-  const skipIfPending = (t: TestContext) => {
-    if (pending) t.skip(`PENDING: ${pending}`);
-    return pending !== '';
-  };
 
   before(async () => {
-    mainPc = await startMainPc();
-    const started = await startPairedRealRelay(mainPc);
-    if (typeof started === 'string') {
-      pending = started;
-      return;
-    }
-    relay = started;
-    web = await startWebServer();
-    browser = await launchBrowser();
-    page = await newPage(browser, 1366, 768);
+    if (station.pending) return;
+    page = await station.newPage();
     await page.goto(`${PAGE_ORIGIN}/`);
-  });
-  after(async () => {
-    await browser?.close();
-    await web?.stop();
-    await relay?.stop();
-    await mainPc?.stop();
   });
 
   it('reaches Cashier Control in each user’s own theme, with full screen on and off', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await signIn(page, 'u-owner');
     await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 15_000 });
     assert.equal(await page.locator('.office__operator').textContent(), 'Cashier: Anita Rao');
@@ -103,7 +76,7 @@ describe('Cashier Control frame and the menu stock panel', () => {
   });
 
   it('the order switches and the veg switch change at the main PC', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const owner = await tokenOf('anita');
     const takeaway = page.getByRole('switch', { name: 'Takeaway orders from the Food Delivery App' });
     assert.equal(await takeaway.getAttribute('aria-checked'), 'true');
@@ -121,11 +94,11 @@ describe('Cashier Control frame and the menu stock panel', () => {
   });
 
   it('a Kitchen PC marks an item out of stock; the menu refuses it; a user without the right only sees the stock', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     // The same station paired again, this time as a Kitchen PC: every user gets the kitchen.
     await relayApi('POST', '/kesta/forget', {});
-    const { code } = await control(mainPc, 'POST', '/dev/pairing-codes', { kind: 'kitchen' });
-    const paired = await relayApi('POST', '/kesta/pair', { host: '127.0.0.1', port: mainPc.port, code, fingerprint: mainPc.fingerprint });
+    const { code } = await control(station.mainPc, 'POST', '/dev/pairing-codes', { kind: 'kitchen' });
+    const paired = await relayApi('POST', '/kesta/pair', { host: '127.0.0.1', port: station.mainPc.port, code, fingerprint: station.mainPc.fingerprint });
     assert.equal(paired.body.kind, 'kitchen');
     await page.reload();
 

@@ -1,10 +1,10 @@
 import assert from 'node:assert/strict';
-import { after, afterEach, before, beforeEach, describe, it, type TestContext } from 'node:test';
-import type { Browser, Locator, Page } from 'playwright-core';
+import { afterEach, beforeEach, describe, it } from 'node:test';
+import type { Locator, Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
-import { launchBrowser, newPage, screenshot } from '../lib/browser.ts';
-import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
-import { control, startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
+import { screenshot } from '../lib/browser.ts';
+import { control } from '../lib/relays.ts';
+import { openHarness, pairedStation } from '../lib/station.ts';
 
 // The checkout in Chromium through the real relay and the development main
 // PC (demo restaurant): the order's bill made, paid and settled by cash, card,
@@ -24,39 +24,12 @@ const SIZES = [
 const START = '2026-12-14T07:30:00.000Z';
 
 describe('checkout', () => {
-  let mainPc: MainPcProcess;
-  let relay: RelayUnderTest | null = null;
-  let pending = '';
-  let web: { stop(): Promise<void> } | null = null;
-  let browser: Browser | null = null;
+  const station = pairedStation();
   let cashier: StaffApi;
 
-  const skipIfPending = (t: TestContext) => {
-    if (pending) t.skip(`PENDING: ${pending}`);
-    return pending !== '';
-  };
-
-  before(async () => {
-    mainPc = await startMainPc();
-    const started = await startPairedRealRelay(mainPc);
-    if (typeof started === 'string') {
-      pending = started;
-      return;
-    }
-    relay = started;
-    web = await startWebServer();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await web?.stop();
-    await relay?.stop();
-    await mainPc?.stop();
-  });
   beforeEach(async () => {
-    if (pending) return;
-    await control(mainPc, 'POST', '/dev/reset', { seed: 'demo', now: START, frozen: true });
-    await control(mainPc, 'DELETE', '/dev/faults');
+    if (station.pending) return;
+    await station.reset({ now: START, frozen: true });
     cashier = await staffApi('priya');
   });
 
@@ -74,14 +47,13 @@ describe('checkout', () => {
   });
 
   async function screen(orderId: string, { user = 'priya', theme = 'classic' } = {}): Promise<Page> {
-    const page = await newPage(browser!, SIZES[0][0], SIZES[0][1]);
+    const page = await station.newPage();
     pages.push(page);
     if (process.env.E2E_DEBUG) page.on('request', (r) => r.method() === 'POST' && console.log('POST', r.url(), r.postData()));
     if (process.env.E2E_DEBUG) page.on('response', async (r) => r.request().method() === 'POST' && console.log('ANSWER', r.status(), r.url(), (await r.text().catch(() => '')).slice(0, 200)));
     // The page's clock starts where the main PC's stands, so QR countdowns read as they would.
     await page.clock.install({ time: new Date(START) });
-    const query = new URLSearchParams({ screen: 'order', order: orderId, signin: `${user}:${user}-pass`, look: 'classic', theme });
-    await page.goto(`${PAGE_ORIGIN}/e2e-harness.html?${query}`);
+    await openHarness(page, { screen: 'order', order: orderId, signin: `${user}:${user}-pass`, look: 'classic', theme });
     await page.locator('.order-card__number').waitFor({ timeout: 15_000 });
     return page;
   }
@@ -118,7 +90,7 @@ describe('checkout', () => {
   }
 
   it('bills a dine-in order at once and settles it in cash with change; the table becomes free', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const page = await screen('ord-6');
     await page.getByRole('button', { name: 'Bill & pay' }).click();
     await receipt(page).waitFor();
@@ -151,7 +123,7 @@ describe('checkout', () => {
   });
 
   it('adds a service charge, a discount a manager approves, then splits card and a verified UPI QR', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const page = await screen('ord-7');
     // The QR markup is drawn as an image: make it hostile on the way in and watch that it runs nothing.
     await page.route('**/api/v1/bills/*/upi', async (route) => {
@@ -224,7 +196,7 @@ describe('checkout', () => {
   });
 
   it('shows a gateway QR that counts down, keeps checking past its time, and settles when the sandbox confirms', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const page = await screen('ord-7');
     await page.getByRole('button', { name: /^Take payment/ }).click();
     await receipt(page).waitFor();
@@ -237,13 +209,13 @@ describe('checkout', () => {
     const left = await countdownOf(status, 'Waiting for the customer to pay');
     assert.ok(left > 0 && left <= 600, `countdown ${left}`);
 
-    await control(mainPc, 'POST', '/dev/clock', { advanceMs: 11 * 60_000, frozen: true });
+    await control(station.mainPc, 'POST', '/dev/clock', { advanceMs: 11 * 60_000, frozen: true });
     await page.clock.fastForward('11:00');
     await checkout(page).getByText('Waiting for the customer to pay · QR time is over — still checking').waitFor();
 
     const bill = await billOf('ord-7');
     const payment = (await cashier.get(`/api/v1/bills/${bill.id}/gateway-payment`)).body;
-    await control(mainPc, 'POST', `/dev/gateway-payments/${payment.id}`, { status: 'success' });
+    await control(station.mainPc, 'POST', `/dev/gateway-payments/${payment.id}`, { status: 'success' });
     await page.clock.runFor(3500);
     await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor();
     const paid = await billOf('ord-7');
@@ -253,7 +225,7 @@ describe('checkout', () => {
   });
 
   it('makes the bill of an order with a dish on hold through its form, and voids it with a manager', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const page = await screen('ord-9');
     await page.getByRole('button', { name: 'Bill & pay' }).click();
     const held = checkout(page).getByRole('note');
@@ -276,7 +248,7 @@ describe('checkout', () => {
   });
 
   it('saves a delivery order on its credit customer’s account', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const before = (await cashier.get('/api/v1/customers/cust-3')).body.customer.balanceMinor;
     const page = await screen('ord-12');
     await page.getByRole('button', { name: 'Bill & pay' }).click();
@@ -292,7 +264,7 @@ describe('checkout', () => {
   });
 
   it('asks a cashier without a shift to open one, and a Pay repeated after a lost answer records one payment', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const page = await screen('ord-7', { user: 'vikram' });
     await page.getByRole('button', { name: /^Take payment/ }).click();
     await checkout(page).getByRole('heading', { name: 'Open your shift first' }).waitFor();
@@ -301,10 +273,10 @@ describe('checkout', () => {
     await pay(page).waitFor();
 
     await method(page, 'Card').click();
-    await control(mainPc, 'POST', '/dev/faults', { path: '/api/v1/bills/:id/payments', loseAnswer: true, times: 0 });
+    await control(station.mainPc, 'POST', '/dev/faults', { path: '/api/v1/bills/:id/payments', loseAnswer: true, times: 0 });
     await pay(page).click();
     await checkout(page).locator('.pay-form .error-text').waitFor({ timeout: 30_000 });
-    await control(mainPc, 'DELETE', '/dev/faults');
+    await control(station.mainPc, 'DELETE', '/dev/faults');
     await pressAgain(pay(page));
     await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor();
     const paid = await billOf('ord-7');

@@ -1,23 +1,16 @@
 import assert from 'node:assert/strict';
-import { after, afterEach, before, beforeEach, describe, it, type TestContext } from 'node:test';
-import type { Browser, Page } from 'playwright-core';
+import { afterEach, beforeEach, describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, launchBrowser, newPage, screenshot, shootAtBothSizes } from '../lib/browser.ts';
-import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
-import { control, type RelayUnderTest, startPairedRealRelay } from '../lib/relays.ts';
+import { eventually, screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { PAGE_ORIGIN } from '../lib/processes.ts';
+import { control } from '../lib/relays.ts';
+import { openCashierControl, pairedStation, signIn } from '../lib/station.ts';
 
 // The Classic theme of Cashier Control through the real relay and the
 // development main PC (loopback only, in this file's network namespace):
 // its tabs, the order screen, empty orders left by a tap, the table
 // operations, the people rows and a second station's changes.
-const PINS: Record<string, string> = { 'u-owner': '1234', 'u-manager': '24680', 'u-cashier': '1357' };
-
-async function signIn(page: Page, userId = 'u-cashier') {
-  await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
-  await page.locator('#ln-user').selectOption(userId);
-  await page.getByLabel('PIN', { exact: true }).fill(PINS[userId]);
-  await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 15_000 });
-}
 
 const tab = (page: Page, name: string) => page.getByRole('tab', { name: new RegExp(`^${name}`) });
 const tableCard = (page: Page, name: string) => page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${name} `) });
@@ -35,53 +28,25 @@ async function setTheme(page: Page, name: 'Tavolen Modern' | 'Tavolen Classic') 
 }
 
 describe('the Classic layout', () => {
-  let mainPc: MainPcProcess;
-  let relay: RelayUnderTest | null = null;
-  let pending = '';
-  let web: { stop(): Promise<void> } | null = null;
-  let browser: Browser | null = null;
+  const station = pairedStation();
   let page: Page;
   let cashier: StaffApi;
 
-  const skipIfPending = (t: TestContext) => {
-    if (pending) t.skip(`PENDING: ${pending}`);
-    return pending !== '';
-  };
-
-  before(async () => {
-    mainPc = await startMainPc();
-    const started = await startPairedRealRelay(mainPc);
-    if (typeof started === 'string') {
-      pending = started;
-      return;
-    }
-    relay = started;
-    web = await startWebServer();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await web?.stop();
-    await relay?.stop();
-    await mainPc?.stop();
-  });
   beforeEach(async () => {
-    if (pending) return;
-    await control(mainPc, 'POST', '/dev/reset', { seed: 'demo' });
-    await control(mainPc, 'DELETE', '/dev/faults');
+    if (station.pending) return;
+    await station.reset();
     cashier = await staffApi('priya');
     await page?.context().close();
-    page = await newPage(browser!, 1366, 768);
-    await page.goto(`${PAGE_ORIGIN}/`);
-    await signIn(page);
+    page = await station.newPage();
+    await openCashierControl(page, 'u-cashier', 'classic');
   });
 
   afterEach(async (t) => {
-    if (page && !pending) await screenshot(page, `classic-last-${t.name.slice(0, 24).replace(/\W+/g, '-')}`);
+    if (page && !station.pending) await screenshot(page, `classic-last-${t.name.slice(0, 24).replace(/\W+/g, '-')}`);
   });
 
   it('shows every tab; a tap opens a table, an empty order is released and one with items stays', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await tab(page, 'Dine-in').waitFor({ timeout: 15_000 });
     for (const name of ['Dine-in', 'Takeaway', 'Delivery', 'Bills', 'Reservations']) assert.equal(await tab(page, name).count(), 1, name);
     await tableCard(page, 'T1').waitFor({ timeout: 15_000 });
@@ -136,7 +101,7 @@ describe('the Classic layout', () => {
   });
 
   it('keeps a tapped order through a theme switch, tries a failed release again, releases on sign-out and after a closed window; counts guests', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await tableCard(page, 'T6').click({ timeout: 15_000 });
     await panelTitle(page, 'Table T6').waitFor({ timeout: 15_000 });
     const six = await eventually(() => openOrderOn(cashier, 't-hall-6'), (o) => o !== null);
@@ -151,7 +116,7 @@ describe('the Classic layout', () => {
     assert.equal(await page.getByRole('textbox', { name: 'Guests' }).inputValue(), '5');
 
     // The release fails once: the order stays, and goes with the next one left.
-    await control(mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders/:id/complete', status: 503, code: 'MAIN_PC_BUSY', message: 'Busy.' });
+    await control(station.mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders/:id/complete', status: 503, code: 'MAIN_PC_BUSY', message: 'Busy.' });
     await page.getByRole('button', { name: 'Tables' }).click();
     await tableCard(page, 'T8').waitFor();
     await page.waitForTimeout(500);
@@ -172,7 +137,7 @@ describe('the Classic layout', () => {
     assert.equal((await orderOf(cashier, ten!.id)).status, 'completed');
 
     // A window closed with a tapped order open: the next opening releases it.
-    await signIn(page);
+    await signIn(page, 'u-cashier');
     await tableCard(page, 'T3').click({ timeout: 15_000 });
     await panelTitle(page, 'Table T3').waitFor({ timeout: 15_000 });
     const three = await eventually(() => openOrderOn(cashier, 't-hall-3'), (o) => o !== null);
@@ -180,12 +145,12 @@ describe('the Classic layout', () => {
     await page.close();
     page = await context.newPage();
     await page.goto(`${PAGE_ORIGIN}/`);
-    await signIn(page);
+    await signIn(page, 'u-cashier');
     await eventually(() => orderOf(cashier, three!.id), (o) => o.status === 'completed');
   });
 
   it('switches a takeaway order to delivery with an approved charge and back; a platform order shows the filters', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const made = await openOrder(cashier, { orderType: 'takeaway', customerName: 'Meera Pillai', customerPhone: '9876543215', items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] });
     await tab(page, 'Takeaway').click();
     await page.getByRole('group', { name: 'Takeaway boxes' }).getByRole('button', { name: new RegExp(`#${made.orderNumber}`) }).click({ timeout: 15_000 });
@@ -228,7 +193,7 @@ describe('the Classic layout', () => {
   });
 
   it('merges two tables, takes them apart, merges again and bills them together; shares a table', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await tableCard(page, 'T2').click({ timeout: 15_000 });
     await page.getByRole('button', { name: 'Merge Table' }).click({ timeout: 15_000 });
     const merge = page.getByRole('dialog', { name: 'Merge Tables' });
@@ -268,7 +233,7 @@ describe('the Classic layout', () => {
   });
 
   it('shows a second station\u2019s changes on the floor, says when a booking stayed booked and marks it seated on retry', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await tableCard(page, 'G1').filter({ hasText: 'Available' }).waitFor({ timeout: 15_000 });
     const arjun = await staffApi('arjun');
     await openOrder(arjun, { orderType: 'dine_in', tableId: 't-garden-1', guests: 3, items: [{ menuItemId: 'it-dal-makhani', quantity: 2 }] });
@@ -276,7 +241,7 @@ describe('the Classic layout', () => {
     await arjun.post('/api/v1/orders/ord-5/items', { requestId: 'more-for-t5', expectedVersion: (await orderOf(arjun, 'ord-5')).version, items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] });
     await tableCard(page, 'T5').locator('.tcard__count').filter({ hasText: '4' }).waitFor({ timeout: 10_000 });
 
-    await control(mainPc, 'POST', '/dev/faults', { path: '/api/v1/reservations/:id/status', status: 503, code: 'MAIN_PC_BUSY', message: 'Busy.' });
+    await control(station.mainPc, 'POST', '/dev/faults', { path: '/api/v1/reservations/:id/status', status: 503, code: 'MAIN_PC_BUSY', message: 'Busy.' });
     await tableCard(page, 'T11').click();
     await page.getByRole('button', { name: /^Seat Meera Pillai/ }).click({ timeout: 10_000 });
     await page.getByRole('button', { name: 'Start order' }).click({ timeout: 10_000 });
@@ -291,7 +256,7 @@ describe('the Classic layout', () => {
   });
 
   it('the people row of the Classic look shows the customer chosen from the book', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await tableCard(page, 'T5').click({ timeout: 15_000 });
     await page.getByRole('button', { name: 'Choose a saved customer' }).click({ timeout: 15_000 });
     const book = page.getByRole('dialog', { name: 'Choose customer' });
@@ -302,7 +267,7 @@ describe('the Classic layout', () => {
   });
 
   it('the Modern look of the people rows: details typed before the order exists go with its first dish, then a save', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await setTheme(page, 'Tavolen Modern');
     await page.getByRole('button', { name: /^T4\b/ }).click({ timeout: 15_000 });
     const region = page.getByRole('region', { name: 'Order and KOT' });

@@ -1,9 +1,10 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
-import { eventually, launchBrowser, newContext, screenshot } from '../lib/browser.ts';
-import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
-import { RELAY, startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
+import { describe, it } from 'node:test';
+import type { Locator, Page } from 'playwright-core';
+import { eventually, screenshot } from '../lib/browser.ts';
+import { PAGE_ORIGIN } from '../lib/processes.ts';
+import { RELAY } from '../lib/relays.ts';
+import { pairedStation } from '../lib/station.ts';
 
 const HARNESS = `${PAGE_ORIGIN}/e2e-harness.html?keyboard=1`;
 const SIZES = [
@@ -28,39 +29,19 @@ const probeState = async (page: Page) => JSON.parse((await page.getByTestId('kb-
 const rect = (locator: Locator) => locator.evaluate((el) => el.getBoundingClientRect().toJSON() as DOMRect);
 
 describe('on-screen keyboard', () => {
-  let mainPc: MainPcProcess;
-  let relay: RelayUnderTest | string = 'not started';
-  let web: { stop(): Promise<void> };
-  let browser: Browser;
-  const contexts: BrowserContext[] = [];
+  const station = pairedStation();
 
   async function open(options: { width: number; height: number; touch?: boolean }, url = HARNESS) {
-    const context = await newContext(browser, { viewport: { width: options.width, height: options.height }, hasTouch: options.touch ?? false });
-    contexts.push(context);
-    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: PAGE_ORIGIN });
-    const page = await context.newPage();
+    const page = await station.newPage({ viewport: { width: options.width, height: options.height }, hasTouch: options.touch ?? false });
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: PAGE_ORIGIN });
     const failures: string[] = [];
     page.on('pageerror', (error) => failures.push(error.message));
     await page.goto(url);
     return { page, failures };
   }
 
-  before(async () => {
-    mainPc = await startMainPc();
-    relay = await startPairedRealRelay(mainPc);
-    web = await startWebServer();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    for (const context of contexts) await context.close().catch(() => undefined);
-    await browser?.close();
-    await web?.stop();
-    if (typeof relay !== 'string') await relay.stop();
-    await mainPc?.stop();
-  });
-
   it('switches on at the first touch, signs in by PIN with the number pad alone, then docks in Cashier Control', async (t) => {
-    if (typeof relay === 'string') return t.skip(`PENDING: ${relay}`);
+    if (station.skip(t)) return;
     const { page, failures } = await open({ width: 1366, height: 768, touch: true }, `${PAGE_ORIGIN}/`);
     const pin = page.getByLabel('PIN', { exact: true });
     await pin.waitFor({ timeout: 15_000 });
@@ -163,7 +144,7 @@ describe('on-screen keyboard', () => {
   });
 
   it('types into an order: the menu search and a kitchen note, with the order panel beside the keyboard', async (t) => {
-    if (typeof relay === 'string') return t.skip(`PENDING: ${relay}`);
+    if (station.skip(t)) return;
     const signIn = await fetch(`${RELAY}/api/v1/auth/login`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },

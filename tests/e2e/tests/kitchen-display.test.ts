@@ -1,10 +1,11 @@
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { after, before, describe, it, type TestContext } from 'node:test';
-import type { Browser, Locator, Page } from 'playwright-core';
-import { eventually, launchBrowser, newPage, screenshot } from '../lib/browser.ts';
-import { PAGE_ORIGIN, startMainPc, startRelay, startWebServer, tempDir, type MainPcProcess, type RelayProcess } from '../lib/processes.ts';
-import { control, RELAY } from '../lib/relays.ts';
+import { before, describe, it } from 'node:test';
+import type { Locator, Page } from 'playwright-core';
+import { eventually, screenshot } from '../lib/browser.ts';
+import { PAGE_ORIGIN } from '../lib/processes.ts';
+import { RELAY } from '../lib/relays.ts';
+import { pairedStation, signIn as signInByPin, type StaffId } from '../lib/station.ts';
 
 // A Kitchen PC: the real relay paired with a kitchen code of the development
 // main PC, the display in Chromium, and a cashier working through the main
@@ -41,18 +42,9 @@ async function signInByApi(username: string): Promise<string> {
 }
 
 describe('the Kitchen display on a Kitchen PC', () => {
-  let mainPc: MainPcProcess;
-  let relay: RelayProcess | null = null;
-  let web: { stop(): Promise<void> } | null = null;
-  let browser: Browser | null = null;
+  const station = pairedStation({ kind: 'kitchen' });
   let page: Page;
   let cashier = '';
-  let pending = '';
-
-  const skipIfPending = (t: TestContext) => {
-    if (pending) t.skip(`PENDING: ${pending}`);
-    return pending !== '';
-  };
 
   /** A takeaway order with these dishes, sent to the kitchen by the cashier. */
   async function cashierSends(customerName: string, items: { menuItemId: string; quantity: number }[]) {
@@ -73,10 +65,8 @@ describe('the Kitchen display on a Kitchen PC', () => {
   const beeps = () => page.evaluate(() => (window as unknown as { __beeps: number }).__beeps);
   const stepButton = (name: RegExp) => page.getByRole('navigation', { name: 'Order steps' }).getByRole('button', { name });
 
-  async function signIn(userId: string, pin: string) {
-    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
-    await page.locator('#ln-user').selectOption(userId);
-    await page.getByLabel('PIN', { exact: true }).fill(pin);
+  async function signIn(userId: StaffId) {
+    await signInByPin(page, userId);
     await page.getByRole('heading', { name: 'Kitchen', exact: true }).waitFor({ timeout: 15_000 });
   }
   async function signOut() {
@@ -93,28 +83,10 @@ describe('the Kitchen display on a Kitchen PC', () => {
   }
 
   before(async () => {
-    mainPc = await startMainPc({ stateDir: tempDir('main-pc') });
-    relay = await startRelay(tempDir('relay'));
-    if (!relay) {
-      pending = 'the relay host program is not built (tests/relay-host)';
-      return;
-    }
-    const { code } = await control(mainPc, 'POST', '/dev/pairing-codes', { kind: 'kitchen' });
-    const paired = await fetch(`${RELAY}/kesta/pair`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ host: '127.0.0.1', port: mainPc.port, code, fingerprint: mainPc.fingerprint }),
-    });
-    const pairing = await paired.json();
-    if (paired.status !== 200 || pairing.kind !== 'kitchen') {
-      pending = `the relay cannot pair as a Kitchen PC (${paired.status} ${JSON.stringify(pairing)})`;
-      return;
-    }
-    await control(mainPc, 'POST', '/dev/reset', { seed: 'demo' });
+    if (station.pending) return;
+    await station.reset();
     cashier = await signInByApi('priya');
-    web = await startWebServer();
-    browser = await launchBrowser();
-    page = await newPage(browser, 1366, 768);
+    page = await station.newPage();
     // Count the display's beeps (each is one oscillator started), and note
     // when a tickets answer has been read, for the render time below.
     await page.addInitScript(() => {
@@ -134,17 +106,11 @@ describe('the Kitchen display on a Kitchen PC', () => {
       };
     });
     await page.goto(`${PAGE_ORIGIN}/`);
-    await signIn('u-kitchen', '9090');
-  });
-  after(async () => {
-    await browser?.close();
-    await web?.stop();
-    await relay?.stop();
-    await mainPc?.stop();
+    await signIn('u-kitchen');
   });
 
   it('a cashier’s send appears without reload and beeps once; sections filter; Start, a line, Ready and Served move it; Recall and Served bring it back', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await page.locator('.kcard').first().waitFor({ timeout: 10_000 });
     assert.equal(await beeps(), 0, 'the first load never beeps');
 
@@ -195,7 +161,7 @@ describe('the Kitchen display on a Kitchen PC', () => {
   });
 
   it('cancel requests: "Stopped — cancel it" takes the dish off, "Already made — keep it" keeps it', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const order = await cashierSends('Kabir', [
       { menuItemId: 'it-egg-curry', quantity: 1 },
       { menuItemId: 'it-palak-paneer', quantity: 1 },
@@ -227,7 +193,7 @@ describe('the Kitchen display on a Kitchen PC', () => {
   });
 
   it('hold and cancel notice cards; the Stock button at the end of the steps opens the stock panel; full screen', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     let order = await cashierSends('Tara', [
       { menuItemId: 'it-water', quantity: 2 },
       { menuItemId: 'it-egg-bhurji', quantity: 1 },
@@ -276,11 +242,11 @@ describe('the Kitchen display on a Kitchen PC', () => {
   });
 
   it('a user without kitchen.update sees the display but moves nothing', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const order = await cashierSends('Diya', [{ menuItemId: 'it-egg-curry', quantity: 1 }]);
     const [ticket] = await ticketsOf(order.orderNumber);
     await signOut();
-    await signIn('u-cashier', '1357');
+    await signIn('u-cashier');
     const mine = card(ticket.ticketNumber);
     await mine.waitFor({ timeout: 10_000 });
     assert.equal(await mine.getByRole('button', { name: /Egg Curry/ }).isDisabled(), true);
@@ -296,8 +262,8 @@ describe('the Kitchen display on a Kitchen PC', () => {
   });
 
   it('with the large restaurant: 80 open tickets render, and an update redraws quickly', async (t) => {
-    if (skipIfPending(t)) return;
-    await control(mainPc, 'POST', '/dev/reset', { seed: 'large' });
+    if (station.skip(t)) return;
+    await station.reset({ seed: 'large' });
     cashier = await signInByApi('priya');
     // Top the large restaurant up to a busy kitchen: 80 open tickets, 400 lines in all.
     const menu = await api(cashier, 'GET', '/api/v1/menu');
@@ -321,7 +287,7 @@ describe('the Kitchen display on a Kitchen PC', () => {
     assert.ok(count.tickets >= 80 && count.lines >= 400, JSON.stringify(count));
     console.log(`kitchen with the large seed: ${count.tickets} open tickets, ${count.lines} lines`);
 
-    await signIn('u-kitchen', '9090');
+    await signIn('u-kitchen');
     await eventually(() => page.locator('.kcard').count(), (n) => n >= 80, 15_000);
     await shoot('full');
 
@@ -374,17 +340,17 @@ describe('the Kitchen display on a Kitchen PC', () => {
   });
 
   it('a kitchen-only user signed in on a Cashier PC gets the Kitchen display', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await signOut();
     await fetch(`${RELAY}/kesta/forget`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' });
     const paired = await fetch(`${RELAY}/kesta/pair`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ host: '127.0.0.1', port: mainPc.port, code: mainPc.pairingCode, fingerprint: mainPc.fingerprint }),
+      body: JSON.stringify({ host: '127.0.0.1', port: station.mainPc.port, code: station.mainPc.pairingCode, fingerprint: station.mainPc.fingerprint }),
     });
     assert.equal((await paired.json()).kind, 'cashier');
     await page.reload();
-    await signIn('u-kitchen', '9090');
+    await signIn('u-kitchen');
     const view: Locator = page.getByRole('heading', { name: 'Kitchen', exact: true });
     assert.equal(await view.count(), 1);
   });

@@ -1,21 +1,19 @@
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
-import { after, before, describe, it, type TestContext } from 'node:test';
-import type { Browser, Page } from 'playwright-core';
-import { eventually, launchBrowser, newPage, shootAtBothSizes } from '../lib/browser.ts';
-import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
-import { control, relayApi, type RelayUnderTest, startPairedRealRelay, tokenOf } from '../lib/relays.ts';
+import { before, describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
+import { eventually, shootAtBothSizes } from '../lib/browser.ts';
+import { PAGE_ORIGIN } from '../lib/processes.ts';
+import { control, relayApi, tokenOf } from '../lib/relays.ts';
+import { pairedStation, signIn as signInByPin, type StaffId } from '../lib/station.ts';
 
 // A Cashier PC paired through the real relay with the development main PC
 // (loopback only, inside this file's network namespace), in the Modern theme:
 // shifts, tables, the menu and the order panel, quick bills, a second
 // station's changes and the drawer.
-const PINS: Record<string, string> = { 'u-owner': '1234', 'u-manager': '24680', 'u-cashier': '1357' };
 
-async function signIn(page: Page, userId: string) {
-  await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
-  await page.locator('#ln-user').selectOption(userId);
-  await page.getByLabel('PIN', { exact: true }).fill(PINS[userId]);
+async function signIn(page: Page, userId: StaffId) {
+  await signInByPin(page, userId);
   await page.getByRole('navigation', { name: 'Cashier navigation' }).waitFor({ timeout: 15_000 });
 }
 async function signOut(page: Page) {
@@ -26,28 +24,12 @@ const nav = (page: Page, name: string) => page.getByRole('navigation', { name: '
 const panel = (page: Page) => page.getByRole('region', { name: 'Order and KOT' });
 
 describe('Modern layout and shifts', () => {
-  let mainPc: MainPcProcess;
-  let relay: RelayUnderTest | null = null;
-  let web: { stop(): Promise<void> } | null = null;
-  let browser: Browser | null = null;
+  const station = pairedStation();
   let page: Page;
-  let pending = '';
-  const skipIfPending = (t: TestContext) => {
-    if (pending) t.skip(`PENDING: ${pending}`);
-    return pending !== '';
-  };
 
   before(async () => {
-    mainPc = await startMainPc();
-    const started = await startPairedRealRelay(mainPc);
-    if (typeof started === 'string') {
-      pending = started;
-      return;
-    }
-    relay = started;
-    web = await startWebServer();
-    browser = await launchBrowser();
-    page = await newPage(browser, 1366, 768);
+    if (station.pending) return;
+    page = await station.newPage();
     page.setDefaultTimeout(10_000);
     await page.goto(`${PAGE_ORIGIN}/`);
     // Everyone here works in the Modern theme.
@@ -55,15 +37,9 @@ describe('Modern layout and shifts', () => {
       for (const id of ['u-owner', 'u-manager', 'u-cashier']) localStorage.setItem(`merivopos.cashierTheme.${id}`, 'blue');
     });
   });
-  after(async () => {
-    await browser?.close();
-    await web?.stop();
-    await relay?.stop();
-    await mainPc?.stop();
-  });
 
   it('opens a shift, takes a table’s order to the kitchen and reaches the checkout', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await signIn(page, 'u-manager');
     const tables = page.getByRole('button', { name: /^T3\b/ });
     await tables.waitFor();
@@ -111,17 +87,17 @@ describe('Modern layout and shifts', () => {
     const printAgain = page.getByRole('toolbar', { name: 'Table actions' }).getByRole('button', { name: 'Print bill' });
     await printAgain.click();
     await page.getByRole('alert').filter({ hasText: 'No bill printer is chosen yet (Admin Control → Printers).' }).waitFor();
-    await control(mainPc, 'POST', '/dev/bill-printer', { printerName: 'Counter printer' });
+    await control(station.mainPc, 'POST', '/dev/bill-printer', { printerName: 'Counter printer' });
     await page.waitForTimeout(800);
     await printAgain.click();
     await page.getByText(/^Bill ST\/\S+ sent to the printer\.$/).waitFor();
-    const jobs = (await control(mainPc, 'GET', '/dev/print-jobs')) as { kind: string; reprint: boolean; place: string }[];
+    const jobs = (await control(station.mainPc, 'GET', '/dev/print-jobs')) as { kind: string; reprint: boolean; place: string }[];
     assert.deepEqual(jobs.map((j) => [j.kind, j.reprint, j.place]), [['bill', true, 'main']]);
-    await control(mainPc, 'POST', '/dev/bill-printer', { printerName: null });
+    await control(station.mainPc, 'POST', '/dev/bill-printer', { printerName: null });
   });
 
   it('follows a second station: the tables and the open order reload on their notices', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const owner = await tokenOf('anita');
     await nav(page, 'Home').click();
     const t4 = page.getByRole('button', { name: /^T4\b/ });
@@ -141,7 +117,7 @@ describe('Modern layout and shifts', () => {
   });
 
   it('opens quick bills, releases an empty one when left, shows failures as errors and keeps one id across a lost answer', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const manager = await tokenOf('vikram');
     const openTakeaways = async () =>
       (await relayApi('GET', '/api/v1/orders', undefined, manager)).body.filter((o: { orderType: string; tableId: string | null }) => o.orderType === 'takeaway' && !o.tableId);
@@ -171,7 +147,7 @@ describe('Modern layout and shifts', () => {
     assert.equal((await relayApi('GET', `/api/v1/orders/${kept.id}`, undefined, manager)).body.status, 'open');
 
     // A refusal is an error toast, in the error colour and announced as an alert.
-    await control(mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders', method: 'POST', status: 503, code: 'BUSY', message: 'The main PC is busy. Try again in a moment.' });
+    await control(station.mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders', method: 'POST', status: 503, code: 'BUSY', message: 'The main PC is busy. Try again in a moment.' });
     await quickBill();
     const toast = page.getByRole('alert').filter({ hasText: 'The main PC is busy. Try again in a moment.' });
     await toast.waitFor();
@@ -184,13 +160,13 @@ describe('Modern layout and shifts', () => {
       if (request.method() === 'POST' && request.url().endsWith('/api/v1/orders')) ids.push(JSON.parse(request.postData()!).requestId);
     });
     const count = (await openTakeaways()).length;
-    await control(mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders', method: 'POST', loseAnswer: true, times: 0 });
+    await control(station.mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders', method: 'POST', loseAnswer: true, times: 0 });
     // The refusal's toast may still be up: wait for this press's own answer before the faults go.
     const lostAnswer = page.waitForResponse((r) => r.request().method() === 'POST' && r.url().endsWith('/api/v1/orders'), { timeout: 30_000 });
     await quickBill();
     assert.equal((await lostAnswer).status(), 502);
     await page.locator('.modern__toast--error').waitFor({ timeout: 20_000 });
-    await control(mainPc, 'DELETE', '/dev/faults');
+    await control(station.mainPc, 'DELETE', '/dev/faults');
     await quickBill();
     await takeawayTitle.waitFor();
     assert.ok(ids.length >= 2 && ids.every((id) => id === ids[0]), `one request id: ${ids.join(', ')}`);
@@ -198,7 +174,7 @@ describe('Modern layout and shifts', () => {
 
     // Its release fails: it stays listed, and the next mount releases it.
     const lost = (await openTakeaways()).at(-1);
-    await control(mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders/:id/complete', status: 500, code: 'HTTP_ERROR', message: 'The main PC could not close it.' });
+    await control(station.mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders/:id/complete', status: 500, code: 'HTTP_ERROR', message: 'The main PC could not close it.' });
     await panel(page).getByRole('tab', { name: 'Dine-In' }).click();
     await page.getByRole('button', { name: /^T4\b/ }).click();
     const list = page.getByRole('region', { name: 'Empty takeaway orders left open' });
@@ -212,7 +188,7 @@ describe('Modern layout and shifts', () => {
   });
 
   it('keeps each user’s category view and shows every page', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await nav(page, 'Menu').click();
     await page.getByRole('navigation', { name: 'Categories' }).waitFor();
     await nav(page, 'Show category icons only').click();
@@ -261,7 +237,7 @@ describe('Modern layout and shifts', () => {
   });
 
   it('moves cash in and out, and closes the shift with a difference', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const manager = await tokenOf('vikram');
     const operations = page.getByRole('button', { name: 'Operations · your shift is open' });
     const popup = page.getByRole('group', { name: 'Shift and cash drawer' });
@@ -301,7 +277,7 @@ describe('Modern layout and shifts', () => {
     await signOut(page);
 
     // A cashier without the drawer right: only Close shift, and in the Classic header the same.
-    await control(mainPc, 'POST', '/dev/staff/priya/permissions', { revoke: ['cash.drawer'] });
+    await control(station.mainPc, 'POST', '/dev/staff/priya/permissions', { revoke: ['cash.drawer'] });
     await signIn(page, 'u-cashier');
     await page.getByRole('button', { name: 'Operations · your shift is open' }).click();
     await popup.getByRole('button', { name: 'Close shift' }).waitFor();

@@ -1,12 +1,12 @@
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { cpus, loadavg } from 'node:os';
-import { after, before, beforeEach, describe, it, type TestContext } from 'node:test';
-import type { Browser, Locator, Page } from 'playwright-core';
+import { beforeEach, describe, it } from 'node:test';
+import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, launchBrowser, newPage, screenshot } from '../lib/browser.ts';
-import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
-import { control, startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
+import { eventually, screenshot } from '../lib/browser.ts';
+import { control } from '../lib/relays.ts';
+import { openHarness, pairedStation } from '../lib/station.ts';
 
 // Taking an order on the order screen (menu browser, order panel and the
 // order's dialogs) in Chromium, through the real relay and the development
@@ -24,49 +24,20 @@ const SIZES = [
 ] as const;
 
 describe('taking an order', () => {
-  let mainPc: MainPcProcess;
-  let relay: RelayUnderTest | null = null;
-  let pending = '';
-  let web: { stop(): Promise<void> } | null = null;
-  let browser: Browser | null = null;
+  const station = pairedStation();
   let cashier: StaffApi;
   let kitchen: StaffApi;
 
-  const skipIfPending = (t: TestContext) => {
-    if (pending) t.skip(`PENDING: ${pending}`);
-    return pending !== '';
-  };
-
-  before(async () => {
-    mainPc = await startMainPc();
-    const started = await startPairedRealRelay(mainPc);
-    if (typeof started === 'string') {
-      pending = started;
-      return;
-    }
-    relay = started;
-    web = await startWebServer();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await web?.stop();
-    await relay?.stop();
-    await mainPc?.stop();
-  });
   beforeEach(async () => {
-    if (pending) return;
-    await control(mainPc, 'POST', '/dev/reset', { seed: 'demo' });
-    await control(mainPc, 'DELETE', '/dev/faults');
+    if (station.pending) return;
+    await station.reset();
     cashier = await staffApi('priya');
     kitchen = await staffApi('ravi');
   });
 
   async function screen(orderId: string, { user = 'priya', live = true, size = SIZES[0] } = {}) {
-    const page = await newPage(browser!, size[0], size[1]);
-    const query = new URLSearchParams({ screen: 'order', order: orderId, signin: `${user}:${user}-pass` });
-    if (!live) query.set('live', '0');
-    await page.goto(`${PAGE_ORIGIN}/e2e-harness.html?${query}`);
+    const page = await station.newPage({ viewport: { width: size[0], height: size[1] } });
+    await openHarness(page, { screen: 'order', order: orderId, signin: `${user}:${user}-pass`, ...(live ? {} : { live: '0' }) });
     await page.getByRole('searchbox', { name: 'Search menu' }).waitFor({ timeout: 15_000 });
     await page.locator('.order-card__number').waitFor();
     return page;
@@ -97,7 +68,7 @@ describe('taking an order', () => {
   }
 
   it('adds items by tap, short code and barcode, a size with add-ons, and an ask-price item', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const created = await openOrder(cashier, { orderType: 'dine_in', tableId: 't-hall-3', guests: 2, items: [] });
     const page = await screen(created.id);
     assert.equal(await panel(page).locator('.order-card__title').textContent(), 'Table T3');
@@ -149,7 +120,7 @@ describe('taking an order', () => {
   });
 
   it('sends, holds and releases; changes a sent dish with the kitchen told; asks the kitchen and takes it back; changes the rate', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const created = await openOrder(cashier, {
       orderType: 'dine_in',
       tableId: 't-hall-4',
@@ -220,7 +191,7 @@ describe('taking an order', () => {
   });
 
   it('closes an empty order, cancels an order and hands a platform order over as picked up', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const empty = await openOrder(cashier, { orderType: 'dine_in', tableId: 't-hall-6', items: [] });
     let page = await screen(empty.id);
     await panel(page).getByRole('tab', { name: 'Billing' }).click();
@@ -257,11 +228,11 @@ describe('taking an order', () => {
   });
 
   it('reloads and says so when a second station changed the order first', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const created = await openOrder(cashier, { orderType: 'dine_in', tableId: 't-hall-3', items: [{ menuItemId: 'it-butter-naan', quantity: 1 }] });
     const page = await screen(created.id);
     // The page's write waits at the main PC while the second station's write goes through.
-    await control(mainPc, 'POST', '/dev/faults', { path: `/api/v1/orders/${created.id}/items`, delayMs: 1500 });
+    await control(station.mainPc, 'POST', '/dev/faults', { path: `/api/v1/orders/${created.id}/items`, delayMs: 1500 });
     await panel(page).getByRole('button', { name: 'Increase Butter Naan' }).click();
     await page.waitForTimeout(300);
     const other = await staffApi('vikram');
@@ -280,7 +251,7 @@ describe('taking an order', () => {
   });
 
   it('repeats a line send whose answer was lost with the same request id: one kitchen ticket', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const created = await openOrder(cashier, { orderType: 'dine_in', tableId: 't-hall-3', items: [{ menuItemId: 'it-garlic-naan', quantity: 1 }] });
     const line = created.items[0].id;
     const page = await screen(created.id, { live: false });
@@ -289,13 +260,13 @@ describe('taking an order', () => {
       if (request.method() === 'POST' && request.url().endsWith(`/items/${line}/send`)) ids.push(JSON.parse(request.postData()!).requestId);
     });
     // Every answer is lost until the fault is cleared, also those of the relay's own retries.
-    await control(mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders/:id/items/:itemId/send', loseAnswer: true, times: 0 });
+    await control(station.mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders/:id/items/:itemId/send', loseAnswer: true, times: 0 });
     await panel(page).getByRole('button', { name: 'Change Garlic Naan', exact: true }).click();
     const change = dialog(page, 'Change Garlic Naan');
     await change.getByRole('button', { name: 'Send Now' }).click();
     await change.getByRole('alert').waitFor({ timeout: 20_000 });
     assert.equal(await stateOf(page, 'Garlic Naan').textContent(), 'Not sent 1', 'the screen never heard of the send');
-    await control(mainPc, 'DELETE', '/dev/faults');
+    await control(station.mainPc, 'DELETE', '/dev/faults');
     await change.getByRole('button', { name: 'Send Now' }).click();
     await eventually(() => stateOf(page, 'Garlic Naan').textContent(), (s) => s === 'Sent 1');
     assert.equal(ids.length, 2);
@@ -305,8 +276,8 @@ describe('taking an order', () => {
   });
 
   it('shows a tapped tile on the order within 150 ms at p95 with the large restaurant', async (t) => {
-    if (skipIfPending(t)) return;
-    await control(mainPc, 'POST', '/dev/reset', { seed: 'large' });
+    if (station.skip(t)) return;
+    await station.reset({ seed: 'large' });
     cashier = await staffApi('priya');
     const floors = (await cashier.get('/api/v1/floors')).body as { kind?: string; tables: { id: string; isActive: boolean; openOrder: unknown }[] }[];
     const free = floors.filter((f) => (f.kind ?? 'dine_in') === 'dine_in').flatMap((f) => f.tables).find((tb) => tb.isActive && !tb.openOrder)!;

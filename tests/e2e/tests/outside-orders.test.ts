@@ -1,9 +1,11 @@
 import assert from 'node:assert/strict';
-import { after, afterEach, before, describe, it, type TestContext } from 'node:test';
-import type { Browser, Page } from 'playwright-core';
-import { eventually, launchBrowser, newPage, screenshot } from '../lib/browser.ts';
-import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
-import { control, RELAY, startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
+import { afterEach, before, describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
+import { staffApi, type StaffApi } from '../lib/api.ts';
+import { eventually, screenshot } from '../lib/browser.ts';
+import { PAGE_ORIGIN } from '../lib/processes.ts';
+import { control } from '../lib/relays.ts';
+import { openCashierControl, openHarness, pairedStation, signIn } from '../lib/station.ts';
 
 // Bill requests, the waiting list and reservations, table QR orders, the
 // Food Delivery App with its riders and refunds, and the Swiggy/Zomato panel,
@@ -28,29 +30,12 @@ window.AudioContext = class { constructor() { window.__chimes.push(Date.now()); 
 `;
 
 describe('outside orders at the till', () => {
-  let mainPc: MainPcProcess;
-  let relay: RelayUnderTest | null = null;
-  let web: { stop(): Promise<void> } | null = null;
-  let browser: Browser | null = null;
+  const station = pairedStation();
   let page: Page;
-  let token = '';
-  let pending = '';
-  const skipIfPending = (t: TestContext) => {
-    if (pending) t.skip(`PENDING: ${pending}`);
-    return pending !== '';
-  };
-
-  async function api(method: string, path: string, body?: unknown): Promise<any> {
-    const answer = await fetch(RELAY + path, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, ...(body === undefined ? {} : { 'Content-Type': 'application/json' }) },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const text = await answer.text();
-    if (answer.status >= 300) throw new Error(`${method} ${path}: ${answer.status} ${text}`);
-    return text ? JSON.parse(text) : undefined;
-  }
-  const dev = (path: string, body: unknown = {}) => control(mainPc, 'POST', path, body);
+  let staff: StaffApi;
+  /** The main PC's interface through the relay, as a second till would use it. */
+  const api = (method: string, path: string, body?: unknown) => staff.ok(method, path, body);
+  const dev = (path: string, body: unknown = {}) => control(station.mainPc, 'POST', path, body);
   const chimes = () => page.evaluate(() => (window as unknown as { __chimes: number[] }).__chimes.length);
   const tab = (name: RegExp) => page.getByRole('tablist', { name: 'Ways of ordering' }).getByRole('tab', { name });
   const alert = (name: string) => page.getByRole('alertdialog', { name });
@@ -69,39 +54,25 @@ describe('outside orders at the till', () => {
   }
 
   before(async () => {
-    mainPc = await startMainPc();
-    const started = await startPairedRealRelay(mainPc);
-    if (typeof started === 'string') {
-      pending = started;
-      return;
-    }
-    relay = started;
-    web = await startWebServer();
-    browser = await launchBrowser();
-    await control(mainPc, 'POST', '/dev/reset', { seed: 'demo', now: START, frozen: true });
-    token = (await api('POST', '/api/v1/auth/login', { username: 'anita', password: 'anita-pass', remember: false })).token;
+    if (station.pending) return;
+    await station.reset({ now: START, frozen: true });
+    staff = await staffApi('anita');
     // Waiting at sign-in: a Swiggy order and a table's QR order.
     await dev('/dev/online-orders', { platform: 'swiggy', items: DOSA, displayNo: '101', acceptInSeconds: 0, customerName: 'Early Bird' });
     await dev('/dev/qr-orders', { tableId: 't-hall-4', items: DOSA, customerName: 'Nisha' });
-    page = await newPage(browser, SIZES[0][0], SIZES[0][1]);
+    page = await station.newPage();
     await page.addInitScript(FAKE_AUDIO);
     await page.clock.install({ time: new Date(START) });
     page.on('dialog', (d) => void d.accept());
-    await page.goto(`${PAGE_ORIGIN}/e2e-harness.html?${new URLSearchParams({ screen: 'outside', signin: 'anita:anita-pass', tab: 'dine_in' })}`);
+    await openHarness(page, { screen: 'outside', signin: 'anita:anita-pass', tab: 'dine_in' });
     await tab(/^QR Orders \(1\)$/).waitFor({ timeout: 15_000 });
   });
   afterEach(async (t) => {
     if (page && !page.isClosed() && t.name) await screenshot(page, `outside-last-${t.name.slice(0, 30).replace(/\W+/g, '-')}`).catch(() => undefined);
   });
-  after(async () => {
-    await browser?.close();
-    await web?.stop();
-    await relay?.stop();
-    await mainPc?.stop();
-  });
 
   it('raises no pop-up for orders already there at sign-in, and chimes for them every 30 s', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await page.clock.runFor(3000);
     assert.equal(await page.getByRole('alertdialog').count(), 0);
     const first = await chimes();
@@ -117,7 +88,7 @@ describe('outside orders at the till', () => {
   });
 
   it('a waiter’s bill request pops up with a chime and is accepted', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const before = await chimes();
     await dev('/dev/bill-requests', { orderId: 'ord-4' });
     await page.clock.runFor(1000);
@@ -132,7 +103,7 @@ describe('outside orders at the till', () => {
   });
 
   it('Swiggy and Zomato: an order driven through its states before its deadline, and one whose time ran out', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await dev('/dev/online-orders', { platform: 'swiggy', items: DOSA, displayNo: '201', acceptInSeconds: 600, customerName: 'Ria', instructions: '<b>no onion</b>' });
     await page.clock.runFor(1000);
     const popup = alert('New online order');
@@ -184,7 +155,7 @@ describe('outside orders at the till', () => {
   });
 
   it('a Food Delivery App order accepted with a rider, its charge changed, delivered and the rider’s cash received', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const shop = await dev('/dev/shop-orders', {
       orderType: 'delivery',
       items: DOSA,
@@ -241,7 +212,7 @@ describe('outside orders at the till', () => {
   });
 
   it('a paid-online pickup rejected leaves a refund card that is marked done', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const shop = await dev('/dev/shop-orders', { orderType: 'pickup', items: DOSA, customerName: 'Kabir', paidOnline: { providerLabel: 'PhonePe' } });
     await tab(/^Takeaway/).click();
     await page.getByRole('button', { name: `Food Delivery App order ${shop.number}: check and accept` }).click();
@@ -264,7 +235,7 @@ describe('outside orders at the till', () => {
   });
 
   it('QR orders announced, one accepted and one rejected', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await tab(/^Dine-in/).click();
     const before = await chimes();
     const second = await dev('/dev/qr-orders', { tableId: 't-hall-6', items: DOSA, customerName: 'Omar', notes: '<script>alert(1)</script>' });
@@ -298,10 +269,10 @@ describe('outside orders at the till', () => {
   });
 
   it('at rest: sockets and requests per minute of Cashier Control in the Classic layout, and of the outside-order pieces alone', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     /** Opens a page, lets it settle, then counts what one minute of its clock sends. */
     async function measure(url: string, ready: (p: Page) => Promise<void>) {
-      const p = await newPage(browser!, SIZES[0][0], SIZES[0][1]);
+      const p = await station.newPage();
       await p.addInitScript(FAKE_AUDIO);
       await p.clock.install({ time: new Date(await page.evaluate(() => Date.now())) });
       const sockets: string[] = [];
@@ -333,9 +304,7 @@ describe('outside orders at the till', () => {
       p.getByRole('tab', { name: /^Dine-in/ }).waitFor({ timeout: 15_000 }),
     );
     const classic = await measure(`${PAGE_ORIGIN}/`, async (p) => {
-      await p.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
-      await p.locator('#ln-user').selectOption('u-cashier');
-      await p.getByLabel('PIN', { exact: true }).fill('1357');
+      await signIn(p, 'u-cashier');
       await p.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 15_000 });
       await p.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /Dine-in/ }).waitFor({ timeout: 15_000 });
     });
@@ -347,12 +316,9 @@ describe('outside orders at the till', () => {
   });
 
   it('the Classic order screen of a delivery order carries its delivery charge', async (t) => {
-    if (skipIfPending(t)) return;
-    const p = await newPage(browser!, SIZES[0][0], SIZES[0][1]);
-    await p.goto(`${PAGE_ORIGIN}/`);
-    await p.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
-    await p.locator('#ln-user').selectOption('u-cashier');
-    await p.getByLabel('PIN', { exact: true }).fill('1357');
+    if (station.skip(t)) return;
+    const p = await station.newPage();
+    await openCashierControl(p, 'u-cashier', 'classic');
     await p.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /^Delivery/ }).click({ timeout: 15_000 });
     await p.getByRole('region', { name: 'Swiggy and Zomato orders' }).waitFor({ timeout: 15_000 });
     // The quiet panel keeps to its share of the height: the boxes below stay reachable at 1366×768.
@@ -375,7 +341,7 @@ describe('outside orders at the till', () => {
   });
 
   it('a waiting guest seated; a reservation made and seated at its table', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await tab(/^Reservations/).click();
     const deepa = page.locator('.waiting-card', { hasText: 'Deepa' });
     await deepa.waitFor();

@@ -2,14 +2,15 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
-import { after, afterEach, before, beforeEach, describe, it, type TestContext } from 'node:test';
-import type { Browser, Page } from 'playwright-core';
+import { after, afterEach, beforeEach, describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, launchBrowser, newPage, screenshot } from '../lib/browser.ts';
+import { eventually, screenshot } from '../lib/browser.ts';
 import { artifactsDir, relayHostBinary } from '../lib/paths.ts';
 import { newestCupsPdf, PrivateCups } from '../lib/privateCups.ts';
-import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
+import { PAGE_ORIGIN, type MainPcProcess } from '../lib/processes.ts';
 import { control, RELAY, startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
+import { openHarness, pairedStation } from '../lib/station.ts';
 
 // Bills and kitchen tickets printed from the page through the real relay,
 // its print helper and a private CUPS server whose raw queues keep every
@@ -33,59 +34,32 @@ const money = (minor: number) => new Intl.NumberFormat('en-IN', { style: 'curren
 
 describe('printing', () => {
   let cups: PrivateCups | null = null;
-  let mainPc: MainPcProcess;
-  let relay: RelayUnderTest | null = null;
-  let pending = '';
-  let web: { stop(): Promise<void> } | null = null;
-  let browser: Browser | null = null;
-  let cashier: StaffApi;
-  /** Jobs of the capture queue before the current test. */
-  let earlierJobs = 0;
-
-  const skipIfPending = (t: TestContext) => {
-    if (pending) t.skip(`PENDING: ${pending}`);
-    return pending !== '';
-  };
-
-  before(async () => {
+  /** A private CUPS server for the relay (started next) and its helper to print into. */
+  async function startCupsThenRelay(mainPc: MainPcProcess): Promise<RelayUnderTest | string> {
     const host = relayHostBinary();
     const helper = host ? resolve(dirname(host), '../../bin/ovo-print') : '';
-    if (!host || !existsSync(helper)) {
-      pending = 'the relay host or ovo-print is not built';
-      return;
-    }
-    if (!PrivateCups.installed()) {
-      pending = 'cupsd or cups-pdf is not installed';
-      return;
-    }
+    if (!host || !existsSync(helper)) return 'the relay host or ovo-print is not built';
+    if (!PrivateCups.installed()) return 'cupsd or cups-pdf is not installed';
     cups = new PrivateCups();
     await cups.start();
     cups.addCaptureQueue('Counter');
     cups.addPdfQueue('PDF');
-    // The relay (started next) and its helper inherit these.
+    // The relay and its helper inherit these.
     cups.use();
     process.env.OVO_PRINT_HELPER = helper;
-    mainPc = await startMainPc();
-    const started = await startPairedRealRelay(mainPc);
-    if (typeof started === 'string') {
-      pending = started;
-      return;
-    }
-    relay = started;
-    web = await startWebServer();
-    browser = await launchBrowser();
-  });
+    return startPairedRealRelay(mainPc);
+  }
+  const station = pairedStation({ relay: startCupsThenRelay });
+  let cashier: StaffApi;
+  /** Jobs of the capture queue before the current test. */
+  let earlierJobs = 0;
+
   after(async () => {
-    await browser?.close();
-    await web?.stop();
-    await relay?.stop();
-    await mainPc?.stop();
     await cups?.stop();
   });
   beforeEach(async () => {
-    if (pending) return;
-    await control(mainPc, 'POST', '/dev/reset', { seed: 'demo', now: START, frozen: true });
-    await control(mainPc, 'DELETE', '/dev/faults');
+    if (station.pending) return;
+    await station.reset({ now: START, frozen: true });
     cashier = await staffApi('priya');
     await choose('main');
     earlierJobs = cups!.jobs('Counter').length;
@@ -113,7 +87,7 @@ describe('printing', () => {
   }
 
   async function open(query: Record<string, string>, size: readonly [number, number] = SIZES[0]): Promise<Page> {
-    const page = await newPage(browser!, size[0], size[1]);
+    const page = await station.newPage({ viewport: { width: size[0], height: size[1] } });
     pages.push(page);
     // The webview's print dialog is not part of the test: keep what each call would print and end it at once.
     await page.addInitScript(() => {
@@ -127,7 +101,7 @@ describe('printing', () => {
     });
     // The page's day is the main PC's.
     await page.clock.install({ time: new Date(START) });
-    await page.goto(`${PAGE_ORIGIN}/e2e-harness.html?${new URLSearchParams({ signin: 'priya:priya-pass', ...query })}`);
+    await openHarness(page, { signin: 'priya:priya-pass', ...query });
     return page;
   }
   const billsScreen = async (look = 'classic') => {
@@ -142,7 +116,7 @@ describe('printing', () => {
     const order = (await cashier.get(`/api/v1/orders/${orderId}`)).body;
     return (await cashier.get(`/api/v1/bills/${order.bill.id}`)).body;
   };
-  const printJobs = async () => (await control(mainPc, 'GET', '/dev/print-jobs')) as { kind: string; place: string; billId: string; reprint: boolean; upiRequestId: string | null; columns: number | null; printer: string | null }[];
+  const printJobs = async () => (await control(station.mainPc, 'GET', '/dev/print-jobs')) as { kind: string; place: string; billId: string; reprint: boolean; upiRequestId: string | null; columns: number | null; printer: string | null }[];
   /** The bytes of this test's `count`th job on the capture queue. */
   const captured = async (count: number) => {
     const files = await eventually(() => cups!.jobs('Counter').slice(earlierJobs), (f) => f.length >= count, 20_000).catch((e) => {
@@ -168,7 +142,7 @@ describe('printing', () => {
   }
 
   it('the settings dialog lists the CUPS queues, test-prints after saving, saves, and switches the theme', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const page = await billsScreen();
     await page.getByRole('button', { name: 'Settings' }).click();
     const dialog = page.getByRole('dialog', { name: 'Settings' });
@@ -222,7 +196,7 @@ describe('printing', () => {
   });
 
   it("the day's bills: a bill opened, its print on this PC's ESC/POS printer with the UPI QR, its KOT, paid with Pay now, reprinted without a QR, refunded, tipped", async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await choose('local', 'Counter', 'escpos');
     const unpaid = await billOf('ord-7');
     const page = await billsScreen();
@@ -289,7 +263,7 @@ describe('printing', () => {
   });
 
   it("a thermal-driver printer has its paper probed for the columns; the PDF queue's page shows the bill", async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await choose('local', 'PDF', 'thermal');
     const since = Date.now() - 1000;
     const page = await billsScreen();
@@ -308,7 +282,7 @@ describe('printing', () => {
   });
 
   it("the main PC's printer, and the receipt printed in the page when no printer is chosen anywhere", async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const page = await billsScreen();
     await openBill(page, 1002);
     const reprint = billView(page).getByRole('button', { name: 'Reprint' });
@@ -332,7 +306,7 @@ describe('printing', () => {
     await page.emulateMedia({ media: 'screen' });
     await page.evaluate(() => document.querySelector('body > .print-area')?.remove());
 
-    await control(mainPc, 'POST', '/dev/bill-printer', { printerName: 'Counter Laser' });
+    await control(station.mainPc, 'POST', '/dev/bill-printer', { printerName: 'Counter Laser' });
     await pressAgain(page);
     await reprint.click();
     await billView(page).getByText('Bill sent to the printer.').waitFor();
@@ -342,8 +316,8 @@ describe('printing', () => {
   });
 
   it('a failed read of the settings says where the bill went, or stops when this PC was known to print its own', async (t) => {
-    if (skipIfPending(t)) return;
-    await control(mainPc, 'POST', '/dev/bill-printer', { printerName: 'Counter Laser' });
+    if (station.skip(t)) return;
+    await control(station.mainPc, 'POST', '/dev/bill-printer', { printerName: 'Counter Laser' });
     const page = await billsScreen();
     await openBill(page, 1001);
     await page.route('**/kesta/settings', (route) => route.abort('connectionrefused'));

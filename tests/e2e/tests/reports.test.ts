@@ -1,12 +1,13 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, it, type TestContext } from 'node:test';
-import type { Browser, BrowserContext, Download, Locator, Page } from 'playwright-core';
-import { launchBrowser, newContext, screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { before, describe, it } from 'node:test';
+import type { BrowserContext, Download, Locator, Page } from 'playwright-core';
+import { newContext, screenshot, shootAtBothSizes } from '../lib/browser.ts';
 import { desktopBinary, desktopPending, sleep, startDesktop, type Desktop } from '../lib/desktop.ts';
-import { freePort, PAGE_ORIGIN, startMainPc, startWebServer, tempDir, waitForPort, type MainPcProcess } from '../lib/processes.ts';
+import { PAGE_ORIGIN, tempDir, waitForPort, type MainPcProcess } from '../lib/processes.ts';
 import { control, RELAY, relayApi, type RelayUnderTest, startPairedRealRelay, tokenOf } from '../lib/relays.ts';
+import { openCashierControl, openHarness, pairedStation } from '../lib/station.ts';
 
 // The POS Report and the customer display through the real relay and the
 // development main PC, whose demo restaurant has a week of sales before
@@ -15,13 +16,6 @@ import { control, RELAY, relayApi, type RelayUnderTest, startPairedRealRelay, to
 // window through the native save dialog.
 const NOW = '2026-12-14T07:30:00Z';
 const BOM = '\uFEFF';
-
-async function signIn(page: Page, userId: string, pin: string) {
-  await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 20_000 });
-  await page.locator('#ln-user').selectOption(userId);
-  await page.getByLabel('PIN', { exact: true }).fill(pin);
-  await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 15_000 });
-}
 
 /** Clicks a button that saves a CSV and reads the file the browser was given. */
 async function download(page: Page, button: Locator): Promise<{ name: string; text: string }> {
@@ -32,55 +26,31 @@ async function download(page: Page, button: Locator): Promise<{ name: string; te
 const rupees = (minor: number) => new Intl.NumberFormat('en-IN', { style: 'currency', currency: 'INR' }).format(minor / 100);
 
 describe('POS Report and customer display', () => {
-  let mainPc: MainPcProcess;
-  let relay: RelayUnderTest | null = null;
   let desktop: Desktop | null = null;
-  let web: { stop(): Promise<void> } | null = null;
-  let browser: Browser | null = null;
+  /** When the desktop program is built, its own relay serves the browser as well. */
+  async function desktopOrTestRelay(mainPc: MainPcProcess): Promise<RelayUnderTest | string> {
+    if (desktopPending()) return startPairedRealRelay(mainPc);
+    desktop = await startDesktop(desktopBinary()!);
+    await waitForPort(7421);
+    const paired = await relayApi('POST', '/kesta/pair', { host: '127.0.0.1', port: mainPc.port, code: mainPc.pairingCode, fingerprint: mainPc.fingerprint });
+    assert.equal(paired.status, 200, JSON.stringify(paired.body));
+    return { kind: 'real', stop: async () => desktop?.stop() };
+  }
+  const station = pairedStation({ relay: desktopOrTestRelay });
   let context: BrowserContext;
   let page: Page;
-  let pending = '';
-  const skipIfPending = (t: TestContext) => {
-    if (pending) t.skip(`PENDING: ${pending}`);
-    return pending !== '';
-  };
 
   before(async () => {
-    mainPc = await startMainPc({ port: await freePort() });
-    await control(mainPc, 'POST', '/dev/reset', { seed: 'demo', now: NOW, frozen: true });
-    if (!desktopPending()) {
-      // The program's own relay serves the browser as well.
-      desktop = await startDesktop(desktopBinary()!);
-      await waitForPort(7421);
-      const paired = await relayApi('POST', '/kesta/pair', { host: '127.0.0.1', port: mainPc.port, code: mainPc.pairingCode, fingerprint: mainPc.fingerprint });
-      assert.equal(paired.status, 200, JSON.stringify(paired.body));
-      relay = { kind: 'real', stop: async () => undefined };
-    } else {
-      const started = await startPairedRealRelay(mainPc);
-      if (typeof started === 'string') {
-        pending = started;
-        return;
-      }
-      relay = started;
-    }
-    web = await startWebServer();
-    browser = await launchBrowser();
-    context = await newContext(browser, { viewport: { width: 1366, height: 768 }, timezoneId: 'Asia/Kolkata' });
-    page = await context.newPage();
+    if (station.pending) return;
+    await station.reset({ now: NOW, frozen: true });
+    page = await station.newPage({ timezoneId: 'Asia/Kolkata' });
+    context = page.context();
     await page.clock.setFixedTime(new Date(NOW));
-    await page.goto(`${PAGE_ORIGIN}/`);
-  });
-  after(async () => {
-    await browser?.close();
-    await web?.stop();
-    await relay?.stop();
-    await desktop?.stop();
-    await mainPc?.stop();
   });
 
   it('shows the POS Report of Classic: summary, list reports by waiter, a day and a range, the delivery report, and their CSV files', async (t) => {
-    if (skipIfPending(t)) return;
-    await signIn(page, 'u-owner', '1234');
+    if (station.skip(t)) return;
+    await openCashierControl(page, 'u-owner', 'classic');
     await page.getByRole('button', { name: 'POS Report' }).click();
     const dialog = page.getByRole('dialog', { name: 'POS Report' });
     const card = (name: string) => dialog.getByRole('group', { name }).locator('.report-card__value');
@@ -177,7 +147,7 @@ describe('POS Report and customer display', () => {
   });
 
   it('shows the customer a UPI payment in a second window: its QR, "I have paid", "Payment received"', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     const display = await context.newPage();
     await display.goto(`${PAGE_ORIGIN}/#customer-display`);
     await display.getByRole('heading', { name: 'Welcome' }).waitFor({ timeout: 15_000 });
@@ -188,8 +158,7 @@ describe('POS Report and customer display', () => {
     // The cashier takes T7's payment at the checkout and shows the own UPI QR.
     const till = await context.newPage();
     await till.clock.install({ time: new Date(NOW) });
-    const query = new URLSearchParams({ screen: 'order', order: 'ord-7', signin: 'priya:priya-pass', look: 'classic' });
-    await till.goto(`${PAGE_ORIGIN}/e2e-harness.html?${query}`);
+    await openHarness(till, { screen: 'order', order: 'ord-7', signin: 'priya:priya-pass', look: 'classic' });
     await till.getByRole('button', { name: /^Take payment/ }).click({ timeout: 15_000 });
     const checkout = till.locator('.dialog.checkout');
     await checkout.getByRole('radio', { name: 'UPI', exact: true }).click();
@@ -244,11 +213,11 @@ describe('POS Report and customer display', () => {
   });
 
   it('saves a report from the desktop program through its native save dialog to a chosen file', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     if (!desktop) return t.skip(`PENDING: ${desktopPending()}`);
     const { x, until } = desktop;
     const window = await desktop.window();
-    const sessions = async () => (await control(mainPc, 'GET', '/dev/state')).sessions as number;
+    const sessions = async () => (await control(station.mainPc, 'GET', '/dev/state')).sessions as number;
     const before = await sessions();
     x('windowfocus', '--sync', window);
     // The owner is preselected and the PIN field has the focus.
@@ -263,10 +232,9 @@ describe('POS Report and customer display', () => {
         .map((line) => line.split('='))
         .map(([k, v]) => [k, Number(v)]),
     ) as Record<string, number>;
-    const measure = await newContext(browser!, { viewport: { width: geometry.WIDTH, height: geometry.HEIGHT }, screen: { width: 1920, height: 1080 } });
+    const measure = await newContext(station.browser, { viewport: { width: geometry.WIDTH, height: geometry.HEIGHT }, screen: { width: 1920, height: 1080 } });
     const probe = await measure.newPage();
-    await probe.goto(`${PAGE_ORIGIN}/`);
-    await signIn(probe, 'u-owner', '1234');
+    await openCashierControl(probe, 'u-owner', 'classic');
     await probe.getByRole('switch', { name: 'Send veg dishes to Veg kitchen' }).waitFor({ timeout: 10_000 });
     const reportButton = (await probe.getByRole('button', { name: 'POS Report' }).boundingBox())!;
     await probe.getByRole('button', { name: 'POS Report' }).click();

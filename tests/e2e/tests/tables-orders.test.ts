@@ -1,9 +1,10 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, it, type TestContext } from 'node:test';
-import type { Browser, Locator, Page } from 'playwright-core';
-import { eventually, launchBrowser, newPage, screenshot } from '../lib/browser.ts';
-import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from '../lib/processes.ts';
-import { control, RELAY, startPairedRealRelay, type RelayUnderTest } from '../lib/relays.ts';
+import { before, describe, it } from 'node:test';
+import type { Locator, Page } from 'playwright-core';
+import { staffApi, type StaffApi } from '../lib/api.ts';
+import { eventually, screenshot } from '../lib/browser.ts';
+import { control } from '../lib/relays.ts';
+import { openHarness, pairedStation } from '../lib/station.ts';
 
 // The tables grid, the new-order dialog with its customers, delivery persons
 // and platforms, and the Orders page, in Chromium through the real relay and
@@ -22,39 +23,19 @@ interface Draw {
 }
 
 describe('tables, new orders and the Orders page', () => {
-  let mainPc: MainPcProcess;
-  let relay: RelayUnderTest | null = null;
-  let web: { stop(): Promise<void> } | null = null;
-  let browser: Browser | null = null;
+  const station = pairedStation();
   let page: Page;
-  let token = '';
-  let pending = '';
-
-  const skipIfPending = (t: TestContext) => {
-    if (pending) t.skip(`PENDING: ${pending}`);
-    return pending !== '';
-  };
-
+  let staff: StaffApi;
   /** The main PC's interface through the relay, as a second till would use it. */
-  async function api(method: string, path: string, body?: unknown): Promise<any> {
-    const answer = await fetch(RELAY + path, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, ...(body === undefined ? {} : { 'Content-Type': 'application/json' }) },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const text = await answer.text();
-    if (answer.status >= 300) throw new Error(`${method} ${path}: ${answer.status} ${text}`);
-    return text ? JSON.parse(text) : undefined;
-  }
+  const api = (method: string, path: string, body?: unknown) => staff.ok(method, path, body);
   const openOrders = async (): Promise<any[]> => api('GET', '/api/v1/orders');
 
   async function reset(seed: 'demo' | 'large') {
-    await control(mainPc, 'POST', '/dev/reset', { seed });
-    await control(mainPc, 'DELETE', '/dev/faults');
-    token = (await api('POST', '/api/v1/auth/login', { username: 'priya', password: 'priya-pass', remember: false })).token;
+    await station.reset({ seed });
+    staff = await staffApi('priya');
   }
   async function show(query: Record<string, string> = {}) {
-    await page.goto(`${PAGE_ORIGIN}/e2e-harness.html?${new URLSearchParams({ screen: 'tables', signin: 'priya:priya-pass', ...query })}`);
+    await openHarness(page, { screen: 'tables', signin: 'priya:priya-pass', ...query });
     await page.locator('.tcard').first().waitFor({ timeout: 15_000 });
   }
   async function shoot(name: string, settle = async () => undefined) {
@@ -72,26 +53,12 @@ describe('tables, new orders and the Orders page', () => {
   const toPage = (name: 'Home' | 'Orders') => page.getByRole('navigation', { name: 'Pages' }).getByRole('button', { name }).click();
 
   before(async () => {
-    mainPc = await startMainPc();
-    const started = await startPairedRealRelay(mainPc);
-    if (typeof started === 'string') {
-      pending = started;
-      return;
-    }
-    relay = started;
-    web = await startWebServer();
-    browser = await launchBrowser();
-    page = await newPage(browser, SIZES[0][0], SIZES[0][1]);
-  });
-  after(async () => {
-    await browser?.close();
-    await web?.stop();
-    await relay?.stop();
-    await mainPc?.stop();
+    if (station.pending) return;
+    page = await station.newPage();
   });
 
   it('draws the demo restaurant’s tables by state; search and filters narrow them', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await reset('demo');
     await show();
     const pill = (name: string) => card(name).locator('.tcard__pill').textContent();
@@ -127,7 +94,7 @@ describe('tables, new orders and the Orders page', () => {
   });
 
   it('opens a dine-in order with guests, a takeaway for a saved customer, a delivery with a new customer and rider, and a platform order; the Orders page lists them', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await reset('demo');
     await show();
 
@@ -197,7 +164,7 @@ describe('tables, new orders and the Orders page', () => {
   });
 
   it('attaches a customer to a running order, loading it again after a refusal for a stale version', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await reset('demo');
     await show();
     await card('T2').click();
@@ -220,18 +187,18 @@ describe('tables, new orders and the Orders page', () => {
   });
 
   it('a lost answer on "Start order" still gives one order', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await reset('demo');
     await show({ type: 'takeaway' });
     // Every answer is lost until the line comes back (the relay's own retries too; they change nothing).
-    await control(mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders', method: 'POST', loseAnswer: true, times: 0 });
+    await control(station.mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders', method: 'POST', loseAnswer: true, times: 0 });
     await card('P2').click();
     const box = dialog('New takeaway order · P2');
     await box.getByLabel('Customer name').fill('Asha');
     await box.getByRole('button', { name: 'Start order' }).click();
     assert.match((await box.getByRole('alert').textContent({ timeout: 10_000 }))!, /^Cannot reach the main PC/);
     assert.equal((await openOrders()).filter((o) => o.tableId === 't-pickup-2').length, 1, 'made, though the answer was lost');
-    await control(mainPc, 'DELETE', '/dev/faults');
+    await control(station.mainPc, 'DELETE', '/dev/faults');
     // A second press within 700 ms would count as a double click.
     await page.waitForTimeout(800);
     await box.getByRole('button', { name: 'Start order' }).click();
@@ -243,7 +210,7 @@ describe('tables, new orders and the Orders page', () => {
   });
 
   it('draws the large restaurant’s 60 tables, and a reload draws them again quickly', async (t) => {
-    if (skipIfPending(t)) return;
+    if (station.skip(t)) return;
     await reset('large');
     await show();
     assert.equal(await page.getByRole('group', { name: 'Tables' }).locator('.tcard').count() >= 60, true);
