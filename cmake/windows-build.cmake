@@ -2,9 +2,9 @@
 # OpenSSL, libcurl and WebView2 have no mingw-w64 builds in Debian, so the
 # relay, pairing, shell and desktop program are left out. Libraries come as
 # source: nlohmann/json (header only) from the host, libqrencode from
-# Debian's source package (scripts/windows-deps.sh), GoogleTest from
-# Debian's googletest sources.
-set(VENDARO_QRENCODE_SOURCE "" CACHE PATH "Unpacked libqrencode source (scripts/windows-deps.sh)")
+# Debian's source package (scripts/build-windows.sh fetches it), GoogleTest
+# from Debian's googletest sources.
+set(VENDARO_QRENCODE_SOURCE "" CACHE PATH "Unpacked libqrencode source (scripts/build-windows.sh fetches it)")
 set(VENDARO_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source")
 
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
@@ -20,7 +20,7 @@ add_library(nlohmann_json::nlohmann_json ALIAS vendaro_nlohmann_json)
 
 if(NOT EXISTS ${VENDARO_QRENCODE_SOURCE}/qrencode.h)
   message(FATAL_ERROR "VENDARO_QRENCODE_SOURCE must name the unpacked libqrencode source "
-                      "(scripts/windows-deps.sh fetches it)")
+                      "(scripts/build-windows.sh fetches it)")
 endif()
 set(WITH_TOOLS OFF CACHE BOOL "" FORCE)
 set(WITH_TESTS OFF CACHE BOOL "" FORCE)
@@ -39,6 +39,14 @@ enable_testing()
 add_subdirectory(native/text)
 add_subdirectory(native/platform)
 add_subdirectory(native/print_helper)
+# The desktop program's own bridge commands and the main-PC role.
+add_subdirectory(native/app/commands)
+# The desktop program's side of the print helper exchange, without the relay
+# around it: starting ovo-print and reading its answer line.
+add_library(vendaro_print_runner STATIC
+  native/printing/helper_runner.cpp native/printing/helper_answer.cpp native/relay/http/json_body.cpp)
+target_include_directories(vendaro_print_runner PUBLIC ${PROJECT_SOURCE_DIR}/native)
+target_link_libraries(vendaro_print_runner PUBLIC vendaro_platform vendaro_text nlohmann_json::nlohmann_json)
 if(VENDARO_BUILD_TESTS)
   add_subdirectory(tests/native/windows)
 endif()

@@ -12,7 +12,7 @@ bash scripts/test-sanitizers.sh || status=1
 # The Windows build's tests under Wine.
 win_build_dir=${WIN_BUILD_DIR:-build-win}
 if [ -f "$win_build_dir/CTestTestfile.cmake" ]; then
-  ctest --test-dir "$win_build_dir" --output-on-failure -j "$(nproc)" --timeout 600 || status=1
+  ctest --test-dir "$win_build_dir" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 600 || status=1
 fi
 # Every fuzz target for a short fixed time (FUZZ_SECONDS); a crash fails the run.
 bash scripts/fuzz.sh || status=1

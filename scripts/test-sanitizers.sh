@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Runs the sanitizer builds' tests (see build-sanitizers.sh); started by
 # test-in-namespace.sh inside the test run's network namespace.
+# A build without tests fails the run (--no-tests=error): an empty sanitizer
+# build must not pass for a clean one.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 status=0
 jobs=$(nproc)
 TSAN_OPTIONS="second_deadlock_stack=1 history_size=4 suppressions=$PWD/tests/native/tsan.supp" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 || status=1
+  ctest --test-dir build-tsan --no-tests=error --output-on-failure -j "$jobs" --timeout 600 || status=1
 ASAN_OPTIONS="detect_leaks=1:strict_init_order=1" \
 LSAN_OPTIONS="suppressions=$PWD/tests/native/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 || status=1
+  ctest --test-dir build-asan --no-tests=error --output-on-failure -j "$jobs" --timeout 600 || status=1
 exit $status

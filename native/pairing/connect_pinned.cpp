@@ -2,9 +2,13 @@
 
 #include <openssl/ssl.h>
 
+#include <mutex>
+#include <optional>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -14,6 +18,7 @@
 
 #include "pairing/addresses.h"
 #include "platform/error_code_text.h"
+#include "relay/blocking_pool.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -28,9 +33,28 @@ constexpr auto as_tuple_awaitable = asio::as_tuple(asio::use_awaitable);
 using ResolveChannel =
     asio::experimental::concurrent_channel<void(boost::system::error_code, tcp::resolver::results_type)>;
 
+// Lookups at once; more wait for a thread (within their own time limit).
+constexpr std::size_t MAX_LOOKUP_THREADS = 32;
+
+// Each lookup runs on a thread of its own: a context's own resolver has one
+// thread, so one name server that never answers would hold every lookup
+// behind it. The system's lookup cannot be interrupted; one that is given up
+// keeps its thread until the system ends it.
+relay::BlockingPool& lookup_threads() {
+  static const auto pool = std::make_shared<relay::BlockingPool>(MAX_LOOKUP_THREADS);
+  return *pool;
+}
+
+// The synchronous lookups need a context, which they never run. It is never
+// destroyed: a given-up lookup may still use it while the program ends.
+asio::io_context& lookup_context() {
+  static auto* context = new asio::io_context(1);
+  return *context;
+}
+
 // Resolves within `deadline`; an IP address text is used as it stands. The
-// system's lookup cannot be interrupted, so it is raced against the timer
-// and, when the timer wins, left to end on its own: its answer is dropped.
+// lookup is raced against the timer and, when the timer wins, left to end
+// on its own: its answer is dropped.
 asio::awaitable<std::variant<tcp::resolver::results_type, ConnectFailure>> resolve(
     const std::string& host, std::uint16_t port, std::chrono::steady_clock::time_point deadline) {
   auto executor = co_await asio::this_coro::executor;
@@ -39,18 +63,33 @@ asio::awaitable<std::variant<tcp::resolver::results_type, ConnectFailure>> resol
   if (!parse_error)
     co_return tcp::resolver::results_type::create(tcp::endpoint(address, port), host, std::to_string(port));
 
-  // The lookup's handler owns the resolver and a channel with room for its
-  // one answer, so it can finish after this coroutine has gone.
-  auto answer = std::make_shared<ResolveChannel>(executor, 1);
-  auto resolver = std::make_shared<tcp::resolver>(executor);
-  resolver->async_resolve(
-      host, std::to_string(port),
-      [resolver, answer](const boost::system::error_code& ec, tcp::resolver::results_type results) {
-        answer->try_send(ec, std::move(results));
-      });
+  // The answer goes through a channel with room for it, which this
+  // coroutine owns: the lookup may end long after the coroutine (and even
+  // its context) has gone, so it sends only while the channel is there.
+  struct Answer {
+    std::mutex mutex;
+    std::optional<ResolveChannel> channel;
+  };
+  auto answer = std::make_shared<Answer>();
+  answer->channel.emplace(executor, 1);
+  struct Abandon {
+    std::shared_ptr<Answer> answer;
+    ~Abandon() {
+      std::lock_guard lock(answer->mutex);
+      answer->channel.reset();
+    }
+  } abandon{answer};
+  lookup_threads().submit([answer, host, service = std::to_string(port)] {
+    tcp::resolver resolver(lookup_context());
+    boost::system::error_code ec;
+    auto results = resolver.resolve(host, service, ec);
+    std::lock_guard lock(answer->mutex);
+    if (answer->channel) answer->channel->try_send(ec, std::move(results));
+  });
   asio::steady_timer timer(executor, deadline);
   using namespace asio::experimental::awaitable_operators;
-  auto first = co_await (answer->async_receive(as_tuple_awaitable) || timer.async_wait(as_tuple_awaitable));
+  auto first =
+      co_await (answer->channel->async_receive(as_tuple_awaitable) || timer.async_wait(as_tuple_awaitable));
   if (first.index() == 1) co_return ConnectFailure{ConnectFailure::Stage::connect, true, "no answer"};
   auto [ec, results] = std::get<0>(std::move(first));
   if (ec) co_return ConnectFailure{ConnectFailure::Stage::connect, false, platform::error_code_text(ec)};

@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "pairing/curl_sockets.h"
@@ -173,7 +174,14 @@ void read_head_line(std::string_view line, MainPcAnswer& answer, bool& head_done
   } else if (line.empty()) {
     head_done = answer.status >= 200;
   } else if (const size_t colon = line.find(':'); colon != line.npos && !head_done) {
-    answer.headers.emplace_back(std::string(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1))));
+    // A name that is not a token cannot be passed on; control bytes in a
+    // value (a CR or NUL among them) become spaces, as RFC 9110 5.5 asks.
+    const auto name = line.substr(0, colon);
+    if (name.empty() || !std::all_of(name.begin(), name.end(), is_token_char)) return;
+    std::string value(line.substr(colon + 1));
+    for (char& c : value)
+      if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) c = ' ';
+    answer.headers.emplace_back(std::string(name), std::string(trimmed(value)));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "pairing/request_records.h"
 #include "pairing/status_routes.h"
 #include "relay/error_response.h"
+#include "relay/http/json_body.h"
 #include "relay/http/plain_answers.h"
 #include "relay/relay_state.h"
 
@@ -29,21 +30,41 @@ std::string text_member(const nlohmann::json& answer, const char* key) {
   return it != answer.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-nlohmann::json body_as_json(const MainPcAnswer& answer) {
-  if (!answer.body_complete) return nlohmann::json::object();
-  auto value = nlohmann::json::parse(answer.body, nullptr, false);
-  return value.is_discarded() ? nlohmann::json::object() : value;
-}
-
 Response json_with_status(unsigned status, const nlohmann::json& value) {
   Response res{static_cast<boost::beast::http::status>(status), 11};
   res.set(boost::beast::http::field::content_type, "application/json");
-  res.body() = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // A 1xx, 204 or 304 answer cannot carry a body: it is passed on without.
+  const bool bodiless = status < 200 || status == 204 || status == 304;
+  if (!bodiless) res.body() = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   res.prepare_payload();
   return res;
 }
 
 }  // namespace
+
+std::variant<PairAnswer, Response> read_pair_answer(const MainPcAnswer& answer) {
+  // A body that is not JSON, or nests too deep to handle, counts as {}.
+  std::optional<nlohmann::json> parsed;
+  if (answer.body_complete) parsed = relay::http::parse_json_value(answer.body);
+  const nlohmann::json value = parsed ? std::move(*parsed) : nlohmann::json::object();
+  if (answer.status < 200 || answer.status > 299) return json_with_status(answer.status, value);
+
+  const auto kesta = value.is_object() ? value.find("kestaPc") : value.end();
+  if (!value.is_object() || kesta == value.end() || !kesta->is_boolean() || !kesta->get<bool>())
+    return error_response(
+        422, "NOT_A_KESTA_CODE",
+        "This code was made for a phone or a kitchen screen. On the main PC remove that device in Admin Control "
+        "\u2192 Devices, then choose Cashier PC (Vendaro) or Kitchen PC (Vendaro) and use the new code.");
+
+  PairAnswer out;
+  out.deviceId = text_member(value, "deviceId");
+  out.kind = text_member(value, "kind");
+  out.name = text_member(value, "name");
+  out.restaurantName = text_member(value, "restaurantName");
+  out.deviceToken = text_member(value, "deviceToken");
+  if (out.deviceToken.empty()) return error_response(502, "KESTA_ERROR", "The main PC did not send a device key.");
+  return out;
+}
 
 boost::asio::awaitable<Response> pair_with_main_pc(relay::http::StatePtr state, relay::http::Request,
                                                    nlohmann::json body) {
@@ -75,28 +96,19 @@ boost::asio::awaitable<Response> pair_with_main_pc(relay::http::StatePtr state, 
     co_return error_response(502, "MAIN_PC_UNREACHABLE",
                              "Cannot reach the main PC at " + *host + ":" + std::to_string(input.port) + " (" +
                                  failure->text + ").");
-  const auto& answer = std::get<MainPcAnswer>(result);
-  const nlohmann::json value = body_as_json(answer);
-  if (answer.status < 200 || answer.status > 299) co_return json_with_status(answer.status, value);
-
-  const auto kesta = value.is_object() ? value.find("kestaPc") : value.end();
-  if (!value.is_object() || kesta == value.end() || !kesta->is_boolean() || !kesta->get<bool>())
-    co_return error_response(
-        422, "NOT_A_KESTA_CODE",
-        "This code was made for a phone or a kitchen screen. On the main PC remove that device in Admin Control "
-        "\u2192 Devices, then choose Cashier PC (Vendaro) or Kitchen PC (Vendaro) and use the new code.");
+  auto read = read_pair_answer(std::get<MainPcAnswer>(result));
+  if (auto* refusal = std::get_if<Response>(&read)) co_return std::move(*refusal);
+  auto& fields = std::get<PairAnswer>(read);
 
   Pairing pairing;
   pairing.hosts = {*host};
   pairing.port = input.port;
   pairing.fingerprint = *fingerprint;
-  pairing.deviceId = text_member(value, "deviceId");
-  pairing.kind = text_member(value, "kind");
-  pairing.name = text_member(value, "name");
-  pairing.restaurantName = text_member(value, "restaurantName");
-  pairing.deviceToken = text_member(value, "deviceToken");
-  if (pairing.deviceToken.empty())
-    co_return error_response(502, "KESTA_ERROR", "The main PC did not send a device key.");
+  pairing.deviceId = std::move(fields.deviceId);
+  pairing.kind = std::move(fields.kind);
+  pairing.name = std::move(fields.name);
+  pairing.restaurantName = std::move(fields.restaurantName);
+  pairing.deviceToken = std::move(fields.deviceToken);
 
   if (auto error = save_pairing(state->data_dir, pairing))
     co_return error_response(500, "KESTA_SAVE_FAILED", "The pairing could not be saved on this PC: " + *error + ".");

@@ -129,6 +129,14 @@ std::optional<std::string> save_pairing(const std::filesystem::path& data_dir, c
   return std::nullopt;
 }
 
+std::optional<std::string> open_device_token(std::string_view token_protected) {
+  const auto sealed = text::parse_hex(token_protected);
+  if (!sealed || sealed->size() > 0xffffffffu) return std::nullopt;
+  auto token = platform::unprotect_data(*sealed);
+  if (!token || token->empty() || !text::is_valid_utf8(*token)) return std::nullopt;
+  return token;
+}
+
 std::shared_ptr<PairedMainPc> load_pairing(const std::filesystem::path& data_dir, const ClientHosts& hosts) {
   std::ifstream in(data_dir / "pairing.json", std::ios::binary);
   if (!in) return nullptr;
@@ -136,13 +144,10 @@ std::shared_ptr<PairedMainPc> load_pairing(const std::filesystem::path& data_dir
   if (in.bad()) return nullptr;
 
   auto record = parse_pairing_file(bytes);
-  if (!record) return nullptr;
-  const auto sealed = text::parse_hex(record->tokenProtected);
-  if (!sealed || sealed->size() > 0xffffffffu) return nullptr;
-  auto token = platform::unprotect_data(*sealed);
-  if (!token || !text::is_valid_utf8(*token)) return nullptr;
+  if (!record || record->hosts.empty()) return nullptr;
+  auto token = open_device_token(record->tokenProtected);
+  if (!token) return nullptr;
   record->deviceToken = std::move(*token);
-  if (record->deviceToken.empty() || record->hosts.empty()) return nullptr;
 
   auto client = build_main_pc_client(record->fingerprint, {}, hosts);
   auto* built = std::get_if<std::shared_ptr<MainPcClient>>(&client);

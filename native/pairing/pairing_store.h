@@ -17,6 +17,11 @@ namespace vendaro::pairing {
 // sentence on failure.
 std::optional<std::string> save_pairing(const std::filesystem::path& data_dir, const Pairing& pairing);
 
+// The device token that tokenProtected of pairing.json holds (hexadecimal
+// digits of the protected bytes), when this user on this PC protected it and
+// it is non-empty UTF-8.
+std::optional<std::string> open_device_token(std::string_view token_protected);
+
 // The stored pairing with its pinned client; null on any failure (silent).
 std::shared_ptr<PairedMainPc> load_pairing(const std::filesystem::path& data_dir, const ClientHosts& hosts = {});
 

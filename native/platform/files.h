@@ -27,6 +27,7 @@ std::optional<std::string> write_new_file(const std::filesystem::path& path, std
 // Makes `folder` (and its missing parents) for this user alone, and refuses
 // with "Permission denied" a folder, or a link to one, that another user
 // owns: whoever made it first could read or redirect what is saved there.
+// A folder of this user's that others may enter is closed to them.
 std::optional<std::string> make_private_folder(const std::filesystem::path& folder);
 
 // Makes a rename inside `folder` durable; failures are ignored (nothing

@@ -1,14 +1,13 @@
 #include <string_view>
 
 #include "printing/helper_runner.h"
+#include "relay/http/json_body.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 
 namespace vendaro::printing {
 
 namespace {
-
-constexpr int MAX_ANSWER_DEPTH = 128;
 
 // The last line that is not blank; a CR right before an LF ends the line too.
 std::optional<std::string_view> last_non_blank_line(std::string_view text) {
@@ -24,22 +23,6 @@ std::optional<std::string_view> last_non_blank_line(std::string_view text) {
   }
 }
 
-// Exactly one JSON value, nested at most 128 deep, then only JSON white space.
-std::optional<nlohmann::json> parse_one_value(std::string_view line) {
-  bool too_deep = false;
-  auto limit_depth = [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-    using E = nlohmann::json::parse_event_t;
-    if ((event == E::object_start || event == E::array_start) && depth >= MAX_ANSWER_DEPTH) {
-      too_deep = true;
-      return false;
-    }
-    return true;
-  };
-  auto value = nlohmann::json::parse(line.begin(), line.end(), limit_depth, /*allow_exceptions=*/false);
-  if (value.is_discarded() || too_deep) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 HelperResult read_helper_answer(const std::string& output) {
@@ -49,7 +32,7 @@ HelperResult read_helper_answer(const std::string& output) {
   if (!line) return HelperFailure{HELPER_NO_ANSWER};
   // A byte-order mark is not JSON white space (the parser would skip it).
   if (line->starts_with("\xEF\xBB\xBF")) return HelperFailure{HELPER_NO_ANSWER};
-  auto value = parse_one_value(*line);
+  auto value = relay::http::parse_json_value(*line);
   if (!value) return HelperFailure{HELPER_NO_ANSWER};
   if (value->is_object()) {
     auto error = value->find("error");

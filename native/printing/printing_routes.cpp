@@ -25,13 +25,14 @@ constexpr std::size_t MAX_PRINT_TEXT = 204'800;  // bytes of UTF-8
 constexpr std::size_t DOCUMENT_NAME_LIMIT = 80;  // Unicode scalar values
 constexpr const char* DEFAULT_DOCUMENT_NAME = "Tavolen bill";
 
-struct PrintInput {
-  std::optional<std::string> text;
-  bool test = false;
-  std::optional<std::string> document;
-};
+std::string_view query_of(const Request& request) {
+  std::string_view target = request.target();
+  auto mark = target.find('?');
+  return mark == std::string_view::npos ? std::string_view{} : target.substr(mark + 1);
+}
 
-// Strings may also be null (same as absent); `test` must be a boolean.
+}  // namespace
+
 std::variant<PrintInput, std::string> read_print_input(const nlohmann::json& value) {
   using relay::http::invalid_type;
   if (!value.is_object()) return invalid_type(value, "struct PrintInput");
@@ -48,14 +49,6 @@ std::variant<PrintInput, std::string> read_print_input(const nlohmann::json& val
   }
   return input;
 }
-
-std::string_view query_of(const Request& request) {
-  std::string_view target = request.target();
-  auto mark = target.find('?');
-  return mark == std::string_view::npos ? std::string_view{} : target.substr(mark + 1);
-}
-
-}  // namespace
 
 boost::asio::awaitable<Response> list_printers(PrintingPtr printing, StatePtr state, Request) {
   if (!printing->helper)

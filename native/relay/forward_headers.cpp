@@ -1,5 +1,9 @@
 #include "relay/forward_headers.h"
 
+#include <vector>
+
+#include <boost/beast/http/rfc7230.hpp>
+
 #include "text/letter_case.h"
 
 namespace vendaro::relay {
@@ -17,7 +21,7 @@ bool dropped_request_header(std::string_view name) {
     case 2: return text::equals_ignoring_ascii_case(name, "te");
     case 4: if (text::equals_ignoring_ascii_case(name, "host")) return true; break;
     case 6: if (text::equals_ignoring_ascii_case(name, "origin")) return true; break;
-    case 7: if (text::equals_ignoring_ascii_case(name, "referer") || text::equals_ignoring_ascii_case(name, "upgrade")) return true; break;
+    case 7: if (text::equals_ignoring_ascii_case(name, "referer") || text::equals_ignoring_ascii_case(name, "upgrade") || text::equals_ignoring_ascii_case(name, "trailer")) return true; break;
     case 10: if (text::equals_ignoring_ascii_case(name, "connection") || text::equals_ignoring_ascii_case(name, "keep-alive")) return true; break;
     case 14: if (text::equals_ignoring_ascii_case(name, "content-length") || text::equals_ignoring_ascii_case(name, "x-device-token")) return true; break;
     case 15: if (text::equals_ignoring_ascii_case(name, "accept-encoding")) return true; break;
@@ -38,10 +42,21 @@ bool dropped_answer_header(std::string_view name) {
 }
 
 pairing::HeaderList forwarded_request_headers(const http::bhttp::fields& fields) {
+  // The names a Connection header lists belong to this hop alone.
+  std::vector<std::string_view> hop_names;
+  for (auto it = fields.find(http::bhttp::field::connection);
+       it != fields.end() && it->name() == http::bhttp::field::connection; ++it)
+    for (const auto& token : http::bhttp::token_list{it->value()}) hop_names.emplace_back(token.data(), token.size());
+  const auto named_by_connection = [&hop_names](std::string_view name) {
+    for (const auto hop : hop_names)
+      if (text::equals_ignoring_ascii_case(name, hop)) return true;
+    return false;
+  };
   pairing::HeaderList out;
   for (const auto& field : fields) {
     const std::string_view name = field.name_string();
-    if (!dropped_request_header(name)) out.emplace_back(std::string(name), std::string(field.value()));
+    if (dropped_request_header(name) || named_by_connection(name)) continue;
+    out.emplace_back(std::string(name), std::string(field.value()));
   }
   return out;
 }

@@ -13,7 +13,8 @@ bool dropped_request_header(std::string_view name);
 // Framing headers and the main PC's own cross-origin headers.
 bool dropped_answer_header(std::string_view name);
 
-// The request's headers that pass, every value in the order received.
+// The request's headers that pass, every value in the order received; the
+// names its Connection header lists do not pass either.
 pairing::HeaderList forwarded_request_headers(const http::bhttp::fields& fields);
 
 }  // namespace vendaro::relay

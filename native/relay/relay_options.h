@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/net_adapters.h"
+#include "relay/http/server_limits.h"
 #include "relay/origins.h"
 
 namespace vendaro::relay {
@@ -32,6 +33,8 @@ struct RelayOptions {
   std::function<void(std::shared_ptr<RelayState>)> on_state;
   // Handed to the shared state when it is built.
   RescanSources rescan;
+  // What the HTTP server allows a client.
+  http::ServerLimits server_limits;
 };
 
 }  // namespace vendaro::relay

@@ -71,8 +71,9 @@ asio::awaitable<void> serve_relay(RelayService service, std::vector<asio::any_io
   }
   if (options.on_state) options.on_state(service.state);
   if (options.on_listening) options.on_listening(acceptor.local_endpoint().port());
-  auto ec = co_await http::serve_connections(acceptor, std::move(workers), std::move(service.routes),
-                                             std::move(service.state), acceptor.local_endpoint().port());
+  auto server = std::make_shared<http::Server>(options.server_limits, std::move(service.routes),
+                                              std::move(service.state), acceptor.local_endpoint().port());
+  auto ec = co_await http::serve_connections(acceptor, std::move(workers), std::move(server));
   if (ec) report_relay_stopped(platform::error_code_text(ec));
 }
 

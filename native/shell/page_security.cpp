@@ -1,5 +1,6 @@
 #include "shell/page_security.h"
 
+#include "text/hex.h"
 #include "text/letter_case.h"
 
 namespace vendaro::shell {
@@ -56,22 +57,7 @@ std::string asset_path_of(std::string_view url) {
   if (slash == std::string_view::npos) return "/";
   std::string_view path = rest.substr(slash);
   path = path.substr(0, path.find_first_of("?#"));
-  std::string decoded;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    auto hex = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
-    if (path[i] == '%' && i + 2 < path.size() && hex(path[i + 1]) >= 0 && hex(path[i + 2]) >= 0) {
-      decoded += static_cast<char>(hex(path[i + 1]) * 16 + hex(path[i + 2]));
-      i += 2;
-    } else {
-      decoded += path[i];
-    }
-  }
-  return decoded;
+  return text::percent_decode(path, /*plus_is_space=*/false);
 }
 
 }  // namespace vendaro::shell

@@ -26,4 +26,10 @@ std::size_t scalar_count(std::string_view utf8);
 // The first `count` scalar values of valid UTF-8.
 std::string_view first_scalars(std::string_view utf8, std::size_t count);
 
+// UTF-16 of UTF-8 text; each maximal ill-formed part becomes U+FFFD.
+std::u16string utf16_from_utf8(std::string_view utf8);
+
+// UTF-8 of UTF-16 text; an unpaired surrogate becomes U+FFFD.
+std::string utf8_from_utf16(std::u16string_view utf16);
+
 }  // namespace vendaro::text

@@ -63,6 +63,8 @@ std::optional<std::string> make_private_folder(const std::filesystem::path& fold
   if (::lstat(folder.c_str(), &link) != 0 || ::stat(folder.c_str(), &target) != 0) return last_os_error_text();
   if (!S_ISDIR(target.st_mode)) return os_error_text(ENOTDIR);
   if (!owned_by_this_user(link) || !owned_by_this_user(target)) return os_error_text(EACCES);
+  // Ours but open to others (made by hand, or by an older copy): closed.
+  if ((target.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return last_os_error_text();
   return std::nullopt;
 }
 

@@ -12,19 +12,13 @@
 #include <thread>
 #include <utility>
 
+#include "platform/windows/wide_text.h"
+
 namespace vendaro::platform {
 namespace {
 
 std::error_code last_error(DWORD code = GetLastError()) {
   return {static_cast<int>(code), std::system_category()};
-}
-
-std::wstring widen(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
 }
 
 // One argument, quoted so that CommandLineToArgvW gives it back unchanged.
@@ -334,7 +328,7 @@ std::optional<Child> spawn(const std::filesystem::path& program, const SpawnOpti
   append_program(command_line, program.native());
   for (const auto& arg : options.args) {
     command_line += L' ';
-    append_quoted(command_line, widen(arg));
+    append_quoted(command_line, windows::wide(arg));
   }
 
   // EXTENDED_STARTUPINFO_PRESENT carries the inherited-handle list.

@@ -19,4 +19,7 @@ bool limit_unacknowledged_data(std::intptr_t socket, std::chrono::milliseconds l
                       sizeof ms) == 0;
 }
 
+// Sockets are handles, limited only by memory.
+std::optional<std::size_t> open_descriptor_limit() { return std::nullopt; }
+
 }  // namespace vendaro::platform

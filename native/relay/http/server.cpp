@@ -5,6 +5,7 @@
 #include <optional>
 #include <chrono>
 #include <string>
+#include <tuple>
 #include <variant>
 
 #include <boost/asio/as_tuple.hpp>
@@ -15,15 +16,18 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include "relay/http/body_storage.h"
 #include "relay/http/cors.h"
+#include "relay/http/open_connections.h"
 #include "relay/http/json_body.h"
 #include "relay/http/plain_answers.h"
 
@@ -44,9 +48,16 @@ constexpr std::uint64_t DROPPED_BODY_LIMIT = 2'097'152;
 // Room for each read of a body: the buffer only grows when full, and a body
 // read into what the head left (512 bytes) took thousands of reads per MiB.
 constexpr std::size_t BODY_READ_SIZE = 64 * 1024;
+// Smaller bodies are not counted against the body memory: the cap on
+// connections bounds them.
+constexpr std::size_t COUNTED_BODY_MIN = 64 * 1024;
 
 constexpr auto LINGER_TIME = std::chrono::seconds(5);
 constexpr std::size_t LINGER_BYTES = 64 * 1024 * 1024;
+
+// How long the accepting loop waits before it looks for room again when
+// every connection is busy.
+constexpr auto FULL_PAUSE = std::chrono::milliseconds(50);
 
 auto nothrow = asio::as_tuple(use_awaitable);
 
@@ -58,41 +69,63 @@ struct PeerWatch : std::enable_shared_from_this<PeerWatch> {
   asio::cancellation_signal signal;
   std::uint64_t turn = 0;  // the request being watched
   bool watching = false, gone = false;
+  // The client's side ended, also when seen after the answer was made: the
+  // reactor tells of an end once, so the next read would not hear of it.
+  bool ended = false;
   char peeked = 0;
 };
 
-enum class BodyRead { ok, too_large, unreadable };
+// One connection being served.
+struct Connection {
+  beast::tcp_stream& stream;
+  Server& server;
+  std::shared_ptr<ConnectionWatch> limits;
+  std::shared_ptr<PeerWatch> peer;
+  beast::flat_buffer buffer;
 
-struct BodyOutcome {
-  BodyRead result = BodyRead::ok;
-  std::string description;
+  Connection(beast::tcp_stream& stream, Server& server)
+      : stream(stream),
+        server(server),
+        limits(server.connections.add(stream, server.limits)),
+        peer(std::make_shared<PeerWatch>()) {}
+  ~Connection() { limits->end(); }
 };
 
-asio::awaitable<BodyOutcome> read_body(beast::tcp_stream& stream, beast::flat_buffer& buffer,
-                                       bhttp::request_parser<bhttp::string_body>& parser, std::uint64_t limit) {
-  if (parser.is_done()) co_return BodyOutcome{};
-  if (auto length = parser.content_length(); length && *length > limit) co_return BodyOutcome{BodyRead::too_large, {}};
-  parser.body_limit(limit);
-  // A client that asked to wait (curl does for large bodies) sends the body
-  // only after this interim answer.
-  auto expect = parser.get().find(bhttp::field::expect);
-  if (expect != parser.get().end() && beast::iequals(expect->value(), "100-continue")) {
-    static constexpr std::string_view CONTINUE = "HTTP/1.1 100 Continue\r\n\r\n";
-    auto [wec, wn] = co_await asio::async_write(stream, asio::buffer(CONTINUE), nothrow);
-    if (wec) co_return BodyOutcome{BodyRead::unreadable, wec.message()};
+// One request on its way through, and what its answer needs of it once the
+// request itself has moved to its route.
+struct Exchange {
+  bhttp::request_parser<bhttp::string_body> parser;
+  bhttp::fields origin_only;  // for the cross-origin rules
+  bool is_head = false;
+  bool keep_alive = false;
+  bool decorate = true;
+  BodyBudget::Grant body_room;
+};
+
+using ConnectionCut = ConnectionWatch::Cut;
+
+// Drains what the client still sends (an unread body), so closing does not
+// reset the connection before it has read our answer.
+asio::awaitable<void> close_gracefully(Connection& c) {
+  c.limits->working();  // the linger has a limit of its own
+  error_code ignored;
+  c.stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  c.stream.expires_after(LINGER_TIME);
+  std::array<char, 16384> sink;
+  for (std::size_t drained = 0; drained < LINGER_BYTES;) {
+    auto [rec, rn] = co_await c.stream.async_read_some(asio::buffer(sink), nothrow);
+    if (rec) break;
+    drained += rn;
   }
-  // Trailers of a chunked body land among the fields; they are dropped.
-  const auto header_fields = std::distance(parser.get().begin(), parser.get().end());
-  const auto length = parser.content_length();
-  if (length && *length >= KEPT_BODY_MIN) parser.get().body() = take_body_storage(*length);
-  if (!length || *length > buffer.size()) buffer.reserve(BODY_READ_SIZE);
-  auto [ec, n] = co_await bhttp::async_read(stream, buffer, parser, nothrow);
-  buffer.shrink_to_fit();
-  if (ec == bhttp::error::body_limit) co_return BodyOutcome{BodyRead::too_large, {}};
-  if (ec) co_return BodyOutcome{BodyRead::unreadable, ec.message()};
-  auto& fields = parser.get().base();
-  for (auto it = std::next(fields.begin(), header_fields); it != fields.end();) it = fields.erase(it);
-  co_return BodyOutcome{};
+}
+
+// Answers a request that is not served and closes the connection.
+asio::awaitable<void> refuse(Connection& c, Response refusal) {
+  decorate_answer(bhttp::fields{}, refusal.base());
+  refusal.keep_alive(false);
+  c.limits->moving();
+  auto [wec, wn] = co_await bhttp::async_write(c.stream, refusal, nothrow);
+  if (!wec && c.limits->cut() == ConnectionCut::none) co_await close_gracefully(c);
 }
 
 // The answer to a request head the parser refused; none when the connection
@@ -104,18 +137,109 @@ std::optional<Response> refusal_of_head(const error_code& ec) {
   return plain_text(400, "Invalid request: " + ec.message());
 }
 
-// Drains what the client still sends (an unread body), so closing does not
-// reset the connection before it has read our answer.
-asio::awaitable<void> close_gracefully(beast::tcp_stream& stream) {
-  error_code ignored;
-  stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-  stream.expires_after(LINGER_TIME);
-  std::array<char, 16384> sink;
-  for (std::size_t drained = 0; drained < LINGER_BYTES;) {
-    auto [rec, rn] = co_await stream.async_read_some(asio::buffer(sink), nothrow);
-    if (rec) break;
-    drained += rn;
+// Reads the next request's head: its first byte within the idle limit, the
+// rest within the head limit. False when the connection is to end; a head
+// that is refused, or that came too slowly, has been answered.
+asio::awaitable<bool> read_head(Connection& c, Exchange& x) {
+  x.parser.header_limit(HEADER_LIMIT);
+  x.parser.body_limit(boost::none);  // each route sets its own before the body is read
+  c.limits->awaiting_request();
+  if (c.buffer.size() == 0) {
+    if (c.peer->ended) co_return false;
+    auto [ec, n] = co_await c.stream.async_read_some(c.buffer.prepare(beast::read_size(c.buffer, 65536)), nothrow);
+    c.buffer.commit(n);
+    if (ec || c.limits->cut() != ConnectionCut::none) co_return false;  // closed, idle too long or evicted
   }
+  c.limits->head_started();
+  auto [ec, n] = co_await bhttp::async_read_header(c.stream, c.buffer, x.parser, nothrow);
+  switch (c.limits->cut()) {
+    case ConnectionCut::evicted:
+      co_return false;
+    case ConnectionCut::timed_out:
+      co_await refuse(c, plain_text(408, "The request head did not arrive in time"));
+      co_return false;
+    case ConnectionCut::none:
+      break;
+  }
+  if (ec) {
+    if (auto refusal = refusal_of_head(ec)) co_await refuse(c, std::move(*refusal));
+    co_return false;
+  }
+  const auto& header = x.parser.get().base();
+  if (auto origin = header.find(bhttp::field::origin); origin != header.end())
+    x.origin_only.set(bhttp::field::origin, origin->value());
+  x.is_head = x.parser.get().method() == bhttp::verb::head;
+  x.keep_alive = x.parser.get().keep_alive();
+  co_return true;
+}
+
+// A head that leaves the request's end unclear or names its host twice: the
+// parser takes both, so they are refused here (and the connection closed, as
+// its next request cannot be found).
+std::optional<Response> framing_refusal(const bhttp::request_parser<bhttp::string_body>& parser) {
+  const auto& request = parser.get();
+  if (request.count(bhttp::field::host) > 1) return plain_text(400, "Invalid request: more than one Host header");
+  if (request.find(bhttp::field::transfer_encoding) == request.end()) return std::nullopt;
+  if (request.version() < 11)
+    return plain_text(400, "Invalid request: Transfer-Encoding in an HTTP/1.0 request");
+  // The parser takes a body as chunked only when chunked is the last coding;
+  // otherwise it would read none and take the body for the next request.
+  if (!parser.chunked())
+    return plain_text(400, "Invalid request: the body's length is unknown (chunked is not the last transfer coding)");
+  for (const auto& field : request.base()) {
+    if (field.name() != bhttp::field::transfer_encoding) continue;
+    for (const auto& coding : bhttp::token_list{field.value()})
+      if (!beast::iequals(coding, "chunked")) return plain_text(501, "Transfer coding not supported");
+  }
+  return std::nullopt;
+}
+
+enum class BodyRead { ok, too_large, unreadable };
+
+struct BodyOutcome {
+  BodyRead result = BodyRead::ok;
+  std::string description;
+};
+
+asio::awaitable<BodyOutcome> read_body(Connection& c, Exchange& x, std::uint64_t limit) {
+  auto& parser = x.parser;
+  if (parser.is_done()) co_return BodyOutcome{};
+  const auto length = parser.content_length();
+  if (length && *length > limit) co_return BodyOutcome{BodyRead::too_large, {}};
+  parser.body_limit(limit);
+  // Room in memory first: a chunked body may grow to the limit.
+  const std::uint64_t size = length ? *length : limit;
+  if (size >= COUNTED_BODY_MIN) {
+    c.limits->working();
+    x.body_room = co_await c.server.bodies.take(static_cast<std::size_t>(size));
+  }
+  // A client that asked to wait (curl does for large bodies) sends the body
+  // only after this interim answer.
+  auto expect = parser.get().find(bhttp::field::expect);
+  if (expect != parser.get().end() && beast::iequals(expect->value(), "100-continue")) {
+    static constexpr std::string_view CONTINUE = "HTTP/1.1 100 Continue\r\n\r\n";
+    c.limits->moving();
+    auto [wec, wn] = co_await asio::async_write(c.stream, asio::buffer(CONTINUE), nothrow);
+    if (wec) co_return BodyOutcome{BodyRead::unreadable, wec.message()};
+  }
+  // Trailers of a chunked body land among the fields (next to a field of the
+  // same name, not after the head's); the head's fields are put back.
+  std::optional<bhttp::fields> head_fields;
+  if (parser.chunked()) head_fields = parser.get().base();
+  if (length && *length >= KEPT_BODY_MIN) parser.get().body() = take_body_storage(*length);
+  if (!length || *length > c.buffer.size()) c.buffer.reserve(BODY_READ_SIZE);
+  error_code ec;
+  while (!parser.is_done() && !ec) {
+    c.limits->moving();  // the idle limit counts from each read
+    std::tie(ec, std::ignore) = co_await bhttp::async_read_some(c.stream, c.buffer, parser, nothrow);
+  }
+  c.buffer.shrink_to_fit();
+  if (c.limits->cut() != ConnectionCut::none)
+    co_return BodyOutcome{BodyRead::unreadable, "no part of the body arrived in time"};
+  if (ec == bhttp::error::body_limit) co_return BodyOutcome{BodyRead::too_large, {}};
+  if (ec) co_return BodyOutcome{BodyRead::unreadable, ec.message()};
+  if (head_fields) static_cast<bhttp::fields&>(parser.get()) = std::move(*head_fields);
+  co_return BodyOutcome{};
 }
 
 const Route* find_route(const RouteTable& table, std::string_view path, bhttp::verb method, bool* path_known) {
@@ -135,14 +259,17 @@ const Route* find_route(const RouteTable& table, std::string_view path, bhttp::v
 // read on the socket, not a second task: its first try also sees a close that
 // came with the request, and a pipelined request (data, not a close) leaves
 // it be.
-asio::awaitable<std::optional<Response>> run_watched(asio::ip::tcp::socket& socket, PeerWatch& watch,
-                                                     asio::awaitable<Response> work) {
+asio::awaitable<std::optional<Response>> run_watched(Connection& c, asio::awaitable<Response> work) {
+  c.limits->working();
+  auto& socket = c.stream.socket();
+  PeerWatch& watch = *c.peer;
   const std::uint64_t turn = ++watch.turn;
   watch.watching = true;
   socket.async_receive(asio::buffer(&watch.peeked, 1), asio::socket_base::message_peek,
                        [keep = watch.shared_from_this(), turn](error_code ec, std::size_t) {
-                         if (!keep->watching || keep->turn != turn) return;
                          if (!ec || ec == asio::error::operation_aborted) return;
+                         keep->ended = true;
+                         if (!keep->watching || keep->turn != turn) return;
                          keep->gone = true;
                          keep->signal.emit(asio::cancellation_type::terminal);
                        });
@@ -161,127 +288,101 @@ asio::awaitable<std::optional<Response>> run_watched(asio::ip::tcp::socket& sock
   co_return answer;
 }
 
-asio::awaitable<void> serve_requests(beast::tcp_stream& stream, std::shared_ptr<PeerWatch> watch,
-                                     std::shared_ptr<const RouteTable> table, StatePtr state,
-                                     std::uint16_t port);
-
-}  // namespace
-
-asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, std::shared_ptr<const RouteTable> table,
-                                       StatePtr state, std::uint16_t port) {
-  beast::tcp_stream stream(std::move(socket));
-  auto watch = std::make_shared<PeerWatch>();
-  // The watch, with its signal, outlives the task its slot is bound to.
-  co_await asio::co_spawn(co_await asio::this_coro::executor,
-                          serve_requests(stream, watch, std::move(table), std::move(state), port),
-                          asio::bind_cancellation_slot(watch->signal.slot(), use_awaitable));
+// A WebSocket upgrade: the route takes the connection over, or refuses.
+asio::awaitable<std::optional<Response>> answer_upgrade(Connection& c, Exchange& x, const Route& route) {
+  c.limits->working();
+  UpgradeConnection connection{c.stream, c.buffer,
+                               [&x](bhttp::fields& f) { decorate_answer(x.origin_only, f); }};
+  auto answer = co_await route.upgrade_handler(c.server.state, x.parser.release(), connection);
+  if (connection.taken) co_return std::nullopt;
+  x.keep_alive = false;
+  co_return answer;
 }
 
-namespace {
+// A route that takes a JSON body: declared as JSON, read and parsed first.
+asio::awaitable<std::optional<Response>> answer_json(Connection& c, Exchange& x, const Route& route) {
+  const auto& header = x.parser.get().base();
+  auto content_type = header.find(bhttp::field::content_type);
+  if (content_type == header.end() || !is_json_content_type(content_type->value()))
+    co_return unsupported_json_content_type();
+  auto body = co_await read_body(c, x, JSON_BODY_LIMIT);
+  if (body.result == BodyRead::too_large) co_return json_body_too_large();
+  if (body.result == BodyRead::unreadable) co_return json_body_unreadable(body.description);
+  auto parsed = parse_json_body(x.parser.get().body());
+  if (!parsed.value)
+    co_return parsed.wrong_shape ? json_body_mistyped(parsed.description) : json_body_malformed(parsed.description);
+  co_return co_await run_watched(c, route.json_handler(c.server.state, x.parser.release(), std::move(*parsed.value)));
+}
 
-asio::awaitable<void> serve_requests(beast::tcp_stream& stream, std::shared_ptr<PeerWatch> watch,
-                                     std::shared_ptr<const RouteTable> table, StatePtr state,
-                                     std::uint16_t port) {
-  beast::flat_buffer buffer;
+// A route that reads no body or a raw one, or the catch-all.
+asio::awaitable<std::optional<Response>> answer_plain(Connection& c, Exchange& x, const Route* route) {
+  const RouteTable& table = *c.server.table;
+  const bool is_fallback = route == nullptr;
+  const std::uint64_t limit = is_fallback ? table.fallback.body_limit
+                              : route->body == BodyKind::raw ? route->body_limit
+                                                              : DROPPED_BODY_LIMIT;
+  auto body = co_await read_body(c, x, limit);
+  if (body.result != BodyRead::ok) {
+    if (is_fallback) co_return table.fallback.body_rejected();
+    if (route->body == BodyKind::raw) co_return json_body_too_large();
+    x.keep_alive = false;  // the rest of the body is not read
+  }
+  Request request = x.parser.release();
+  if (route && route->body == BodyKind::none) request.body().clear();
+  const Handler& handler = is_fallback ? table.fallback.handler : route->handler;
+  co_return co_await run_watched(c, handler(c.server.state, std::move(request)));
+}
+
+// The answer to a request whose head was read: the cross-origin rules
+// first, then its route. None when the connection was handed over or the
+// client went away.
+asio::awaitable<std::optional<Response>> route_request(Connection& c, Exchange& x) {
+  const auto& request = x.parser.get();
+  if (request.method() == bhttp::verb::options) {
+    x.decorate = false;
+    co_return preflight_answer(request.base());
+  }
+  if (auto refusal = foreign_request_refusal(request.base(), c.server.port)) co_return refusal;
+  const std::string_view target = request.target();
+  bool path_known = false;
+  const Route* route = find_route(*c.server.table, target.substr(0, target.find('?')), request.method(), &path_known);
+  if (path_known && route == nullptr) co_return method_not_allowed();
+  if (route && route->upgrade_handler) co_return co_await answer_upgrade(c, x, *route);
+  if (route && route->body == BodyKind::json) co_return co_await answer_json(c, x, *route);
+  co_return co_await answer_plain(c, x, route);
+}
+
+// False when the connection is to end.
+asio::awaitable<bool> write_answer(Connection& c, Exchange& x, Response& answer) {
+  if (!x.parser.is_done()) x.keep_alive = false;
+  if (x.decorate) decorate_answer(x.origin_only, answer.base());
+  answer.keep_alive(x.keep_alive);
+  c.limits->moving();
+  error_code ec;
+  if (x.is_head) {
+    bhttp::response_serializer<bhttp::string_body> serializer(answer);
+    std::tie(ec, std::ignore) = co_await bhttp::async_write_header(c.stream, serializer, nothrow);
+  } else {
+    std::tie(ec, std::ignore) = co_await bhttp::async_write(c.stream, answer, nothrow);
+  }
+  co_return !ec && c.limits->cut() == ConnectionCut::none;
+}
+
+asio::awaitable<void> serve_requests(Connection& c) {
   for (;;) {
-    bhttp::request_parser<bhttp::string_body> parser;
-    parser.header_limit(HEADER_LIMIT);
-    parser.body_limit(boost::none);  // each route sets its own before the body is read
-    auto [ec, n] = co_await bhttp::async_read_header(stream, buffer, parser, nothrow);
-    if (ec) {
-      if (auto refusal = refusal_of_head(ec)) {
-        decorate_answer(bhttp::fields{}, refusal->base());
-        refusal->keep_alive(false);
-        auto [wec, wn] = co_await bhttp::async_write(stream, *refusal, nothrow);
-        if (!wec) co_await close_gracefully(stream);
-      }
-      co_return;
-    }
-
-    const auto& header = parser.get().base();
-    // The request moves to its handler; the cross-origin rules need its Origin after that.
-    bhttp::fields origin_only;
-    if (auto origin = header.find(bhttp::field::origin); origin != header.end())
-      origin_only.set(bhttp::field::origin, origin->value());
-    const bool is_head = parser.get().method() == bhttp::verb::head;
-    bool keep_alive = parser.get().keep_alive();
-    std::optional<Response> answer;
-    bool decorate = true;
-
-    std::string_view target = parser.get().target();
-    std::string_view path = target.substr(0, target.find('?'));
-
-    if (parser.get().method() == bhttp::verb::options) {
-      answer = preflight_answer(header);
-      decorate = false;
-    } else if (auto refusal = foreign_request_refusal(header, port)) {
-      answer = std::move(*refusal);
+    Exchange x;
+    if (!co_await read_head(c, x)) co_return;
+    std::optional<Response> answer = framing_refusal(x.parser);
+    if (answer) {
+      x.keep_alive = false;
     } else {
-      bool path_known = false;
-      const Route* route = find_route(*table, path, parser.get().method(), &path_known);
-      if (path_known && route == nullptr) {
-        answer = method_not_allowed();
-      } else if (route && route->upgrade_handler) {
-        UpgradeConnection connection{stream, buffer,
-                                     [&origin_only](bhttp::fields& f) { decorate_answer(origin_only, f); }};
-        answer = co_await route->upgrade_handler(state, parser.release(), connection);
-        if (connection.taken) co_return;
-        keep_alive = false;
-      } else if (route && route->body == BodyKind::json) {
-        auto content_type = header.find(bhttp::field::content_type);
-        if (content_type == header.end() || !is_json_content_type(content_type->value())) {
-          answer = unsupported_json_content_type();
-        } else {
-          auto body = co_await read_body(stream, buffer, parser, JSON_BODY_LIMIT);
-          if (body.result == BodyRead::too_large) {
-            answer = json_body_too_large();
-          } else if (body.result == BodyRead::unreadable) {
-            answer = json_body_unreadable(body.description);
-          } else {
-            auto parsed = parse_json_body(parser.get().body());
-            if (!parsed.value) {
-              answer = parsed.wrong_shape ? json_body_mistyped(parsed.description)
-                                          : json_body_malformed(parsed.description);
-            } else {
-              Request request = parser.release();
-              answer = co_await run_watched(stream.socket(), *watch,
-                                            route->json_handler(state, std::move(request), std::move(*parsed.value)));
-              if (!answer) co_return;
-            }
-          }
-        }
-      } else {
-        const bool is_fallback = route == nullptr;
-        const std::uint64_t limit = is_fallback ? table->fallback.body_limit
-                                    : route->body == BodyKind::raw ? route->body_limit
-                                                                    : DROPPED_BODY_LIMIT;
-        auto body = co_await read_body(stream, buffer, parser, limit);
-        if (body.result != BodyRead::ok && (is_fallback || route->body == BodyKind::raw)) {
-          answer = is_fallback ? table->fallback.body_rejected() : json_body_too_large();
-        } else {
-          if (body.result != BodyRead::ok) keep_alive = false;  // the rest of the body is not read
-          Request request = parser.release();
-          if (route && route->body == BodyKind::none) request.body().clear();
-          const Handler& handler = is_fallback ? table->fallback.handler : route->handler;
-          answer = co_await run_watched(stream.socket(), *watch, handler(state, std::move(request)));
-          if (!answer) co_return;
-        }
-      }
+      answer = co_await route_request(c, x);
+      if (!answer) co_return;
     }
-
-    if (!parser.is_done()) keep_alive = false;
-    if (decorate) decorate_answer(origin_only, answer->base());
-    answer->keep_alive(keep_alive);
-    if (is_head) {
-      bhttp::response_serializer<bhttp::string_body> serializer(*answer);
-      auto [wec, wn] = co_await bhttp::async_write_header(stream, serializer, nothrow);
-      if (wec) co_return;
-    } else {
-      auto [wec, wn] = co_await bhttp::async_write(stream, *answer, nothrow);
-      if (wec) co_return;
-    }
-    if (!keep_alive) {
-      co_await close_gracefully(stream);
+    x.body_room.reset();
+    if (!co_await write_answer(c, x, *answer)) co_return;
+    if (!x.keep_alive) {
+      co_await close_gracefully(c);
       co_return;
     }
   }
@@ -289,10 +390,26 @@ asio::awaitable<void> serve_requests(beast::tcp_stream& stream, std::shared_ptr<
 
 }  // namespace
 
+Server::Server(ServerLimits limits, std::shared_ptr<const RouteTable> table, StatePtr state, std::uint16_t port)
+    : limits(limits),
+      table(std::move(table)),
+      state(std::move(state)),
+      port(port),
+      connections(connection_cap(limits)),
+      bodies(limits.body_memory) {}
+
+asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, std::shared_ptr<Server> server) {
+  beast::tcp_stream stream(std::move(socket));
+  Connection c(stream, *server);
+  // The peer watch, with its signal, outlives the task its slot is bound to.
+  auto peer = c.peer;
+  co_await asio::co_spawn(co_await asio::this_coro::executor, serve_requests(c),
+                          asio::bind_cancellation_slot(peer->signal.slot(), use_awaitable));
+}
+
 asio::awaitable<error_code> serve_connections(asio::ip::tcp::acceptor& acceptor,
                                               std::vector<asio::any_io_executor> workers,
-                                              std::shared_ptr<const RouteTable> table, StatePtr state,
-                                              std::uint16_t port) {
+                                              std::shared_ptr<Server> server) {
   for (std::size_t turn = 0;; ++turn) {
     // Each connection's work, including a cancellation when its client goes
     // away, runs on its worker's one thread: Asio's cancellation slots are
@@ -304,8 +421,15 @@ asio::awaitable<error_code> serve_connections(asio::ip::tcp::acceptor& acceptor,
       // Answers are written whole; nothing is gained by holding them back.
       error_code ignored;
       socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-      asio::co_spawn(worker, serve_connection(std::move(socket), table, state, port),
+      server->connections.arriving();
+      asio::co_spawn(worker, serve_connection(std::move(socket), server),
                      [](std::exception_ptr) { /* a failed request ends only its own connection */ });
+      // Over the cap with every connection busy: the next ones wait in the
+      // listen queue until one ends or goes idle.
+      while (!server->connections.make_room()) {
+        asio::steady_timer pause(co_await asio::this_coro::executor, FULL_PAUSE);
+        co_await pause.async_wait(nothrow);
+      }
       continue;
     }
     if (ec == asio::error::connection_aborted || ec == asio::error::connection_reset ||

@@ -1,7 +1,10 @@
 // The command names, argument reading and save_csv_file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "app/commands/system_commands.h"
+#include "platform/os_error.h"
 #include "stand_in.h"
 
 namespace vendaro::app {
@@ -129,15 +132,20 @@ TEST(SaveCsvFile, RefusesRelativePathsAndOtherExtensions) {
 }
 
 TEST(SaveCsvFile, ReportsWhyTheFileCouldNotBeWritten) {
+#ifdef _WIN32
+  const int no_folder = ERROR_PATH_NOT_FOUND, is_folder = ERROR_ACCESS_DENIED;
+#else
+  const int no_folder = ENOENT, is_folder = EISDIR;
+#endif
   test::TempDir dir;
   auto reply = save_csv_file((dir.path() / "missing" / "sales.csv").string(), "x");
   EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(reply.error, "Could not save the file: No such file or directory (os error 2)");
+  EXPECT_EQ(reply.error, "Could not save the file: " + platform::os_error_text(no_folder));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
 
   std::filesystem::create_directory(dir.path() / "folder.csv");
   reply = save_csv_file((dir.path() / "folder.csv").string(), "x");
-  EXPECT_EQ(reply.error, "Could not save the file: Is a directory (os error 21)");
+  EXPECT_EQ(reply.error, "Could not save the file: " + platform::os_error_text(is_folder));
 }
 
 }  // namespace

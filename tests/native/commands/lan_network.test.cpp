@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commands/system_commands.h"
+#include "platform/os_error.h"
 #include "stand_in.h"
 
 namespace vendaro::app {
@@ -265,7 +266,7 @@ TEST(ElevatedCommands, ANonZeroExitMeansThePromptWasDeclined) {
 
 TEST(ElevatedCommands, WithoutPowerShellTheSystemTextIsTheAnswer) {
   test::EmptySearchPath nothing;
-  const std::string missing = "No such file or directory (os error 2)";
+  const std::string missing = platform::os_error_text(2);  // ENOENT, ERROR_FILE_NOT_FOUND
   EXPECT_EQ(check_lan_network(7443).error, missing);
   EXPECT_EQ(allow_lan_port(7443).error, missing);
   EXPECT_EQ(make_network_private("Wi-Fi").error, missing);

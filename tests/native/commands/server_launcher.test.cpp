@@ -2,9 +2,14 @@
 // launch step and the watchdog, against listeners the tests open on loopback.
 #include "app/main_pc_role/server_launcher.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os_error.h"
 #include "stand_in.h"
 
 namespace vendaro::app {
@@ -21,24 +27,42 @@ namespace {
 
 using namespace std::chrono_literals;
 
+#ifdef _WIN32
+using Socket = SOCKET;
+constexpr Socket NO_SOCKET = INVALID_SOCKET;
+void close_socket(Socket s) { ::closesocket(s); }
+const bool sockets_ready = [] {
+  WSADATA data;
+  return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}();
+#else
+using Socket = int;
+constexpr Socket NO_SOCKET = -1;
+void close_socket(Socket s) { ::close(s); }
+#endif
+
 // A loopback listener the test can stop and start again on the same port.
 class TestServer {
  public:
   TestServer() { EXPECT_TRUE(listen_on(0)); }
   ~TestServer() { stop(); }
   std::uint16_t port() const { return port_; }
-  bool running() const { return fd_ >= 0; }
+  bool running() const { return fd_ != NO_SOCKET; }
   void stop() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (fd_ != NO_SOCKET) close_socket(fd_);
+    fd_ = NO_SOCKET;
   }
   bool start() { return running() || listen_on(port_); }
 
  private:
   bool listen_on(std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+#ifndef _WIN32
+    // Windows lets a restarted listener bind at once; there this option
+    // would let two share the port.
     int yes = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -52,7 +76,7 @@ class TestServer {
     port_ = ntohs(address.sin_port);
     return true;
   }
-  int fd_ = -1;
+  Socket fd_ = NO_SOCKET;
   std::uint16_t port_ = 0;
 };
 
@@ -221,9 +245,11 @@ TEST(ServerExePath, FindsOnlyAFileBesideTheProgram) {
   EXPECT_FALSE(server_exe_path_beside(exe));  // a folder counts as absent
   std::filesystem::remove(dir.path() / "ovo-server.exe");
 
+#ifndef _WIN32
   std::filesystem::create_symlink(dir.path() / "gone", dir.path() / "ovo-server.exe");
   EXPECT_FALSE(server_exe_path_beside(exe));  // a link is followed
   std::filesystem::remove(dir.path() / "ovo-server.exe");
+#endif
 
   test::write_file(dir.path() / "ovo-server.exe", "");
   EXPECT_EQ(server_exe_path_beside(exe), dir.path() / "ovo-server.exe");
@@ -231,6 +257,23 @@ TEST(ServerExePath, FindsOnlyAFileBesideTheProgram) {
   EXPECT_FALSE(server_exe_path());
 }
 
+#ifdef _WIN32
+TEST(StartServerProgram, StartsItInItsOwnFolderWithoutArguments) {
+  test::StandIn server("ovo-server.exe", false);
+  EXPECT_EQ(start_server_program(server.program()), std::nullopt);
+  for (int i = 0; i < 500 && server.calls() == 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(server.calls(), 1);
+  EXPECT_EQ(server.args(), std::vector<std::string>{});
+  EXPECT_EQ(std::filesystem::path(server.working_folder()), server.program().parent_path());
+}
+
+TEST(StartServerProgram, AnswersTheSystemTextWhenItCannotStart) {
+  test::TempDir dir;
+  EXPECT_EQ(start_server_program(dir.path() / "ovo-server.exe"), platform::os_error_text(ERROR_FILE_NOT_FOUND));
+  test::write_file(dir.path() / "ovo-server.exe", "not a program");
+  EXPECT_EQ(start_server_program(dir.path() / "ovo-server.exe"), platform::os_error_text(ERROR_BAD_EXE_FORMAT));
+}
+#else
 TEST(StartServerProgram, StartsItDetachedInItsOwnFolder) {
   test::TempDir dir;
   const auto server = dir.path() / "ovo-server.exe";
@@ -258,6 +301,7 @@ TEST(StartServerProgram, AnswersTheSystemTextWhenItCannotStart) {
   test::write_file(dir.path() / "ovo-server.exe", "not a program");  // not executable
   EXPECT_EQ(start_server_program(dir.path() / "ovo-server.exe"), "Permission denied (os error 13)");
 }
+#endif
 
 TEST(LaunchStep, StartsTheServerOnlyWhenItIsSilentAndTheWatchdogWhenTheFileIsThere) {
   struct Case {
@@ -308,20 +352,18 @@ TEST(LaunchStep, StartsTheServerOnlyWhenItIsSilentAndTheWatchdogWhenTheFileIsThe
 }
 
 TEST(LaunchStep, StartsTheRealServerProgramBesideTheDesktopProgram) {
-  test::TempDir dir;
-  const auto server = dir.path() / "ovo-server.exe";
-  test::write_script(server, "touch started\n");
+  test::StandIn server_program("ovo-server.exe", false);
+  const auto server = server_program.program();
   TestServer silent;
   silent.stop();
   std::optional<std::filesystem::path> watched;
   LaunchSteps steps;
-  steps.find_server = [&] { return server_exe_path_beside(dir.path() / "ovo_desktop"); };
+  steps.find_server = [&] { return server_exe_path_beside(server.parent_path() / "ovo_desktop"); };
   steps.probe = [&] { return probe_server(silent.port(), 300ms); };
   steps.start_watchdog = [&](std::filesystem::path path) { watched = path; };
   launch_main_pc_role(steps);
-  for (int i = 0; i < 500 && !std::filesystem::exists(dir.path() / "started"); ++i)
-    std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "started"));
+  for (int i = 0; i < 500 && server_program.calls() == 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(server_program.calls(), 1);
   EXPECT_EQ(watched, server);
 }
 

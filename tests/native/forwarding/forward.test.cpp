@@ -12,6 +12,7 @@
 #include "relay/forward.h"
 #include "relay/forward_headers.h"
 #include "relay/relay_state.h"
+#include "support/eventually.h"
 #include "support/http_client.h"
 #include "support/main_pc_stand_in.h"
 #include "support/run_async.h"
@@ -68,6 +69,38 @@ TEST(ForwardBody, LimitIsExactOnPairedAndUnpairedStations) {
   auto unpaired_at_limit = http_request(unpaired.relay.port(), verb::post, "/api/v1/upload", {}, at_limit);
   EXPECT_EQ(unpaired_at_limit.result_int(), 503u);
   EXPECT_EQ(unpaired_at_limit.body(), NOT_PAIRED_503);
+}
+
+// Bodies held in memory are capped: past the cap the next one waits for
+// room (its body is not even read yet) and is forwarded once there is some.
+TEST(ForwardBody, BodiesPastTheMemoryCapWaitForRoom) {
+  const auto cert = make_cert();
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  MainPcStandIn main_pc(cert, [released](const ServedRequest& r) {
+    if (r.target == "/api/v1/first") released.wait_for(10s);
+    return ok(std::to_string(r.body.size()));
+  });
+  auto options = without_adapters();
+  options.server_limits.body_memory = 1'000'000;
+  Station station(options);
+  station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
+  const std::string body(800'000, 'b');
+  const auto post = [&](const char* target) {
+    return std::async(std::launch::async, [&, target] {
+      return http_request(station.relay.port(), verb::post, target, {}, body);
+    });
+  };
+  auto first = post("/api/v1/first");
+  ASSERT_TRUE(eventually([&] { return main_pc.requests().size() == 1; }));
+  auto second = post("/api/v1/second");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(main_pc.requests().size(), 1u);
+  release.set_value();
+  EXPECT_EQ(first.get().body(), "800000");
+  EXPECT_EQ(second.get().body(), "800000");
+  ASSERT_EQ(main_pc.requests().size(), 2u);
+  EXPECT_EQ(main_pc.requests()[1].target, "/api/v1/second");
 }
 
 TEST(ForwardRequest, TargetMethodAndBodyGoUpstreamUnchanged) {
@@ -181,6 +214,26 @@ TEST(ForwardHeaders, RequestFilterDropsBrowserAndHopHeadersAndAddsTheToken) {
   EXPECT_EQ(r.header("host"), "127.0.0.1:" + std::to_string(main_pc.port()));
 }
 
+// Headers the Connection header names are this hop's own.
+TEST(ForwardHeaders, NamesListedInConnectionStayWithTheRelay) {
+  const auto cert = make_cert();
+  MainPcStandIn main_pc(cert, [](const ServedRequest&) { return ok(); });
+  Station station;
+  station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
+  http_request(station.relay.port(), verb::get, "/api/v1/menu",
+               {{"Connection", "keep-alive, X-Hop-One"},
+                {"Connection", "x-hop-two"},
+                {"X-Hop-One", "1"},
+                {"X-HOP-TWO", "2"},
+                {"X-Kept", "3"},
+                {"Authorization", "Bearer session-1"}});
+  const auto r = main_pc.requests().at(0);
+  EXPECT_EQ(r.header_count("x-hop-one"), 0);
+  EXPECT_EQ(r.header_count("x-hop-two"), 0);
+  EXPECT_EQ(r.header("x-kept"), "3");
+  EXPECT_EQ(r.header("authorization"), "Bearer session-1");
+}
+
 TEST(ForwardHeaders, TrailersOfAChunkedRequestAreDropped) {
   const auto cert = make_cert();
   MainPcStandIn main_pc(cert, [](const ServedRequest&) { return ok(); });
@@ -189,14 +242,62 @@ TEST(ForwardHeaders, TrailersOfAChunkedRequestAreDropped) {
   const std::string request =
       "POST /api/v1/orders HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(station.relay.port()) +
       "\r\nContent-Type: application/json\r\n"
-      "Transfer-Encoding: chunked\r\nTrailer: X-Checksum\r\nConnection: close\r\n\r\n"
-      "5\r\n{\"a\":\r\n2\r\n1}\r\n0\r\nX-Checksum: abc\r\n\r\n";
+      "Transfer-Encoding: chunked\r\nTrailer: X-Checksum\r\nX-Last: kept\r\nConnection: close\r\n\r\n"
+      "5\r\n{\"a\":\r\n2\r\n1}\r\n0\r\nX-Checksum: abc\r\nContent-Type: text/forged\r\n\r\n";
   const auto answer = raw_exchange(station.relay.port(), request);
   EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
   const auto r = main_pc.requests().at(0);
   EXPECT_EQ(r.body, R"({"a":1})");
   EXPECT_EQ(r.header_count("x-checksum"), 0);
+  EXPECT_EQ(r.header_count("trailer"), 0);
+  // A trailer named like a field of the head is dropped too, and the head's
+  // own fields all stay.
+  EXPECT_EQ(r.header_count("content-type"), 1);
   EXPECT_EQ(r.header("content-type"), "application/json");
+  EXPECT_EQ(r.header("x-last"), "kept");
+}
+
+// A body whose end the relay cannot find is refused, not taken as the next
+// request: one request of the page must never reach the main PC as two.
+TEST(ForwardRequest, AnUnknownBodyLengthOrASecondHostIsRefused) {
+  const auto cert = make_cert();
+  MainPcStandIn main_pc(cert, [](const ServedRequest&) { return ok(); });
+  Station station;
+  station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
+  const auto port = station.relay.port();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  const std::string smuggled = "GET /api/v1/second HTTP/1.1\r\n" + host + "\r\n";
+  const struct {
+    const char* what;
+    std::string request;
+    const char* status_line;
+  } cases[] = {
+      {"gzip alone", "POST /api/v1/first HTTP/1.1\r\n" + host + "Transfer-Encoding: gzip\r\n\r\n" + smuggled,
+       "HTTP/1.1 400 "},
+      {"chunked then gzip",
+       "POST /api/v1/first HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked, gzip\r\n\r\n" + smuggled,
+       "HTTP/1.1 400 "},
+      {"gzip then chunked",
+       "POST /api/v1/first HTTP/1.1\r\n" + host + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           "0\r\n\r\n" + smuggled,
+       "HTTP/1.1 501 "},
+      {"gzip with a length",
+       "POST /api/v1/first HTTP/1.1\r\n" + host + "Transfer-Encoding: gzip\r\nContent-Length: " +
+           std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled,
+       "HTTP/1.1 400 "},
+      {"HTTP/1.0 and chunked",
+       "POST /api/v1/first HTTP/1.0\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled,
+       "HTTP/1.1 400 "},
+      {"two hosts", "GET /api/v1/first HTTP/1.1\r\n" + host + "Host: evil.example\r\n\r\n" + smuggled,
+       "HTTP/1.1 400 "},
+  };
+  for (const auto& c : cases) {
+    const auto answer = raw_exchange(port, c.request);
+    EXPECT_EQ(answer.rfind(c.status_line, 0), 0u) << c.what << ": " << answer;
+    // Answered once, and the connection closed after it.
+    EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << c.what << ": " << answer;
+  }
+  EXPECT_EQ(main_pc.requests().size(), 0u);
 }
 
 TEST(ForwardHeaders, EmptyDeviceTokenIsStillSent) {
@@ -249,7 +350,7 @@ TEST(ForwardHeaders, AnswerFilterKeepsOnlyTheRelaysCrossOriginHeaders) {
 TEST(ForwardHeaders, FilterTables) {
   using relay::dropped_answer_header;
   using relay::dropped_request_header;
-  for (const char* name : {"te", "Host", "origin", "Referer", "upgrade", "connection", "Keep-Alive",
+  for (const char* name : {"te", "Host", "origin", "Referer", "upgrade", "Trailer", "connection", "Keep-Alive",
                            "content-length", "X-Device-Token", "accept-encoding", "Transfer-Encoding", "sec-",
                            "Sec-WebSocket-Key", "proxy-", "Proxy-Connection"})
     EXPECT_TRUE(dropped_request_header(name)) << name;

@@ -75,7 +75,9 @@ TEST(LostAnswer, AWriteThatTimedOutIsNotSentToTheNextAddress) {
   const auto cert = make_cert();
   const std::vector<std::string> hosts{"127.0.0.2", "127.0.0.3"};
   const auto port = common_free_port(hosts);
-  MainPcStandIn slow(cert, [](const ServedRequest&) { return ServedAnswer{.delay = 1500ms}; }, hosts[0], port);
+  // Later than the stretched limit in every build.
+  MainPcStandIn slow(cert, [](const ServedRequest&) { return ServedAnswer{.delay = stretched(1500ms)}; }, hosts[0],
+                     port);
   MainPcStandIn second(cert, answer_or_cut, hosts[1], port);
   Station station;
   station.install(pairing_for(cert, hosts, port), false, {5s, stretched(400ms)});

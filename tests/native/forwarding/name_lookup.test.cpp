@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "pairing/connect_pinned.h"
+#include "support/test_certs.h"
+#include "support/tls_server.h"
 
 namespace vendaro::pairing {
 namespace {
@@ -52,8 +54,8 @@ TEST(NameLookup, ANameServerThatNeverAnswersFailsWithinTheConnectLimit) {
   auto result = boost::asio::co_spawn(
       io, connect_pinned("mainpc.example", 7443, make_pinned_config(std::string(64, 'a')), {500ms, 500ms}),
       boost::asio::use_future);
-  // The abandoned lookup keeps the context busy until the system gives up
-  // on it (3 s), so the answer is awaited on a thread of its own.
+  // The answer is awaited on a thread of its own, so a context held up by
+  // the lookup would show as a late answer.
   std::thread runner([&io] { io.run(); });
   const bool answered = result.wait_for(2500ms) == std::future_status::ready;
   const auto elapsed = std::chrono::steady_clock::now() - started;
@@ -66,6 +68,41 @@ TEST(NameLookup, ANameServerThatNeverAnswersFailsWithinTheConnectLimit) {
   EXPECT_EQ(failure.stage, ConnectFailure::Stage::connect);
   EXPECT_TRUE(failure.timed_out);
   EXPECT_EQ(failure.text, "no answer");
+}
+
+// One context with one thread, as each relay worker has: a lookup whose
+// name server never answers must not hold the lookups that come after it.
+TEST(NameLookup, ALookupThatHangsDoesNotHoldTheOthers) {
+  SilentNameServer name_server;
+  ASSERT_TRUE(name_server.bound());
+  const auto cert = test::make_cert();
+  test::TlsTestServer main_pc(cert);
+  boost::asio::io_context io;
+  const auto probe = [&](std::string host, std::uint16_t port, std::chrono::milliseconds limit) {
+    return boost::asio::co_spawn(
+        io,
+        [](std::string host, std::uint16_t port, std::chrono::milliseconds limit, std::string fingerprint)
+            -> boost::asio::awaitable<std::pair<bool, std::chrono::steady_clock::duration>> {
+          const auto started = std::chrono::steady_clock::now();
+          auto result = co_await connect_pinned(host, port, make_pinned_config(fingerprint), {limit, limit});
+          co_return std::pair{std::holds_alternative<std::unique_ptr<PinnedTlsStream>>(result),
+                              std::chrono::steady_clock::now() - started};
+        }(std::move(host), port, limit, cert.fingerprint),
+        boost::asio::use_future);
+  };
+  auto silent = probe("mainpc.example", 7443, 2000ms);
+  std::vector<std::future<std::pair<bool, std::chrono::steady_clock::duration>>> named;
+  // "localhost" comes from /etc/hosts at once, without a name server.
+  for (int i = 0; i < 10; ++i) named.push_back(probe("localhost", main_pc.port(), 6000ms));
+  std::thread runner([&io] { io.run(); });
+  for (auto& answer : named) {
+    ASSERT_EQ(answer.wait_for(4s), std::future_status::ready);
+    const auto [connected, took] = answer.get();
+    EXPECT_TRUE(connected);
+    EXPECT_LT(took, 1s);
+  }
+  EXPECT_FALSE(silent.get().first);
+  runner.join();
 }
 
 }  // namespace

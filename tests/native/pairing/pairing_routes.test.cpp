@@ -262,6 +262,14 @@ TEST_F(PairingRoutes, PairFailuresChangeNothing) {
       {"envelope", body({}), {400, {}, R"({"error":{"message":"Wrong code","code":"PAIRING_CODE_INVALID"}})"}, 400,
        R"({"error":{"code":"PAIRING_CODE_INVALID","message":"Wrong code"}})"},
       {"html", body({}), {409, {{"Content-Type", "text/html"}}, "<html>busy</html>"}, 409, "{}"},
+      // An answer that cannot carry a body is passed on without one.
+      {"not modified", body({}), {304, {}, ""}, 304, ""},
+      // Copying or writing a value this deep took the whole program down.
+      {"nested 100,000 deep", body({}),
+       {400, {}, std::string(100'000, '[') + std::string(100'000, ']')}, 400, "{}"},
+      {"nested 128 deep", body({}), {400, {}, std::string(128, '[') + std::string(128, ']')}, 400,
+       std::string(128, '[') + std::string(128, ']')},
+      {"nested 129 deep", body({}), {400, {}, std::string(129, '[') + std::string(129, ']')}, 400, "{}"},
       {"not json", body({}), {200, {}, "paired!"}, 422, error_body("NOT_A_KESTA_CODE", NOT_KESTA)},
       {"kestaPc text", body({}), {200, {}, R"({"kestaPc":"true","deviceToken":"t"})"}, 422,
        error_body("NOT_A_KESTA_CODE", NOT_KESTA)},

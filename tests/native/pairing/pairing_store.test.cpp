@@ -237,6 +237,14 @@ TEST_F(PairingStore, APlantedLinkOrAForeignFolderIsNeverWrittenThrough) {
   ASSERT_EQ(::stat(made.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 
+  // One of ours that others could read or write is closed to them.
+  for (const unsigned loose : {0755u, 0777u, 0711u}) {
+    ASSERT_EQ(::chmod(made.c_str(), loose), 0);
+    ASSERT_EQ(save_pairing(made, sample()), std::nullopt);
+    ASSERT_EQ(::stat(made.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << std::oct << loose;
+  }
+
   if (::geteuid() != 0) GTEST_SKIP() << "only root can hand a folder to another user";
   const auto foreign = data_.path() / "foreign";
   std::filesystem::create_directory(foreign);

@@ -1,4 +1,12 @@
 // The relay's HTTP behaviour against a real relay on loopback.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <future>
 #include <string>
@@ -172,6 +180,14 @@ TEST_F(RelayHttp, JsonBodiesAreCheckedBeforeTheRouteRuns) {
   auto malformed = put(R"({"mode":)", json);
   EXPECT_EQ(malformed.result_int(), 400u);
   EXPECT_EQ(malformed.body().rfind("Failed to parse the request body as JSON: ", 0), 0u) << malformed.body();
+
+  // Nesting past 128 is refused like a syntax fault; 128 deep is read.
+  auto deep = put(std::string(129, '[') + std::string(129, ']'), json);
+  EXPECT_EQ(deep.result_int(), 400u);
+  EXPECT_EQ(deep.body(), "Failed to parse the request body as JSON: recursion limit exceeded");
+  EXPECT_EQ(put(std::string(128, '[') + std::string(128, ']'), json).result_int(), 422u);
+  auto very_deep = put(std::string(1'000'000, '['), json);
+  EXPECT_EQ(very_deep.result_int(), 400u);
 
   auto repeated = put(R"({"mode":"main","mode":"local"})", json);
   EXPECT_EQ(repeated.result_int(), 422u);
@@ -406,6 +422,194 @@ TEST(RelayHttpContinue, AClientThatWaitsForContinueGetsIt) {
   while (!ec) rest.append(chunk, socket.read_some(asio::buffer(chunk), ec));
   EXPECT_NE(rest.find("400 Bad Request"), std::string::npos) << rest;
   EXPECT_NE(rest.find("Failed to parse the request body as JSON"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A raw connection to the relay that has sent `bytes`.
+std::unique_ptr<asio::ip::tcp::socket> open_with(asio::io_context& io, std::uint16_t port, const std::string& bytes) {
+  auto socket = std::make_unique<asio::ip::tcp::socket>(io);
+  socket->connect({asio::ip::make_address("127.0.0.1"), port});
+  if (!bytes.empty()) asio::write(*socket, asio::buffer(bytes));
+  return socket;
+}
+
+// Reads until the relay closes the connection; what came, and when it closed
+// (counted from `since`). Gives up after `limit`.
+std::pair<std::string, std::chrono::steady_clock::duration> read_until_closed(
+    asio::ip::tcp::socket& socket, std::chrono::steady_clock::time_point since, std::chrono::milliseconds limit) {
+  std::string out;
+  socket.non_blocking(true);
+  const auto give_up = since + limit;
+  char chunk[4096];
+  for (;;) {
+    boost::system::error_code ec;
+    const std::size_t n = socket.read_some(asio::buffer(chunk), ec);
+    out.append(chunk, n);
+    if (ec == asio::error::would_block) {
+      if (std::chrono::steady_clock::now() > give_up) return {out, std::chrono::steady_clock::duration::max()};
+      std::this_thread::sleep_for(5ms);
+      continue;
+    }
+    if (ec) return {out, std::chrono::steady_clock::now() - since};
+  }
+}
+
+std::string status_request(std::uint16_t port) {
+  return "GET /kesta/status HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+}
+
+vendaro::relay::RelayOptions with_limits(vendaro::relay::http::ServerLimits limits) {
+  vendaro::relay::RelayOptions options;
+  options.server_limits = limits;
+  return options;
+}
+
+TEST(RelayLimits, AKeptConnectionIsClosedAfterItsIdleLimit) {
+  TempDir dir;
+  RunningRelay relay(dir.path(), with_limits({.head = 300ms, .idle = 600ms}));
+  asio::io_context io;
+  auto socket = open_with(io, relay.port(), status_request(relay.port()));
+  boost::beast::flat_buffer buffer;
+  boost::beast::http::response<boost::beast::http::string_body> answer;
+  boost::beast::http::read(*socket, buffer, answer);
+  const auto answered = std::chrono::steady_clock::now();
+  ASSERT_EQ(answer.body(), R"({"paired":false})");
+  const auto [rest, closed_after] = read_until_closed(*socket, answered, 5000ms);
+  EXPECT_EQ(rest, "");
+  EXPECT_GE(closed_after, 550ms);
+  EXPECT_LT(closed_after, 1500ms);
+
+  // A connection that never sends a byte has the same limit.
+  const auto opened = std::chrono::steady_clock::now();
+  auto silent = open_with(io, relay.port(), "");
+  const auto [nothing, silent_closed_after] = read_until_closed(*silent, opened, 5000ms);
+  EXPECT_EQ(nothing, "");
+  EXPECT_GE(silent_closed_after, 550ms);
+  EXPECT_LT(silent_closed_after, 1500ms);
+}
+
+TEST(RelayLimits, AHeadThatComesTooSlowlyIsAnswered408) {
+  TempDir dir;
+  RunningRelay relay(dir.path(), with_limits({.head = 400ms, .idle = 5000ms}));
+  asio::io_context io;
+  const auto started = std::chrono::steady_clock::now();
+  auto socket = open_with(io, relay.port(), "GET /kesta/status HTTP/1.1\r\n");
+  // Bytes that keep coming do not stretch the limit.
+  for (int i = 0; i < 3; ++i) {
+    std::this_thread::sleep_for(100ms);
+    boost::system::error_code ignored;
+    asio::write(*socket, asio::buffer("X-Slow: 1\r\n", 11), ignored);
+  }
+  const auto [answer, closed_after] = read_until_closed(*socket, started, 5000ms);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 408 ", 0), 0u) << answer;
+  EXPECT_GE(closed_after, 350ms);
+  EXPECT_LT(closed_after, 1500ms);
+}
+
+// 300 clients that send a byte now and then, or nothing, from a process of
+// their own, while the relay's process may open only 256 descriptors: a
+// normal request is still answered at once.
+TEST(RelayLimits, SlowClientsDoNotKeepANormalRequestOut) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 256;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  struct Restore {
+    rlimit saved;
+    ~Restore() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+  } restore{saved};
+
+  TempDir dir;
+  RunningRelay relay(dir.path());
+  const std::string head = status_request(relay.port());
+  int ready[2], stop[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(stop), 0);
+  const pid_t clients = ::fork();
+  ASSERT_GE(clients, 0);
+  if (clients == 0) {
+    // Only system calls from here on.
+    ::close(ready[0]);
+    ::close(stop[1]);
+    rlimit many = saved;
+    ::setrlimit(RLIMIT_NOFILE, &many);
+    int fds[300];
+    sockaddr_in relay_address{};
+    relay_address.sin_family = AF_INET;
+    relay_address.sin_port = htons(relay.port());
+    relay_address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 300; ++i) {
+      fds[i] = ::socket(AF_INET, SOCK_STREAM, 0);
+      ::connect(fds[i], reinterpret_cast<const sockaddr*>(&relay_address), sizeof relay_address);
+      if (i % 2) ::send(fds[i], head.data(), static_cast<std::size_t>(1 + i % 20), MSG_NOSIGNAL);
+    }
+    (void)!::write(ready[1], "r", 1);
+    for (;;) {
+      pollfd wait_for_stop{stop[0], POLLIN, 0};
+      if (::poll(&wait_for_stop, 1, 1000) != 0) ::_exit(0);
+      for (int i = 1; i < 300; i += 2) ::send(fds[i], "X", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+  }
+  ::close(ready[1]);
+  ::close(stop[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  std::this_thread::sleep_for(200ms);
+  for (int round = 0; round < 3; ++round) {
+    const auto started = std::chrono::steady_clock::now();
+    auto answered = std::async(std::launch::async, [&] {
+      return http_request(relay.port(), verb::get, "/kesta/status").result_int();
+    });
+    const bool in_time = answered.wait_for(1s) == std::future_status::ready;
+    EXPECT_TRUE(in_time) << "round " << round;
+    EXPECT_EQ(answered.get(), 200u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    std::this_thread::sleep_for(300ms);
+  }
+  ::close(stop[1]);
+  ::waitpid(clients, nullptr, 0);
+}
+
+// At the cap the connection idle the longest makes room; one whose request
+// is on its way (a body still arriving) is left alone.
+TEST(RelayLimits, AtTheCapTheOldestIdleConnectionMakesRoom) {
+  TempDir dir;
+  RunningRelay relay(dir.path(), with_limits({.connections = 4}));
+  asio::io_context io;
+  const std::string body(100'000, 'x');
+  auto uploading = open_with(io, relay.port(),
+                             "POST /api/v1/upload HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(relay.port()) +
+                                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                                 body.substr(0, 1000));
+  std::this_thread::sleep_for(50ms);
+  std::vector<std::unique_ptr<asio::ip::tcp::socket>> idle;
+  for (int i = 0; i < 3; ++i) {
+    idle.push_back(open_with(io, relay.port(), ""));
+    std::this_thread::sleep_for(50ms);
+  }
+  // A fifth: the first idle one goes.
+  auto fifth = open_with(io, relay.port(), status_request(relay.port()));
+  const auto [oldest_got, oldest_closed] = read_until_closed(*idle[0], std::chrono::steady_clock::now(), 2000ms);
+  EXPECT_EQ(oldest_got, "");
+  EXPECT_LT(oldest_closed, 1500ms);
+  boost::beast::flat_buffer buffer;
+  boost::beast::http::response<boost::beast::http::string_body> answer;
+  boost::beast::http::read(*fifth, buffer, answer);
+  EXPECT_EQ(answer.result_int(), 200u);
+  // The upload goes on to its answer.
+  asio::write(*uploading, asio::buffer(body.substr(1000)));
+  boost::beast::flat_buffer upload_buffer;
+  boost::beast::http::response<boost::beast::http::string_body> upload_answer;
+  boost::beast::http::read(*uploading, upload_buffer, upload_answer);
+  EXPECT_EQ(upload_answer.result_int(), 503u);
+  EXPECT_EQ(upload_answer.body(), kNotPaired);
 }
 
 }  // namespace

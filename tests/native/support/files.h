@@ -1,8 +1,6 @@
 #pragma once
 // Whole files and executable scripts for tests (header-only, so test folders
 // that do not link the support library can use it too).
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,11 +20,15 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
   out << bytes;
 }
 
+#ifndef _WIN32
 // A /bin/sh script with that body, executable.
 inline std::filesystem::path write_script(const std::filesystem::path& path, const std::string& body) {
   write_file(path, "#!/bin/sh\n" + body);
-  ::chmod(path.c_str(), 0755);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                         std::filesystem::perms::others_exec);
   return path;
 }
+#endif
 
 }  // namespace vendaro::test

@@ -58,5 +58,44 @@ TEST(Hex, EveryByteRoundTripsAndOnlyDigitPairsParse) {
   for (const char* bad : {"a", "abc", "0g", " 0", "+1"}) EXPECT_EQ(parse_hex(bad), std::nullopt) << bad;
 }
 
+TEST(Hex, PercentDecodingTakesOnlyWholeEscapes) {
+  struct Case {
+    const char* in;
+    bool plus_is_space;
+    std::string out;
+  } cases[] = {
+      {"a%2Fb%2fc", false, "a/b/c"},
+      {"%00x", false, std::string("\0x", 2)},
+      {"%", false, "%"},
+      {"%4", false, "%4"},
+      {"%4g%zz", false, "%4g%zz"},
+      {"100%", false, "100%"},
+      {"a+b%2B", false, "a+b+"},
+      {"a+b%2B", true, "a b+"},
+      {"%E2%82%AC", true, "\xE2\x82\xAC"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(percent_decode(c.in, c.plus_is_space), c.out) << c.in;
+}
+
+TEST(Utf16, ConvertsBothWaysAndReplacesWhatCannotBeConverted) {
+  EXPECT_EQ(utf16_from_utf8("Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8D\x95"), u"Caf\u00E9 \u20AC \U0001F355");
+  EXPECT_EQ(utf16_from_utf8(""), u"");
+  EXPECT_EQ(utf16_from_utf8("a\xFF" "b\xE2\x82"), u"a\uFFFDb\uFFFD");
+  EXPECT_EQ(utf16_from_utf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
+  EXPECT_EQ(utf8_from_utf16(u"Caf\u00E9 \U0001F355"), "Caf\xC3\xA9 \xF0\x9F\x8D\x95");
+  const char16_t lone_high[] = {u'a', 0xD83C, u'b', 0};
+  const char16_t lone_low[] = {0xDF55, 0};
+  const char16_t reversed[] = {0xDF55, 0xD83C, 0};
+  EXPECT_EQ(utf8_from_utf16(lone_high), "a" + R + "b");
+  EXPECT_EQ(utf8_from_utf16(lone_low), R);
+  EXPECT_EQ(utf8_from_utf16(reversed), R + R);
+  EXPECT_EQ(utf8_from_utf16(std::u16string_view(u"x\0y", 3)), std::string("x\0y", 3));
+  // Every scalar value survives the round trip.
+  std::string all;
+  for (char32_t c = 0; c <= 0x10FFFF; c += (c < 0x800 ? 1 : 97))
+    if (c < 0xD800 || c > 0xDFFF) append_utf8(all, c);
+  EXPECT_EQ(utf8_from_utf16(utf16_from_utf8(all)), all);
+}
+
 }  // namespace
 }  // namespace vendaro::text

@@ -1,0 +1,113 @@
+#pragma once
+// The relay's open connections: the time limits of each phase of a
+// connection's life, and the cap on how many are open at once, above which
+// the connection idle the longest is closed to make room.
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+
+#include "relay/http/server_limits.h"
+
+namespace vendaro::relay::http {
+
+class ConnectionWatch;
+
+// The cap of open connections for the limits (their own, or one from the
+// process's descriptor limit that leaves room for the main-PC connections
+// and files beside them).
+std::size_t connection_cap(const ServerLimits& limits);
+
+// Shared by the accepting loop and every worker thread.
+class OpenConnections {
+ public:
+  explicit OpenConnections(std::size_t cap) : cap_(cap) {}
+  OpenConnections(const OpenConnections&) = delete;
+  OpenConnections& operator=(const OpenConnections&) = delete;
+
+  // The accepting loop took a connection, which add() registers soon.
+  void arriving();
+
+  // Called by the accepting loop after each accept. Over the cap, tells the
+  // connections idle the longest to close (their slots free soon). False
+  // when still over the cap because every other connection is busy: take no
+  // more until asked again a little later.
+  bool make_room();
+
+  // Registers a connection served on the calling thread's executor; its
+  // watch leaves again with end().
+  std::shared_ptr<ConnectionWatch> add(boost::beast::tcp_stream& stream, const ServerLimits& limits);
+
+  std::size_t open() const;
+
+ private:
+  friend class ConnectionWatch;
+  void remove(ConnectionWatch& watch);
+  void eviction_refused(ConnectionWatch& watch);
+
+  const std::size_t cap_;
+  mutable std::mutex mutex_;
+  std::vector<ConnectionWatch*> open_;
+  std::size_t arriving_ = 0;  // accepted, not registered yet
+  std::size_t closing_ = 0;   // told to close, not gone yet
+};
+
+// One connection's limits. Its methods run on the connection's own thread,
+// except that the accepting loop reads whether it is idle (and since when).
+// A limit that runs out, or an eviction, cancels what the connection waits
+// for on its socket; cut() then says why.
+class ConnectionWatch : public std::enable_shared_from_this<ConnectionWatch> {
+ public:
+  enum class Cut { none, timed_out, evicted };
+
+  ConnectionWatch(OpenConnections& registry, boost::beast::tcp_stream& stream, const ServerLimits& limits);
+  ~ConnectionWatch();
+  ConnectionWatch(const ConnectionWatch&) = delete;
+  ConnectionWatch& operator=(const ConnectionWatch&) = delete;
+
+  // Waiting for the next request's first byte: idle limit, may be evicted.
+  void awaiting_request();
+  // The first byte of a request came: the whole head within the head limit.
+  void head_started();
+  // Reading a body or writing an answer: the idle limit from each move.
+  void moving();
+  // A route works on the request: no limit, not evicted.
+  void working();
+  // The connection is done (or handed over): nothing is cancelled any more.
+  void end();
+
+  Cut cut() const { return cut_; }
+
+ private:
+  friend class OpenConnections;
+  using Clock = std::chrono::steady_clock;
+  void set_deadline(Clock::time_point deadline);
+  void arm(Clock::time_point now);
+  void on_timer();
+  void evict();
+
+  OpenConnections& registry_;
+  boost::beast::tcp_stream* stream_;
+  const ServerLimits limits_;
+  // How often the timer looks at the deadline at most: it is armed at the
+  // deadline or this long from now, whichever comes first, so setting a
+  // deadline (once per phase) never touches the timer.
+  const std::chrono::milliseconds check_every_;
+  boost::asio::steady_timer timer_;
+  Clock::time_point deadline_ = Clock::time_point::max();
+  bool armed_ = false;
+  Cut cut_ = Cut::none;
+  // Read by the accepting loop.
+  std::atomic<bool> idle_{true};
+  std::atomic<Clock::rep> idle_since_;
+  bool evicting_ = false;  // under the registry's mutex
+  bool ended_ = false;
+};
+
+}  // namespace vendaro::relay::http
