@@ -9,8 +9,8 @@ import { loadMergeable, mergeTables } from './api';
 import { candidateLine, mergeMatches, mergeSumLine, openedEntry, toggleTicked } from './rules';
 
 /**
- * Ticks tables whose orders are to be billed together. The opened order is
- * ticked from the start and not listed again: the list holds the other tables.
+ * Ticks tables whose orders are to be billed together. The opened order heads
+ * the list, ticked from the start, and can be unticked like any other.
  */
 export function MergeTablesDialog({ order, onClose, onMerged }: { order: Order; onClose: () => void; onMerged: () => void }) {
   const [candidates, setCandidates] = useState<MergeCandidate[] | null>(null);
@@ -36,8 +36,8 @@ export function MergeTablesDialog({ order, onClose, onMerged }: { order: Order; 
 
   const all = candidates ?? [];
   const others = all.filter((c) => c.orderId !== order.id);
-  const shown = mergeMatches(others, search);
   const opened = openedEntry(order, all);
+  const shown = mergeMatches([opened, ...others], search);
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
