@@ -188,7 +188,7 @@ export function BillsPage({ refreshKey, onReports }: BillsPageProps) {
                     <td>
                       <BillPill status={b.status} />
                     </td>
-                    <td>{full?.customerName ?? ''}</td>
+                    <td className="bills-table__text">{full?.customerName ?? ''}</td>
                     <td>{full?.customerPhone ?? ''}</td>
                     <td>{billTime(b.createdAt)}</td>
                     <td className="bills-table__money">{formatMoney(b.totalMinor)}</td>
