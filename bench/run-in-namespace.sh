@@ -72,6 +72,12 @@ wrk.method = "POST"
 wrk.body = string.rep("x", 1048576)
 wrk.headers["Content-Type"] = "application/octet-stream"
 LUA
+# A till's everyday write: a small JSON body.
+cat > "$work/small-post.lua" <<'LUA'
+wrk.method = "POST"
+wrk.body = '{"kind":"in","amountMinor":50000,"note":"float"}'
+wrk.headers["Content-Type"] = "application/json"
+LUA
 
 # Prints "req/s p50_ms p99_ms" for one wrk run.
 measure() {  # url connections [script]
@@ -93,8 +99,9 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 failures=()
 printf '%-11s %5s | %-28s | %-28s | %-28s | %s\n' workload conns "direct req/s p50 p99 (ms)" \
   "relay req/s p50 p99 (ms)" "nginx proxy req/s p50 p99" "relay/nginx"
-for workload in get post; do
+for workload in get small-post post; do
   script=""; path=/api/v1/menu
+  [ $workload = small-post ] && script="$work/small-post.lua" && path=/api/v1/shifts/7/cash
   [ $workload = post ] && script="$work/post.lua" && path=/api/v1/upload
   for conns in 1 32; do
     declare -A results=()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # One command for the relay's figures, side by side in one run: a TLS main PC
 # (nginx, a fixed JSON answer) reached directly, through the relay, and
-# through nginx as a pooled reverse proxy (2 workers); small GETs and 1 MiB
-# POSTs on 1 and 32 connections (wrk, medians of interleaved runs); then the
+# through nginx as a pooled reverse proxy (2 workers); small GETs, small
+# POSTs and 1 MiB POSTs on 1 and 32 connections (wrk, medians of interleaved runs); then the
 # event-socket figures. Everything runs inside a network namespace of its own.
 #   bash bench/run.sh            (BENCH_SECONDS=4 BENCH_ROUNDS=3 by default)
 # A benchmark, not a test: nothing fails on a figure.

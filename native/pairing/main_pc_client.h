@@ -1,7 +1,6 @@
 #pragma once
 // The HTTPS client for the main PC: libcurl pinned to the pairing's
-// certificate fingerprint, driven by threads of its own per client so a
-// waiting request never holds a relay worker.
+// certificate fingerprint. A waiting request never holds a relay worker.
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -39,13 +38,21 @@ struct SendFailure {
   // connect: resolving, TCP, or the TLS handshake with the pin check.
   enum class Kind { connect, timeout, other } kind;
   std::string text;
+  // The request had gone out on a connection: the main PC may have acted on
+  // it although no answer came back.
+  bool may_have_arrived = false;
 };
 
 using MainPcResult = std::variant<MainPcAnswer, SendFailure>;
 
+// Whether a request whose answer was lost may be sent again. Any other
+// method is sent at most once: a payment, a bill or a cash move must not be
+// made twice because a connection broke.
+bool resend_is_safe(std::string_view method);
+
 // Data sent to the main PC and not acknowledged for this long fails the
 // connection (its address is gone); a slow answer is not affected. libcurl
-// then retries once on a fresh connection (up to the 5 s connect limit)
+// then retries a GET once on a fresh connection (up to the 5 s connect limit)
 // before the request fails and the rescan runs, so a main PC that moved is
 // answering again within about 13 s.
 inline constexpr std::chrono::milliseconds MAIN_PC_UNACKNOWLEDGED_LIMIT{7000};
@@ -75,21 +82,21 @@ class MainPcClient : public std::enable_shared_from_this<MainPcClient> {
 
   const std::string& fingerprint() const { return fingerprint_; }
 
-  struct Engine;
+  struct Lanes;
 
  private:
   friend std::variant<std::shared_ptr<MainPcClient>, std::string> build_main_pc_client(
       std::string_view, const MainPcClientLimits&, const ClientHosts&);
   MainPcClient() = default;
   std::string fingerprint_;
-  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<Lanes> lanes_;
 };
 
 // The client pinned to `fingerprint` (ASCII letters lower-cased), or the
 // build error as text. Proxies are read from the environment here. A caller
-// on one of `hosts` (the relay's worker contexts) sends and reads its answer
-// on that context's thread while it has no other transfer there; the client
-// must not outlive them.
+// on one of `hosts` (the relay's worker contexts, each run by one thread)
+// sends and reads its answer on that thread while the client has nothing
+// else in flight; other transfers run on the process's client threads.
 std::variant<std::shared_ptr<MainPcClient>, std::string> build_main_pc_client(
     std::string_view fingerprint, const MainPcClientLimits& limits = {}, const ClientHosts& hosts = {});
 

@@ -90,15 +90,16 @@ ForwardAnswer relay_answer(pairing::MainPcAnswer answer) {
   return out;
 }
 
-asio::awaitable<std::variant<ForwardAnswer, std::string>> forward_pass(PairedMainPc& paired, std::string_view method,
+asio::awaitable<std::variant<ForwardAnswer, PassFailure>> forward_pass(PairedMainPc& paired, std::string_view method,
                                                                        const pairing::HeaderList& headers,
                                                                        std::string_view target,
                                                                        std::shared_ptr<const std::string> body) {
-  std::string last_failure = "no address";
+  PassFailure failure{"no address"};
   const auto& hosts = paired.pairing.hosts;
   const std::size_t count = hosts.size();
-  if (count == 0 || !paired.client) co_return last_failure;
+  if (count == 0 || !paired.client) co_return failure;
   const std::size_t preferred = paired.preferred_host.load(std::memory_order_relaxed) % count;
+  const bool resendable = pairing::resend_is_safe(method);
 
   pairing::HeaderList with_token = headers;
   with_token.emplace_back("X-Device-Token", paired.pairing.deviceToken);
@@ -120,13 +121,14 @@ asio::awaitable<std::variant<ForwardAnswer, std::string>> forward_pass(PairedMai
       paired.preferred_host.store(i, std::memory_order_relaxed);
       co_return relay_answer(std::move(*answer));
     }
-    auto& failure = std::get<pairing::SendFailure>(result);
-    last_failure = std::move(failure.text);
+    auto& sent = std::get<pairing::SendFailure>(result);
+    failure.text = std::move(sent.text);
+    failure.final = sent.may_have_arrived && !resendable;
     // Only an address that could not be reached lets the next one try; any
     // other failure may have reached the main PC already.
-    if (failure.kind == pairing::SendFailure::Kind::other) break;
+    if (failure.final || sent.kind == pairing::SendFailure::Kind::other) break;
   }
-  co_return last_failure;
+  co_return failure;
 }
 
 asio::awaitable<http::Response> forward_to_main_pc(http::StatePtr state, http::Request request) {
@@ -143,7 +145,7 @@ asio::awaitable<http::Response> forward_to_main_pc(http::StatePtr state, http::R
   std::string last_failure;
   for (;;) {
     std::shared_ptr<PairedMainPc> paired;
-    std::variant<ForwardAnswer, std::string> outcome;
+    std::variant<ForwardAnswer, PassFailure> outcome;
     {
       auto slot = co_await state->main_pc.read();
       paired = *slot;
@@ -154,8 +156,9 @@ asio::awaitable<http::Response> forward_to_main_pc(http::StatePtr state, http::R
       if (answer->not_paired) co_await clear_refused_pairing(state, std::move(paired));
       co_return std::move(answer->response);
     }
-    last_failure = std::move(std::get<std::string>(outcome));
-    if (rescanned) break;
+    auto& failure = std::get<PassFailure>(outcome);
+    last_failure = std::move(failure.text);
+    if (failure.final || rescanned) break;
     rescanned = true;
     if (!co_await pairing::rediscover_main_pc(state, false)) break;
   }

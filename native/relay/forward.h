@@ -30,11 +30,19 @@ struct ForwardAnswer {
   bool not_paired = false;
 };
 
+// A pass that ended without an answer.
+struct PassFailure {
+  std::string text;  // the last attempt's
+  // The request may have reached the main PC and must not be sent again:
+  // not to the next address, and not after a rescan.
+  bool final = false;
+};
+
 // One pass over the paired addresses from the preferred one: the first
-// answer of any status, or the last failure's text. The caller holds read
-// access to the pairing slot throughout. `headers` have passed the request
-// filter; the device token is added here.
-boost::asio::awaitable<std::variant<ForwardAnswer, std::string>> forward_pass(
+// answer of any status, or the last failure. The caller holds read access to
+// the pairing slot throughout. `headers` have passed the request filter; the
+// device token is added here.
+boost::asio::awaitable<std::variant<ForwardAnswer, PassFailure>> forward_pass(
     pairing::PairedMainPc& paired, std::string_view method, const pairing::HeaderList& headers,
     std::string_view target, std::shared_ptr<const std::string> body);
 

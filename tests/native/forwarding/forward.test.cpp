@@ -354,8 +354,8 @@ TEST_F(ThreeAddresses, ConnectionClosedWithoutAnswerEndsThePass) {
   EXPECT_EQ(res.result_int(), 502u);
   EXPECT_NE(res.body().find("MAIN_PC_UNREACHABLE"), std::string::npos);
   EXPECT_EQ(host1.connections(), 0);
-  // One pass before the (empty) rescan and none after it.
-  EXPECT_GE(host0.requests().size(), 1u);
+  // Sent once: no second address, no second pass after the rescan.
+  EXPECT_EQ(host0.requests().size(), 1u);
 }
 
 TEST_F(ThreeAddresses, PinMismatchMovesOnToTheNextAddress) {

@@ -185,11 +185,13 @@ TEST(MainPcClient, FailureKinds) {
   {
     const auto failure = failure_of(send(client, {.url = url(test::refused_port())}));
     EXPECT_EQ(failure.kind, SendFailure::Kind::connect) << failure.text;
+    EXPECT_FALSE(failure.may_have_arrived);
   }
   {
     test::FullBacklogListener full;
     const auto failure = failure_of(send(client, {.url = url(full.port())}));
     EXPECT_EQ(failure.kind, SendFailure::Kind::timeout) << failure.text;
+    EXPECT_FALSE(failure.may_have_arrived);
   }
   {
     test::SilentServer silent;  // TLS never answers: the connect limit covers the handshake
@@ -197,26 +199,31 @@ TEST(MainPcClient, FailureKinds) {
     const auto failure = failure_of(send(client, {.url = url(silent.port())}));
     EXPECT_EQ(failure.kind, SendFailure::Kind::timeout) << failure.text;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms);
+    EXPECT_FALSE(failure.may_have_arrived);
   }
   {
     TlsTestServer slow(cert, [](const ServedRequest&) { return ServedAnswer{.delay = 3s}; });
     const auto failure = failure_of(send(client, {.url = url(slow.port())}));
     EXPECT_EQ(failure.kind, SendFailure::Kind::timeout) << failure.text;
+    EXPECT_TRUE(failure.may_have_arrived);
   }
   {
     TlsTestServer closing(cert, [](const ServedRequest&) { return ServedAnswer{.close_without_answer = true}; });
     const auto failure = failure_of(send(client, {.url = url(closing.port())}));
     EXPECT_EQ(failure.kind, SendFailure::Kind::other) << failure.text;
+    EXPECT_TRUE(failure.may_have_arrived);
   }
   {
     const auto failure = failure_of(send(client, {.url = "https://bad host:1/"}));
     EXPECT_EQ(failure.kind, SendFailure::Kind::other) << failure.text;
+    EXPECT_FALSE(failure.may_have_arrived);
   }
   {
     TlsTestServer server(cert);
     const auto failure =
         failure_of(send(client, {.url = url(server.port()), .headers = {{"X-Device-Token", "a\r\nb"}}}));
     EXPECT_EQ(failure.kind, SendFailure::Kind::other) << failure.text;
+    EXPECT_FALSE(failure.may_have_arrived);
     EXPECT_TRUE(server.requests().empty());
   }
 }
@@ -275,29 +282,57 @@ TEST(MainPcClient, ABurstKeepsItsConnectionsForTheNext) {
   EXPECT_EQ(server.connections(), first);
 }
 
+// Waits `limit` for the answer, then leaves; true when it left.
+bool abandon_after(const std::shared_ptr<MainPcClient>& client, const std::string& target,
+                   std::chrono::milliseconds limit) {
+  boost::asio::io_context io;
+  bool left = false;
+  boost::asio::co_spawn(
+      io,
+      [&]() -> boost::asio::awaitable<void> {
+        using namespace boost::asio::experimental::awaitable_operators;
+        boost::asio::steady_timer timer(io, limit);
+        auto first = co_await (client->send({.url = target}) || timer.async_wait(boost::asio::use_awaitable));
+        left = std::holds_alternative<std::monostate>(first);
+      },
+      boost::asio::detached);
+  io.run();
+  return left;
+}
+
 TEST(MainPcClient, AnAbandonedRequestEndsAtOnceAndTheClientGoesOn) {
   const auto cert = test::make_cert();
   TlsTestServer server(cert, [](const ServedRequest& r) {
     return ServedAnswer{.body = r.target, .delay = r.target == "/slow" ? 1500ms : 0ms};
   });
   auto client = client_for(cert.fingerprint);
-  boost::asio::io_context io;
-  bool timer_won = false;
   const auto started = std::chrono::steady_clock::now();
-  boost::asio::co_spawn(
-      io,
-      [&]() -> boost::asio::awaitable<void> {
-        using namespace boost::asio::experimental::awaitable_operators;
-        boost::asio::steady_timer timer(io, 200ms);
-        auto first = co_await (client->send({.url = url(server.port(), "/slow")}) ||
-                               timer.async_wait(boost::asio::use_awaitable));
-        timer_won = std::holds_alternative<std::monostate>(first);
-      },
-      boost::asio::detached);
-  io.run();
-  EXPECT_TRUE(timer_won);
+  EXPECT_TRUE(abandon_after(client, url(server.port(), "/slow"), 200ms));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
   EXPECT_EQ(answer_of(send(client, {.url = url(server.port(), "/fast")})).body, "/fast");
+}
+
+// libcurl closes a connect it gives up (time-out or cancel) without its close
+// callback, and the kernel gives the number to the next socket at once. Each
+// time, the next request on a fresh connection must be answered as if nothing
+// had happened.
+TEST(MainPcClient, AConnectGivenUpLeavesNothingBehindForTheNextRequest) {
+  const auto cert = test::make_cert();
+  TlsTestServer server(cert, [](const ServedRequest&) { return ServedAnswer{200, {{"Connection", "close"}}, "ok"}; });
+  test::FullBacklogListener full;
+  auto client = client_for(cert.fingerprint, {300ms, 5s, 90s});
+  for (const bool cancelled : {false, true}) {
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE((cancelled ? "cancelled, round " : "timed out, round ") + std::to_string(round));
+      if (cancelled)
+        EXPECT_TRUE(abandon_after(client, url(full.port()), 100ms));
+      else
+        EXPECT_EQ(failure_of(send(client, {.url = url(full.port())})).kind, SendFailure::Kind::timeout);
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_EQ(answer_of(send(client, {.url = url(server.port())})).body, "ok");
+      EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    }
+  }
 }
 
 // Callers on a worker's context share its lane (one at a time) and the

@@ -1,6 +1,7 @@
 // Callers that go away in the middle of forwarded requests and relayed event
-// sockets, from several threads at once. The relay must keep serving, and
-// under ThreadSanitizer no access may race.
+// sockets, from several threads at once. The relay must keep serving every
+// caller that stays, send nothing twice, and under ThreadSanitizer no access
+// may race.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -8,6 +9,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -55,14 +58,14 @@ void send_all(int fd, const std::string& bytes) {
   }
 }
 
-// Reads until the peer closes or the time runs out; true when an HTTP status
-// line arrived.
-bool read_some_answer(int fd, std::chrono::milliseconds limit) {
+// The status of the answer's first bytes, 0 when none came within the limit.
+int read_status(int fd, std::chrono::milliseconds limit) {
   timeval tv{static_cast<time_t>(limit.count() / 1000), static_cast<suseconds_t>((limit.count() % 1000) * 1000)};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   char buf[4096];
   const auto n = ::recv(fd, buf, sizeof buf, 0);
-  return n > 8 && std::string_view(buf, 8) == "HTTP/1.1";
+  if (n < 12 || std::string_view(buf, 9) != "HTTP/1.1 ") return 0;
+  return std::atoi(std::string(buf + 9, 3).c_str());
 }
 
 // One masked text frame from a client.
@@ -119,7 +122,7 @@ TEST_F(AbandonedRequests, RelayKeepsServingWhenCallersLeaveMidRequest) {
 
   constexpr int kClients = 6;
   constexpr int kEach = 200;
-  std::atomic<int> answered{0};
+  std::atomic<int> stayed{0}, answered{0};
   std::vector<std::thread> clients;
   for (int c = 0; c < kClients; ++c) {
     clients.emplace_back([&, c] {
@@ -128,14 +131,16 @@ TEST_F(AbandonedRequests, RelayKeepsServingWhenCallersLeaveMidRequest) {
         const int fd = connect_to(port);
         if (fd < 0) continue;
         const bool post = rng() % 2 == 0;
-        std::string request = std::string(post ? "POST" : "GET") + " /api/v1/orders?n=" + std::to_string(i) +
-                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer s\r\n";
+        std::string request = std::string(post ? "POST" : "GET") + " /api/v1/orders?c=" + std::to_string(c) +
+                              "&n=" + std::to_string(i) + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nAuthorization: Bearer s\r\n";
         if (post) request += "Content-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"a\":\"bcd\"}";
         else request += "\r\n";
         send_all(fd, request);
         switch (rng() % 3) {
           case 0:  // waits for the answer
-            if (read_some_answer(fd, 5s)) ++answered;
+            ++stayed;
+            if (read_status(fd, 5s) == 200) ++answered;
             break;
           case 1:  // half-closes at a random moment, then leaves
             std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
@@ -151,7 +156,13 @@ TEST_F(AbandonedRequests, RelayKeepsServingWhenCallersLeaveMidRequest) {
     });
   }
   for (auto& t : clients) t.join();
-  EXPECT_GT(answered.load(), 0);
+  EXPECT_GT(stayed.load(), 0);
+  EXPECT_EQ(answered.load(), stayed.load());
+  // Every request reached the main PC at most once; those that stayed, once.
+  std::map<std::string, int> sent;
+  for (const auto& r : main_pc.requests()) ++sent[r.target];
+  EXPECT_GE(static_cast<int>(sent.size()), stayed.load());
+  for (const auto& [target, times] : sent) EXPECT_EQ(times, 1) << target;
 
   // Still serving, with the pairing intact.
   const auto after = test::http_request(port, boost::beast::http::verb::get, "/api/v1/menu");
@@ -175,9 +186,9 @@ TEST_F(AbandonedRequests, RelayKeepsServingWhenEventSocketsAreDropped) {
       for (int i = 0; i < kEach; ++i) {
         const int fd = connect_to(port);
         if (fd < 0) continue;
-        send_all(fd,
-                 "GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
-                 "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+        send_all(fd, "GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                         "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                         "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
         // Messages go out before, during and after the upstream connects.
         const int messages = static_cast<int>(rng() % 20);
         for (int m = 0; m < messages; ++m) {
@@ -191,6 +202,7 @@ TEST_F(AbandonedRequests, RelayKeepsServingWhenEventSocketsAreDropped) {
     });
   }
   for (auto& t : clients) t.join();
+  EXPECT_GT(server.upgrade_requests().size(), 0u);  // the sockets were relayed, not refused
 
   test::BrowserSocket socket(port);
   ASSERT_TRUE(socket.open());
