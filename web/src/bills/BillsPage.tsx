@@ -222,7 +222,7 @@ export function BillsPage({ refreshKey, onReports }: BillsPageProps) {
                 <tbody>
                   {focusedBill.lines.map((l, i) => (
                     <tr key={i}>
-                      <td>
+                      <td className="bills-table__text">
                         {l.itemName}
                         {l.variantName ? ` (${l.variantName})` : ''}
                         {l.modifiers.length > 0 && <small> · {l.modifiers.join(', ')}</small>}
