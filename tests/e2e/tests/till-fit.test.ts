@@ -400,9 +400,8 @@ describe('the till at 1366×768', () => {
   });
 
   // Last: it leaves this PC unpaired.
-  it('on a narrow touch window the phone keyboard leaves the pairing fields in view', async (t) => {
+  it('on a narrow touch window the phone keyboard leaves the sign-in and pairing fields in view', async (t) => {
     if (station.skip(t)) return;
-    assert.equal((await fetch(`${RELAY}/kesta/forget`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' })).status, 200);
     const page = await station.newPage({ viewport: { width: 500, height: 820 }, hasTouch: true });
     await page.goto(`${PAGE_ORIGIN}/`);
     const keyboard = page.getByRole('dialog', { name: 'On-screen keyboard' });
@@ -415,6 +414,13 @@ describe('the till at 1366×768', () => {
       assert.ok(box.bottom <= keys.top, `${name} ends at ${Math.round(box.bottom)}, under the keyboard from ${Math.round(keys.top)}`);
       assert.ok(await reachable(field), `${name} is covered`);
     };
+    await page.getByRole('button', { name: 'Sign in with username & password' }).tap({ timeout: 15_000 });
+    await clearOfKeyboard(page.getByLabel('Username'), 'the user name');
+    await clearOfKeyboard(page.getByLabel('Password'), 'the password');
+    await screenshot(page, 'fit-narrow-sign-in-500x820');
+
+    assert.equal((await fetch(`${RELAY}/kesta/forget`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' })).status, 200);
+    await page.reload();
     const host = page.getByLabel('Main PC address');
     await host.waitFor({ timeout: 15_000 });
     await clearOfKeyboard(host, 'the address');
