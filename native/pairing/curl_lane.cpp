@@ -3,6 +3,7 @@
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <array>
 
 namespace asio = boost::asio;
 
@@ -34,7 +35,9 @@ bool CurlLane::start() {
   share_ = curl_share_init();
   if (share_ == nullptr) return false;
   curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-  return make_multi();
+  if (!make_multi()) return false;
+  wait_for_sockets();
+  return true;
 }
 
 bool CurlLane::make_multi() {
@@ -55,6 +58,7 @@ void CurlLane::shut_down() {
   if (io_) {
     io_->timer.cancel();
     io_->idle_timer.cancel();
+    io_->sockets.readiness().cancel();
   }
   for (auto& [id, transfer] : running_) {
     curl_multi_remove_handle(multi_, transfer->easy);
@@ -64,9 +68,8 @@ void CurlLane::shut_down() {
   running_.clear();
   for (CURL* easy : idle_easies_) curl_easy_cleanup(easy);
   idle_easies_.clear();
-  if (multi_ != nullptr) curl_multi_cleanup(multi_);  // closes the pool through the watches
+  if (multi_ != nullptr) curl_multi_cleanup(multi_);  // closes the pooled connections
   multi_ = nullptr;
-  if (io_) io_->sockets.end_all();
 }
 
 void CurlLane::leave_context() {
@@ -167,42 +170,38 @@ void CurlLane::complete(const std::shared_ptr<Transfer>& transfer, MainPcResult 
 
 int CurlLane::on_socket_wanted(CURL*, curl_socket_t fd, int what, void* user, void*) {
   auto& self = *static_cast<CurlLane*>(user);
-  auto watch = self.io_->sockets.want(fd, what);
-  if (what == CURL_POLL_REMOVE) return 0;
-  if (!watch) return -1;
-  self.arm(watch);
-  return 0;
+  return self.io_->sockets.want(fd, what) ? 0 : -1;
 }
 
-// Asio's reactor reports edges, but every wait it arms re-registers the
-// descriptor, and the kernel then reports data that arrived while no wait
-// was armed (libcurl does not always read a socket dry): no poll of our own.
-void CurlLane::arm(const std::shared_ptr<SocketWatch>& watch) {
-  if (watch->ended) return;
-  arm_direction(watch, CURL_CSELECT_IN);
-  arm_direction(watch, CURL_CSELECT_OUT);
+void CurlLane::wait_for_sockets() {
+  if (waiting_ || !io_) return;
+  waiting_ = true;
+  io_->sockets.readiness().async_wait(asio::posix::descriptor_base::wait_read,
+                                      [self = shared_from_this()](boost::system::error_code ec) {
+                                        self->waiting_ = false;
+                                        if (!ec) self->on_sockets_ready();
+                                      });
 }
 
-void CurlLane::arm_direction(const std::shared_ptr<SocketWatch>& watch, int direction) {
-  const bool in = direction == CURL_CSELECT_IN;
-  bool& waiting = in ? watch->reading : watch->writing;
-  if (!(watch->wanted & (in ? CURL_POLL_IN : CURL_POLL_OUT)) || waiting) return;
-  waiting = true;
-  watch->copy.async_wait(in ? asio::posix::descriptor_base::wait_read : asio::posix::descriptor_base::wait_write,
-                         [self = shared_from_this(), watch, direction](boost::system::error_code ec) {
-                           self->on_ready(watch, direction, ec);
-                         });
-}
-
-void CurlLane::on_ready(const std::shared_ptr<SocketWatch>& watch, int direction, boost::system::error_code ec) {
-  const bool in = direction == CURL_CSELECT_IN;
-  (in ? watch->reading : watch->writing) = false;
-  if (watch->ended || ec == asio::error::operation_aborted) return;
-  if (!(watch->wanted & (in ? CURL_POLL_IN : CURL_POLL_OUT))) return;
-  int still_running = 0;
-  curl_multi_socket_action(multi_, watch->fd, ec ? CURL_CSELECT_ERR : direction, &still_running);
-  finish_done();
-  arm(watch);
+// Hands libcurl each socket that became ready, then arms it again while
+// libcurl still wants it. A full batch is followed by the next one after
+// whatever else waits on this context.
+void CurlLane::on_sockets_ready() {
+  if (multi_ == nullptr || !io_) return;
+  std::array<SocketWatches::Ready, 32> ready;
+  bool full = false;
+  const std::size_t count = io_->sockets.read_ready(ready, full);
+  for (std::size_t i = 0; i < count && multi_ != nullptr; ++i) {
+    if (!io_->sockets.still_wanted(ready[i])) continue;  // removed by what ran before
+    int still_running = 0;
+    curl_multi_socket_action(multi_, ready[i].fd, ready[i].select, &still_running);
+    finish_done();
+    io_->sockets.rearm(ready[i].fd);
+  }
+  if (full)
+    asio::post(executor_, [self = shared_from_this()] { self->on_sockets_ready(); });
+  else
+    wait_for_sockets();
 }
 
 // libcurl moves its deadline several times per request; the reactor's timer

@@ -3,9 +3,10 @@
 // socket and timer callbacks: a wake-up touches only the sockets that are
 // ready instead of every transfer in flight.
 //
-// Who owns what: the lane owns its multi handle (with the connections pooled
-// in it), the transfers in flight and the easy handles kept for the next
-// ones; its SocketWatches own the reactor's watches. The context, and the
+// Who owns what: libcurl owns the sockets (opened and closed through the
+// lane's SocketWatches, which also hold the set the lane waits on); the lane
+// owns its multi handle (with the connections pooled in it), the transfers in
+// flight and the easy handles kept for the next ones. The context, and the
 // thread that runs it, belong to whoever made them (a relay worker, or the
 // process's client threads). Everything here runs on that one thread; only
 // submit, cancel and close may be called from others, and they hand over.
@@ -70,9 +71,8 @@ class CurlLane : public std::enable_shared_from_this<CurlLane> {
   void give_back(Transfer& transfer);
   void complete(const std::shared_ptr<Transfer>& transfer, MainPcResult result, bool inline_ok = false);
 
-  void arm(const std::shared_ptr<SocketWatch>& watch);
-  void arm_direction(const std::shared_ptr<SocketWatch>& watch, int direction);
-  void on_ready(const std::shared_ptr<SocketWatch>& watch, int direction, boost::system::error_code ec);
+  void wait_for_sockets();
+  void on_sockets_ready();
   void wait_until(Clock::time_point when);
   void on_timer_fired();
   void act_on_timeout();
@@ -88,7 +88,7 @@ class CurlLane : public std::enable_shared_from_this<CurlLane> {
   CURLM* multi_ = nullptr;
   CURLSH* share_ = nullptr;
   std::optional<Clock::time_point> deadline_;  // libcurl's
-  bool timer_armed_ = false, timeout_posted_ = false;
+  bool timer_armed_ = false, timeout_posted_ = false, waiting_ = false;
   std::unordered_map<std::uint64_t, std::shared_ptr<Transfer>> running_;
   std::vector<CURL*> idle_easies_;
   Clock::time_point last_active_ = Clock::now();

@@ -1,110 +1,115 @@
 #include "pairing/curl_sockets.h"
 
-#include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <optional>
+#include <algorithm>
+#include <array>
+#include <boost/system/system_error.hpp>
+#include <cerrno>
 
 namespace vendaro::pairing {
 
 namespace {
 
-struct FileId {
-  dev_t device;
-  ino_t inode;
-};
+std::uint64_t event_data(curl_socket_t fd, std::uint32_t opened) {
+  return (static_cast<std::uint64_t>(opened) << 32) | static_cast<std::uint32_t>(fd);
+}
 
-std::optional<FileId> file_id(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::nullopt;
-  return FileId{st.st_dev, st.st_ino};
+int select_bits(std::uint32_t events, int wanted) {
+  int select = 0;
+  if ((wanted & CURL_POLL_IN) && (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))) select |= CURL_CSELECT_IN;
+  if ((wanted & CURL_POLL_OUT) && (events & (EPOLLOUT | EPOLLHUP | EPOLLERR))) select |= CURL_CSELECT_OUT;
+  return select != 0 ? select : CURL_CSELECT_ERR;
 }
 
 }  // namespace
+
+SocketWatches::SocketWatches(boost::asio::io_context& context) : set_(context) {
+  const int fd = ::epoll_create1(EPOLL_CLOEXEC);
+  if (fd < 0) throw boost::system::system_error(errno, boost::system::system_category(), "epoll_create1");
+  boost::system::error_code ec;
+  set_.assign(fd, ec);
+  if (ec) {
+    ::close(fd);
+    throw boost::system::system_error(ec, "the lane's socket set");
+  }
+}
 
 curl_socket_t SocketWatches::on_open(void* user, curlsocktype, curl_sockaddr* address) {
   auto& self = *static_cast<SocketWatches*>(user);
   // Close-on-exec: print helpers started meanwhile must not hold connections.
   const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  if (fd == CURL_SOCKET_BAD) return fd;
-  // A watch still filed under this number belongs to a socket libcurl closed
-  // without telling us.
-  self.end(fd);
-  if (const auto id = file_id(fd)) self.opened_[fd] = Identity{id->device, id->inode};
+  // A new socket: whatever was filed under its number is gone from the set.
+  if (fd != CURL_SOCKET_BAD) self.entries_[fd] = Entry{.opened = ++self.opened_count_};
   return fd;
 }
 
 int SocketWatches::on_close(void* user, curl_socket_t fd) {
-  auto& self = *static_cast<SocketWatches*>(user);
-  self.end(fd);
-  self.opened_.erase(fd);
-  return ::close(fd);
+  static_cast<SocketWatches*>(user)->entries_.erase(fd);
+  return ::close(fd);  // which also takes it out of the set
 }
 
-std::shared_ptr<SocketWatch> SocketWatches::want(curl_socket_t fd, int what) {
-  const auto it = watches_.find(fd);
-  std::shared_ptr<SocketWatch> watch = it == watches_.end() ? nullptr : it->second;
+bool SocketWatches::want(curl_socket_t fd, int what) {
   if (what == CURL_POLL_REMOVE) {
-    if (!watch) return nullptr;
-    watch->wanted = 0;
-    // A pooled connection stays watched until libcurl closes it (a wait still
-    // armed on it is ignored when it fires); any other socket is done with.
-    if (!kept_connection(*watch)) end(fd);
-    return nullptr;
+    // No system call: libcurl may have closed it already. An arm still set
+    // reports once, and finds nobody wanting it.
+    if (const auto it = entries_.find(fd); it != entries_.end()) it->second.wanted = 0;
+    return true;
   }
-  // Idle since its last transfer: the number may be another socket's by now.
-  if (watch && watch->wanted == 0 && !kept_connection(*watch)) {
-    end(fd);
-    watch = nullptr;
-  }
-  if (!watch) watch = watch_for(fd);
-  if (watch) watch->wanted = what;
-  return watch;
+  auto& entry = entries_[fd];  // its resolver's sockets are not opened through on_open
+  entry.wanted = what;
+  entry.armed = false;
+  return arm(fd, entry);
 }
 
-std::shared_ptr<SocketWatch> SocketWatches::watch_for(curl_socket_t fd) {
-  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return nullptr;
-  const auto id = file_id(copy);
-  auto watch = std::make_shared<SocketWatch>(context_, fd);
-  boost::system::error_code ec;
-  watch->copy.assign(copy, ec);
-  if (ec || !id) {
-    if (ec) ::close(copy);
-    return nullptr;
+bool SocketWatches::arm(curl_socket_t fd, Entry& entry) {
+  epoll_event event{};
+  event.events = EPOLLONESHOT;
+  if (entry.wanted & CURL_POLL_IN) event.events |= EPOLLIN;
+  if (entry.wanted & CURL_POLL_OUT) event.events |= EPOLLOUT;
+  event.data.u64 = event_data(fd, entry.opened);
+  const int set = set_.native_handle();
+  // The number may be filed, or not, unknown to us: a closed socket left the
+  // set without a word.
+  int op = entry.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
+  int rc = ::epoll_ctl(set, op, fd, &event);
+  if (rc != 0 && errno == (op == EPOLL_CTL_MOD ? ENOENT : EEXIST)) {
+    op = op == EPOLL_CTL_MOD ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+    rc = ::epoll_ctl(set, op, fd, &event);
   }
-  watch->device = id->device;
-  watch->inode = id->inode;
-  watches_[fd] = watch;
-  return watch;
+  entry.registered = rc == 0;
+  entry.armed = rc == 0;
+  return rc == 0;
 }
 
-bool SocketWatches::kept_connection(const SocketWatch& watch) const {
-  const auto opened = opened_.find(watch.fd);
-  if (opened == opened_.end() || opened->second.device != watch.device || opened->second.inode != watch.inode)
-    return false;
-  const auto now = file_id(watch.fd);
-  return now && now->device == watch.device && now->inode == watch.inode;
-}
-
-void SocketWatches::end(curl_socket_t fd) {
-  const auto it = watches_.find(fd);
-  if (it == watches_.end()) return;
-  it->second->ended = true;
-  boost::system::error_code ec;
-  it->second->copy.close(ec);  // ends its waits; libcurl's socket is not touched
-  watches_.erase(it);
-}
-
-void SocketWatches::end_all() {
-  for (auto& [fd, watch] : watches_) {
-    watch->ended = true;
-    boost::system::error_code ec;
-    watch->copy.close(ec);
+std::size_t SocketWatches::read_ready(std::span<Ready> room, bool& full) {
+  std::array<epoll_event, 64> events;
+  const int limit = static_cast<int>(std::min(room.size(), events.size()));
+  const int count = ::epoll_wait(set_.native_handle(), events.data(), limit, 0);
+  full = count == limit;
+  std::size_t out = 0;
+  for (int i = 0; i < count; ++i) {
+    const auto fd = static_cast<curl_socket_t>(events[i].data.u64 & 0xffffffffu);
+    const auto opened = static_cast<std::uint32_t>(events[i].data.u64 >> 32);
+    const auto it = entries_.find(fd);
+    if (it == entries_.end() || it->second.opened != opened) continue;  // an earlier socket's
+    it->second.armed = false;  // one-shot: spent
+    if (it->second.wanted == 0) continue;
+    room[out++] = Ready{fd, select_bits(events[i].events, it->second.wanted), opened};
   }
-  watches_.clear();
+  return out;
+}
+
+bool SocketWatches::still_wanted(const Ready& ready) const {
+  const auto it = entries_.find(ready.fd);
+  return it != entries_.end() && it->second.opened == ready.opened && it->second.wanted != 0;
+}
+
+void SocketWatches::rearm(curl_socket_t fd) {
+  const auto it = entries_.find(fd);
+  if (it != entries_.end() && it->second.wanted != 0 && !it->second.armed) (void)arm(fd, it->second);
 }
 
 }  // namespace vendaro::pairing

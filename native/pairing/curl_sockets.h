@@ -1,39 +1,31 @@
 #pragma once
-// The sockets of one lane's transfers, and the reactor's watches on them.
+// The sockets of one lane's transfers, watched in an epoll set of the lane's
+// own that the lane's context waits on.
 //
-// libcurl opens every connection's socket through on_open and closes most
-// through on_close, but a connect it gives up (a time-out, a cancelled
-// transfer) it closes behind our back and then only reports the socket as
-// removed. The kernel hands that number to the next socket at once, maybe one
-// of the relay's own. So the reactor never watches libcurl's descriptor: each
-// watch waits on a duplicate that it owns, made for one socket and checked to
-// be that socket before it is used again, and ending a watch can only ever
-// touch its own duplicate.
+// libcurl owns its sockets. It closes most through on_close, but a connect it
+// gives up (a time-out, a cancelled transfer) it closes behind our back and
+// only then reports the socket removed, and the kernel hands that number to
+// the next socket at once, maybe one of the relay's own. So nothing here
+// touches a number libcurl may have let go of: a socket is armed only while
+// libcurl says it wants it, "removed" costs no system call, and the kernel
+// drops a closed socket from the set by itself. Each arm is one-shot and
+// level-triggered: it reports data already waiting, and a pooled connection
+// that nobody wants reports at most once.
 #include <curl/curl.h>
-#include <sys/types.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
-#include <memory>
+#include <cstdint>
+#include <span>
 #include <unordered_map>
 
 namespace vendaro::pairing {
 
-struct SocketWatch {
-  SocketWatch(boost::asio::io_context& context, curl_socket_t fd) : copy(context), fd(fd) {}
-  boost::asio::posix::stream_descriptor copy;  // what the reactor waits on
-  curl_socket_t fd;                            // libcurl's number for it
-  dev_t device = 0;                            // which socket it is
-  ino_t inode = 0;
-  int wanted = 0;  // CURL_POLL_IN / CURL_POLL_OUT bits
-  bool reading = false, writing = false, ended = false;
-};
-
 // Touched only on the lane's thread (libcurl calls back from there).
 class SocketWatches {
  public:
-  explicit SocketWatches(boost::asio::io_context& context) : context_(context) {}
-  ~SocketWatches() { end_all(); }
+  // Throws boost::system::system_error when the set cannot be made.
+  explicit SocketWatches(boost::asio::io_context& context);
   SocketWatches(const SocketWatches&) = delete;
   SocketWatches& operator=(const SocketWatches&) = delete;
 
@@ -41,27 +33,38 @@ class SocketWatches {
   static curl_socket_t on_open(void* self, curlsocktype, curl_sockaddr* address);
   static int on_close(void* self, curl_socket_t fd);
 
-  // Takes libcurl's wish for `fd` (CURLMOPT_SOCKETFUNCTION's `what`) and
-  // returns the watch to arm, or null when nothing is to be watched.
-  std::shared_ptr<SocketWatch> want(curl_socket_t fd, int what);
+  // What libcurl wants of `fd` (CURLMOPT_SOCKETFUNCTION's `what`); false when
+  // it cannot be watched.
+  bool want(curl_socket_t fd, int what);
 
-  // Ends every watch; libcurl's sockets stay libcurl's.
-  void end_all();
+  struct Ready {
+    curl_socket_t fd;
+    int select;  // CURL_CSELECT_IN / _OUT / _ERR
+    std::uint32_t opened;
+  };
+  // Reads what became ready into `room` (each such arm is spent); the count.
+  // `full`: the room was filled, and more may be ready.
+  std::size_t read_ready(std::span<Ready> room, bool& full);
+  // Whether libcurl still wants this socket, after what it did since.
+  bool still_wanted(const Ready& ready) const;
+  // Arms again a socket libcurl still wants after acting on its readiness.
+  void rearm(curl_socket_t fd);
+
+  // Readable while something is ready.
+  boost::asio::posix::stream_descriptor& readiness() { return set_; }
 
  private:
-  struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
+  struct Entry {
+    int wanted = 0;           // CURL_POLL_IN / CURL_POLL_OUT bits
+    bool registered = false;  // in the set under this number (as far as we know)
+    bool armed = false;
+    std::uint32_t opened = 0;  // which socket under this number
   };
-  std::shared_ptr<SocketWatch> watch_for(curl_socket_t fd);
-  // A connection libcurl opened here and still holds under this number.
-  bool kept_connection(const SocketWatch& watch) const;
-  void end(curl_socket_t fd);
+  bool arm(curl_socket_t fd, Entry& entry);
 
-  boost::asio::io_context& context_;
-  std::unordered_map<curl_socket_t, std::shared_ptr<SocketWatch>> watches_;
-  // Sockets opened through on_open and not yet closed through on_close.
-  std::unordered_map<curl_socket_t, Identity> opened_;
+  boost::asio::posix::stream_descriptor set_;
+  std::unordered_map<curl_socket_t, Entry> entries_;
+  std::uint32_t opened_count_ = 0;
 };
 
 }  // namespace vendaro::pairing

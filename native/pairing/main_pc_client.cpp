@@ -143,7 +143,12 @@ std::variant<std::shared_ptr<MainPcClient>, std::string> build_main_pc_client(
   client->fingerprint_ = *config.pinned().expected;
   auto lanes = std::make_unique<MainPcClient::Lanes>();
   auto add_lane = [&](asio::io_context& context, const asio::execution_context* host) {
-    auto lane = std::make_shared<CurlLane>(context, host, settings);
+    std::shared_ptr<CurlLane> lane;
+    try {
+      lane = std::make_shared<CurlLane>(context, host, settings);
+    } catch (const std::exception&) {
+      return false;
+    }
     if (!lane->start()) return false;
     asio::use_service<HostedLanes>(context).add(lane);
     (host ? lanes->hosted : lanes->own).push_back(std::move(lane));

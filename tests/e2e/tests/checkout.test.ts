@@ -46,14 +46,16 @@ describe('checkout', () => {
     pages = [];
   });
 
-  async function screen(orderId: string, { user = 'priya', theme = 'classic' } = {}): Promise<Page> {
+  async function screen(orderId: string, { user = 'priya', theme = 'classic', live = true } = {}): Promise<Page> {
     const page = await station.newPage();
     pages.push(page);
     if (process.env.E2E_DEBUG) page.on('request', (r) => r.method() === 'POST' && console.log('POST', r.url(), r.postData()));
     if (process.env.E2E_DEBUG) page.on('response', async (r) => r.request().method() === 'POST' && console.log('ANSWER', r.status(), r.url(), (await r.text().catch(() => '')).slice(0, 200)));
     // The page's clock starts where the main PC's stands, so QR countdowns read as they would.
     await page.clock.install({ time: new Date(START) });
-    await openHarness(page, { screen: 'order', order: orderId, signin: `${user}:${user}-pass`, look: 'classic', theme });
+    const query: Record<string, string> = { screen: 'order', order: orderId, signin: `${user}:${user}-pass`, look: 'classic', theme };
+    if (!live) query.live = '0';
+    await openHarness(page, query);
     await page.locator('.order-card__number').waitFor({ timeout: 15_000 });
     return page;
   }
@@ -268,7 +270,8 @@ describe('checkout', () => {
 
   it('asks a cashier without a shift to open one, and a Pay repeated after a lost answer records one payment', async (t) => {
     if (station.skip(t)) return;
-    const page = await screen('ord-7', { user: 'vikram' });
+    // No change notices: with them the checkout shows the recorded payment by itself.
+    const page = await screen('ord-7', { user: 'vikram', live: false });
     await page.getByRole('button', { name: /^Take payment/ }).click();
     await checkout(page).getByRole('heading', { name: 'Open your shift first' }).waitFor();
     await checkout(page).getByLabel(/^Opening cash/).fill('2000');

@@ -98,6 +98,30 @@ describe('orders, the kitchen and the write rules', () => {
     assert.equal((await kitchen.post(`/api/v1/kitchen/lines/${line}/status`, { status: 'preparing' })).body.error.code, 'KITCHEN_CHANGED');
   });
 
+  it('adds a unit of a dish the order has to that dish: a waiting line grows, a sent one gains a part', async () => {
+    const order = await openOrder('t-hall-3', [{ menuItemId: 'it-samosa', quantity: 1 }]);
+    const add = async (items: unknown[]) => {
+      const version = (await cashier.get(`/api/v1/orders/${order.id}`)).body.version;
+      const reply = await cashier.post(`/api/v1/orders/${order.id}/items`, { requestId: randomUUID(), expectedVersion: version, items });
+      assert.equal(reply.status, 200, JSON.stringify(reply.body));
+      return reply.body.items.map((l: { itemName: string; quantity: number; status: string; groupId: string | null; notes: string }) => [l.itemName, l.quantity, l.status, l.groupId, l.notes]);
+    };
+    const samosa = order.items[0].id;
+    assert.deepEqual(await add([{ menuItemId: 'it-samosa', quantity: 1 }]), [['Samosa (2 pcs)', 2, 'new', null, '']]);
+    // Another note is another dish.
+    assert.equal((await add([{ menuItemId: 'it-samosa', quantity: 1, notes: 'extra chutney' }])).length, 2);
+    const version = (await cashier.get(`/api/v1/orders/${order.id}`)).body.version;
+    await cashier.post(`/api/v1/orders/${order.id}/items/${samosa}/send`, { requestId: randomUUID(), expectedVersion: version });
+    const lines = await add([{ menuItemId: 'it-samosa', quantity: 1 }]);
+    assert.deepEqual(
+      lines.filter((l: unknown[]) => l[4] === ''),
+      [
+        ['Samosa (2 pcs)', 2, 'sent', samosa, ''],
+        ['Samosa (2 pcs)', 1, 'new', samosa, ''],
+      ],
+    );
+  });
+
   it('replays a once-only write after a lost answer: one order, one payment', async () => {
     const body = dineIn('t-hall-4');
     await tpc.dev('POST', '/dev/faults', { method: 'POST', path: '/api/v1/orders', loseAnswer: true });

@@ -179,6 +179,7 @@ TEST_F(AbandonedRequests, RelayKeepsServingWhenEventSocketsAreDropped) {
 
   constexpr int kClients = 4;
   constexpr int kEach = 40;
+  std::atomic<int> upgraded{0};
   std::vector<std::thread> clients;
   for (int c = 0; c < kClients; ++c) {
     clients.emplace_back([&, c] {
@@ -189,6 +190,8 @@ TEST_F(AbandonedRequests, RelayKeepsServingWhenEventSocketsAreDropped) {
         send_all(fd, "GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                          "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
                          "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+        // Every fourth waits for the relay's answer first.
+        if (i % 4 == 0 && read_status(fd, 5s) == 101) ++upgraded;
         // Messages go out before, during and after the upstream connects.
         const int messages = static_cast<int>(rng() % 20);
         for (int m = 0; m < messages; ++m) {
@@ -202,7 +205,7 @@ TEST_F(AbandonedRequests, RelayKeepsServingWhenEventSocketsAreDropped) {
     });
   }
   for (auto& t : clients) t.join();
-  EXPECT_GT(server.upgrade_requests().size(), 0u);  // the sockets were relayed, not refused
+  EXPECT_EQ(upgraded.load(), kClients * kEach / 4);  // taken, not refused at the door
 
   test::BrowserSocket socket(port);
   ASSERT_TRUE(socket.open());

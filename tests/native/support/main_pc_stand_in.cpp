@@ -98,7 +98,8 @@ void MainPcStandIn::serve(int fd) {
   asio::io_context io;
   asio::ip::tcp::socket socket(io);
   boost::system::error_code ec;
-  socket.assign(asio::ip::tcp::v4(), ::dup(fd), ec);
+  // The descriptor stays ours: the destructor may shut it down meanwhile.
+  socket.assign(asio::ip::tcp::v4(), fd, ec);
   // The context stays owned by this object; asio takes a reference of its own.
   SSL_CTX_up_ref(static_cast<SSL_CTX*>(ctx_));
   asio::ssl::context context(static_cast<SSL_CTX*>(ctx_));
@@ -135,7 +136,7 @@ void MainPcStandIn::serve(int fd) {
       if (ec || answer.cut_body || !message.keep_alive()) break;
     }
   }
-  socket.close(ec);
+  (void)socket.release(ec);
   std::lock_guard lock(mutex_);
   for (auto& open : open_fds_)
     if (open == fd) open = -1;

@@ -190,6 +190,8 @@ export function BillView({ billId, onClose, onChanged }: BillViewProps) {
           onSaved={() => {
             setBox(null);
             setNote('Tip saved.');
+            // The next tip is told apart by the bill's tips as they stand now.
+            loadBill(billId).then(setBill, () => undefined);
           }}
         />
       )}

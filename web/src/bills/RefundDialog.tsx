@@ -7,7 +7,8 @@ import { useShift } from '../shifts/ShiftContext';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 import { formatMoney, minorToPlain, parseMoney } from '../ui/money';
-import { loadBilling, refundBill } from './api';
+import { writeOrRecheck } from '../api/lostAnswer';
+import { loadBill, loadBilling, refundBill } from './api';
 import './bills.css';
 
 /** Money back to the customer, up to what was paid and not yet refunded. */
@@ -65,7 +66,17 @@ export function RefundDialog({
     try {
       const body: RefundRequest = { methodId, amountMinor: value, reason };
       if (needsManager) body.approvalToken = await requestApproval('bills.refund', approval, reason);
-      onRefunded(await refundBill(bill.id, body));
+      // The refund carries no request id: after a lost answer the bill tells whether it was recorded.
+      const known = new Set(bill.payments.map((p) => p.id));
+      const methodName = methods.find((m) => m.id === methodId)?.name;
+      const refunded = await writeOrRecheck(
+        () => refundBill(bill.id, body),
+        async () => {
+          const now = await loadBill(bill.id);
+          return now.payments.some((p) => p.kind === 'refund' && !known.has(p.id) && p.amountMinor === value && p.methodName === methodName) ? now : null;
+        },
+      );
+      onRefunded(refunded);
     } catch (failure) {
       setError(errorText(failure));
       setBusy(false);

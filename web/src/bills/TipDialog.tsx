@@ -4,11 +4,21 @@ import type { Bill, PaymentMethod } from '../api/contract/bills';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 import { parseMoney } from '../ui/money';
-import { loadBilling, saveTip } from './api';
+import { writeOrRecheck } from '../api/lostAnswer';
+import { loadBill, loadBilling, saveTip } from './api';
 import './bills.css';
 
 /** A tip recorded against the bill; it is not a sale. */
-export function TipDialog({ bill, onClose, onSaved }: { bill: Pick<Bill, 'id' | 'invoiceNumber'>; onClose: () => void; onSaved: () => void }) {
+export function TipDialog({
+  bill,
+  onClose,
+  onSaved,
+}: {
+  /** `tipsMinor` as last read, when the main PC gives it: what tells a tip recorded from one whose answer was lost. */
+  bill: Pick<Bill, 'id' | 'invoiceNumber'> & { tipsMinor?: number };
+  onClose: () => void;
+  onSaved: () => void;
+}) {
   const [methods, setMethods] = useState<PaymentMethod[]>([]);
   const [methodId, setMethodId] = useState('pm-cash');
   const [amount, setAmount] = useState('');
@@ -40,7 +50,14 @@ export function TipDialog({ bill, onClose, onSaved }: { bill: Pick<Bill, 'id' | 
     setBusy(true);
     setError(null);
     try {
-      await saveTip(bill.id, value, methodId);
+      const before = bill.tipsMinor;
+      await writeOrRecheck<unknown>(
+        () => saveTip(bill.id, value, methodId),
+        async () => {
+          const now = await loadBill(bill.id);
+          return typeof before === 'number' && now.tipsMinor - before === value ? now : null;
+        },
+      );
       onSaved();
     } catch (failure) {
       setError(errorText(failure));

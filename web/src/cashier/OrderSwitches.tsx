@@ -1,5 +1,5 @@
 import { Bike, ShoppingBag } from 'lucide-react';
-import { useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import { apiPut, errorText } from '../api/client';
 import type { ShopAvailabilityRequest, ShopOrderKind } from '../api/contract/shop';
 import { useSession } from '../api/session';
@@ -8,6 +8,25 @@ import { orderSwitchStates, type OrderSwitchState } from './switches';
 import './switches.css';
 
 export type SwitchLook = 'header' | 'bar';
+
+/**
+ * A switch's failure, beside the switches. In the bar look it floats beside
+ * the navigation bar, level with the switches: the bar clips what overflows it.
+ */
+export function SwitchFailure({ look, text }: { look: SwitchLook; text: string | null }) {
+  const ref = useRef<HTMLSpanElement>(null);
+  const [top, setTop] = useState<number | null>(null);
+  useLayoutEffect(() => {
+    const group = ref.current?.parentElement;
+    if (look === 'bar' && text && group) setTop(group.getBoundingClientRect().top);
+  }, [look, text]);
+  if (!text) return null;
+  return (
+    <span ref={ref} className="switches__error" role="alert" style={look === 'bar' && top !== null ? { top } : undefined}>
+      {text}
+    </span>
+  );
+}
 
 const ICONS: Record<ShopOrderKind, typeof Bike> = { delivery: Bike, pickup: ShoppingBag };
 
@@ -56,11 +75,7 @@ export function OrderSwitches({ look }: { look: SwitchLook }) {
           </button>
         );
       })}
-      {error && (
-        <span className="switches__error" role="alert">
-          {error}
-        </span>
-      )}
+      <SwitchFailure look={look} text={error} />
     </div>
   );
 }

@@ -4,7 +4,7 @@ import { apiObject, errorText } from '../api/client';
 import type { VegMode, VegModeRequest } from '../api/contract/kitchen';
 import { useSession } from '../api/session';
 import { usePoll } from '../api/usePoll';
-import type { SwitchLook } from './OrderSwitches';
+import { SwitchFailure, type SwitchLook } from './OrderSwitches';
 import './switches.css';
 
 const loadVegMode = () => apiObject<VegMode>('GET', '/api/v1/kitchen/veg-mode');
@@ -51,11 +51,7 @@ export function VegSwitch({ look }: { look: SwitchLook }) {
         <span className="switch__dot" aria-hidden="true" />
         <span className="switch__state">{mode.on ? 'ON' : 'OFF'}</span>
       </button>
-      {error && (
-        <span className="switches__error" role="alert">
-          {error}
-        </span>
-      )}
+      <SwitchFailure look={look} text={error} />
     </div>
   );
 }

@@ -96,6 +96,25 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     };
   }, [billId]);
 
+  // The order reloads on its change notices: the bill may have changed with it
+  // (paid or voided on another station), and a paid bill shows settled at once.
+  const version = order.version;
+  const seenVersion = useRef(version);
+  useEffect(() => {
+    if (seenVersion.current === version) return;
+    seenVersion.current = version;
+    const id = shownIdRef.current;
+    if (!id || id !== billId) return;
+    let current = true;
+    loadBill(id).then(
+      (b) => current && shownIdRef.current === b.id && setBill(b),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [version, billId]);
+
   // The service estimate follows the shown bill.
   useEffect(() => {
     if (!shownId) return;

@@ -4,13 +4,15 @@ import { createPortal } from 'react-dom';
 import { ApiError, errorText } from '../api/client';
 import type { Bill, BillingConfig, PaymentKind, PaymentLine } from '../api/contract/bills';
 import type { GatewayOption, UpiRequest } from '../api/contract/upi';
+import { writeOrRecheck } from '../api/lostAnswer';
 import { newRequestId } from '../api/requestId';
 import { useSession } from '../api/session';
-import { payBill, reopenForItems } from '../bills/api';
+import { loadBill, payBill, reopenForItems } from '../bills/api';
 import { WhatsAppBillButton } from '../bills/WhatsAppBill';
 import { OpenShiftForm } from '../shifts/OpenShiftForm';
 import { useShift } from '../shifts/ShiftContext';
 import { Field } from '../ui/Field';
+import { useFocusBack } from '../ui/useFocusBack';
 import { formatMoney, minorToPlain } from '../ui/money';
 import { CreditBox } from './CreditBox';
 import { DiscountForm } from './DiscountForm';
@@ -65,6 +67,7 @@ export function PaymentForm(props: PaymentFormProps) {
   const [voiding, setVoiding] = useState(false);
   const [chosenGateway, setChosenGateway] = useState<string | null>(null);
   const [tabsUsed, setTabsUsed] = useState(false);
+  const holdFocus = useFocusBack(busy);
 
   // A gateway payment still running when the form opens keeps its gateway's tab.
   useEffect(() => {
@@ -107,6 +110,7 @@ export function PaymentForm(props: PaymentFormProps) {
   };
 
   async function send(lines: PaymentLine[]) {
+    holdFocus();
     setBusy(true);
     setError(null);
     try {
@@ -148,7 +152,11 @@ export function PaymentForm(props: PaymentFormProps) {
     setReopening(true);
     setError(null);
     try {
-      await reopenForItems(bill.id);
+      // After a lost answer the bill says whether it was taken back.
+      await writeOrRecheck<unknown>(
+        () => reopenForItems(bill.id),
+        async () => ((await loadBill(bill.id)).status === 'void' ? bill : null),
+      );
       props.onItemsReopened();
     } catch (failure) {
       setError(errorText(failure));

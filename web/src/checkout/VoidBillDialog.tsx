@@ -3,7 +3,8 @@ import { errorText } from '../api/client';
 import { ApprovalBox, emptyApproval, requestApproval, type Approval } from '../api/approvals';
 import type { Bill } from '../api/contract/bills';
 import { useSession } from '../api/session';
-import { voidBill } from '../bills/api';
+import { writeOrRecheck } from '../api/lostAnswer';
+import { loadBill, voidBill } from '../bills/api';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 
@@ -25,7 +26,13 @@ export function VoidBillDialog({ bill, onClose, onVoided }: { bill: Pick<Bill, '
     setError(null);
     try {
       const token = needsManager ? await requestApproval('bills.void', approval, reason) : undefined;
-      await voidBill(bill.id, reason, token);
+      await writeOrRecheck<unknown>(
+        () => voidBill(bill.id, reason, token),
+        async () => {
+          const now = await loadBill(bill.id);
+          return now.status === 'void' ? now : null;
+        },
+      );
       onClose();
       onVoided();
     } catch (failure) {

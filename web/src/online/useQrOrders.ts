@@ -2,6 +2,7 @@ import { apiList } from '../api/client';
 import type { ShopOrder } from '../api/contract/shop';
 import type { TableQrOrder } from '../api/contract/qr';
 import { useSession } from '../api/session';
+import { loadTableQrOrders } from '../qr/api';
 import { usePoll } from '../api/usePoll';
 import { useNotices, type Reloadable } from './notices';
 import { useQrStatusSource } from './useQrStatus';
@@ -11,13 +12,12 @@ const NO_WEB_ORDERS: ShopOrder[] = [];
 const TABLE_KINDS = ['qr_orders.changed', 'order.changed', 'resync'] as const;
 const WEB_KINDS = ['shop.changed', 'qr_orders.changed', 'order.changed', 'resync'] as const;
 
-const loadTableOrders = () => apiList<TableQrOrder>('/api/v1/qr/orders?scope=recent');
 const loadWebOrders = async () => (await apiList<ShopOrder>('/api/v1/shop/orders?scope=recent')).filter((o) => o.channel === 'web');
 
 /** The table QR orders of the last while, polled once the QR status is known. */
 export function useTableQrOrdersSource(): { orders: TableQrOrder[]; reload: () => void; sources: Reloadable[] } {
   const qr = useQrStatusSource();
-  const poll = usePoll(qr.status !== null, loadTableOrders);
+  const poll = usePoll(qr.status !== null, loadTableQrOrders);
   return { orders: poll.value ?? NO_TABLE_ORDERS, reload: poll.reload, sources: [qr, { reload: poll.reload, kinds: TABLE_KINDS }] };
 }
 

@@ -6,6 +6,7 @@ import { FoodDot } from '../ui/FoodDot';
 import { formatMoney } from '../ui/money';
 import { addLines, changeUnsentQuantity } from './api';
 import { dishAllWaiting, dishAmount, dishLines, dishName, dishQuantity, dishStateText, repeatLine, type Dish } from './lines';
+import { showsAdded, showsDishUnits } from './lostWrites';
 import type { OrderWorkspace } from './useOrderWorkspace';
 
 /** The dish rows of the "Order/KOT" body, with their quantity buttons. */
@@ -21,12 +22,13 @@ export function DishRows({ ws, emptyHint }: { ws: OrderWorkspace; emptyHint: str
     const w = latest.current;
     if (w.busy) return;
     // "−" and remove write at once only while nothing of the dish reached the kitchen or is held.
-    if (dishAllWaiting(dish)) void w.act((o) => changeUnsentQuantity(o, dish.head.id, newRequestId(), to));
+    if (dishAllWaiting(dish)) void w.act((o) => changeUnsentQuantity(o, dish.head.id, newRequestId(), to), showsDishUnits(dish.head, to));
     else w.setChanging(dish.head);
   }, []);
   const onMore = useCallback((dish: Dish) => {
     const w = latest.current;
-    if (!w.busy) void w.act((o) => addLines(o, newRequestId(), [repeatLine(dish.head)]));
+    const line = repeatLine(dish.head);
+    if (!w.busy) void w.act((o) => addLines(o, newRequestId(), [line]), showsAdded(line));
   }, []);
 
   return (

@@ -2,6 +2,7 @@ import { useRef, useState, type ReactNode } from 'react';
 import './orders.css';
 import { Bike, Plus, ShoppingBag, Table2, Utensils, Zap } from 'lucide-react';
 import { errorText } from '../api/client';
+import { writeOrRecheck } from '../api/lostAnswer';
 import { newRequestId } from '../api/requestId';
 import { useSession } from '../api/session';
 import { formatMoney } from '../ui/money';
@@ -11,6 +12,7 @@ import { BillingTab } from './BillingTab';
 import { canChangeTable } from './ChangeTableDialog';
 import { DishRows } from './DishRows';
 import { GoArea } from './GoArea';
+import { showsBilled } from './lostWrites';
 import { panelTitle } from './lines';
 import { ClassicPeopleRow } from './people/ClassicPeopleRow';
 import { PeopleRows } from './people/PeopleRows';
@@ -98,9 +100,16 @@ export function OrderPanel({
       const { requestId } = mergeRequest.current;
       void (async () => {
         try {
-          await billMergedTables(order.id, requestId);
+          // After a lost answer the order read back says whether the bill was made.
+          const billed = await writeOrRecheck(
+            () => billMergedTables(order.id, requestId).then(() => loadOrder(order.id)),
+            async () => {
+              const now = await loadOrder(order.id);
+              return showsBilled(order, now) ? now : null;
+            },
+          );
           mergeRequest.current = null;
-          ws.setOrder(await loadOrder(order.id));
+          ws.setOrder(billed);
           merge.reload();
           ws.setCheckout(true);
         } catch (failure) {

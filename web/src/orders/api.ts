@@ -1,4 +1,5 @@
 import { ApiError, apiObject, apiRequest, pathPart, requireObject } from '../api/client';
+import { answerMayBeLost } from '../api/lostAnswer';
 import type {
   AddItemsBody,
   CancelLineBody,
@@ -21,12 +22,10 @@ import type {
 } from '../api/contract/orders';
 
 /**
- * Whether the main PC answered a failed write. Without an answer (no answer
- * at all, or the relay's MAIN_PC_UNREACHABLE after the main PC went silent)
- * the write may have taken effect, so its retry must carry the same requestId.
+ * Whether the main PC answered a failed write. Without an answer the write
+ * may have taken effect, so its retry must carry the same requestId.
  */
-export const mainPcAnswered = (failure: unknown) =>
-  failure instanceof ApiError && failure.status !== 0 && failure.code !== 'MAIN_PC_UNREACHABLE';
+export const mainPcAnswered = (failure: unknown) => failure instanceof ApiError && !answerMayBeLost(failure);
 
 const orderPath = (id: string) => `/api/v1/orders/${pathPart(id)}`;
 const linePath = (id: string, lineId: string) => `${orderPath(id)}/items/${pathPart(lineId)}`;

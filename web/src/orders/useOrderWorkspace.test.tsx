@@ -53,6 +53,26 @@ describe('act', () => {
     expect(server.writes()[0].body).toEqual({ expectedVersion: 3 });
   });
 
+  it.each([
+    ['the order shows the send: back to the tables, no error', true],
+    ['the order does not show it: the failure stays', false],
+  ])('after a lost answer the order is read back at once; %s', async (_name, happened) => {
+    const waiting = order({ version: 3, items: [line({ status: 'new' })] });
+    const state = { order: waiting };
+    const unreachable = { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } };
+    const server = mainPc(state, () => {
+      if (happened) state.order = order({ version: 4, items: [line({ status: 'sent' })] });
+      return unreachable;
+    });
+    const { result, onBack } = setup(waiting);
+    await waitFor(() => expect(result.current.order?.version).toBe(3));
+    await act(() => result.current.sendAll());
+    expect(server.calls.filter((c) => c.method === 'GET')).toHaveLength(2);
+    expect(result.current.error).toBe(happened ? null : 'Cannot reach the main PC.');
+    expect(onBack).toHaveBeenCalledTimes(happened ? 1 : 0);
+    expect(result.current.order?.version).toBe(happened ? 4 : 3);
+  });
+
   it('a load that crossed a write does not put the older order back', async () => {
     let release: () => void = () => undefined;
     let loads = 0;

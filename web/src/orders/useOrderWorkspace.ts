@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { ApiError, errorText } from '../api/client';
+import { answerMayBeLost } from '../api/lostAnswer';
 import type { Menu, MenuItem } from '../api/contract/menu';
 import type { LineRequest, Order, OrderLine } from '../api/contract/orders';
 import { newRequestId } from '../api/requestId';
@@ -8,6 +9,7 @@ import { menuView, NO_FILTERS, type MenuFilters, type MenuView } from '../menu/f
 import { needsChooser } from '../menu/prices';
 import * as api from './api';
 import { cancelledLines, groupDishes, liveLines, orderFlags, orderTitle, type Dish, type OrderFlags } from './lines';
+import { showsAdded, showsCancelled, showsCompleted, showsRate, showsSent, type WriteShows } from './lostWrites';
 import { ratePreview, rateName, rateTypes } from './ratePreview';
 
 /** Codes that mean the order or its kitchen state changed at the main PC: reload. */
@@ -53,7 +55,8 @@ export interface OrderWorkspace extends OrderFlags, MenuView {
   setCheckout: (open: boolean) => void;
   openCheckoutFor: (orderId: string | null) => void;
   refresh: () => void;
-  act: (operation: (order: Order) => Promise<Order>) => Promise<Order | undefined>;
+  /** `shows` tells from the order read back after a lost answer whether the write took effect. */
+  act: (operation: (order: Order) => Promise<Order>, shows?: WriteShows) => Promise<Order | undefined>;
   add: (line: LineRequest) => Promise<void>;
   stage: (action: StageAction, lines: OrderLine[], quantity?: number) => Promise<void>;
   tap: (item: MenuItem) => void;
@@ -103,6 +106,9 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
     latest.current = { order, orderId, menu, onBack };
   });
   const stageIds = useRef(new Map<string, string>());
+  // A write whose answer was lost and whose effect the read-back did not show:
+  // a later load that shows it clears the error it left.
+  const unsure = useRef<{ before: Order; shows: WriteShows } | null>(null);
 
   // Versions only grow: an answer older than the order in hand (a load that
   // crossed a write) is not shown, and one of the same version changes nothing.
@@ -124,7 +130,15 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
     if (orderId === null) return;
     let current = true;
     api.loadOrder(orderId).then(
-      (answer) => current && store(answer),
+      (answer) => {
+        if (!current) return;
+        store(answer);
+        const open = unsure.current;
+        if (open && open.before.id === answer.id && open.shows(open.before, answer)) {
+          unsure.current = null;
+          errorFor(answer.id, null);
+        }
+      },
       (error) => current && errorFor(orderId, errorText(error)),
     );
     return () => {
@@ -132,17 +146,37 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
     };
   }, [orderId, refreshKey, counter, store, errorFor]);
 
+  /**
+   * After a failure that may have reached the main PC, the order is read back
+   * while still busy (so no further write goes out with the old version); when
+   * it shows the write, the write counts as done.
+   */
+  const readBack = useCallback(
+    async (before: Order, failure: unknown, shows: WriteShows | undefined): Promise<Order | null> => {
+      if (!answerMayBeLost(failure)) return null;
+      const now = await api.loadOrder(before.id).catch(() => null);
+      if (now) store(now);
+      if (now && shows?.(before, now)) return now;
+      if (shows) unsure.current = { before, shows };
+      return null;
+    },
+    [store],
+  );
+
   const act = useCallback(
-    async (operation: (order: Order) => Promise<Order>) => {
+    async (operation: (order: Order) => Promise<Order>, shows?: WriteShows) => {
       const current = latest.current.order;
       if (!current) return undefined;
       setBusy(true);
       errorFor(current.id, null);
+      unsure.current = null;
       try {
         const next = await operation(current);
         store(next);
         return next;
       } catch (error) {
+        const done = await readBack(current, error, shows);
+        if (done) return done;
         if (error instanceof ApiError && ACT_RELOAD_CODES.has(error.code)) refresh();
         errorFor(current.id, errorText(error));
         return undefined;
@@ -150,13 +184,13 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
         setBusy(false);
       }
     },
-    [errorFor, refresh, store],
+    [errorFor, readBack, refresh, store],
   );
 
   const add = useCallback(
     async (line: LineRequest) => {
       setOptionsFor(null);
-      await act((o) => api.addLines(o, newRequestId(), [line]));
+      await act((o) => api.addLines(o, newRequestId(), [line]), showsAdded(line));
     },
     [act],
   );
@@ -231,7 +265,7 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
 
   const changeRate = useCallback(
     async (id: string | null) => {
-      await act((o) => api.setPriceType(o, id));
+      await act((o) => api.setPriceType(o, id), showsRate(id));
     },
     [act],
   );
@@ -247,11 +281,11 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
   );
 
   const sendAll = useCallback(async () => {
-    if (await act(api.sendOrder)) latest.current.onBack();
+    if (await act(api.sendOrder, showsSent)) latest.current.onBack();
   }, [act]);
 
   const closeEmpty = useCallback(async () => {
-    if (await act(api.completeOrder)) latest.current.onBack();
+    if (await act(api.completeOrder, showsCompleted)) latest.current.onBack();
   }, [act]);
 
   const flags = orderFlags(order, can);
@@ -262,15 +296,20 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
     const platform = current.platformName || 'the platform';
     setBusy(true);
     errorFor(current.id, null);
+    unsure.current = null;
     try {
-      await api.chargePlatform(current);
+      try {
+        await api.chargePlatform(current);
+      } catch (error) {
+        if (!(await readBack(current, error, showsCompleted))) throw error;
+      }
       latest.current.onBack(`Picked up · ${orderTitle(current)} · charged to ${platform}`);
     } catch (error) {
       errorFor(current.id, errorText(error));
     } finally {
       setBusy(false);
     }
-  }, [errorFor]);
+  }, [errorFor, readBack]);
 
   const confirmCancelOrder = useCallback(
     async (reason: string) => {
@@ -279,14 +318,16 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
       try {
         store(await api.cancelOrder(current, reason));
       } catch (error) {
-        // A stale cancel would fail again and again: load the order so the next try can succeed.
-        if (error instanceof ApiError && ACT_RELOAD_CODES.has(error.code)) refresh();
-        throw error;
+        if (!(await readBack(current, error, showsCancelled))) {
+          // A stale cancel would fail again and again: load the order so the next try can succeed.
+          if (error instanceof ApiError && ACT_RELOAD_CODES.has(error.code)) refresh();
+          throw error;
+        }
       }
       setCancelling(false);
       latest.current.onBack();
     },
-    [refresh, store],
+    [readBack, refresh, store],
   );
 
   const setOrder = useCallback((next: Order) => store(next), [store]);

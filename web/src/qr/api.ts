@@ -1,4 +1,22 @@
-import { apiPost, pathPart } from '../api/client';
+import { apiList, apiPost, pathPart } from '../api/client';
+import type { TableQrOrder } from '../api/contract/qr';
+import { writeOrRecheck } from '../api/lostAnswer';
 
-export const acceptQrOrder = (id: string) => apiPost(`/api/v1/qr/orders/${pathPart(id)}/accept`, {});
-export const rejectQrOrder = (id: string, reason: string) => apiPost(`/api/v1/qr/orders/${pathPart(id)}/reject`, { reason });
+/** The table QR orders of the last while. */
+export const loadTableQrOrders = () => apiList<TableQrOrder>('/api/v1/qr/orders?scope=recent');
+
+/** After a lost answer the list says whether the order was decided. */
+const decided = (id: string, done: (status: string) => boolean) => async () =>
+  (await loadTableQrOrders()).find((q) => q.id === id && done(q.status)) ?? null;
+
+export const acceptQrOrder = (id: string) =>
+  writeOrRecheck<unknown>(
+    () => apiPost(`/api/v1/qr/orders/${pathPart(id)}/accept`, {}),
+    decided(id, (status) => !['received', 'rejected', 'cancelled'].includes(status)),
+  );
+
+export const rejectQrOrder = (id: string, reason: string) =>
+  writeOrRecheck<unknown>(
+    () => apiPost(`/api/v1/qr/orders/${pathPart(id)}/reject`, { reason }),
+    decided(id, (status) => status === 'rejected'),
+  );

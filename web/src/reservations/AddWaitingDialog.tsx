@@ -1,12 +1,14 @@
 import { useState, type FormEvent } from 'react';
 import { ApiError, errorText } from '../api/client';
+import type { WaitingEntry } from '../api/contract/reservations';
+import { writeOrRecheck } from '../api/lostAnswer';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
-import { addWaiting } from './api';
-import { formError, guestCount, GUESTS_PROBLEM } from './rules';
+import { addWaiting, loadWaiting } from './api';
+import { formError, guestCount, GUESTS_PROBLEM, isWaitingFor, madeSince } from './rules';
 
 /** "Add guests to the waiting list": how many, and optionally who. */
-export function AddWaitingDialog({ onClose, onSaved }: { onClose: () => void; onSaved: () => void }) {
+export function AddWaitingDialog({ known, onClose, onSaved }: { known: readonly WaitingEntry[]; onClose: () => void; onSaved: () => void }) {
   const [size, setSize] = useState('2');
   const [name, setName] = useState('');
   const [phone, setPhone] = useState('');
@@ -25,7 +27,13 @@ export function AddWaitingDialog({ onClose, onSaved }: { onClose: () => void; on
     setBusy(true);
     setError(null);
     try {
-      await addWaiting({ guestName: name, phone, partySize, notes });
+      const body = { guestName: name, phone, partySize, notes };
+      // The add carries no request id: after a lost answer the list says whether the guests got a token.
+      const ids = new Set(known.map((w) => w.id));
+      await writeOrRecheck<unknown>(
+        () => addWaiting(body),
+        async () => madeSince(await loadWaiting(), ids, (w) => isWaitingFor(w, body)),
+      );
       onSaved();
     } catch (failure) {
       setError(failure instanceof ApiError ? formError(failure) : errorText(failure));

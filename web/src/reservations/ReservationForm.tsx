@@ -1,11 +1,12 @@
 import { useState, type FormEvent } from 'react';
 import { ApiError, errorText } from '../api/client';
+import { writeOrRecheck } from '../api/lostAnswer';
 import type { Reservation } from '../api/contract/reservations';
 import type { Floor } from '../api/contract/tables';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
-import { saveReservation } from './api';
-import { bookableTables, bookingMoment, dateAndTimeFields, defaultBookingTime, formError, guestCount, GUESTS_PROBLEM } from './rules';
+import { loadReservations, saveReservation } from './api';
+import { bookableTables, bookingMoment, dateAndTimeFields, defaultBookingTime, formError, guestCount, GUESTS_PROBLEM, isBookingFor, madeSince } from './rules';
 
 export const MOMENT_PROBLEM = 'Choose a date and a time for the booking.';
 
@@ -28,11 +29,14 @@ export function ReservationForm({
   floors,
   reservation,
   tableId,
+  known,
   onClose,
   onSaved,
 }: {
   floors: Floor[];
   reservation: Reservation | null;
+  /** The bookings as listed before: a new one whose answer was lost is told from them. */
+  known?: readonly Reservation[];
   /** A table to preselect for a new booking. */
   tableId?: string;
   onClose: () => void;
@@ -60,7 +64,17 @@ export function ReservationForm({
     setBusy(true);
     setError(null);
     try {
-      await saveReservation({ tableId: form.tableId, customerName: form.customerName, phone: form.phone, guests, reservedFor, notes: form.notes }, reservation?.id);
+      const body = { tableId: form.tableId, customerName: form.customerName, phone: form.phone, guests, reservedFor, notes: form.notes };
+      const ids = known && new Set(known.map((r) => r.id));
+      // After a lost answer the list says whether the booking was saved.
+      await writeOrRecheck<unknown>(
+        () => saveReservation(body, reservation?.id),
+        async () => {
+          const list = await loadReservations();
+          if (reservation) return list.find((r) => r.id === reservation.id && isBookingFor(r, body)) ?? null;
+          return ids ? madeSince(list, ids, (r) => isBookingFor(r, body)) : null;
+        },
+      );
       onSaved();
     } catch (failure) {
       setError(failure instanceof ApiError ? formError(failure) : errorText(failure));

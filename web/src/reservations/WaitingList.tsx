@@ -26,11 +26,14 @@ export function WaitingList({ floors, refreshKey }: { floors: Floor[]; refreshKe
   const [seating, setSeating] = useState<WaitingEntry | null>(null);
   const latest = useRef(0);
 
-  const reload = useCallback(() => {
+  /** A load that succeeds clears the last failure, unless it is the one that follows that failure. */
+  const reload = useCallback((keepError = false) => {
     const mine = ++latest.current;
     return loadWaiting().then(
       (list) => {
-        if (mine === latest.current) setEntries(list);
+        if (mine !== latest.current) return;
+        setEntries(list);
+        if (!keepError) setError(null);
       },
       () => {
         // Nothing is shown while the list cannot be read.
@@ -52,12 +55,14 @@ export function WaitingList({ floors, refreshKey }: { floors: Floor[]; refreshKe
   const move = async (entry: WaitingEntry, status: WaitingStatus) => {
     if (status === 'cancelled' && !(await confirmQuestion(`Take token ${entry.tokenNo} off the list?`))) return;
     setError(null);
+    let failed = false;
     try {
       await setWaitingStatus(entry.id, { status });
     } catch (failure) {
+      failed = true;
       setError(errorText(failure));
     }
-    await reload();
+    await reload(failed);
   };
 
   if (!entries) return null;
@@ -104,6 +109,7 @@ export function WaitingList({ floors, refreshKey }: { floors: Floor[]; refreshKe
       )}
       {adding && (
         <AddWaitingDialog
+          known={entries}
           onClose={() => setAdding(false)}
           onSaved={() => {
             setAdding(false);

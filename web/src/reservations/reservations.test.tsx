@@ -6,7 +6,7 @@ import { withSession } from '../../test/orderFixtures';
 import { booking, floor, openOrder, table } from '../../test/tableFixtures';
 import { ReservationForm } from './ReservationForm';
 import { ReservedTableDialog } from './ReservedTableDialog';
-import { bookingMoment, defaultBookingTime, guestCount } from './rules';
+import { bookingMoment, defaultBookingTime, guestCount, isBookingFor, isWaitingFor, madeSince } from './rules';
 import { WaitingList } from './WaitingList';
 
 afterEach(() => {
@@ -44,6 +44,37 @@ describe('booking rules', () => {
     ['2.5', null],
   ])('guests typed as “%s” read %s', (text, count) => {
     expect(guestCount(text)).toBe(count);
+  });
+
+  // After a lost answer: the entry the add made is one that matches and was not listed before.
+  const entry = (id: string, fields: Partial<WaitingEntry> = {}): WaitingEntry => ({
+    id,
+    tokenNo: 5,
+    guestName: 'Lost Answer Party',
+    partySize: 3,
+    phone: '',
+    notes: 'high chair',
+    status: 'waiting',
+    createdAt: '2026-12-14T12:00:00Z',
+    tableName: null,
+    ...fields,
+  });
+  const body = { guestName: 'Lost Answer Party ', partySize: 3, phone: '', notes: ' high chair' };
+  it.each([
+    ['a new entry as typed (the main PC trims)', [entry('w1'), entry('w9')], 'w9'],
+    ['only the entry that was listed before', [entry('w1')], null],
+    ['a new entry for another party size', [entry('w1'), entry('w9', { partySize: 4 })], null],
+    ['a new entry with other notes', [entry('w1'), entry('w9', { notes: '' })], null],
+  ])('a lost add shows as %s', (_name, list, made) => {
+    expect(madeSince(list, new Set(['w1']), (w) => isWaitingFor(w, body))?.id ?? null).toBe(made);
+  });
+
+  it('tells a booking by its table, moment, guests and texts', () => {
+    const saved = { id: 'r9', tableId: 't1', tableName: 'T1', floorName: 'Hall', customerName: 'Meera', phone: '98765', guests: 4, reservedFor: '2026-12-14T14:30:00.000Z', notes: '', status: 'booked' as const };
+    const typed = { tableId: 't1', customerName: 'Meera ', phone: '98765', guests: 4, reservedFor: '2026-12-14T14:30:00Z', notes: '' };
+    expect(isBookingFor(saved, typed)).toBe(true);
+    expect(isBookingFor(saved, { ...typed, reservedFor: '2026-12-14T15:00:00Z' })).toBe(false);
+    expect(isBookingFor(saved, { ...typed, tableId: 't2' })).toBe(false);
   });
 });
 

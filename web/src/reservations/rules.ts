@@ -1,3 +1,4 @@
+import type { NewWaitingBody, Reservation, ReservationBody, WaitingEntry } from '../api/contract/reservations';
 import type { Floor, Table } from '../api/contract/tables';
 import { floorKind } from '../ui/lists';
 
@@ -77,4 +78,24 @@ export function minutesWaited(createdAt: string, now: Date): number {
 export function formError(error: { message: string; fields?: Record<string, string> }): string {
   const fields = Object.values(error.fields ?? {});
   return fields.length > 0 ? fields.join(' ') : error.message;
+}
+
+const sameText = (a: string, b: string) => a.trim() === b.trim();
+
+/** A waiting entry as this body would make it (the main PC trims the texts). */
+export const isWaitingFor = (entry: WaitingEntry, body: NewWaitingBody) =>
+  entry.partySize === body.partySize && sameText(entry.guestName, body.guestName) && sameText(entry.phone, body.phone) && sameText(entry.notes, body.notes);
+
+/** A booking with the values of this body. */
+export const isBookingFor = (booking: Reservation, body: ReservationBody) =>
+  booking.tableId === body.tableId &&
+  booking.guests === body.guests &&
+  Date.parse(booking.reservedFor) === Date.parse(body.reservedFor) &&
+  sameText(booking.customerName, body.customerName) &&
+  sameText(booking.phone, body.phone) &&
+  sameText(booking.notes, body.notes);
+
+/** What an add whose answer was lost made: an entry that matches and was not there before, or null. */
+export function madeSince<T extends { id: string }>(list: readonly T[], known: ReadonlySet<string>, matches: (item: T) => boolean): T | null {
+  return list.find((item) => !known.has(item.id) && matches(item)) ?? null;
 }

@@ -1,9 +1,11 @@
-import { useState, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
 import { errorText } from '../api/client';
+import type { ShiftReport } from '../api/contract/shifts';
+import { writeOrRecheck } from '../api/lostAnswer';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 import { parseMoney } from '../ui/money';
-import { moveCash } from './drawerApi';
+import { loadShiftReport, moveCash } from './drawerApi';
 import { MoneyField } from './MoneyField';
 
 /** Cash put into or taken out of the drawer during the shift, with the reason. */
@@ -13,7 +15,20 @@ export function CashMoveDialog({ shiftId, kind, onClose }: { shiftId: string; ki
   const [amountError, setAmountError] = useState<string | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  // The drawer's totals before the press: a move whose answer was lost shows as a change of them.
+  const [before, setBefore] = useState<ShiftReport | null>(null);
   const title = kind === 'in' ? 'Cash in' : 'Cash out';
+
+  useEffect(() => {
+    let live = true;
+    loadShiftReport(shiftId).then(
+      (report) => live && setBefore(report),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [shiftId]);
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -27,7 +42,14 @@ export function CashMoveDialog({ shiftId, kind, onClose }: { shiftId: string; ki
     setFailure(null);
     setBusy(true);
     try {
-      await moveCash(shiftId, { kind, amountMinor, reason });
+      const total = (report: ShiftReport) => (kind === 'in' ? report.cashInMinor : report.cashOutMinor);
+      await writeOrRecheck<unknown>(
+        () => moveCash(shiftId, { kind, amountMinor, reason }),
+        async () => {
+          const now = await loadShiftReport(shiftId);
+          return before && total(now) - total(before) === amountMinor ? now : null;
+        },
+      );
       onClose();
     } catch (error) {
       setFailure(errorText(error));

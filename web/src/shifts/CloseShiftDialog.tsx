@@ -2,6 +2,7 @@ import { Lock, Printer } from 'lucide-react';
 import { useEffect, useState, type FormEvent } from 'react';
 import { errorText } from '../api/client';
 import type { ShiftReport } from '../api/contract/shifts';
+import { writeOrRecheck } from '../api/lostAnswer';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 import { parseMoney } from '../ui/money';
@@ -43,7 +44,14 @@ export function CloseShiftDialog({ shiftId, onClose }: { shiftId: string; onClos
     setFailure(null);
     setBusy(true);
     try {
-      const answer = await closeShift(shiftId, { countedCashMinor, notes });
+      // A close whose answer was lost shows as a shift with its count.
+      const answer = await writeOrRecheck(
+        () => closeShift(shiftId, { countedCashMinor, notes }),
+        async () => {
+          const now = await loadShiftReport(shiftId);
+          return now.shift.countedCashMinor !== null ? now : null;
+        },
+      );
       setReport(answer);
       setLoadError(null);
       setClosed(true);

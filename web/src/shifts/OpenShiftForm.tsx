@@ -1,8 +1,9 @@
 import { LockOpen } from 'lucide-react';
 import { useState, type FormEvent } from 'react';
-import { errorText } from '../api/client';
+import { ApiError, errorText } from '../api/client';
+import { answerMayBeLost } from '../api/lostAnswer';
 import { parseMoney } from '../ui/money';
-import { openShift } from './api';
+import { loadCurrentShift, openShift } from './api';
 import { MoneyField } from './MoneyField';
 
 /** Counts the drawer and opens the user's shift; `onOpened` runs once the main PC accepted it. */
@@ -25,7 +26,11 @@ export function OpenShiftForm({ onOpened }: { onOpened: () => void }) {
       await openShift(amount);
       onOpened();
     } catch (failure) {
-      setError(errorText(failure));
+      // After a lost answer, or when the shift is open already (here or on another
+      // station), the current shift says what to show.
+      const open = (failure instanceof ApiError && failure.code === 'SHIFT_OPEN') || answerMayBeLost(failure);
+      if (open && (await loadCurrentShift().then((c) => c.shift != null, () => false))) onOpened();
+      else setError(errorText(failure));
     } finally {
       setBusy(false);
     }

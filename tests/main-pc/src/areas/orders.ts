@@ -5,6 +5,7 @@ import { newTicket } from '../model/kitchen.ts';
 import { priceLines, readLine } from '../model/lines.ts';
 import { itemPrice } from '../model/pricing.ts';
 import {
+  addToDish,
   assertEditable,
   channelFor,
   findLine,
@@ -136,7 +137,7 @@ export function ordersArea(api: Api): void {
     assertEditable(ctx.r, order);
     const inputs = ctx.body.list('items', readLine, { min: 1, max: 50 });
     ctx.body.done();
-    order.lines.push(...priceLines(ctx, order, inputs));
+    for (const line of priceLines(ctx, order, inputs)) addToDish(order, line);
     ctx.bump(order);
     if (order.tableId) ctx.changed('tables.changed', order.tableId);
     return answer(ctx.r, order);

@@ -175,6 +175,36 @@ export function newOrder(r: Restaurant, fields: Partial<OrderRecord> & Pick<Orde
   return order;
 }
 
+const modifierKey = (line: LineRecord) => line.modifiers.map((m) => m.id).sort().join(',');
+
+/** Two lines of one dish: the same item, size, add-ons, note and rate. */
+const sameDish = (a: LineRecord, b: LineRecord) =>
+  a.menuItemId === b.menuItemId &&
+  a.variantId === b.variantId &&
+  a.notes === b.notes &&
+  a.unitPriceMinor === b.unitPriceMinor &&
+  a.priceByHand === b.priceByHand &&
+  modifierKey(a) === modifierKey(b);
+
+/**
+ * Adds a line to the order as a unit of the dish it already has: a line of
+ * that dish still waiting for the kitchen takes the units, any other joins
+ * the dish's group as a part in its own state; a new dish is a line of its own.
+ */
+export function addToDish(order: OrderRecord, line: LineRecord): void {
+  const dish = order.lines.filter((l) => isLive(l) && sameDish(l, line));
+  const waiting = dish.find((l) => l.status === 'new' && !l.held);
+  if (waiting) {
+    waiting.quantity += line.quantity;
+    return;
+  }
+  if (dish.length > 0) {
+    dish[0].groupId ??= dish[0].id;
+    line.groupId = dish[0].groupId;
+  }
+  order.lines.push(line);
+}
+
 /**
  * Splits `quantity` units off a line into a new line of the same dish (same
  * group), so that the parts can sit in different states. Answers the line

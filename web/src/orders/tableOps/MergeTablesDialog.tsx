@@ -1,6 +1,8 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { Search, X } from 'lucide-react';
 import { errorText } from '../../api/client';
+import { writeOrRecheck } from '../../api/lostAnswer';
+import { loadMergeGroup } from '../api';
 import type { Order } from '../../api/contract/orders';
 import type { MergeCandidate } from '../../api/contract/tableOperations';
 import { Dialog } from '../../ui/Dialog';
@@ -45,7 +47,16 @@ export function MergeTablesDialog({ order, onClose, onMerged }: { order: Order; 
     setBusy(true);
     setError(null);
     try {
-      await mergeTables(ticked);
+      // After a lost answer the first ticked order's merge group says whether the tables were
+      // merged (the opened order may have been unticked).
+      const names = ticked.map((id) => (id === order.id ? order.tableName : all.find((c) => c.orderId === id)?.tableName));
+      await writeOrRecheck<unknown>(
+        () => mergeTables(ticked),
+        async () => {
+          const group = await loadMergeGroup(ticked[0]);
+          return group && names.every((name) => group.members.some((m) => m.tableName === name)) ? group : null;
+        },
+      );
       onMerged();
     } catch (failure) {
       setError(errorText(failure));

@@ -1,5 +1,6 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { ApiError, errorText } from '../../api/client';
+import { writeOrRecheck } from '../../api/lostAnswer';
 import type { Order } from '../../api/contract/orders';
 import type { Floor, Table } from '../../api/contract/tables';
 import { Dialog } from '../../ui/Dialog';
@@ -61,7 +62,16 @@ export function ShareTableDialog({ order, onClose, onShared }: { order: Order; o
     setBusy(true);
     setError(null);
     try {
-      const answer = await shareTable(order.tableId, suffix.trim());
+      // After a lost answer the floors say whether the table was made; one that stood there before does not count.
+      const before = findSharedTable(known, base.name, suffix);
+      const answer = await writeOrRecheck(
+        () => shareTable(order.tableId!, suffix.trim()),
+        async () => {
+          const now = await loadAllFloors();
+          const found = findSharedTable(now, base.name, suffix);
+          return found && found.id !== before?.id ? now : null;
+        },
+      );
       const made = findSharedTable(answer, base.name, suffix);
       onClose();
       if (made) onShared(made);

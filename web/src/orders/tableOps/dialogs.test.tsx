@@ -146,6 +146,24 @@ describe('merge tables', () => {
     await waitFor(() => expect(onMerged).toHaveBeenCalled());
     expect(server.writes()[0].body).toEqual({ orderIds: ['o3', 'o2'] });
   });
+
+  it('with the opened table unticked, a lost answer is read back from the first ticked table', async () => {
+    const server = fakeFetch((call) => {
+      if (call.method === 'GET' && call.path.endsWith('/mergeable')) return { body: candidates };
+      if (call.method === 'GET' && call.path === '/api/v1/orders/o3/merge-group') return { body: { members: [{ tableName: 'G2' }, { tableName: 'T12' }], combined: null, subtotalMinor: 30000 } };
+      if (call.method === 'GET') return { body: null };
+      return 'network';
+    });
+    const onMerged = vi.fn();
+    render(<MergeTablesDialog order={order({ tableName: 'T5' })} onClose={() => undefined} onMerged={onMerged} />, { wrapper: withSession(CASHIER) });
+    await screen.findByRole('list', { name: 'Tables with an open order' });
+    fireEvent.click(screen.getByLabelText('Select T5'));
+    fireEvent.click(screen.getByLabelText('Select G2'));
+    fireEvent.click(screen.getByLabelText('Select T12'));
+    fireEvent.click(button('Merge tables'));
+    await waitFor(() => expect(onMerged).toHaveBeenCalled());
+    expect(server.writes().map((w) => w.body)).toEqual([{ orderIds: ['o3', 'o2'] }]);
+  });
 });
 
 describe('share table', () => {

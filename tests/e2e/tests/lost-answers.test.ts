@@ -1,0 +1,376 @@
+import assert from 'node:assert/strict';
+import { afterEach, beforeEach, describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
+import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
+import { eventually, screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { control } from '../lib/relays.ts';
+import { openCashierControl, openHarness, pairedStation, type StaffId } from '../lib/station.ts';
+
+// Writes whose answer the development main PC loses after it did them
+// (`loseAnswer`), through the real relay: the relay answers the page 502
+// MAIN_PC_UNREACHABLE, and every screen must end as the main PC's records
+// say, one press making one record; and screens that must follow another
+// station's change. Counted from what the main PC recorded.
+
+declare global {
+  interface Window {
+    __back: string[];
+  }
+}
+
+describe('after a lost answer', () => {
+  const station = pairedStation();
+  let cashier: StaffApi;
+  let pages: Page[] = [];
+
+  beforeEach(async () => {
+    if (station.pending) return;
+    await station.reset();
+    cashier = await staffApi('priya');
+  });
+  afterEach(async (t) => {
+    for (const page of pages) {
+      if (page.isClosed()) continue;
+      await screenshot(page, `lost-last-${t.name.slice(0, 30).replace(/\W+/g, '-')}`).catch(() => undefined);
+      await page.context().close();
+    }
+    pages = [];
+  });
+
+  /** The next write to the route happens at the main PC, and its answer never comes back. */
+  const lose = (method: string, path: string) => control(station.mainPc, 'POST', '/dev/faults', { method, path, loseAnswer: true, times: 1 });
+  /** The lost answer really was lost: the fault was used up. */
+  const lost = async () => assert.deepEqual((await control(station.mainPc, 'GET', '/dev/state')).faults, [], 'the fault fired');
+
+  async function harness(query: Record<string, string>, user = 'priya'): Promise<Page> {
+    const page = await station.newPage();
+    pages.push(page);
+    page.setDefaultTimeout(15_000);
+    await openHarness(page, { signin: `${user}:${user}-pass`, ...query });
+    return page;
+  }
+
+  async function cashierControl(userId: StaffId, look: 'classic' | 'modern' = 'classic'): Promise<Page> {
+    const page = await station.newPage();
+    pages.push(page);
+    page.setDefaultTimeout(15_000);
+    await openCashierControl(page, userId, look);
+    return page;
+  }
+
+  const orderOf = async (id: string) => (await cashier.get(`/api/v1/orders/${id}`)).body;
+  const billOf = async (orderId: string) => (await cashier.get(`/api/v1/bills/${(await orderOf(orderId)).bill.id}`)).body;
+  /** The order screen of the harness on one order; `live: false` plays a station whose event socket is down. */
+  async function orderScreen(orderId: string, live = true): Promise<Page> {
+    const query: Record<string, string> = { screen: 'order', order: orderId, look: 'classic', theme: 'classic' };
+    if (!live) query.live = '0';
+    const page = await harness(query);
+    await page.locator('.order-card__number').waitFor();
+    return page;
+  }
+  const panel = (page: Page) => page.getByRole('region', { name: 'Order and KOT' });
+  const panelError = (page: Page) => panel(page).locator('.panel-error');
+  const checkout = (page: Page) => page.locator('.dialog.checkout');
+
+  it('a refund and a tip are recorded once and end as a success', async (t) => {
+    if (station.skip(t)) return;
+    const page = await harness({ screen: 'bills', look: 'classic' });
+    await page.locator('.bills-table__row', { hasText: '#1001 ' }).click();
+    const view = page.locator('.dialog.bill-view');
+    await view.getByText('TAX INVOICE', { exact: false }).first().waitFor();
+
+    await lose('POST', '/api/v1/bills/:id/refund');
+    await view.getByRole('button', { name: 'Refund' }).click();
+    const refund = page.getByRole('dialog', { name: /^Refund / });
+    await refund.getByLabel(/^Amount/).fill('120');
+    await refund.getByLabel(/^Reason/).fill('Cold soup');
+    await refund.getByLabel(/Manager username/).fill('vikram');
+    await refund.getByLabel(/Manager PIN/).fill('24680');
+    await refund.getByRole('button', { name: 'Refund' }).click();
+    await refund.waitFor({ state: 'detached' });
+    await view.locator('.bill-pill', { hasText: 'Part refunded' }).waitFor();
+    await lost();
+    let bill = await billOf('ord-1');
+    assert.deepEqual(
+      bill.payments.filter((p: { kind: string }) => p.kind === 'refund').map((p: { amountMinor: number }) => p.amountMinor),
+      [12000],
+      'one press of Refund, one refund',
+    );
+
+    await lose('POST', '/api/v1/bills/:id/tips');
+    await view.getByRole('button', { name: 'Tip' }).click();
+    const tip = page.getByRole('dialog', { name: /^Tip for / });
+    await tip.getByLabel(/^Tip/).fill('50');
+    await tip.getByRole('button', { name: 'Save tip' }).click();
+    await view.getByText('Tip saved.').waitFor();
+    await tip.waitFor({ state: 'detached' });
+    await lost();
+    bill = await billOf('ord-1');
+    assert.equal(bill.tipsMinor, 5000, 'one press of Save tip, one tip');
+  });
+
+  it('a shift opened, cash taken out and put in, the shift closed: each once, each shown as done', async (t) => {
+    if (station.skip(t)) return;
+    const owner = await staffApi('anita');
+    const page = await cashierControl('u-owner');
+    const bar = page.getByRole('group', { name: 'Shift' });
+
+    await lose('POST', '/api/v1/shifts');
+    await bar.getByRole('button', { name: 'Open shift' }).click();
+    const opening = page.getByRole('dialog', { name: 'Open shift' });
+    await opening.getByLabel(/Opening cash/).fill('2000');
+    await opening.getByRole('button', { name: 'Open shift' }).click();
+    await opening.waitFor({ state: 'detached' });
+    await bar.getByRole('button', { name: 'Cash out' }).waitFor();
+    await lost();
+    const shift = (await owner.get('/api/v1/shifts/current')).body.shift;
+    assert.equal(shift.openingCashMinor, 200000);
+
+    for (const [name, amount, reason] of [
+      ['Cash out', '120', 'vegetables'],
+      ['Cash in', '500', 'change from bank'],
+    ]) {
+      await lose('POST', '/api/v1/shifts/:id/cash');
+      await bar.getByRole('button', { name }).click();
+      const move = page.getByRole('dialog', { name });
+      await move.getByLabel(/^Amount/).fill(amount);
+      await move.getByLabel(/^Reason/).fill(reason);
+      await move.getByRole('button', { name: 'Record' }).click();
+      await move.waitFor({ state: 'detached' });
+      await lost();
+    }
+    const report = (await owner.get(`/api/v1/shifts/${shift.id}`)).body;
+    assert.deepEqual([report.cashOutMinor, report.cashInMinor], [12000, 50000], 'one record per press');
+
+    await lose('POST', '/api/v1/shifts/:id/close');
+    await bar.getByRole('button', { name: 'Close shift' }).click();
+    const closing = page.getByRole('dialog', { name: 'Close shift' });
+    await closing.getByLabel(/Cash counted in the drawer/).fill('2380');
+    await closing.getByRole('button', { name: 'Close shift' }).click();
+    const closed = page.getByRole('dialog', { name: 'Shift closed' });
+    await closed.getByRole('button', { name: 'Done' }).click();
+    await bar.getByRole('button', { name: 'Open shift' }).waitFor();
+    await lost();
+    assert.equal((await owner.get(`/api/v1/shifts/${shift.id}`)).body.shift.countedCashMinor, 238000);
+  });
+
+  it('an order sent to the kitchen, a dish added while the event socket is down and raised by "+", a platform order picked up', async (t) => {
+    if (station.skip(t)) return;
+    const kitchen = await staffApi('ravi');
+    const ticketsOf = async (orderNumber: number) =>
+      ((await kitchen.get('/api/v1/kitchen/tickets')).body as { orderNumber: number }[]).filter((k) => k.orderNumber === orderNumber).length;
+
+    // Send goes back to the tables, as after an answer; the kitchen has one ticket.
+    let page = await orderScreen('ord-5');
+    const tickets = await ticketsOf(1005);
+    await lose('POST', '/api/v1/orders/:id/send');
+    await panel(page).getByRole('button', { name: 'Send to kitchen' }).click();
+    await eventually(() => page.evaluate(() => window.__back), (b) => b.length === 1);
+    await lost();
+    assert.equal(await ticketsOf(1005), tickets + 1, 'one kitchen ticket');
+    assert.equal(await panelError(page).count(), 0);
+    await page.context().close();
+
+    // No change notice comes: the screen reads the order back before anything else goes out.
+    const created = await openOrder(cashier, { orderType: 'dine_in', tableId: 't-hall-3', items: [] });
+    page = await orderScreen(created.id, false);
+    await lose('POST', '/api/v1/orders/:id/items');
+    await page.getByTitle('Egg Bhurji', { exact: true }).click();
+    const row = panel(page).locator('.dish-row', { hasText: 'Egg Bhurji' });
+    await row.waitFor();
+    await lost();
+    assert.equal(await panelError(page).count(), 0, 'no failure for what was done');
+    await row.getByRole('button', { name: 'Increase Egg Bhurji' }).click();
+    await row.locator('.dish-row__qty', { hasText: '2' }).waitFor();
+    assert.equal(await panel(page).locator('.dish-row', { hasText: 'Egg Bhurji' }).count(), 1, 'one row for the dish');
+    const lines = (await orderOf(created.id)).items.map((l: { menuItemId: string; quantity: number }) => [l.menuItemId, l.quantity]);
+    assert.deepEqual(lines, [['it-egg-bhurji', 2]], 'one tap and one "+": two units');
+    await shootAtBothSizes(page, 'lost-order-added');
+    await page.context().close();
+
+    // The Swiggy order, served: picked up once, charged to the platform once.
+    for (const line of (await orderOf('ord-11')).items) {
+      for (const status of ['ready', 'served']) await kitchen.post(`/api/v1/kitchen/lines/${line.id}/status`, { status });
+    }
+    page = await orderScreen('ord-11');
+    await lose('POST', '/api/v1/orders/:id/charge-platform');
+    await panel(page).getByRole('button', { name: 'Picked up' }).click();
+    const backs = await eventually(() => page.evaluate(() => window.__back), (b) => b.length === 1);
+    assert.match(backs[0], /^Picked up · .* · charged to Swiggy$/);
+    await lost();
+    const order = await orderOf('ord-11');
+    assert.equal(order.status, 'completed');
+    assert.equal((await billOf('ord-11')).payments.length, 1, 'charged once');
+  });
+
+  it('the checkout: a refused Pay keeps the keyboard in the dialog, a void ends it once, another station’s payment shows at once', async (t) => {
+    if (station.skip(t)) return;
+    const page = await orderScreen('ord-7');
+    const billPay = panel(page).getByRole('button', { name: /^(Bill & pay|Take payment)/ });
+    await billPay.click();
+    const pay = checkout(page).getByRole('button', { name: /^Pay ₹/ });
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', status: 409, code: 'UPI_CHANGED', message: 'The bill changed; look at it again.' });
+    await pay.click();
+    await checkout(page).getByText('The bill changed; look at it again.').waitFor();
+    await page.keyboard.press('Escape');
+    await checkout(page).waitFor({ state: 'detached' });
+
+    const billId = (await orderOf('ord-7')).bill.id;
+    await billPay.click();
+    await checkout(page).getByRole('button', { name: 'Void bill' }).click();
+    const voiding = page.getByRole('dialog', { name: /^Void bill / });
+    await voiding.getByLabel(/^Reason/).fill('guest added dessert');
+    await voiding.getByLabel(/Manager username/).fill('vikram');
+    await voiding.getByLabel(/Manager PIN/).fill('24680');
+    await lose('POST', '/api/v1/bills/:id/void');
+    await voiding.getByRole('button', { name: 'Void bill' }).click();
+    await checkout(page).waitFor({ state: 'detached' });
+    await lost();
+    assert.equal((await cashier.get(`/api/v1/bills/${billId}`)).body.status, 'void');
+    await eventually(() => orderOf('ord-7'), (o) => o.bill === null);
+
+    // A new bill, paid in full from another station while this one shows it.
+    await billPay.click();
+    await pay.waitFor();
+    const bill = await billOf('ord-7');
+    const paid = await cashier.post(`/api/v1/bills/${bill.id}/payments`, { requestId: crypto.randomUUID(), payments: [{ methodId: 'pm-card', amountMinor: bill.dueMinor }] });
+    assert.equal(paid.status, 200, JSON.stringify(paid.body));
+    await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor({ timeout: 5000 });
+    await shootAtBothSizes(page, 'lost-checkout-paid-elsewhere');
+  });
+
+  it('tables merged and billed together, a table shared: each done once, no failure left on screen', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl('u-cashier');
+    const tableCard = (name: string) => page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${name} `) });
+    await tableCard('T2').click();
+    await page.getByRole('button', { name: 'Merge Table' }).click();
+    const merge = page.getByRole('dialog', { name: 'Merge Tables' });
+    await merge.getByRole('checkbox', { name: 'Select T9' }).check();
+    await lose('POST', '/api/v1/orders/merge-tables');
+    await merge.getByRole('button', { name: 'Merge tables' }).click();
+    await merge.waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Unmerge' }).waitFor();
+    await lost();
+
+    await lose('POST', '/api/v1/orders/:id/bill-merged-tables');
+    await page.getByRole('button', { name: 'Bill & pay' }).click();
+    await checkout(page).getByRole('button', { name: /^Pay ₹/ }).waitFor();
+    await lost();
+    assert.equal(await page.locator('.panel-error').count(), 0, 'no failure line for a bill that was made');
+    const [two, nine] = [await orderOf('ord-4'), await orderOf('ord-6')];
+    assert.ok(two.bill && two.bill.id === nine.bill?.id, 'one bill for both tables');
+    await page.keyboard.press('Escape');
+    await checkout(page).waitFor({ state: 'detached' });
+
+    await page.getByRole('button', { name: 'Tables' }).click();
+    await tableCard('T5').click();
+    await page.getByRole('button', { name: 'Share Table' }).click();
+    const share = page.getByRole('dialog', { name: 'Share Table' });
+    await share.getByText('New table:').waitFor();
+    await lose('POST', '/api/v1/tables/:id/share');
+    await share.getByRole('button', { name: 'OK' }).click();
+    await page.locator('.order-card__title', { hasText: /^Table T5 A$/ }).waitFor();
+    await lost();
+    const floors = (await cashier.get('/api/v1/floors?kind=all')).body as { tables: { name: string }[] }[];
+    assert.deepEqual(
+      floors.flatMap((f) => f.tables).filter((tb) => tb.name.startsWith('T5 ')).map((tb) => tb.name),
+      ['T5 A'],
+      'one shared table',
+    );
+  });
+
+  it('the waiting list, seating and a booking: one entry per press; an old failure goes with the next load', async (t) => {
+    if (station.skip(t)) return;
+    const page = await harness({ screen: 'outside', tab: 'reservations' });
+    const list = page.getByRole('region', { name: 'Waiting list' });
+    await list.locator('.waiting-card', { hasText: 'Deepa' }).waitFor();
+    const waitingNamed = async (name: string) => ((await cashier.get('/api/v1/waiting')).body as { guestName: string; status: string }[]).filter((w) => w.guestName === name);
+
+    await lose('POST', '/api/v1/waiting');
+    await list.getByRole('button', { name: 'Add guests' }).click();
+    const add = page.getByRole('dialog', { name: 'Add guests to the waiting list' });
+    await add.getByLabel('How many guests').fill('3');
+    await add.getByLabel('Name (optional)').fill('Lost Answer Party');
+    await add.getByRole('button', { name: 'Add to the list' }).click();
+    await add.waitFor({ state: 'detached' });
+    const card = list.locator('.waiting-card', { hasText: 'Lost Answer Party' });
+    await card.waitFor();
+    await lost();
+    assert.equal((await waitingNamed('Lost Answer Party')).length, 1, 'one token');
+
+    await lose('POST', '/api/v1/waiting/:id/status');
+    await card.getByRole('button', { name: 'Seat' }).click();
+    const seat = page.getByRole('dialog', { name: /^Seat token/ });
+    await seat.getByRole('combobox', { name: 'Free table' }).selectOption('t-hall-8');
+    await seat.getByRole('button', { name: 'Seat them' }).click();
+    await seat.waitFor({ state: 'detached' });
+    await lost();
+    assert.deepEqual((await waitingNamed('Lost Answer Party')).map((w) => w.status), ['seated']);
+    assert.equal(await list.getByRole('alert').count(), 0);
+
+    await lose('POST', '/api/v1/reservations');
+    await page.getByRole('button', { name: 'New reservation' }).click();
+    const form = page.getByRole('dialog', { name: 'New reservation' });
+    await form.getByRole('combobox', { name: 'Table' }).selectOption('t-hall-1');
+    await form.getByLabel('Customer name').fill('Leela Nair');
+    await form.getByLabel('Guests').fill('3');
+    await form.getByRole('button', { name: 'Book table' }).click();
+    await form.waitFor({ state: 'detached' });
+    await page.getByRole('cell', { name: 'Leela Nair', exact: true }).waitFor();
+    await lost();
+    const bookings = ((await cashier.get('/api/v1/reservations')).body as { customerName: string }[]).filter((r) => r.customerName === 'Leela Nair');
+    assert.equal(bookings.length, 1, 'one booking');
+
+    // A move another station got in first: its message stays until the list loads again.
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/waiting/:id/status', status: 409, code: 'WAITING_CHANGED', message: 'Someone else changed this token.' });
+    await list.locator('.waiting-card', { hasText: 'Deepa' }).getByRole('button', { name: 'Call' }).click();
+    await list.getByRole('alert').filter({ hasText: 'Someone else changed this token.' }).waitFor();
+    await shootAtBothSizes(page, 'lost-waiting-failure');
+    await cashier.post('/api/v1/waiting', { guestName: 'Walk-in', phone: '', partySize: 2, notes: '' });
+    await list.locator('.waiting-card', { hasText: 'Walk-in' }).waitFor();
+    await list.getByRole('alert').waitFor({ state: 'detached' });
+  });
+
+  it('a QR order accepted once, with no failure shown', async (t) => {
+    if (station.skip(t)) return;
+    const qr = await control(station.mainPc, 'POST', '/dev/qr-orders', { tableId: 't-hall-3', items: [{ menuItemId: 'it-egg-bhurji', quantity: 1 }], customerName: 'Nisha' });
+    const page = await harness({ screen: 'outside', tab: 'qr' });
+    await page.getByRole('button', { name: `QR order ${qr.number}, table T3: check and accept` }).click();
+    const dialog = page.getByRole('dialog', { name: `QR order #${qr.number} · Table T3` });
+    await lose('POST', '/api/v1/qr/orders/:id/accept');
+    await dialog.getByRole('button', { name: 'Accept and send to kitchen' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await lost();
+    const accepted = ((await cashier.get('/api/v1/qr/orders?scope=recent')).body as { id: string; status: string; orderId: string }[]).find((q) => q.id === qr.id)!;
+    assert.equal(accepted.status, 'accepted');
+    const lines = (await orderOf(accepted.orderId)).items.filter((l: { menuItemId: string }) => l.menuItemId === 'it-egg-bhurji');
+    assert.deepEqual(lines.map((l: { quantity: number }) => l.quantity), [1], 'the guest’s dish once on the table’s order');
+  });
+
+  it('a switch that failed says so beside the Modern navigation, in full view', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl('u-owner', 'modern');
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'PUT', path: '/api/v1/shop/availability', status: 409, code: 'SHOP_BUSY', message: 'The Food Delivery App is being updated; try again in a minute.' });
+    const delivery = page.getByRole('switch', { name: 'Delivery orders from the Food Delivery App' });
+    await delivery.click();
+    const note = page.getByRole('alert').filter({ hasText: 'The Food Delivery App is being updated; try again in a minute.' });
+    await note.waitFor();
+    assert.equal(await delivery.getAttribute('aria-checked'), 'true', 'the switch stays as it was');
+    for (const [width, height] of [
+      [1366, 768],
+      [1920, 1080],
+    ]) {
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(250);
+      // The note is what shows at its own middle: nothing clips or covers it.
+      const seen = await note.evaluate((el) => {
+        const box = el.getBoundingClientRect();
+        const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+        return { inside: box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= innerHeight, shown: top !== null && el.contains(top) };
+      });
+      assert.deepEqual(seen, { inside: true, shown: true }, `at ${width}×${height}`);
+      await screenshot(page, `lost-switch-note-${width}x${height}`);
+    }
+  });
+});
