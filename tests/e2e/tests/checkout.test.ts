@@ -137,6 +137,9 @@ describe('checkout', () => {
     await page.getByRole('button', { name: /^Take payment/ }).click();
     await receipt(page).waitFor();
     const form = checkout(page).getByRole('form', { name: 'Discount and service charge' });
+    // Its icon keeps its 18 px beside the long text.
+    const icon = await form.locator('.service-box svg').evaluate((el) => el.getBoundingClientRect().toJSON());
+    assert.ok(icon.width >= 17.5 && icon.height >= 17.5, `the service charge icon is ${icon.width}×${icon.height}`);
 
     await form.getByRole('checkbox').check();
     await form.getByRole('button', { name: 'Apply' }).click();

@@ -188,7 +188,7 @@ export function BillsPage({ refreshKey, onReports }: BillsPageProps) {
                     <td>
                       <BillPill status={b.status} />
                     </td>
-                    <td>{full?.customerName ?? ''}</td>
+                    <td className="bills-table__text">{full?.customerName ?? ''}</td>
                     <td>{full?.customerPhone ?? ''}</td>
                     <td>{billTime(b.createdAt)}</td>
                     <td className="bills-table__money">{formatMoney(b.totalMinor)}</td>
@@ -222,7 +222,7 @@ export function BillsPage({ refreshKey, onReports }: BillsPageProps) {
                 <tbody>
                   {focusedBill.lines.map((l, i) => (
                     <tr key={i}>
-                      <td>
+                      <td className="bills-table__text">
                         {l.itemName}
                         {l.variantName ? ` (${l.variantName})` : ''}
                         {l.modifiers.length > 0 && <small> · {l.modifiers.join(', ')}</small>}

@@ -41,7 +41,7 @@ export function BillsPanel({ refreshKey }: { refreshKey: unknown }) {
           {error}
         </p>
       )}
-      <div className="bills-panel__table">
+      <div className="bills-panel__table" data-vkb-clear="">
         <table className="bills-table">
           <thead>
             <tr>
@@ -64,7 +64,7 @@ export function BillsPanel({ refreshKey }: { refreshKey: unknown }) {
                   #{b.orderNumber} · {b.tableName ?? kindWithHyphen(b.orderType)}
                 </td>
                 <td>{billTime(b.createdAt)}</td>
-                <td>{b.createdByName}</td>
+                <td className="bills-table__text">{b.createdByName}</td>
                 <td>
                   <BillPill status={b.status} label={billLabel(b)} />
                 </td>

@@ -52,15 +52,17 @@ export function KeyboardLauncher() {
 
   useLayoutWatch(() => setDocked(dockedAt()), []);
 
-  const atCorner = docked === null && stored === null && dragAt === null;
+  // Room at the end of the lists under the launcher, at its corner and docked
+  // in Cashier Control alike; a place the user chose is theirs to mind.
+  const keepsClear = dragAt === null && (docked !== null || stored === null);
   useLayoutWatch(() => {
     const launcher = ref.current?.getBoundingClientRect();
     document.querySelectorAll<HTMLElement>('[data-vkb-clear]').forEach((el) => {
       el.style.setProperty('--vkb-clear', '0px');
-      const room = atCorner && launcher ? clearance(el.getBoundingClientRect(), launcher) : 0;
+      const room = keepsClear && launcher ? clearance(el.getBoundingClientRect(), launcher) : 0;
       el.style.setProperty('--vkb-clear', `${room}px`);
     });
-  }, [atCorner, win.width, win.height]);
+  }, [keepsClear, docked, win.width, win.height]);
 
   const gap = launcherGap(win.width, win.height);
   let style: CSSProperties;

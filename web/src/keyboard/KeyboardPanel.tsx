@@ -34,6 +34,8 @@ function scrollIntoDialog(field: HTMLElement): void {
   if (hidden > 0) body.scrollTop += Math.ceil(hidden) + 8;
 }
 
+const covers = (panel: DOMRect, field: DOMRect) => field.bottom > panel.top && field.top < panel.bottom && field.right > panel.left && field.left < panel.right;
+
 /** The keyboard panel, shown while the keyboard is open. */
 export default function KeyboardPanel() {
   const s = useKeyboardState();
@@ -79,16 +81,21 @@ export default function KeyboardPanel() {
   });
   useEffect(() => () => clearKeyboardInsets(), []);
 
-  // A field in a dialog is brought into view once the dialog has moved above the panel.
+  // A field in a dialog is brought into view once the dialog has moved above the
+  // panel; a field on a page that the panel covers (the phone layout spans the
+  // window's bottom) is scrolled clear of it, into the room the page leaves.
   useEffect(() => {
     const field = keyboardPage.target;
-    if (!field?.closest('.dialog-backdrop')) return;
+    if (!field) return;
+    const inDialog = field.closest('.dialog-backdrop') !== null;
     let frame = 0;
     const timer = setTimeout(
       () => {
         // On the next frame, after the dialog has fitted itself to the new band.
         frame = requestAnimationFrame(() => {
-          if (field.isConnected) scrollIntoDialog(field);
+          if (!field.isConnected) return;
+          if (inDialog) scrollIntoDialog(field);
+          else if (ref.current && covers(ref.current.getBoundingClientRect(), field.getBoundingClientRect())) field.scrollIntoView({ block: 'nearest', inline: 'nearest' });
         });
       },
       insetsTakeEffectAt() + SCROLL_AFTER_INSETS_MS - Date.now(),

@@ -99,7 +99,7 @@ export function KitchenScreen({ onExit }: KitchenScreenProps) {
           {data.error}
         </p>
       )}
-      <div className="kitchen__body">
+      <div className="kitchen__body" data-vkb-clear="">
         <CancelRequests requests={data.requests} stale={data.requestsStale} now={now} canUpdate={canUpdate} onResolve={onResolve} />
         {shown.length === 0 ? (
           <div className="kitchen__empty">

@@ -132,7 +132,7 @@ export function MenuStockPanel({ menu, sections, initialSection, canChange, onCh
         </p>
       )}
 
-      <div className="stock__list" role="list" aria-label="Items">
+      <div className="stock__list" role="list" aria-label="Items" data-vkb-clear="">
         {menu === null ? (
           <p className="stock__empty">Loading the menu…</p>
         ) : rows.length === 0 ? (

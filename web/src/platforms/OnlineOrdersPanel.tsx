@@ -14,8 +14,19 @@ import './platforms.css';
 
 const KINDS = ['online_orders.changed', 'resync'];
 
+interface PanelProps {
+  onOpenOrder?: (orderId: string) => void;
+  quiet?: boolean;
+}
+
 /** Swiggy and Zomato orders: accept or reject before the platform gives up, then move them on. */
-export function OnlineOrdersPanel({ onOpenOrder, quiet = false }: { onOpenOrder?: (orderId: string) => void; quiet?: boolean }) {
+export function OnlineOrdersPanel(props: PanelProps) {
+  const { can } = useSession();
+  // The main PC lists these orders only to those who may view or handle them: nothing to show anyone else.
+  return can('online_orders.view') || can('online_orders.manage') ? <ListedOrders {...props} /> : null;
+}
+
+function ListedOrders({ onOpenOrder, quiet = false }: PanelProps) {
   const { can } = useSession();
   const clock = useContext(NowContext);
   const readsSettings = can('settings.manage') || can('online_orders.view');

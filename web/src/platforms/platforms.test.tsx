@@ -131,6 +131,14 @@ describe('OnlineOrdersPanel', () => {
     expect(container.textContent).toBe('');
   });
 
+  it('is not there for a user who may neither view nor handle these orders, and asks nothing', async () => {
+    const server = fakeServer({});
+    const { container } = render(<OnlineOrdersPanel quiet />, { wrapper: withSession(['orders.create', 'settings.manage']) });
+    await act(() => new Promise((r) => setTimeout(r, 20)));
+    expect(container.textContent).toBe('');
+    expect(server.paths()).toEqual([]);
+  });
+
   it('keeps the list shown while the other filter loads, and a late answer of the old filter never replaces the new one', async () => {
     const answers: Record<string, (v: { body: unknown }) => void> = {};
     let openCalls = 0;

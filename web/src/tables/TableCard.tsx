@@ -1,4 +1,4 @@
-import { pillText, type CardState } from './cardState';
+import { nameParts, pillText, type CardState } from './cardState';
 import { KitchenSteps } from './KitchenSteps';
 import './tables.css';
 
@@ -21,6 +21,7 @@ export interface TableCardProps {
 /** One table, box or order as a coloured tile: state by colour, kitchen progress by its bar. */
 export function TableCard({ name, state, picked = false, disabled = false, amount, meta, step, count = 0, label, ariaLabel, onClick }: TableCardProps) {
   const line = [amount, meta].filter(Boolean).join(' ');
+  const { words, number } = nameParts(name);
   return (
     <button
       type="button"
@@ -31,7 +32,15 @@ export function TableCard({ name, state, picked = false, disabled = false, amoun
       onClick={onClick}
     >
       <span className="tcard__dot" aria-hidden="true" />
-      <span className="tcard__name">{name}</span>
+      <span className="tcard__name">
+        {number ? (
+          <>
+            <span className="tcard__name-words">{words}</span> <span className="tcard__name-number">{number}</span>
+          </>
+        ) : (
+          name
+        )}
+      </span>
       {line && (
         <span className="tcard__line" title={line}>
           {amount && <b className="tcard__amount">{amount}</b>}

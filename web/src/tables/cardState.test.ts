@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { line, order } from '../../test/orderFixtures';
 import { booking, openOrder } from '../../test/tableFixtures';
-import { kitchenStep, orderState, pillText, stepsAriaLabel, stepsTitle, tableState, type CardState } from './cardState';
+import { kitchenStep, nameParts, orderState, pillText, stepsAriaLabel, stepsTitle, tableState, type CardState } from './cardState';
 
 describe('card state', () => {
   it.each<[string, Parameters<typeof openOrder>[0] | null, boolean, CardState, string]>([
@@ -49,5 +49,18 @@ describe('kitchen step', () => {
     expect(pillText('busy', 0)).toBe('Occupied');
     expect(pillText('pending', 2)).toBe('Items not sent');
     expect(pillText('pending', 0, 'To accept')).toBe('To accept');
+  });
+});
+
+describe('card names', () => {
+  it.each([
+    ['Delivery #1189', 'Delivery', '#1189'],
+    ['Takeaway  #7', 'Takeaway', '#7'],
+    ['Swiggy order #101', 'Swiggy order', '#101'],
+    ['T12', 'T12', null],
+    ['#1189', '#1189', null],
+    ['Box #A1', 'Box #A1', null],
+  ])('%s', (name, words, number) => {
+    expect(nameParts(name)).toEqual({ words, number });
   });
 });

@@ -42,6 +42,15 @@ export function orderState(order: Pick<Order, 'serviceStatus' | 'hasUnsentItems'
   return runningState(order, Boolean(order.bill));
 }
 
+/**
+ * A card's name split before a closing order number ("Delivery #1189"): the
+ * number is what tells such cards apart, so only the words before it may be cut.
+ */
+export function nameParts(name: string): { words: string; number: string | null } {
+  const match = /^(.*\S)\s+(#\d+)$/.exec(name);
+  return match ? { words: match[1], number: match[2] } : { words: name, number: null };
+}
+
 /** The kitchen's steps, 1 to 4. */
 export const STEP_LABELS = ['Sent to kitchen', 'Preparing', 'Food ready', 'Served'] as const;
 const STEP_STATUSES = ['sent', 'preparing', 'ready', 'served'];

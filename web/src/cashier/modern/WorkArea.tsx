@@ -390,6 +390,7 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
                   onChange={ws.setOrder}
                   onError={ws.setError}
                   onReload={ws.refresh}
+                  compact
                   deliveryBar={<DeliveryBar order={order} onChange={ws.setOrder} onError={ws.setError} />}
                 />
               )

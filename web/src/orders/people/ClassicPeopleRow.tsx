@@ -1,10 +1,11 @@
 import { useLayoutEffect, useRef, useState } from 'react';
-import { BookUser, User } from 'lucide-react';
+import { BookUser } from 'lucide-react';
 import { errorText } from '../../api/client';
 import type { Order } from '../../api/contract/orders';
 import { GuestsPicker } from '../tableOps/GuestsPicker';
 import { patchPeople } from './api';
-import { hasSavedPerson, personSummary, readGuests } from './rules';
+import { PersonSummary } from './PersonSummary';
+import { hasSavedPerson, readGuests } from './rules';
 import './people.css';
 
 export interface PeopleRowProps {
@@ -65,19 +66,10 @@ export function ClassicPeopleRow({ order, canEdit, onSaved, onError, onCustomerB
   };
 
   const showGuests = order.orderType === 'dine_in';
-  const person = hasSavedPerson(order) ? personSummary(order, false) : null;
   return (
     <div className="people people--classic">
       {showGuests && <GuestsPicker value={pending ?? (order.guests === null ? '' : String(order.guests))} disabled={!canEdit} onChange={change} />}
-      {person && (
-        <span className="people__person" title={person.title}>
-          <User size={16} aria-hidden="true" />
-          <strong>{person.main}</strong>
-          {person.rest.map((part) => (
-            <span key={part}>· {part}</span>
-          ))}
-        </span>
-      )}
+      {hasSavedPerson(order) && <PersonSummary order={order} withAddress={false} />}
       <button type="button" className="people__book secondary" aria-label="Choose a saved customer" title="Choose a saved customer" disabled={!canEdit} onClick={onCustomerBook}>
         <BookUser size={16} aria-hidden="true" />
         <span>Choose a saved customer</span>

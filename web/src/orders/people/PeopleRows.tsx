@@ -1,11 +1,12 @@
 import { useState } from 'react';
-import { BookUser, Pencil, Save, User } from 'lucide-react';
+import { BookUser, Pencil, Save } from 'lucide-react';
 import { errorText } from '../../api/client';
 import type { Order } from '../../api/contract/orders';
 import type { OrderDraft } from '../draft';
 import { GuestsPicker } from '../tableOps/GuestsPicker';
 import { patchPeople } from './api';
-import { copyOf, differs, draftCopy, hasSavedPerson, peoplePatch, personSummary, type PeopleCopy } from './rules';
+import { copyOf, differs, draftCopy, hasSavedPerson, peoplePatch, type PeopleCopy } from './rules';
+import { PersonSummary } from './PersonSummary';
 import './people.css';
 
 export interface PeopleRowsProps {
@@ -77,16 +78,9 @@ export function PeopleRows({ order, canEdit, typeInView, draft, setDraft, onSave
 
   let first;
   if (summary) {
-    const person = personSummary(order, true);
     first = (
       <div className="people__row">
-        <span className="people__person" title={person.title}>
-          <User size={16} aria-hidden="true" />
-          <strong>{person.main}</strong>
-          {person.rest.map((part) => (
-            <span key={part}>· {part}</span>
-          ))}
-        </span>
+        <PersonSummary order={order} withAddress />
         <button type="button" className="people__icon secondary" aria-label="Change customer details" title="Change customer details" disabled={!canEdit} onClick={() => setEditing(true)}>
           <Pencil size={16} aria-hidden="true" />
         </button>

@@ -40,12 +40,11 @@ export function differs(local: PeopleCopy, order: Order): boolean {
 export const hasSavedPerson = (order: Order | null) => Boolean(order && ((order.customerName ?? '').trim() || (order.customerPhone ?? '').trim()));
 
 /** The person as one line and its tooltip: the name (or the phone), the phone, and for a delivery the address. */
-export function personSummary(order: Order, withAddress: boolean): { main: string; rest: string[]; title: string } {
+export function personSummary(order: Order, withAddress: boolean): { main: string; phone: string; address: string; title: string } {
   const name = (order.customerName ?? '').trim();
   const phone = (order.customerPhone ?? '').trim();
   const address = withAddress && delivery(order) ? (order.deliveryAddress ?? '').trim() : '';
-  const rest = [name && phone ? phone : '', address].filter(Boolean);
-  return { main: name || phone, rest, title: [name, phone, address].filter(Boolean).join(' · ') };
+  return { main: name || phone, phone: name ? phone : '', address, title: [name, phone, address].filter(Boolean).join(' · ') };
 }
 
 /** A whole decimal number, or null. */

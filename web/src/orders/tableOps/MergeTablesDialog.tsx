@@ -11,8 +11,8 @@ import { loadMergeable, mergeTables } from './api';
 import { candidateLine, mergeMatches, mergeSumLine, openedEntry, toggleTicked } from './rules';
 
 /**
- * Ticks tables whose orders are to be billed together. The opened order is
- * ticked from the start and not listed again: the list holds the other tables.
+ * Ticks tables whose orders are to be billed together. The opened order heads
+ * the list, ticked from the start, and can be unticked like any other.
  */
 export function MergeTablesDialog({ order, onClose, onMerged }: { order: Order; onClose: () => void; onMerged: () => void }) {
   const [candidates, setCandidates] = useState<MergeCandidate[] | null>(null);
@@ -38,8 +38,8 @@ export function MergeTablesDialog({ order, onClose, onMerged }: { order: Order; 
 
   const all = candidates ?? [];
   const others = all.filter((c) => c.orderId !== order.id);
-  const shown = mergeMatches(others, search);
   const opened = openedEntry(order, all);
+  const shown = mergeMatches([opened, ...others], search);
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -47,12 +47,13 @@ export function MergeTablesDialog({ order, onClose, onMerged }: { order: Order; 
     setBusy(true);
     setError(null);
     try {
-      // After a lost answer the opened order's merge group says whether the tables were merged.
+      // After a lost answer the first ticked order's merge group says whether the tables were
+      // merged (the opened order may have been unticked).
       const names = ticked.map((id) => (id === order.id ? order.tableName : all.find((c) => c.orderId === id)?.tableName));
       await writeOrRecheck<unknown>(
         () => mergeTables(ticked),
         async () => {
-          const group = await loadMergeGroup(order.id);
+          const group = await loadMergeGroup(ticked[0]);
           return group && names.every((name) => group.members.some((m) => m.tableName === name)) ? group : null;
         },
       );

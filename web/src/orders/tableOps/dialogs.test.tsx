@@ -114,25 +114,55 @@ describe('merge tables', () => {
     { orderId: 'o3', orderNumber: 43, tableName: 'G2', floorName: 'Garden', customerName: null, itemCount: 2, subtotalMinor: 20000, priceTypeName: null, billed: false },
   ];
 
-  it('lists the other tables; one other ticked makes two, summed and sent in ticking order', async () => {
+  it('lists the opened table first and ticked; any row unticks; the ticked orders are summed and sent in ticking order', async () => {
     const server = fakeFetch((call) => (call.method === 'GET' ? { body: candidates } : { status: 204 }));
     const onMerged = vi.fn();
     render(<MergeTablesDialog order={order({ tableName: 'T5' })} onClose={() => undefined} onMerged={onMerged} />, { wrapper: withSession(CASHIER) });
     const list = await screen.findByRole('list', { name: 'Tables with an open order' });
-    expect(within(list).getAllByRole('checkbox').map((c) => c.getAttribute('aria-label'))).toEqual(['Select T12', 'Select G2']);
+    const boxes = () => within(screen.getByRole('list', { name: 'Tables with an open order' })).getAllByRole('checkbox') as HTMLInputElement[];
+    expect(boxes().map((c) => [c.getAttribute('aria-label'), c.checked])).toEqual([
+      ['Select T5', true],
+      ['Select T12', false],
+      ['Select G2', false],
+    ]);
     expect(within(list).getByText('Order #42 · 1 item · Rahul · Corporate · bill made')).toBeTruthy();
     expect(screen.getByText('Tick two or more tables.')).toBeTruthy();
     expect(button('Merge tables').hasAttribute('disabled')).toBe(true);
 
     fireEvent.click(screen.getByLabelText('Select G2'));
     expect(screen.getByText('T5 + G2 · 5 items · ₹650.00 before GST')).toBeTruthy();
+    fireEvent.click(screen.getByLabelText('Select T5'));
+    expect(screen.getByText('Tick two or more tables.')).toBeTruthy();
+    expect(button('Merge tables').hasAttribute('disabled')).toBe(true);
+    fireEvent.click(screen.getByLabelText('Select T12'));
+    expect(screen.getByText('G2 + T12 · 3 items · ₹300.00 before GST')).toBeTruthy();
     fireEvent.change(screen.getByRole('searchbox', { name: 'Search tables' }), { target: { value: 'rahul T12' } });
-    expect(within(list).getAllByRole('checkbox')).toHaveLength(1);
+    expect(boxes()).toHaveLength(1);
     fireEvent.change(screen.getByRole('searchbox', { name: 'Search tables' }), { target: { value: 'nobody' } });
     expect(screen.getByText('Nothing matches.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Clear search' }));
+    expect(boxes()).toHaveLength(3);
     fireEvent.click(button('Merge tables'));
     await waitFor(() => expect(onMerged).toHaveBeenCalled());
-    expect(server.writes()[0].body).toEqual({ orderIds: ['o1', 'o3'] });
+    expect(server.writes()[0].body).toEqual({ orderIds: ['o3', 'o2'] });
+  });
+
+  it('with the opened table unticked, a lost answer is read back from the first ticked table', async () => {
+    const server = fakeFetch((call) => {
+      if (call.method === 'GET' && call.path.endsWith('/mergeable')) return { body: candidates };
+      if (call.method === 'GET' && call.path === '/api/v1/orders/o3/merge-group') return { body: { members: [{ tableName: 'G2' }, { tableName: 'T12' }], combined: null, subtotalMinor: 30000 } };
+      if (call.method === 'GET') return { body: null };
+      return 'network';
+    });
+    const onMerged = vi.fn();
+    render(<MergeTablesDialog order={order({ tableName: 'T5' })} onClose={() => undefined} onMerged={onMerged} />, { wrapper: withSession(CASHIER) });
+    await screen.findByRole('list', { name: 'Tables with an open order' });
+    fireEvent.click(screen.getByLabelText('Select T5'));
+    fireEvent.click(screen.getByLabelText('Select G2'));
+    fireEvent.click(screen.getByLabelText('Select T12'));
+    fireEvent.click(button('Merge tables'));
+    await waitFor(() => expect(onMerged).toHaveBeenCalled());
+    expect(server.writes().map((w) => w.body)).toEqual([{ orderIds: ['o3', 'o2'] }]);
   });
 });
 

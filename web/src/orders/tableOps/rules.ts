@@ -156,9 +156,19 @@ export function mergeMatches(candidates: readonly MergeCandidate[], search: stri
 
 export type MergeEntry = Pick<MergeCandidate, 'orderId' | 'tableName' | 'itemCount' | 'subtotalMinor'>;
 
-/** The opened order as an entry: its candidate when the main PC listed it, else its own figures. */
-export const openedEntry = (order: Order, candidates: readonly MergeCandidate[]): MergeEntry =>
-  candidates.find((c) => c.orderId === order.id) ?? { orderId: order.id, tableName: order.tableName ?? `#${order.orderNumber}`, itemCount: order.itemCount, subtotalMinor: order.subtotalMinor };
+/** The opened order as a row: its candidate when the main PC listed it, else its own figures. */
+export const openedEntry = (order: Order, candidates: readonly MergeCandidate[]): MergeCandidate =>
+  candidates.find((c) => c.orderId === order.id) ?? {
+    orderId: order.id,
+    orderNumber: order.orderNumber,
+    tableName: order.tableName ?? `#${order.orderNumber}`,
+    floorName: null,
+    customerName: order.customerName,
+    itemCount: order.itemCount,
+    subtotalMinor: order.subtotalMinor,
+    priceTypeName: order.priceTypeName,
+    billed: Boolean(order.bill),
+  };
 
 /**
  * The line under the list. The opened order counts as ticked, like for the
