@@ -9,7 +9,7 @@
 #include "printing/find_print_helper.h"
 #include "printing/helper_runner.h"
 #include "relay/relay_state.h"
-#include "station/pairing_link.h"
+#include "station/pairing_for_relay.h"
 #include "station/station_routes.h"
 
 namespace vendaro::station {
@@ -29,7 +29,7 @@ void run_station(relay::RelayRuntime& runtime, const std::filesystem::path& data
                                                                options.rescan, hosts, blocking);
   if (station.on_pairing) station.on_pairing(pairing_state);
   relay::RelayService service;
-  service.state = std::make_shared<relay::RelayState>(pairing_link(pairing_state), blocking);
+  service.state = std::make_shared<relay::RelayState>(pairing_for_relay(pairing_state), blocking);
   service.routes = std::make_shared<const relay::http::RouteTable>(station_routes(pairing_state, std::move(local)));
   runtime.run(std::move(service), std::move(options));
 }

@@ -19,7 +19,7 @@
 #include "relay/origins.h"
 #include "relay/relay_routes.h"
 #include "relay/relay_state.h"
-#include "station/pairing_link.h"
+#include "station/pairing_for_relay.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ struct Harness {
     nothing_to_scan.adapters = [] { return std::vector<vendaro::platform::AdapterAddress>{}; };
     auto unpaired =
         std::make_shared<vendaro::pairing::PairingState>("/nonexistent/vendaro-fuzz", nullptr, nothing_to_scan);
-    auto state = std::make_shared<vendaro::relay::RelayState>(vendaro::station::pairing_link(unpaired));
+    auto state = std::make_shared<vendaro::relay::RelayState>(vendaro::station::pairing_for_relay(unpaired));
     http::ServerLimits limits;
     limits.head = std::chrono::seconds(2);
     limits.idle = std::chrono::seconds(2);

@@ -5,6 +5,6 @@
 
 namespace vendaro::station {
 
-relay::PairingLink pairing_link(pairing::PairingPtr pairing);
+relay::PairingLink pairing_for_relay(pairing::PairingPtr pairing);
 
 }  // namespace vendaro::station

@@ -1,4 +1,4 @@
-#include "station/pairing_link.h"
+#include "station/pairing_for_relay.h"
 
 #include "pairing/connect_pinned.h"
 #include "pairing/rediscovery.h"
@@ -6,7 +6,7 @@
 
 namespace vendaro::station {
 
-relay::PairingLink pairing_link(pairing::PairingPtr pairing) {
+relay::PairingLink pairing_for_relay(pairing::PairingPtr pairing) {
   relay::PairingLink link;
   link.hold_current = [pairing] { return pairing::hold_current_pairing(pairing); };
   // Forwarding rescans only within the cool-down; the find route forces it.
