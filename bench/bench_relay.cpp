@@ -29,13 +29,13 @@ int main(int argc, char** argv) {
   installed->pairing.port = static_cast<std::uint16_t>(std::atoi(argv[2]));
   installed->pairing.fingerprint = argv[3];
   installed->pairing.deviceToken = "bench-token";
-  auto built = pairing::build_main_pc_client(argv[3], {}, relay.state()->client_hosts);
+  auto built = pairing::build_main_pc_client(argv[3], {}, relay.pairing()->client_hosts);
   if (auto* error = std::get_if<std::string>(&built)) {
     std::fprintf(stderr, "bench_relay: %s\n", error->c_str());
     return 1;
   }
   installed->client = std::get<0>(built);
-  auto state = relay.state();
+  auto state = relay.pairing();
   test::run_async([state, installed]() -> boost::asio::awaitable<void> {
     auto slot = co_await state->main_pc.write();
     *slot = installed;

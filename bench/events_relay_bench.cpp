@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     paired->pairing.deviceToken = "bench-token";
     asio::io_context io;
     asio::co_spawn(io, [&]() -> asio::awaitable<void> {
-      auto guard = co_await relay.state()->main_pc.write();
+      auto guard = co_await relay.pairing()->main_pc.write();
       *guard = paired;
     }, asio::detached);
     io.run();

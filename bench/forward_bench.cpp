@@ -27,7 +27,7 @@
 
 #include "pairing/main_pc_client.h"
 #include "pairing/paired_main_pc.h"
-#include "relay/relay_state.h"
+#include "pairing/pairing_state.h"
 #include "support/main_pc_stand_in.h"
 #include "support/relay_fixture.h"
 #include "support/run_async.h"
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     installed->pairing.fingerprint = cert.fingerprint;
     installed->pairing.deviceToken = "bench-token";
     installed->client = std::get<0>(pairing::build_main_pc_client(cert.fingerprint));
-    auto state = relay.state();
+    auto state = relay.pairing();
     test::run_async([state, installed]() -> asio::awaitable<void> {
       auto slot = co_await state->main_pc.write();
       *slot = installed;

@@ -17,7 +17,9 @@
 #include <boost/beast/core/error.hpp>
 
 #include "pairing/addresses.h"
+#include "pairing/main_pc_client.h"
 #include "platform/error_code_text.h"
+#include "platform/socket_options.h"
 #include "relay/blocking_pool.h"
 
 namespace asio = boost::asio;
@@ -142,6 +144,18 @@ asio::awaitable<ConnectResult> connect_pinned(std::string host, std::uint16_t po
   }
   beast::get_lowest_layer(*stream).expires_never();
   co_return std::move(stream);
+}
+
+asio::awaitable<std::unique_ptr<PinnedTlsStream>> connect_for_events(std::string host, std::uint16_t port,
+                                                                     std::string fingerprint) {
+  auto connected = co_await connect_pinned(std::move(host), port, make_pinned_config(fingerprint));
+  auto* tls = std::get_if<std::unique_ptr<PinnedTlsStream>>(&connected);
+  if (!tls) co_return nullptr;
+  // A main PC whose address vanished shows as a failed send soon after, not
+  // only when the retransmissions give up.
+  (void)platform::limit_unacknowledged_data(beast::get_lowest_layer(**tls).socket().native_handle(),
+                                             MAIN_PC_UNACKNOWLEDGED_LIMIT);
+  co_return std::move(*tls);
 }
 
 }  // namespace vendaro::pairing

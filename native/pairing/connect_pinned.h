@@ -12,10 +12,11 @@
 #include <variant>
 
 #include "pairing/tls_trust.h"
+#include "relay/pairing_link.h"
 
 namespace vendaro::pairing {
 
-using PinnedTlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+using PinnedTlsStream = relay::MainPcTlsStream;
 
 struct ConnectLimits {
   // Resolving a host name and the TCP connection.
@@ -38,5 +39,11 @@ using ConnectResult = std::variant<std::unique_ptr<PinnedTlsStream>, ConnectFail
 // with `config`. The stream comes back with no time limit set.
 boost::asio::awaitable<ConnectResult> connect_pinned(std::string host, std::uint16_t port,
                                                       TlsClientConfig config, ConnectLimits limits = {});
+
+// The upstream connection of an event socket: connect_pinned with the
+// default limits, the send limit of every main-PC connection set; null when
+// it fails.
+boost::asio::awaitable<std::unique_ptr<PinnedTlsStream>> connect_for_events(std::string host, std::uint16_t port,
+                                                                            std::string fingerprint);
 
 }  // namespace vendaro::pairing

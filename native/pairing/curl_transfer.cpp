@@ -109,8 +109,6 @@ int on_socket_options(void*, curl_socket_t fd, curlsocktype purpose) {
 
 }  // namespace
 
-bool resend_is_safe(std::string_view method) { return method == "GET" || method == "HEAD" || method == "OPTIONS"; }
-
 void set_lane_options(CURL* e, const ClientSettings& settings, SocketWatches& sockets, CURLSH* share) {
   const auto& limits = settings.limits;
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);

@@ -1,13 +1,13 @@
 #include "pairing/find_route.h"
 
+#include "pairing/pairing_state.h"
 #include "pairing/rediscovery.h"
 #include "pairing/status_routes.h"
 #include "relay/error_response.h"
-#include "relay/relay_state.h"
 
 namespace vendaro::pairing {
 
-boost::asio::awaitable<relay::http::Response> find_main_pc(relay::http::StatePtr state, relay::http::Request) {
+boost::asio::awaitable<relay::http::Response> find_main_pc(PairingPtr state, relay::http::Request) {
   {
     auto slot = co_await state->main_pc.read();
     if (!*slot) co_return relay::error_response(503, "KESTA_NOT_PAIRED", relay::NOT_PAIRED_MESSAGE);

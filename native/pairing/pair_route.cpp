@@ -2,13 +2,13 @@
 
 #include "pairing/addresses.h"
 #include "pairing/main_pc_client.h"
+#include "pairing/pairing_state.h"
 #include "pairing/pairing_store.h"
 #include "pairing/request_records.h"
 #include "pairing/status_routes.h"
 #include "relay/error_response.h"
 #include "relay/http/json_body.h"
 #include "relay/http/plain_answers.h"
-#include "relay/relay_state.h"
 
 namespace vendaro::pairing {
 
@@ -66,7 +66,7 @@ std::variant<PairAnswer, Response> read_pair_answer(const MainPcAnswer& answer) 
   return out;
 }
 
-boost::asio::awaitable<Response> pair_with_main_pc(relay::http::StatePtr state, relay::http::Request,
+boost::asio::awaitable<Response> pair_with_main_pc(PairingPtr state, relay::http::Request,
                                                    nlohmann::json body) {
   auto record = read_pair_input(body);
   if (auto* error = std::get_if<std::string>(&record)) co_return relay::http::json_body_mistyped(*error);

@@ -3,11 +3,12 @@
 #include <variant>
 
 #include "pairing/main_pc_client.h"
+#include "pairing/pairing_state.h"
 #include "relay/http/types.h"
 
 namespace vendaro::pairing {
 
-boost::asio::awaitable<relay::http::Response> pair_with_main_pc(relay::http::StatePtr state, relay::http::Request request, nlohmann::json body);
+boost::asio::awaitable<relay::http::Response> pair_with_main_pc(PairingPtr state, relay::http::Request request, nlohmann::json body);
 
 // The fields of a pairing that the main PC's answer to the pairing request
 // gives.

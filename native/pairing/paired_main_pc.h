@@ -1,22 +1,26 @@
 #pragma once
-#include <atomic>
-#include <cstddef>
 #include <memory>
 
 #include "pairing/pairing.h"
+#include "relay/pairing_link.h"
 
 namespace vendaro::pairing {
 
 class MainPcClient;  // the HTTPS client pinned to the pairing's fingerprint
 
-// Content of the relay's pairing slot while the station is paired. A new
-// record (preferred_host 0) is installed for every change of pairing.
-struct PairedMainPc {
+// Content of the pairing slot while the station is paired. A new record
+// (preferred_host 0) is installed for every change of pairing; the relay
+// forwards with it through the link it is seen as.
+struct PairedMainPc final : relay::PairedLink {
   Pairing pairing;
   std::shared_ptr<MainPcClient> client;
-  // Index into pairing.hosts of the address tried first; relaxed ordering,
-  // changed only while read access to the slot is held.
-  std::atomic<std::size_t> preferred_host{0};
+
+  const std::vector<std::string>& hosts() const override { return pairing.hosts; }
+  std::uint16_t port() const override { return pairing.port; }
+  const std::string& fingerprint() const override { return pairing.fingerprint; }
+  const std::string& device_token() const override { return pairing.deviceToken; }
+  bool can_send() const override { return client != nullptr; }
+  boost::asio::awaitable<relay::MainPcResult> send(relay::MainPcRequest request) override;
 };
 
 }  // namespace vendaro::pairing

@@ -1,9 +1,9 @@
 #include <cstdio>
 
 #include "pairing/main_pc_client.h"
+#include "pairing/pairing_state.h"
 #include "pairing/pairing_store.h"
 #include "pairing/rediscovery.h"
-#include "relay/relay_state.h"
 
 namespace vendaro::pairing {
 
@@ -16,7 +16,7 @@ std::optional<std::string> first_address(const std::shared_ptr<PairedMainPc>& pa
 
 }  // namespace
 
-boost::asio::awaitable<bool> rediscover_main_pc(relay::http::StatePtr state, bool force) {
+boost::asio::awaitable<bool> rediscover_main_pc(PairingPtr state, bool force) {
   const auto candidates =
       candidate_hosts(state->rescan.adapters ? state->rescan.adapters() : std::vector<platform::AdapterAddress>{});
   std::optional<std::string> first_before;

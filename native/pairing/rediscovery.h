@@ -9,6 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "pairing/pairing_state.h"
 #include "platform/net_adapters.h"
 #include "relay/http/types.h"
 
@@ -24,7 +25,7 @@ inline constexpr std::chrono::milliseconds PROBE_LIMIT{700};
 // differs afterwards from what it was when the call began. An unforced run
 // is skipped within RESCAN_COOLDOWN of the last scan's end. Callers hold no
 // access to the pairing slot.
-boost::asio::awaitable<bool> rediscover_main_pc(relay::http::StatePtr state, bool force);
+boost::asio::awaitable<bool> rediscover_main_pc(PairingPtr state, bool force);
 
 // Every address of each private /24 this PC has an IPv4 address in, nearest
 // host number first, no address twice.

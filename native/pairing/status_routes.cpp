@@ -1,8 +1,8 @@
 #include "pairing/status_routes.h"
 
+#include "pairing/pairing_state.h"
 #include "pairing/pairing_store.h"
 #include "relay/error_response.h"
-#include "relay/relay_state.h"
 
 namespace vendaro::pairing {
 
@@ -20,7 +20,7 @@ nlohmann::json pairing_view(const Pairing* pairing) {
   return view;
 }
 
-boost::asio::awaitable<relay::http::Response> get_status(relay::http::StatePtr state, relay::http::Request) {
+boost::asio::awaitable<relay::http::Response> get_status(PairingPtr state, relay::http::Request) {
   nlohmann::json view;
   {
     auto slot = co_await state->main_pc.read();
@@ -29,7 +29,7 @@ boost::asio::awaitable<relay::http::Response> get_status(relay::http::StatePtr s
   co_return relay::json_answer(view);
 }
 
-boost::asio::awaitable<relay::http::Response> forget_pairing(relay::http::StatePtr state, relay::http::Request) {
+boost::asio::awaitable<relay::http::Response> forget_pairing(PairingPtr state, relay::http::Request) {
   remove_pairing_file(state->data_dir);
   {
     auto slot = co_await state->main_pc.write();

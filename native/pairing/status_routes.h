@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pairing/pairing.h"
+#include "pairing/pairing_state.h"
 #include "relay/http/types.h"
 
 namespace vendaro::pairing {
@@ -10,8 +11,8 @@ namespace vendaro::pairing {
 // device id or token.
 nlohmann::json pairing_view(const Pairing* pairing);
 
-boost::asio::awaitable<relay::http::Response> get_status(relay::http::StatePtr state, relay::http::Request request);
-boost::asio::awaitable<relay::http::Response> forget_pairing(relay::http::StatePtr state,
+boost::asio::awaitable<relay::http::Response> get_status(PairingPtr state, relay::http::Request request);
+boost::asio::awaitable<relay::http::Response> forget_pairing(PairingPtr state,
                                                              relay::http::Request request);
 
 }  // namespace vendaro::pairing

@@ -4,14 +4,14 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
-#include "pairing/connect_pinned.h"
 #include "relay/events_stream.h"
+#include "relay/pairing_link.h"
 
 namespace vendaro::relay {
 
 // No permessage-deflate: the relay offers and accepts no extension.
 using ClientSocket = boost::beast::websocket::stream<EventStream<boost::beast::tcp_stream>, false>;
-using UpstreamSocket = boost::beast::websocket::stream<EventStream<pairing::PinnedTlsStream>, false>;
+using UpstreamSocket = boost::beast::websocket::stream<EventStream<MainPcTlsStream>, false>;
 
 // The settings both relayed sockets share (limits, one frame per message).
 void apply_event_socket_settings(ClientSocket& socket);

@@ -14,7 +14,6 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 
-#include "pairing/pairing.h"
 #include "relay/error_response.h"
 #include "relay/events_socket.h"
 #include "relay/http/plain_answers.h"
@@ -94,17 +93,16 @@ asio::awaitable<std::optional<http::Response>> events_socket_handler(http::State
                                                                      http::UpgradeConnection& connection) {
   if (auto refusal = upgrade_refusal(request)) co_return refusal;
 
-  std::optional<pairing::Pairing> copy;
-  std::size_t preferred_host = 0;
+  std::optional<EventsUpstream> main_pc;
   {
-    auto guard = co_await state->main_pc.read();
-    if (const auto& paired = *guard) {
-      copy = pairing::clone_pairing(paired->pairing);
-      preferred_host = paired->preferred_host.load(std::memory_order_relaxed);
+    const auto held = co_await state->pairing.hold_current();
+    if (const auto& paired = held.paired) {
+      main_pc = EventsUpstream{paired->hosts(), paired->port(), paired->fingerprint(), paired->device_token(),
+                               paired->preferred_host.load(std::memory_order_relaxed), state->pairing.connect_events};
     }
   }
   state.reset();
-  if (!copy) co_return error_response(503, "KESTA_NOT_PAIRED", NOT_PAIRED_MESSAGE);
+  if (!main_pc) co_return error_response(503, "KESTA_NOT_PAIRED", NOT_PAIRED_MESSAGE);
 
   http::Response switching{http::bhttp::status::switching_protocols, 11};
   switching.set(field::connection, "upgrade");
@@ -137,7 +135,7 @@ asio::awaitable<std::optional<http::Response>> events_socket_handler(http::State
   pending.buffered.assign(static_cast<const char*>(buffered.data()), buffered.size());
   connection.buffer.consume(connection.buffer.size());
 
-  asio::co_spawn(strand, relay_events_socket(std::move(pending), std::move(*copy), preferred_host),
+  asio::co_spawn(strand, relay_events_socket(std::move(pending), std::move(*main_pc)),
                  [](std::exception_ptr) { /* the interface sees its socket close; nothing to report */ });
   co_return std::nullopt;
 }

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -13,10 +12,6 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
-#include "pairing/connect_pinned.h"
-#include "pairing/main_pc_client.h"
-#include "pairing/tls_trust.h"
-#include "platform/socket_options.h"
 #include "relay/events_pump.h"
 
 namespace vendaro::relay {
@@ -50,7 +45,7 @@ void shape_upstream_request(websocket::request_type& request, const std::string&
 }
 
 // One opening handshake over a connected TLS stream; empty when refused.
-asio::awaitable<std::unique_ptr<UpstreamSocket>> open_upstream(std::unique_ptr<pairing::PinnedTlsStream> tls,
+asio::awaitable<std::unique_ptr<UpstreamSocket>> open_upstream(std::unique_ptr<MainPcTlsStream> tls,
                                                                const std::string& host, std::uint16_t port,
                                                                const std::string& token) {
   if (!url_host_usable(host)) co_return nullptr;
@@ -91,8 +86,7 @@ bool url_host_usable(std::string_view host) {
   return true;
 }
 
-asio::awaitable<void> relay_events_socket(PendingClient pending, pairing::Pairing pairing,
-                                          std::size_t preferred_host) {
+asio::awaitable<void> relay_events_socket(PendingClient pending, EventsUpstream main_pc) {
   // Take-over: our own 101 goes out; the WebSocket layer's copy is dropped.
   ClientSocket client(false, std::move(pending.socket));
   auto& raw = client.next_layer();
@@ -112,18 +106,13 @@ asio::awaitable<void> relay_events_socket(PendingClient pending, pairing::Pairin
   // From here the interface's socket is not read until the upstream is open:
   // its first message (the sign-in token) waits in the connection.
 
-  const std::uint64_t n = pairing.hosts.size();
+  const std::uint64_t n = main_pc.hosts.size();
   std::unique_ptr<UpstreamSocket> upstream;
   for (std::uint64_t i = 0; i < n && !upstream; ++i) {
-    const std::string& host = pairing.hosts[(static_cast<std::uint64_t>(preferred_host) + i) % n];
-    auto connected = co_await pairing::connect_pinned(host, pairing.port, pairing::make_pinned_config(pairing.fingerprint));
-    auto* tls = std::get_if<std::unique_ptr<pairing::PinnedTlsStream>>(&connected);
+    const std::string& host = main_pc.hosts[(static_cast<std::uint64_t>(main_pc.preferred_host) + i) % n];
+    auto tls = co_await main_pc.connect(host, main_pc.port, main_pc.fingerprint);
     if (!tls) continue;
-    // A main PC whose address vanished shows as a failed send soon after,
-    // not only when the retransmissions give up.
-    (void)platform::limit_unacknowledged_data(beast::get_lowest_layer(**tls).socket().native_handle(),
-                                               pairing::MAIN_PC_UNACKNOWLEDGED_LIMIT);
-    upstream = co_await open_upstream(std::move(*tls), host, pairing.port, pairing.deviceToken);
+    upstream = co_await open_upstream(std::move(tls), host, main_pc.port, main_pc.device_token);
   }
   // No address: the interface's connection is dropped without a close frame.
   if (!upstream) co_return;

@@ -2,14 +2,16 @@
 // The relay of one accepted event socket: the interface's connection taken
 // over from the HTTP server, a WebSocket to the main PC, and the pump between.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
-#include "pairing/pairing.h"
 #include "relay/http/types.h"
+#include "relay/pairing_link.h"
 
 namespace vendaro::relay {
 
@@ -22,11 +24,21 @@ struct PendingClient {
   http::Request upgrade_request;    // what the WebSocket layer is given to accept
 };
 
+// The paired main PC as an event socket reaches it, copied when the socket
+// is accepted.
+struct EventsUpstream {
+  std::vector<std::string> hosts;
+  std::uint16_t port = 0;
+  std::string fingerprint;
+  std::string device_token;
+  std::size_t preferred_host = 0;
+  ConnectEvents connect;
+};
+
 // Writes the 101, connects to the main PC (each address once, from
 // `preferred_host`), then relays messages until either side ends. Reports
 // nothing: a failure shows only as the interface's socket closing.
-boost::asio::awaitable<void> relay_events_socket(PendingClient client, pairing::Pairing pairing,
-                                                 std::size_t preferred_host);
+boost::asio::awaitable<void> relay_events_socket(PendingClient client, EventsUpstream main_pc);
 
 // The X-Device-Token value may be sent when it holds no control byte but tab.
 bool valid_device_token_header(std::string_view token);

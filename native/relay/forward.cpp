@@ -1,9 +1,6 @@
 #include "relay/forward.h"
 
-#include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -11,8 +8,6 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "pairing/pairing_store.h"
-#include "pairing/rediscovery.h"
 #include "relay/error_response.h"
 #include "relay/http/body_storage.h"
 #include "relay/forward_headers.h"
@@ -21,37 +16,16 @@
 namespace vendaro::relay {
 
 namespace asio = boost::asio;
-using pairing::PairedMainPc;
 
 namespace {
 
 constexpr std::string_view NOT_PAIRED_MARKER = "DEVICE_NOT_PAIRED";
 
-// Whether pairing.json still holds `pairing` and not one saved since (a new
-// pairing writes its file before it is installed). A file that cannot be
-// read is no pairing worth keeping.
-bool file_holds(const std::filesystem::path& data_dir, const pairing::Pairing& pairing) {
-  std::ifstream in(data_dir / "pairing.json", std::ios::binary);
-  if (!in) return true;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto stored = pairing::parse_pairing_file(bytes);
-  return !stored || (stored->deviceId == pairing.deviceId && stored->fingerprint == pairing.fingerprint);
-}
-
-// Ends the pairing whose token the main PC refused, unless it has been
-// replaced meanwhile: a fresh pairing must survive an old answer.
-asio::awaitable<void> clear_if_current(http::StatePtr state, std::shared_ptr<PairedMainPc> refused) {
-  auto slot = co_await state->main_pc.write();
-  if (slot->get() != refused.get()) co_return;
-  if (file_holds(state->data_dir, refused->pairing)) pairing::remove_pairing_file(state->data_dir);
-  slot->reset();
-}
-
 // Runs the clearing as a task of its own so it finishes even when the
 // caller goes away (which cancels the caller's handler).
-asio::awaitable<void> clear_refused_pairing(http::StatePtr state, std::shared_ptr<PairedMainPc> refused) {
+asio::awaitable<void> clear_refused_pairing(http::StatePtr state, std::shared_ptr<PairedLink> refused) {
   auto executor = co_await asio::this_coro::executor;
-  co_await asio::co_spawn(executor, clear_if_current(std::move(state), std::move(refused)),
+  co_await asio::co_spawn(executor, state->pairing.clear_if_current(std::move(refused)),
                           asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable));
 }
 
@@ -72,7 +46,7 @@ std::string upstream_target(std::string_view target) {
   return "/";
 }
 
-ForwardAnswer relay_answer(pairing::MainPcAnswer answer) {
+ForwardAnswer relay_answer(MainPcAnswer answer) {
   ForwardAnswer out;
   out.not_paired = answer.status == 401 && answer.body_complete &&
                    answer.body.find(NOT_PAIRED_MARKER) != std::string::npos;
@@ -90,25 +64,25 @@ ForwardAnswer relay_answer(pairing::MainPcAnswer answer) {
   return out;
 }
 
-asio::awaitable<std::variant<ForwardAnswer, PassFailure>> forward_pass(PairedMainPc& paired, std::string_view method,
-                                                                       const pairing::HeaderList& headers,
+asio::awaitable<std::variant<ForwardAnswer, PassFailure>> forward_pass(PairedLink& paired, std::string_view method,
+                                                                       const HeaderList& headers,
                                                                        std::string_view target,
                                                                        std::shared_ptr<const std::string> body) {
   PassFailure failure{"no address"};
-  const auto& hosts = paired.pairing.hosts;
+  const auto& hosts = paired.hosts();
   const std::size_t count = hosts.size();
-  if (count == 0 || !paired.client) co_return failure;
+  if (count == 0 || !paired.can_send()) co_return failure;
   const std::size_t preferred = paired.preferred_host.load(std::memory_order_relaxed) % count;
-  const bool resendable = pairing::resend_is_safe(method);
+  const bool resendable = resend_is_safe(method);
 
-  pairing::HeaderList with_token = headers;
-  with_token.emplace_back("X-Device-Token", paired.pairing.deviceToken);
-  const std::string port = std::to_string(paired.pairing.port);
+  HeaderList with_token = headers;
+  with_token.emplace_back("X-Device-Token", paired.device_token());
+  const std::string port = std::to_string(paired.port());
   if (body && body->empty()) body.reset();
 
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t i = (preferred + k) % count;
-    pairing::MainPcRequest request;
+    MainPcRequest request;
     request.method = std::string(method);
     request.url = "https://" + hosts[i] + ":" + port + std::string(target);
     if (k + 1 == count)
@@ -116,17 +90,17 @@ asio::awaitable<std::variant<ForwardAnswer, PassFailure>> forward_pass(PairedMai
     else
       request.headers = with_token;
     request.body = body;
-    auto result = co_await paired.client->send(std::move(request));
-    if (auto* answer = std::get_if<pairing::MainPcAnswer>(&result)) {
+    auto result = co_await paired.send(std::move(request));
+    if (auto* answer = std::get_if<MainPcAnswer>(&result)) {
       paired.preferred_host.store(i, std::memory_order_relaxed);
       co_return relay_answer(std::move(*answer));
     }
-    auto& sent = std::get<pairing::SendFailure>(result);
+    auto& sent = std::get<SendFailure>(result);
     failure.text = std::move(sent.text);
     failure.final = sent.may_have_arrived && !resendable;
     // Only an address that could not be reached lets the next one try; any
     // other failure may have reached the main PC already.
-    if (failure.final || sent.kind == pairing::SendFailure::Kind::other) break;
+    if (failure.final || sent.kind == SendFailure::Kind::other) break;
   }
   co_return failure;
 }
@@ -139,16 +113,16 @@ asio::awaitable<http::Response> forward_to_main_pc(http::StatePtr state, http::R
   });
   const std::string target = upstream_target(request.target());
   const std::string method(request.method_string());
-  const pairing::HeaderList headers = forwarded_request_headers(request.base());
+  const HeaderList headers = forwarded_request_headers(request.base());
 
   bool rescanned = false;
   std::string last_failure;
   for (;;) {
-    std::shared_ptr<PairedMainPc> paired;
+    std::shared_ptr<PairedLink> paired;
     std::variant<ForwardAnswer, PassFailure> outcome;
     {
-      auto slot = co_await state->main_pc.read();
-      paired = *slot;
+      const auto held = co_await state->pairing.hold_current();
+      paired = held.paired;
       if (!paired) co_return error_response(503, "KESTA_NOT_PAIRED", NOT_PAIRED_MESSAGE);
       outcome = co_await forward_pass(*paired, method, headers, target, body);
     }
@@ -160,7 +134,7 @@ asio::awaitable<http::Response> forward_to_main_pc(http::StatePtr state, http::R
     last_failure = std::move(failure.text);
     if (failure.final || rescanned) break;
     rescanned = true;
-    if (!co_await pairing::rediscover_main_pc(state, false)) break;
+    if (!co_await state->pairing.rediscover()) break;
   }
   co_return error_response(502, "MAIN_PC_UNREACHABLE",
                            "Cannot reach the main PC (" + last_failure +

@@ -5,12 +5,9 @@
 #include <string_view>
 #include <variant>
 
-#include "pairing/main_pc_client.h"
 #include "relay/http/types.h"
-
-namespace vendaro::pairing {
-struct PairedMainPc;
-}
+#include "relay/main_pc_messages.h"
+#include "relay/pairing_link.h"
 
 namespace vendaro::relay {
 
@@ -40,10 +37,10 @@ struct PassFailure {
 
 // One pass over the paired addresses from the preferred one: the first
 // answer of any status, or the last failure. The caller holds read access to
-// the pairing slot throughout. `headers` have passed the request filter; the
+// the pairing throughout. `headers` have passed the request filter; the
 // device token is added here.
 boost::asio::awaitable<std::variant<ForwardAnswer, PassFailure>> forward_pass(
-    pairing::PairedMainPc& paired, std::string_view method, const pairing::HeaderList& headers,
+    PairedLink& paired, std::string_view method, const HeaderList& headers,
     std::string_view target, std::shared_ptr<const std::string> body);
 
 // The path and query of a request target, "/" when it has none.
@@ -51,6 +48,6 @@ std::string upstream_target(std::string_view target);
 
 // The relay's answer for the main PC's (filtered headers, length of the body
 // sent); 502 KESTA_ERROR when it cannot be assembled.
-ForwardAnswer relay_answer(pairing::MainPcAnswer answer);
+ForwardAnswer relay_answer(MainPcAnswer answer);
 
 }  // namespace vendaro::relay

@@ -41,7 +41,7 @@ bool dropped_answer_header(std::string_view name) {
   return starts_with_lower(name, "access-control-");
 }
 
-pairing::HeaderList forwarded_request_headers(const http::bhttp::fields& fields) {
+HeaderList forwarded_request_headers(const http::bhttp::fields& fields) {
   // The names a Connection header lists belong to this hop alone.
   std::vector<std::string_view> hop_names;
   for (auto it = fields.find(http::bhttp::field::connection);
@@ -52,7 +52,7 @@ pairing::HeaderList forwarded_request_headers(const http::bhttp::fields& fields)
       if (text::equals_ignoring_ascii_case(name, hop)) return true;
     return false;
   };
-  pairing::HeaderList out;
+  HeaderList out;
   for (const auto& field : fields) {
     const std::string_view name = field.name_string();
     if (dropped_request_header(name) || named_by_connection(name)) continue;

@@ -2,8 +2,8 @@
 // Which headers cross the relay on the way to the main PC and back.
 #include <string_view>
 
-#include "pairing/main_pc_client.h"
 #include "relay/http/types.h"
+#include "relay/main_pc_messages.h"
 
 namespace vendaro::relay {
 
@@ -15,6 +15,6 @@ bool dropped_answer_header(std::string_view name);
 
 // The request's headers that pass, every value in the order received; the
 // names its Connection header lists do not pass either.
-pairing::HeaderList forwarded_request_headers(const http::bhttp::fields& fields);
+HeaderList forwarded_request_headers(const http::bhttp::fields& fields);
 
 }  // namespace vendaro::relay

@@ -31,7 +31,7 @@ struct RelayOptions {
   std::function<void(std::uint16_t)> on_listening;
   // Called on the relay thread with the shared state before the port listens.
   std::function<void(std::shared_ptr<RelayState>)> on_state;
-  // Handed to the shared state when it is built.
+  // Handed to the station's pairing when it is built (rediscovery).
   RescanSources rescan;
   // What the HTTP server allows a client.
   http::ServerLimits server_limits;

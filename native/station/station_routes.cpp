@@ -9,7 +9,8 @@
 
 namespace vendaro::station {
 
-relay::http::RouteTable station_routes(std::shared_ptr<const printing::LocalPrinting> printing) {
+relay::http::RouteTable station_routes(pairing::PairingPtr pairing,
+                                       std::shared_ptr<const printing::LocalPrinting> printing) {
   namespace http = relay::http;
   using bhttp = http::bhttp::verb;
   using http::BodyKind;
@@ -21,11 +22,17 @@ relay::http::RouteTable station_routes(std::shared_ptr<const printing::LocalPrin
     table.routes.push_back(
         http::Route{method, path, BodyKind::json, http::JSON_BODY_LIMIT, {}, std::move(handler), {}});
   };
-  plain(bhttp::get, "/kesta/status", pairing::get_status);
+  // The pairing routes get the station's pairing in place of the relay state.
+  auto with_pairing = [pairing](auto route) {
+    return [pairing, route](http::StatePtr, http::Request request, auto... body) {
+      return route(pairing, std::move(request), std::move(body)...);
+    };
+  };
+  plain(bhttp::get, "/kesta/status", with_pairing(pairing::get_status));
   json(bhttp::post, "/kesta/probe", pairing::probe_main_pc);
-  json(bhttp::post, "/kesta/pair", pairing::pair_with_main_pc);
-  plain(bhttp::post, "/kesta/forget", pairing::forget_pairing);
-  plain(bhttp::post, "/kesta/find", pairing::find_main_pc);
+  json(bhttp::post, "/kesta/pair", with_pairing(pairing::pair_with_main_pc));
+  plain(bhttp::post, "/kesta/forget", with_pairing(pairing::forget_pairing));
+  plain(bhttp::post, "/kesta/find", with_pairing(pairing::find_main_pc));
   // The printing routes get their part of the station with every call.
   auto with_printing = [printing](auto route) {
     return [printing, route](http::StatePtr state, http::Request request, auto... body) {

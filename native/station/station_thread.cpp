@@ -4,10 +4,12 @@
 #include <exception>
 #include <optional>
 
+#include "pairing/pairing_state.h"
 #include "pairing/pairing_store.h"
 #include "printing/find_print_helper.h"
 #include "printing/helper_runner.h"
 #include "relay/relay_state.h"
+#include "station/pairing_for_relay.h"
 #include "station/station_routes.h"
 
 namespace vendaro::station {
@@ -21,11 +23,14 @@ void run_station(relay::RelayRuntime& runtime, const std::filesystem::path& data
   } else if (auto helper = printing::find_print_helper()) {
     local->helper = std::make_shared<printing::PrintHelper>(*helper);
   }
-  relay::RelayService service;
   const auto hosts = runtime.workers();
-  service.state =
-      std::make_shared<relay::RelayState>(data_dir, pairing::load_pairing(data_dir, hosts), options.rescan, hosts);
-  service.routes = std::make_shared<const relay::http::RouteTable>(station_routes(std::move(local)));
+  const auto blocking = std::make_shared<relay::BlockingPool>();
+  auto pairing_state = std::make_shared<pairing::PairingState>(data_dir, pairing::load_pairing(data_dir, hosts),
+                                                               options.rescan, hosts, blocking);
+  if (station.on_pairing) station.on_pairing(pairing_state);
+  relay::RelayService service;
+  service.state = std::make_shared<relay::RelayState>(pairing_for_relay(pairing_state), blocking);
+  service.routes = std::make_shared<const relay::http::RouteTable>(station_routes(pairing_state, std::move(local)));
   runtime.run(std::move(service), std::move(options));
 }
 

@@ -2,9 +2,11 @@
 // The station's relay put together: the shared state from the data folder
 // and every route. The program's relay thread and the test hosts start it here.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "pairing/pairing_state.h"
 #include "printing/helper_runner.h"
 #include "relay/relay_options.h"
 #include "relay/serve_relay.h"
@@ -15,6 +17,8 @@ struct StationOptions {
   // The print helper to use in place of the one found beside the program
   // (tests); a null one means none.
   std::optional<std::shared_ptr<printing::PrintHelper>> print_helper;
+  // Called with the station's pairing before the relay starts (tests).
+  std::function<void(pairing::PairingPtr)> on_pairing;
 };
 
 // Builds the station and serves it on `runtime` until binding fails or the

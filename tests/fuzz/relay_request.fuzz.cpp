@@ -19,6 +19,7 @@
 #include "relay/origins.h"
 #include "relay/relay_routes.h"
 #include "relay/relay_state.h"
+#include "station/pairing_for_relay.h"
 
 namespace {
 
@@ -79,7 +80,9 @@ struct Harness {
     relay_port = acceptor.local_endpoint().port();
     vendaro::relay::RescanSources nothing_to_scan;
     nothing_to_scan.adapters = [] { return std::vector<vendaro::platform::AdapterAddress>{}; };
-    auto state = std::make_shared<vendaro::relay::RelayState>("/nonexistent/vendaro-fuzz", nullptr, nothing_to_scan);
+    auto unpaired =
+        std::make_shared<vendaro::pairing::PairingState>("/nonexistent/vendaro-fuzz", nullptr, nothing_to_scan);
+    auto state = std::make_shared<vendaro::relay::RelayState>(vendaro::station::pairing_for_relay(unpaired));
     http::ServerLimits limits;
     limits.head = std::chrono::seconds(2);
     limits.idle = std::chrono::seconds(2);

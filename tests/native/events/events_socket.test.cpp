@@ -72,7 +72,7 @@ class EventSocket : public ::testing::Test {
     asio::co_spawn(
         io,
         [&]() -> asio::awaitable<void> {
-          auto guard = co_await relay.state()->main_pc.write();
+          auto guard = co_await relay.pairing()->main_pc.write();
           *guard = paired;
         },
         asio::detached);
@@ -91,7 +91,7 @@ class EventSocket : public ::testing::Test {
     asio::co_spawn(
         io,
         [&]() -> asio::awaitable<void> {
-          auto guard = co_await relay.state()->main_pc.read();
+          auto guard = co_await relay.pairing()->main_pc.read();
           out = *guard;
         },
         asio::detached);
@@ -651,7 +651,7 @@ TEST_F(EventSocket, NewSocketsWaitForAWriterAndAreRefusedAfterAForget) {
     asio::co_spawn(
         io,
         [&]() -> asio::awaitable<void> {
-          auto guard = co_await relay.state()->main_pc.write();
+          auto guard = co_await relay.pairing()->main_pc.write();
           held.set_value();
           released.wait();
           *guard = nullptr;  // a forget

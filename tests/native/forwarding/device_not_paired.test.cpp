@@ -1,8 +1,13 @@
 // The main PC's refusal of this station's device token ends the pairing,
 // but never a pairing made since, and not only while the caller waits.
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -11,7 +16,8 @@
 
 #include "forwarding/station.h"
 #include "pairing/pairing_store.h"
-#include "relay/relay_state.h"
+#include "pairing/pairing_state.h"
+#include "support/eventually.h"
 #include "support/http_client.h"
 #include "support/main_pc_stand_in.h"
 #include "support/run_async.h"
@@ -32,7 +38,7 @@ ServedAnswer answer(unsigned status, std::string body, bool cut = false) {
 }
 
 // Waits until someone queues on the pairing slot's lock.
-void wait_for_waiter(relay::RelayState& state, std::size_t count = 1) {
+void wait_for_waiter(pairing::PairingState& state, std::size_t count = 1) {
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   while (state.main_pc.raw().waiting() < count && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(5ms);
@@ -78,7 +84,7 @@ TEST(DeviceNotPaired, APairingInstalledMeanwhileSurvives) {
   const auto old_cert = make_cert();
   const auto new_cert = make_cert({.serial = 2});
   Station station;
-  auto state = station.relay.state();
+  auto state = station.relay.pairing();
   std::thread repair;
   MainPcStandIn old_main_pc(old_cert, [&](const ServedRequest&) {
     // While the refused request holds read access, a new pairing is saved
@@ -130,7 +136,7 @@ TEST(DeviceNotPaired, AFileSavedByANewPairingIsKept) {
 TEST(DeviceNotPaired, ClearingGoesAheadAfterTheCallerLeft) {
   const auto cert = make_cert();
   Station station;
-  auto state = station.relay.state();
+  auto state = station.relay.pairing();
   MainPcStandIn main_pc(cert, [](const ServedRequest&) { return answer(401, "DEVICE_NOT_PAIRED"); });
   station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
 
@@ -161,6 +167,42 @@ TEST(DeviceNotPaired, ClearingGoesAheadAfterTheCallerLeft) {
 
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   while (station.slot() != nullptr && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(station.slot(), nullptr);
+  EXPECT_FALSE(station.file_exists());
+}
+
+// Reading and removing pairing.json holds no relay worker: with the file a
+// pipe that nobody writes, the clearing waits on it while every other
+// request is answered; once the pipe gives its end the pairing is cleared.
+TEST(DeviceNotPaired, ClearingHoldsNoRelayWorker) {
+  const auto cert = make_cert();
+  Station station;
+  MainPcStandIn main_pc(cert, [](const ServedRequest&) { return answer(401, "DEVICE_NOT_PAIRED"); });
+  station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
+  const auto file = station.dir.path() / "pairing.json";
+  std::filesystem::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+
+  auto refused = std::async(std::launch::async, [&] {
+    return http_request(station.relay.port(), verb::get, "/api/v1/orders").result_int();
+  });
+  ASSERT_TRUE(eventually([&] { return main_pc.requests().size() == 1; }));
+  std::this_thread::sleep_for(200ms);  // the clearing is now reading the pipe
+
+  // Connections go to the workers in turn: four reach both.
+  std::vector<std::future<unsigned>> others;
+  for (int i = 0; i < 4; ++i)
+    others.push_back(std::async(std::launch::async, [&] {
+      return http_request(station.relay.port(), verb::get, "/kesta/settings").result_int();
+    }));
+  int answered = 0;
+  for (auto& other : others) answered += other.wait_for(2s) == std::future_status::ready ? 1 : 0;
+  EXPECT_EQ(refused.wait_for(0s), std::future_status::timeout);  // it waits for its clearing
+
+  { std::ofstream end_of_pipe(file); }  // open and close: the reader sees the end
+  EXPECT_EQ(answered, 4);
+  for (auto& other : others) EXPECT_EQ(other.get(), 200u);
+  EXPECT_EQ(refused.get(), 401u);
   EXPECT_EQ(station.slot(), nullptr);
   EXPECT_FALSE(station.file_exists());
 }

@@ -11,7 +11,7 @@
 #include "forwarding/station.h"
 #include "relay/forward.h"
 #include "relay/forward_headers.h"
-#include "relay/relay_state.h"
+#include "pairing/pairing_state.h"
 #include "support/eventually.h"
 #include "support/http_client.h"
 #include "support/main_pc_stand_in.h"
@@ -151,7 +151,7 @@ TEST(ForwardRequest, ACallerGoneBeforeTheForwardStartsIsNotWaitedFor) {
   });
   Station station;
   station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
-  auto state = station.relay.state();
+  auto state = station.relay.pairing();
   for (int round = 0; round < 5; ++round) {
     {
       boost::asio::io_context io;

@@ -23,7 +23,7 @@
 
 #include "forwarding/station.h"
 #include "pairing/rediscovery.h"
-#include "relay/relay_state.h"
+#include "pairing/pairing_state.h"
 #include "support/eventually.h"
 #include "support/http_client.h"
 #include "support/main_pc_stand_in.h"
@@ -36,21 +36,21 @@ using namespace vendaro::test;
 using namespace std::chrono_literals;
 using boost::beast::http::verb;
 
-std::optional<std::chrono::steady_clock::time_point> last_rescan(relay::RelayState& state) {
+std::optional<std::chrono::steady_clock::time_point> last_rescan(pairing::PairingState& state) {
   return run_async([&state]() -> boost::asio::awaitable<std::optional<std::chrono::steady_clock::time_point>> {
     auto guard = co_await state.last_rescan.lock();
     co_return *guard;
   }());
 }
 
-bool rediscover(const std::shared_ptr<relay::RelayState>& state, bool force) {
+bool rediscover(const std::shared_ptr<pairing::PairingState>& state, bool force) {
   return run_async(pairing::rediscover_main_pc(state, force));
 }
 
 TEST(RediscoveryGate, UnpairedRunsFindNothingAndLeaveTheTimeAlone) {
   Station station;
-  EXPECT_FALSE(rediscover(station.relay.state(), true));
-  EXPECT_FALSE(last_rescan(*station.relay.state()));
+  EXPECT_FALSE(rediscover(station.relay.pairing(), true));
+  EXPECT_FALSE(last_rescan(*station.relay.pairing()));
   auto res = http_request(station.relay.port(), verb::post, "/kesta/find", {{"Content-Type", "application/json"}}, "{}");
   EXPECT_EQ(res.result_int(), 503u);
   EXPECT_EQ(res.body(), R"({"error":{"code":"KESTA_NOT_PAIRED","message":"This PC is not paired with the main PC yet."}})");
@@ -62,7 +62,7 @@ TEST(RediscoveryGate, EmptyCandidateListStillCountsAsAScan) {
   options.rescan.clock = [&clock] { return clock.now(); };
   Station station(options);
   station.install(pairing_for(make_cert(), {"10.9.9.9"}, 7443), false);
-  auto state = station.relay.state();
+  auto state = station.relay.pairing();
 
   EXPECT_FALSE(rediscover(state, false));  // first run: no last scan yet
   EXPECT_EQ(last_rescan(*state), clock.now());
@@ -255,7 +255,7 @@ TEST_F(PrivateNetwork, MainPcFoundAtANewAddressMovesToTheFrontAndForwardingRetri
 
   // A second unforced run right after is skipped by the cool-down.
   const int handshakes = main_pc.handshakes();
-  EXPECT_FALSE(rediscover(station.relay.state(), false));
+  EXPECT_FALSE(rediscover(station.relay.pairing(), false));
   EXPECT_EQ(main_pc.handshakes(), handshakes);
 }
 
@@ -287,7 +287,7 @@ TEST_F(PrivateNetwork, CoolDownSkipsUnforcedRunsFor60SecondsButNotFind) {
   auto& main_pc = *main_pc_owner;
   Station station(real_adapters());
   station.install(pairing_for(cert, {MAIN_PC}, port));
-  auto state = station.relay.state();
+  auto state = station.relay.pairing();
 
   EXPECT_FALSE(rediscover(state, false));  // found where it stood first
   EXPECT_TRUE(eventually([&] { return main_pc.handshakes() == 1; }));
@@ -375,7 +375,7 @@ TEST_F(PrivateNetwork, AbandonedRunLeavesEverythingAsItWas) {
   std::this_thread::sleep_for(1500ms);  // long past the point 10.77.0.50 would have been probed
   EXPECT_EQ(main_pc.handshakes(), 0);
   EXPECT_EQ(station.slot(), old);
-  EXPECT_FALSE(last_rescan(*station.relay.state()));
+  EXPECT_FALSE(last_rescan(*station.relay.pairing()));
 }
 
 // The new order cannot be saved: one line on standard error, and the order

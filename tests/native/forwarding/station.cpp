@@ -36,11 +36,11 @@ std::shared_ptr<pairing::PairedMainPc> Station::install(pairing::Pairing pairing
   if (save) {
     if (auto error = pairing::save_pairing(dir.path(), pairing)) throw std::runtime_error(*error);
   }
-  auto client = pairing::build_main_pc_client(pairing.fingerprint, limits, relay.state()->client_hosts);
+  auto client = pairing::build_main_pc_client(pairing.fingerprint, limits, relay.pairing()->client_hosts);
   auto installed = std::make_shared<pairing::PairedMainPc>();
   installed->pairing = std::move(pairing);
   installed->client = std::get<std::shared_ptr<pairing::MainPcClient>>(client);
-  auto state = relay.state();
+  auto state = relay.pairing();
   run_async([state, installed]() -> boost::asio::awaitable<void> {
     auto slot = co_await state->main_pc.write();
     *slot = installed;
@@ -49,7 +49,7 @@ std::shared_ptr<pairing::PairedMainPc> Station::install(pairing::Pairing pairing
 }
 
 std::shared_ptr<pairing::PairedMainPc> Station::slot() {
-  auto state = relay.state();
+  auto state = relay.pairing();
   return run_async([state]() -> boost::asio::awaitable<std::shared_ptr<pairing::PairedMainPc>> {
     auto slot = co_await state->main_pc.read();
     co_return *slot;

@@ -38,8 +38,9 @@ class CupsEnvironment {
 class RealHelper : public ::testing::Test {
  protected:
   void start() {
-    relay_.emplace(data_.path(), relay::RelayOptions{},
-                   station::StationOptions{std::make_shared<PrintHelper>(OVO_PRINT)});
+    station::StationOptions with_helper;
+    with_helper.print_helper = std::make_shared<PrintHelper>(OVO_PRINT);
+    relay_.emplace(data_.path(), relay::RelayOptions{}, with_helper);
   }
   test::HttpResponse get(const std::string& target) {
     return test::http_request(relay_->port(), bhttp::verb::get, target);

@@ -52,7 +52,9 @@ class PrintingRelay : public ::testing::Test {
  protected:
   void start(std::shared_ptr<PrintHelper> helper) {
     relay_.reset();
-    relay_.emplace(data_.path(), relay::RelayOptions{}, station::StationOptions{helper});
+    station::StationOptions with_helper;
+    with_helper.print_helper = helper;
+    relay_.emplace(data_.path(), relay::RelayOptions{}, with_helper);
   }
   void start_with_stand_in(std::chrono::milliseconds limit = 20s) {
     start(std::make_shared<PrintHelper>(stand_in_.path(), limit));

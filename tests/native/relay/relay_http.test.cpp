@@ -227,7 +227,7 @@ TEST_F(RelayHttp, RequestsTheParserRefusesAreAnsweredInPlainText) {
 // Runs coroutines that hold the pairing lock on behalf of a test.
 class LockHolder {
  public:
-  explicit LockHolder(std::shared_ptr<vendaro::relay::RelayState> state) : state_(std::move(state)) {
+  explicit LockHolder(std::shared_ptr<vendaro::pairing::PairingState> state) : state_(std::move(state)) {
     thread_ = std::thread([this] { io_.run(); });
   }
   ~LockHolder() {
@@ -258,7 +258,7 @@ class LockHolder {
   }
 
  private:
-  std::shared_ptr<vendaro::relay::RelayState> state_;
+  std::shared_ptr<vendaro::pairing::PairingState> state_;
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_{io_.get_executor()};
   std::promise<void> release_;
@@ -267,8 +267,8 @@ class LockHolder {
 };
 
 TEST_F(RelayHttp, ForgetWaitsForReadersAndLaterReadersWaitBehindIt) {
-  auto& lock = relay.state()->main_pc.raw();
-  LockHolder holder(relay.state());
+  auto& lock = relay.pairing()->main_pc.raw();
+  LockHolder holder(relay.pairing());
   holder.hold(false);
   auto forget = std::async(std::launch::async, [&] { return http_request(port(), verb::post, "/kesta/forget"); });
   ASSERT_TRUE(eventually([&] { return lock.waiting() == 1; }));
@@ -281,8 +281,8 @@ TEST_F(RelayHttp, ForgetWaitsForReadersAndLaterReadersWaitBehindIt) {
 }
 
 TEST_F(RelayHttp, ARequestThatGoesAwayLeavesTheLockQueue) {
-  auto& lock = relay.state()->main_pc.raw();
-  LockHolder holder(relay.state());
+  auto& lock = relay.pairing()->main_pc.raw();
+  LockHolder holder(relay.pairing());
   holder.hold(true);
   {
     asio::io_context io;
@@ -296,8 +296,8 @@ TEST_F(RelayHttp, ARequestThatGoesAwayLeavesTheLockQueue) {
 
 // Data behind a waiting request is a pipelined request, not a client that left.
 TEST_F(RelayHttp, APipelinedRequestBehindAWaitingOneIsAnsweredToo) {
-  auto& lock = relay.state()->main_pc.raw();
-  LockHolder holder(relay.state());
+  auto& lock = relay.pairing()->main_pc.raw();
+  LockHolder holder(relay.pairing());
   holder.hold(true);
   asio::io_context io;
   auto socket = send_status_requests(io, 2);

@@ -94,8 +94,8 @@ class AbandonedRequests : public ::testing::Test {
     paired->pairing.fingerprint = cert_.fingerprint;
     paired->pairing.deviceToken = "stress-token";
     paired->client =
-        std::get<0>(pairing::build_main_pc_client(cert_.fingerprint, {}, relay_->state()->client_hosts));
-    auto state = relay_->state();
+        std::get<0>(pairing::build_main_pc_client(cert_.fingerprint, {}, relay_->pairing()->client_hosts));
+    auto state = relay_->pairing();
     test::run_async([state, paired]() -> boost::asio::awaitable<void> {
       auto slot = co_await state->main_pc.write();
       *slot = paired;

@@ -18,6 +18,11 @@ RunningRelay::RunningRelay(std::filesystem::path data_dir, relay::RelayOptions o
     state_ = s;
     if (user_state) user_state(s);
   };
+  auto user_pairing = station.on_pairing;
+  station.on_pairing = [this, user_pairing](pairing::PairingPtr p) {
+    pairing_ = p;
+    if (user_pairing) user_pairing(p);
+  };
   options.on_listening = [&listening](std::uint16_t port) { listening.set_value(port); };
   thread_ = std::thread([this, dir = std::move(data_dir), options, station]() mutable {
     station::run_station(runtime_, dir, std::move(options), std::move(station));

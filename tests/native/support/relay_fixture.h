@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "pairing/pairing_state.h"
 #include "relay/relay_options.h"
 #include "relay/relay_state.h"
 #include "relay/serve_relay.h"
@@ -22,12 +23,15 @@ class RunningRelay {
 
   std::uint16_t port() const { return port_; }
   std::shared_ptr<relay::RelayState> state() const { return state_; }
+  // The station's pairing: its slot, rescan record and client hosts.
+  vendaro::pairing::PairingPtr pairing() const { return pairing_; }
 
  private:
   relay::RelayRuntime runtime_;
   std::thread thread_;
   std::uint16_t port_ = 0;
   std::shared_ptr<relay::RelayState> state_;
+  vendaro::pairing::PairingPtr pairing_;
 };
 
 }  // namespace vendaro::test
