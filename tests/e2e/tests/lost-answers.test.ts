@@ -72,9 +72,16 @@ describe('after a lost answer', () => {
   const panelError = (page: Page) => panel(page).locator('.panel-error');
   const checkout = (page: Page) => page.locator('.dialog.checkout');
 
-  it('a refund and a tip are recorded once and end as a success', async (t) => {
+  // A refund, a tip, a cash move and a waiting-list add carry nothing the main PC could tell
+  // apart from another station's same write: after a lost answer they say so and wait.
+  const unsure = (dialog: ReturnType<Page['getByRole']>, holds: string) =>
+    dialog.getByRole('alert').filter({ hasText: 'the main PC may have recorded this' }).filter({ hasText: holds }).waitFor();
+
+  it('a refund and a tip are recorded once; each says it may have been recorded, with the bill’s figure', async (t) => {
     if (station.skip(t)) return;
     const page = await harness({ screen: 'bills', look: 'classic' });
+    // Found by number: the demo's bills may lie on the day before, seen from the browser.
+    await page.getByPlaceholder(/Invoice or order number/).fill('1001');
     await page.locator('.bills-table__row', { hasText: '#1001 ' }).click();
     const view = page.locator('.dialog.bill-view');
     await view.getByText('TAX INVOICE', { exact: false }).first().waitFor();
@@ -87,9 +94,9 @@ describe('after a lost answer', () => {
     await refund.getByLabel(/Manager username/).fill('vikram');
     await refund.getByLabel(/Manager PIN/).fill('24680');
     await refund.getByRole('button', { name: 'Refund' }).click();
-    await refund.waitFor({ state: 'detached' });
-    await view.locator('.bill-pill', { hasText: 'Part refunded' }).waitFor();
+    await unsure(refund, 'Refunded on this bill now: ₹120.00.');
     await lost();
+    await refund.getByRole('button', { name: 'Back' }).click();
     let bill = await billOf('ord-1');
     assert.deepEqual(
       bill.payments.filter((p: { kind: string }) => p.kind === 'refund').map((p: { amountMinor: number }) => p.amountMinor),
@@ -102,14 +109,14 @@ describe('after a lost answer', () => {
     const tip = page.getByRole('dialog', { name: /^Tip for / });
     await tip.getByLabel(/^Tip/).fill('50');
     await tip.getByRole('button', { name: 'Save tip' }).click();
-    await view.getByText('Tip saved.').waitFor();
-    await tip.waitFor({ state: 'detached' });
+    await unsure(tip, 'Tips on this bill now: ₹50.00.');
     await lost();
+    await tip.getByRole('button', { name: 'Cancel' }).click();
     bill = await billOf('ord-1');
     assert.equal(bill.tipsMinor, 5000, 'one press of Save tip, one tip');
   });
 
-  it('a shift opened, cash taken out and put in, the shift closed: each once, each shown as done', async (t) => {
+  it('a shift opened, cash taken out and put in, the shift closed: each once, each shown as done or as maybe recorded', async (t) => {
     if (station.skip(t)) return;
     const owner = await staffApi('anita');
     const page = await cashierControl('u-owner');
@@ -136,8 +143,9 @@ describe('after a lost answer', () => {
       await move.getByLabel(/^Amount/).fill(amount);
       await move.getByLabel(/^Reason/).fill(reason);
       await move.getByRole('button', { name: 'Record' }).click();
-      await move.waitFor({ state: 'detached' });
+      await unsure(move, `${name} on this shift now: ₹${amount}.00.`);
       await lost();
+      await move.getByRole('button', { name: 'Back' }).click();
     }
     const report = (await owner.get(`/api/v1/shifts/${shift.id}`)).body;
     assert.deepEqual([report.cashOutMinor, report.cashInMinor], [12000, 50000], 'one record per press');
@@ -293,7 +301,8 @@ describe('after a lost answer', () => {
     await add.getByLabel('How many guests').fill('3');
     await add.getByLabel('Name (optional)').fill('Lost Answer Party');
     await add.getByRole('button', { name: 'Add to the list' }).click();
-    await add.waitFor({ state: 'detached' });
+    await unsure(add, 'On the list now: #');
+    await add.getByRole('button', { name: 'Cancel' }).click();
     const card = list.locator('.waiting-card', { hasText: 'Lost Answer Party' });
     await card.waitFor();
     await lost();
