@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError, BAD_ANSWER_MESSAGE, NETWORK_MESSAGE } from './client';
-import { answerMayBeLost, writeOrRecheck } from './lostAnswer';
+import { afterLostAnswer, answerMayBeLost, MayHaveRecorded, writeOrAskFirst, writeOrRecheck } from './lostAnswer';
 
 const unreachable = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC (Operation timed out).');
 const refused = new ApiError(409, 'SHIFT_OPEN', 'Your shift is already open.');
@@ -45,5 +45,60 @@ describe('writeOrRecheck', () => {
     const recheck = vi.fn(async () => 'found');
     await expect(writeOrRecheck(() => Promise.reject(refused), recheck)).rejects.toBe(refused);
     expect(recheck).not.toHaveBeenCalled();
+  });
+});
+
+describe('writeOrAskFirst', () => {
+  // A cash total as the main PC holds it: read at the press and again after a lost answer.
+  const same = (a: number, b: number) => a === b;
+  const holds = (now: number) => `now ${now}`;
+  const reads = (...answers: (number | Error)[]) => {
+    const queue = [...answers];
+    return vi.fn(async () => {
+      const next = queue.shift();
+      if (next instanceof Error) throw next;
+      return next as number;
+    });
+  };
+
+  it.each([
+    ['nothing changed: the write was not made', 100, 100, 'not made'],
+    // Another station may have recorded the same amount while this write was dropped.
+    ['the total changed by the amount asked', 100, 200, 'unsure'],
+    ['the total changed otherwise', 100, 150, 'unsure'],
+    ['the read at the press failed', null, 100, 'unsure'],
+    ['the read-back failed', 100, null, 'unsure'],
+  ] as const)('%s', (_name, before, now, outcome) => {
+    expect(afterLostAnswer(before, now, same)).toBe(outcome);
+  });
+
+  it('reads at the press, before the write, and not again after an answer', async () => {
+    const look = reads(100);
+    const write = vi.fn(async () => {
+      expect(look).toHaveBeenCalledTimes(1);
+      return 'written';
+    });
+    await expect(writeOrAskFirst(look, write, same, holds)).resolves.toBe('written');
+    expect(look).toHaveBeenCalledTimes(1);
+  });
+
+  it('raises the write’s own failure when nothing changed', async () => {
+    await expect(writeOrAskFirst(reads(100, 100), () => Promise.reject(unreachable), same, holds)).rejects.toBe(unreachable);
+  });
+
+  it.each([
+    ['a change it cannot tell from another station’s', reads(100, 200), 'now 200'],
+    ['a failed read at the press', reads(new Error('500'), 200), 'now 200'],
+    ['a failed read-back', reads(100, new Error('502')), null],
+  ])('never claims success after %s: it may have been recorded', async (_name, look, told) => {
+    const outcome = await writeOrAskFirst(look, () => Promise.reject(unreachable), same, holds).catch((e: unknown) => e);
+    expect(outcome).toBeInstanceOf(MayHaveRecorded);
+    expect((outcome as MayHaveRecorded).holds).toBe(told);
+  });
+
+  it('raises a refusal of the main PC as it came, reading nothing back', async () => {
+    const look = reads(100, 200);
+    await expect(writeOrAskFirst(look, () => Promise.reject(refused), same, holds)).rejects.toBe(refused);
+    expect(look).toHaveBeenCalledTimes(1);
   });
 });

@@ -190,8 +190,8 @@ export function BillView({ billId, onClose, onChanged }: BillViewProps) {
           onSaved={() => {
             setBox(null);
             setNote('Tip saved.');
-            // The next tip is told apart by the bill's tips as they stand now.
-            loadBill(billId).then(setBill, () => undefined);
+            // A bill that could not be read again says so rather than stand as current.
+            loadBill(billId).then(setBill, (failure) => setError(errorText(failure)));
           }}
         />
       )}

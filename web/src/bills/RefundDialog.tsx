@@ -7,8 +7,10 @@ import { useShift } from '../shifts/ShiftContext';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 import { formatMoney, minorToPlain, parseMoney } from '../ui/money';
-import { writeOrRecheck } from '../api/lostAnswer';
+import { MayHaveRecorded, writeOrAskFirst } from '../api/lostAnswer';
+import { MayHaveRecordedNote } from '../ui/MayHaveRecordedNote';
 import { loadBill, loadBilling, refundBill } from './api';
+import { sameRefunds } from './billRules';
 import './bills.css';
 
 /** Money back to the customer, up to what was paid and not yet refunded. */
@@ -33,6 +35,7 @@ export function RefundDialog({
   const [approval, setApproval] = useState<Approval>(emptyApproval);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  const [unsure, setUnsure] = useState<MayHaveRecorded | null>(null);
 
   useEffect(() => {
     let live = true;
@@ -63,22 +66,21 @@ export function RefundDialog({
     }
     setBusy(true);
     setError(null);
+    setUnsure(null);
     try {
       const body: RefundRequest = { methodId, amountMinor: value, reason };
       if (needsManager) body.approvalToken = await requestApproval('bills.refund', approval, reason);
-      // The refund carries no request id: after a lost answer the bill tells whether it was recorded.
-      const known = new Set(bill.payments.map((p) => p.id));
-      const methodName = methods.find((m) => m.id === methodId)?.name;
-      const refunded = await writeOrRecheck(
+      // A refund carries nothing of its own: a lost answer is judged by the bill's refunds as read at the press.
+      const refunded = await writeOrAskFirst(
+        () => loadBill(bill.id),
         () => refundBill(bill.id, body),
-        async () => {
-          const now = await loadBill(bill.id);
-          return now.payments.some((p) => p.kind === 'refund' && !known.has(p.id) && p.amountMinor === value && p.methodName === methodName) ? now : null;
-        },
+        sameRefunds,
+        (now) => `Refunded on this bill now: ${formatMoney(now.refundedMinor)}.`,
       );
       onRefunded(refunded);
     } catch (failure) {
-      setError(errorText(failure));
+      if (failure instanceof MayHaveRecorded) setUnsure(failure);
+      else setError(errorText(failure));
       setBusy(false);
     }
   };
@@ -103,13 +105,14 @@ export function RefundDialog({
           <input id="refund-reason" type="text" required value={reason} onChange={(e) => setReason(e.target.value)} />
         </Field>
         {needsManager && <ApprovalBox idPrefix="refund" value={approval} onChange={setApproval} />}
+        {unsure && <MayHaveRecordedNote unsure={unsure} again="Refund again" />}
         {error && <p className="error-text">{error}</p>}
         <div className="dialog__actions">
           <button type="button" className="secondary" onClick={onClose}>
             Back
           </button>
           <button type="submit" className="danger" disabled={blocked}>
-            Refund
+            {unsure ? 'Refund again' : 'Refund'}
           </button>
         </div>
       </form>

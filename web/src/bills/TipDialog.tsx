@@ -3,8 +3,9 @@ import { errorText } from '../api/client';
 import type { Bill, PaymentMethod } from '../api/contract/bills';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
-import { parseMoney } from '../ui/money';
-import { writeOrRecheck } from '../api/lostAnswer';
+import { formatMoney, parseMoney } from '../ui/money';
+import { MayHaveRecorded, writeOrAskFirst } from '../api/lostAnswer';
+import { MayHaveRecordedNote } from '../ui/MayHaveRecordedNote';
 import { loadBill, loadBilling, saveTip } from './api';
 import './bills.css';
 
@@ -14,8 +15,7 @@ export function TipDialog({
   onClose,
   onSaved,
 }: {
-  /** `tipsMinor` as last read, when the main PC gives it: what tells a tip recorded from one whose answer was lost. */
-  bill: Pick<Bill, 'id' | 'invoiceNumber'> & { tipsMinor?: number };
+  bill: Pick<Bill, 'id' | 'invoiceNumber'>;
   onClose: () => void;
   onSaved: () => void;
 }) {
@@ -24,6 +24,7 @@ export function TipDialog({
   const [amount, setAmount] = useState('');
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  const [unsure, setUnsure] = useState<MayHaveRecorded | null>(null);
 
   useEffect(() => {
     let live = true;
@@ -49,18 +50,19 @@ export function TipDialog({
     }
     setBusy(true);
     setError(null);
+    setUnsure(null);
     try {
-      const before = bill.tipsMinor;
-      await writeOrRecheck<unknown>(
+      // A tip carries nothing of its own: a lost answer is judged by the bill's tips as read at the press.
+      await writeOrAskFirst(
+        () => loadBill(bill.id),
         () => saveTip(bill.id, value, methodId),
-        async () => {
-          const now = await loadBill(bill.id);
-          return typeof before === 'number' && now.tipsMinor - before === value ? now : null;
-        },
+        (before, now) => typeof now.tipsMinor === 'number' && before.tipsMinor === now.tipsMinor,
+        (now) => `Tips on this bill now: ${formatMoney(now.tipsMinor ?? 0)}.`,
       );
       onSaved();
     } catch (failure) {
-      setError(errorText(failure));
+      if (failure instanceof MayHaveRecorded) setUnsure(failure);
+      else setError(errorText(failure));
       setBusy(false);
     }
   };
@@ -82,13 +84,14 @@ export function TipDialog({
           </select>
         </Field>
         <p className="muted">Tips are not sales and have no GST. Cash tips are counted in your drawer.</p>
+        {unsure && <MayHaveRecordedNote unsure={unsure} again="Save tip again" />}
         {error && <p className="error-text">{error}</p>}
         <div className="dialog__actions">
           <button type="button" className="secondary" onClick={onClose}>
             Cancel
           </button>
           <button type="submit" disabled={busy || !methodKnown}>
-            Save tip
+            {unsure ? 'Save tip again' : 'Save tip'}
           </button>
         </div>
       </form>

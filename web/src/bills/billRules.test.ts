@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { billSummary } from '../../test/billFixtures';
-import { billLabel, billsQuery, grandTotalMinor, kindName, kindWithHyphen, shownPage, takenMinor } from './billRules';
+import { billLabel, billsQuery, grandTotalMinor, kindName, kindWithHyphen, sameRefunds, shownPage, takenMinor } from './billRules';
 
 describe('billsQuery', () => {
   it.each([
@@ -49,4 +49,18 @@ it('labels and kinds', () => {
   expect(billLabel({ status: 'partially_refunded', cancelled: false, merged: false })).toBe('Part refunded');
   expect(['dine_in', 'takeaway', 'delivery', 'home_delivery_x'].map(kindName)).toEqual(['Dine In', 'Takeaway', 'Delivery', 'home delivery_x']);
   expect(kindWithHyphen('dine_in')).toBe('dine-in');
+});
+
+describe('a lost refund is judged by the bill read at the press', () => {
+  const pay = { id: 'p1', kind: 'payment' as const, methodName: 'Cash', amountMinor: 50000, tenderedMinor: null, reference: null };
+  const refund = (id: string, amountMinor: number) => ({ id, kind: 'refund' as const, methodName: 'Cash', amountMinor, tenderedMinor: null, reference: null });
+  const before = { payments: [pay, refund('r1', 1000)], refundedMinor: 1000 };
+  it.each([
+    ['nothing changed', { payments: [pay, refund('r1', 1000)], refundedMinor: 1000 }, true],
+    // The same refund from another station looks exactly like this press's.
+    ['a new refund of the same amount', { payments: [pay, refund('r1', 1000), refund('r2', 12000)], refundedMinor: 13000 }, false],
+    ['the total moved', { payments: [pay, refund('r1', 1000)], refundedMinor: 2000 }, false],
+  ])('%s: %s', (_name, now, same) => {
+    expect(sameRefunds(before, now)).toBe(same);
+  });
 });

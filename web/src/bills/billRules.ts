@@ -68,3 +68,9 @@ export const rowKeys = (open: () => void) => (event: KeyboardEvent) => {
   event.preventDefault();
   open();
 };
+
+const refundIds = (bill: Pick<Bill, 'payments'>) => bill.payments.filter((p) => p.kind === 'refund').map((p) => p.id);
+
+/** No refund was recorded on the bill between the two reads. */
+export const sameRefunds = (before: Pick<Bill, 'payments' | 'refundedMinor'>, now: Pick<Bill, 'payments' | 'refundedMinor'>) =>
+  before.refundedMinor === now.refundedMinor && refundIds(before).join() === refundIds(now).join();

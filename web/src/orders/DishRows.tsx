@@ -6,7 +6,7 @@ import { FoodDot } from '../ui/FoodDot';
 import { formatMoney } from '../ui/money';
 import { addLines, changeUnsentQuantity } from './api';
 import { dishAllWaiting, dishAmount, dishLines, dishName, dishQuantity, dishStateText, repeatLine, type Dish } from './lines';
-import { showsAdded, showsDishUnits } from './lostWrites';
+import { ASK_AGAIN, showsDishUnits } from './lostWrites';
 import type { OrderWorkspace } from './useOrderWorkspace';
 
 /** The dish rows of the "Order/KOT" body, with their quantity buttons. */
@@ -28,7 +28,9 @@ export function DishRows({ ws, emptyHint }: { ws: OrderWorkspace; emptyHint: str
   const onMore = useCallback((dish: Dish) => {
     const w = latest.current;
     const line = repeatLine(dish.head);
-    if (!w.busy) void w.act((o) => addLines(o, newRequestId(), [line]), showsAdded(line));
+    // One request id for the press: asking again after a lost answer must not add twice.
+    const requestId = newRequestId();
+    if (!w.busy) void w.act((o) => addLines(o, requestId, [line]), ASK_AGAIN);
   }, []);
 
   return (

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Order } from '../api/contract/orders';
 import { line, order } from '../../test/orderFixtures';
-import { showsAdded, showsCompleted, showsDishUnits, showsRate, showsSent } from './lostWrites';
+import { askAgainStep, showsCompleted, showsDishUnits, showsRate, showsSent } from './lostWrites';
 
 // What an order read back after a lost answer must show before the write counts as done.
 const head = line({ id: 'naan', menuItemId: 'naan', quantity: 1 });
@@ -10,11 +10,6 @@ const after = (version: number, items: Order['items'], fields: Partial<Order> = 
 
 describe('a write shows in the order read back', () => {
   it.each([
-    ['added: the dish grew by the units asked for', showsAdded({ menuItemId: 'naan', quantity: 1 }), after(5, [{ ...head, quantity: 2 }]), true],
-    ['added: as a new line of the same item', showsAdded({ menuItemId: 'naan', quantity: 1 }), after(5, [head, line({ menuItemId: 'naan' })]), true],
-    ['added: another station changed something else', showsAdded({ menuItemId: 'naan', quantity: 1 }), after(5, [head, line({ menuItemId: 'dal' })]), false],
-    ['added: the order did not move', showsAdded({ menuItemId: 'naan', quantity: 1 }), after(4, [{ ...head, quantity: 2 }]), false],
-    ['added: another size is another dish', showsAdded({ menuItemId: 'naan', variantId: 'large', quantity: 1 }), after(5, [{ ...head, quantity: 2 }]), false],
     ['sent: nothing waits any more', showsSent, after(5, [{ ...head, status: 'sent' }]), true],
     ['sent: a line still waits', showsSent, after(5, [{ ...head, status: 'sent' }, line()]), false],
     ['sent: what is held is still to be told', showsSent, after(5, [{ ...head, held: true }], { holdToTell: true }), false],
@@ -27,5 +22,16 @@ describe('a write shows in the order read back', () => {
     ['rate: still the old one', showsRate('corporate'), after(5, [head], { priceTypeId: 'family' }), false],
   ])('%s', (_name, shows, now, expected) => {
     expect(shows(before, now)).toBe(expected);
+  });
+});
+
+describe('a lost add is asked again only once the order moved', () => {
+  it.each([
+    ['the order did not move: the add was not made', after(4, [head]), 'not made'],
+    // Another station's same dish moves the order exactly as this press would have.
+    ['the order moved: only the main PC can say whose change it was', after(5, [{ ...head, quantity: 2 }]), 'ask'],
+    ['the order could not be read', null, 'unsure'],
+  ] as const)('%s', (_name, now, step) => {
+    expect(askAgainStep(before, now)).toBe(step);
   });
 });

@@ -1,4 +1,4 @@
-import type { LineRequest, Order, OrderLine } from '../api/contract/orders';
+import type { Order, OrderLine } from '../api/contract/orders';
 import { isWaiting, liveLines } from './lines';
 
 /**
@@ -9,16 +9,23 @@ export type WriteShows = (before: Order, after: Order) => boolean;
 
 const moved = (before: Order, after: Order) => after.version > before.version;
 
-const unitsOf = (order: Order, line: LineRequest) =>
-  liveLines(order)
-    .filter((l) => l.menuItemId === line.menuItemId && (l.variantId ?? null) === (line.variantId ?? null))
-    .reduce((sum, l) => sum + l.quantity, 0);
+/**
+ * Adding a dish is once-only and sent against the order's version, so after a
+ * lost answer it can be asked again as it was (same request id, same version)
+ * without a second effect: once the order moved, the main PC gives the first
+ * answer when this press made the change, and refuses the stale version when
+ * another station's change moved it. The dish's units alone cannot tell the two.
+ */
+export const ASK_AGAIN = Symbol('ask again');
 
-/** The dish gained the units asked for. */
-export const showsAdded =
-  (line: LineRequest): WriteShows =>
-  (before, after) =>
-    moved(before, after) && unitsOf(after, line) - unitsOf(before, line) >= line.quantity;
+/** How a write is judged after a lost answer: by the order read back, or by asking again. */
+export type Recheck = WriteShows | typeof ASK_AGAIN;
+
+/** Before asking again: an order that did not move was not written; one that could not be read leaves it unknown. */
+export function askAgainStep(before: Order, now: Order | null): 'not made' | 'ask' | 'unsure' {
+  if (now === null) return 'unsure';
+  return now.version === before.version ? 'not made' : 'ask';
+}
 
 /** The dish of this line (its group) now has `units` live units. */
 export const showsDishUnits =

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { ApiError, errorText } from '../api/client';
-import { answerMayBeLost } from '../api/lostAnswer';
+import { answerMayBeLost, MayHaveRecorded } from '../api/lostAnswer';
 import type { Menu, MenuItem } from '../api/contract/menu';
 import type { LineRequest, Order, OrderLine } from '../api/contract/orders';
 import { newRequestId } from '../api/requestId';
@@ -9,7 +9,7 @@ import { menuView, NO_FILTERS, type MenuFilters, type MenuView } from '../menu/f
 import { needsChooser } from '../menu/prices';
 import * as api from './api';
 import { cancelledLines, groupDishes, liveLines, orderFlags, orderTitle, type Dish, type OrderFlags } from './lines';
-import { showsAdded, showsCancelled, showsCompleted, showsRate, showsSent, type WriteShows } from './lostWrites';
+import { ASK_AGAIN, askAgainStep, showsCancelled, showsCompleted, showsRate, showsSent, type Recheck, type WriteShows } from './lostWrites';
 import { ratePreview, rateName, rateTypes } from './ratePreview';
 
 /** Codes that mean the order or its kitchen state changed at the main PC: reload. */
@@ -55,8 +55,8 @@ export interface OrderWorkspace extends OrderFlags, MenuView {
   setCheckout: (open: boolean) => void;
   openCheckoutFor: (orderId: string | null) => void;
   refresh: () => void;
-  /** `shows` tells from the order read back after a lost answer whether the write took effect. */
-  act: (operation: (order: Order) => Promise<Order>, shows?: WriteShows) => Promise<Order | undefined>;
+  /** `shows` tells after a lost answer whether the write took effect (see `Recheck`). */
+  act: (operation: (order: Order) => Promise<Order>, shows?: Recheck) => Promise<Order | undefined>;
   add: (line: LineRequest) => Promise<void>;
   stage: (action: StageAction, lines: OrderLine[], quantity?: number) => Promise<void>;
   tap: (item: MenuItem) => void;
@@ -163,8 +163,28 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
     [store],
   );
 
+  /** A once-only write whose answer may be lost, judged by asking it again (`ASK_AGAIN`): the order it made, or the failure to show. */
+  const askedAgain = useCallback(
+    async (before: Order, failure: unknown, operation: (order: Order) => Promise<Order>): Promise<{ done: Order } | { failure: unknown }> => {
+      if (!answerMayBeLost(failure)) return { failure };
+      const now = await api.loadOrder(before.id).catch(() => null);
+      if (now) store(now);
+      const step = askAgainStep(before, now);
+      if (step === 'not made') return { failure };
+      if (step === 'unsure') return { failure: new MayHaveRecorded(null) };
+      try {
+        const answer = await operation(before);
+        store(answer);
+        return { done: answer };
+      } catch (again) {
+        return { failure: answerMayBeLost(again) ? new MayHaveRecorded(null) : again };
+      }
+    },
+    [store],
+  );
+
   const act = useCallback(
-    async (operation: (order: Order) => Promise<Order>, shows?: WriteShows) => {
+    async (operation: (order: Order) => Promise<Order>, shows?: Recheck) => {
       const current = latest.current.order;
       if (!current) return undefined;
       setBusy(true);
@@ -175,22 +195,24 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
         store(next);
         return next;
       } catch (error) {
-        const done = await readBack(current, error, shows);
-        if (done) return done;
-        if (error instanceof ApiError && ACT_RELOAD_CODES.has(error.code)) refresh();
-        errorFor(current.id, errorText(error));
+        const outcome =
+          shows === ASK_AGAIN ? await askedAgain(current, error, operation) : await readBack(current, error, shows).then((done) => (done ? { done } : { failure: error }));
+        if ('done' in outcome) return outcome.done;
+        if (outcome.failure instanceof ApiError && ACT_RELOAD_CODES.has(outcome.failure.code)) refresh();
+        errorFor(current.id, errorText(outcome.failure));
         return undefined;
       } finally {
         setBusy(false);
       }
     },
-    [errorFor, readBack, refresh, store],
+    [askedAgain, errorFor, readBack, refresh, store],
   );
 
   const add = useCallback(
     async (line: LineRequest) => {
       setOptionsFor(null);
-      await act((o) => api.addLines(o, newRequestId(), [line]), showsAdded(line));
+      const requestId = newRequestId();
+      await act((o) => api.addLines(o, requestId, [line]), ASK_AGAIN);
     },
     [act],
   );

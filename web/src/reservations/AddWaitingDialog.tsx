@@ -1,20 +1,21 @@
 import { useState, type FormEvent } from 'react';
 import { ApiError, errorText } from '../api/client';
-import type { WaitingEntry } from '../api/contract/reservations';
-import { writeOrRecheck } from '../api/lostAnswer';
+import { MayHaveRecorded, writeOrAskFirst } from '../api/lostAnswer';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
+import { MayHaveRecordedNote } from '../ui/MayHaveRecordedNote';
 import { addWaiting, loadWaiting } from './api';
-import { formError, guestCount, GUESTS_PROBLEM, isWaitingFor, madeSince } from './rules';
+import { formError, guestCount, GUESTS_PROBLEM, newWaitingFor, waitingHolds } from './rules';
 
 /** "Add guests to the waiting list": how many, and optionally who. */
-export function AddWaitingDialog({ known, onClose, onSaved }: { known: readonly WaitingEntry[]; onClose: () => void; onSaved: () => void }) {
+export function AddWaitingDialog({ onClose, onSaved }: { onClose: () => void; onSaved: () => void }) {
   const [size, setSize] = useState('2');
   const [name, setName] = useState('');
   const [phone, setPhone] = useState('');
   const [notes, setNotes] = useState('');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [unsure, setUnsure] = useState<MayHaveRecorded | null>(null);
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -26,17 +27,20 @@ export function AddWaitingDialog({ known, onClose, onSaved }: { known: readonly 
     }
     setBusy(true);
     setError(null);
+    setUnsure(null);
     try {
       const body = { guestName: name, phone, partySize, notes };
-      // The add carries no request id: after a lost answer the list says whether the guests got a token.
-      const ids = new Set(known.map((w) => w.id));
-      await writeOrRecheck<unknown>(
+      // The add carries nothing of its own: a lost answer is judged by the list as read at the press.
+      await writeOrAskFirst(
+        loadWaiting,
         () => addWaiting(body),
-        async () => madeSince(await loadWaiting(), ids, (w) => isWaitingFor(w, body)),
+        (before, now) => newWaitingFor(before, now, body).length === 0,
+        (now, before) => waitingHolds(now, before, body),
       );
       onSaved();
     } catch (failure) {
-      setError(failure instanceof ApiError ? formError(failure) : errorText(failure));
+      if (failure instanceof MayHaveRecorded) setUnsure(failure);
+      else setError(failure instanceof ApiError ? formError(failure) : errorText(failure));
       setBusy(false);
     }
   };
@@ -56,6 +60,7 @@ export function AddWaitingDialog({ known, onClose, onSaved }: { known: readonly 
         <Field id="wait-notes" label="Notes (optional)">
           <input id="wait-notes" maxLength={300} placeholder="e.g. a high chair, outside seat" value={notes} onChange={(e) => setNotes(e.target.value)} />
         </Field>
+        {unsure && <MayHaveRecordedNote unsure={unsure} again="Add again" />}
         {error && (
           <p className="error-text" role="alert">
             {error}
@@ -66,7 +71,7 @@ export function AddWaitingDialog({ known, onClose, onSaved }: { known: readonly 
             Cancel
           </button>
           <button type="submit" disabled={busy}>
-            {busy ? 'Adding…' : 'Add to the list'}
+            {busy ? 'Adding…' : unsure ? 'Add again' : 'Add to the list'}
           </button>
         </div>
       </form>

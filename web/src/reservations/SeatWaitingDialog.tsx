@@ -20,7 +20,8 @@ export function SeatWaitingDialog({ entry, floors, onClose, onSeated }: { entry:
     setBusy(true);
     setError(null);
     try {
-      await setWaitingStatus(entry.id, { status: 'seated', tableId });
+      const table = floors.flatMap((f) => f.tables).find((t) => t.id === tableId);
+      await setWaitingStatus(entry.id, { status: 'seated', tableId }, table?.name ?? null);
       onSeated();
     } catch (failure) {
       setError(failure instanceof ApiError ? formError(failure) : errorText(failure));

@@ -109,7 +109,6 @@ export function WaitingList({ floors, refreshKey }: { floors: Floor[]; refreshKe
       )}
       {adding && (
         <AddWaitingDialog
-          known={entries}
           onClose={() => setAdding(false)}
           onSaved={() => {
             setAdding(false);

@@ -2,14 +2,19 @@ import { apiList, apiPost, apiPut, pathPart } from '../api/client';
 import { writeOrRecheck } from '../api/lostAnswer';
 import type { NewWaitingBody, Reservation, ReservationBody, ReservationStatusBody, WaitingEntry, WaitingStatusBody } from '../api/contract/reservations';
 import type { Floor } from '../api/contract/tables';
+import { movedAsAsked } from './rules';
 
 export const loadWaiting = () => apiList<WaitingEntry>('/api/v1/waiting');
 export const addWaiting = (body: NewWaitingBody) => apiPost('/api/v1/waiting', body);
-/** A token's move; after a lost answer the list says whether it moved. */
-export const setWaitingStatus = (id: string, body: WaitingStatusBody) =>
+/**
+ * A token's move; after a lost answer the list says whether it moved: to the
+ * status asked for, and when seating, at the table asked for (another station
+ * may have seated them elsewhere).
+ */
+export const setWaitingStatus = (id: string, body: WaitingStatusBody, tableName: string | null = null) =>
   writeOrRecheck<unknown>(
     () => apiPost(`/api/v1/waiting/${pathPart(id)}/status`, body),
-    async () => (await loadWaiting()).find((w) => w.id === id && w.status === body.status) ?? null,
+    async () => (await loadWaiting()).find((w) => w.id === id && movedAsAsked(w, body.status, tableName)) ?? null,
   );
 
 export const loadReservations = () => apiList<Reservation>('/api/v1/reservations');

@@ -6,7 +6,7 @@ import { withSession } from '../../test/orderFixtures';
 import { booking, floor, openOrder, table } from '../../test/tableFixtures';
 import { ReservationForm } from './ReservationForm';
 import { ReservedTableDialog } from './ReservedTableDialog';
-import { bookingMoment, defaultBookingTime, guestCount, isBookingFor, isWaitingFor, madeSince } from './rules';
+import { bookingMoment, defaultBookingTime, guestCount, isBookingFor, isWaitingFor, madeSince, movedAsAsked, waitingHolds } from './rules';
 import { WaitingList } from './WaitingList';
 
 afterEach(() => {
@@ -67,6 +67,25 @@ describe('booking rules', () => {
     ['a new entry with other notes', [entry('w1'), entry('w9', { notes: '' })], null],
   ])('a lost add shows as %s', (_name, list, made) => {
     expect(madeSince(list, new Set(['w1']), (w) => isWaitingFor(w, body))?.id ?? null).toBe(made);
+  });
+
+  it.each([
+    ['nothing new for this party', [entry('w1')], [entry('w1'), entry('w8', { partySize: 5 })], '2 waiting now.'],
+    ['the new token that matches', [entry('w1')], [entry('w1'), entry('w9', { tokenNo: 9 })], 'On the list now: #9 Lost Answer Party · 3 guests.'],
+    ['every open token that matches when the list before is unknown', null, [entry('w1', { tokenNo: 4 }), entry('w2', { status: 'seated' })], 'On the list now: #4 Lost Answer Party · 3 guests.'],
+  ])('after a lost add that cannot be told apart, the screen shows %s', (_name, before, now, text) => {
+    expect(waitingHolds(now, before, body)).toBe(text);
+  });
+
+  it.each([
+    ['seated at the table asked for', { status: 'seated', tableName: 'T1' }, 'seated', 'T1', true],
+    // Another station seated the same guests elsewhere while this move was dropped.
+    ['seated at another table', { status: 'seated', tableName: 'F4' }, 'seated', 'T1', false],
+    ['seated, the table asked for unknown', { status: 'seated', tableName: 'T1' }, 'seated', null, false],
+    ['called as asked', { status: 'called', tableName: null }, 'called', null, true],
+    ['still waiting', { status: 'waiting', tableName: null }, 'called', null, false],
+  ] as const)('a token read back %s: %s', (_name, read, status, table, moved) => {
+    expect(movedAsAsked(read, status, table)).toBe(moved);
   });
 
   it('tells a booking by its table, moment, guests and texts', () => {

@@ -95,6 +95,24 @@ export const isBookingFor = (booking: Reservation, body: ReservationBody) =>
   sameText(booking.phone, body.phone) &&
   sameText(booking.notes, body.notes);
 
+/** The entries of the list that match this body and were not among `before`'s: what a lost add may have made. */
+export const newWaitingFor = (before: readonly WaitingEntry[], now: readonly WaitingEntry[], body: NewWaitingBody) => {
+  const known = new Set(before.map((w) => w.id));
+  return now.filter((w) => !known.has(w.id) && isWaitingFor(w, body));
+};
+
+/** What the list holds now of the guests this body names: those new since `before`, or all of them when that read failed. */
+export function waitingHolds(now: readonly WaitingEntry[], before: readonly WaitingEntry[] | null, body: NewWaitingBody): string {
+  const open = now.filter((w) => w.status === 'waiting' || w.status === 'called');
+  const named = before ? newWaitingFor(before, open, body) : open.filter((w) => isWaitingFor(w, body));
+  if (named.length === 0) return `${open.length} waiting now.`;
+  return `On the list now: ${named.map((w) => `#${w.tokenNo} ${w.guestName || 'Guest'} · ${guestsText(w.partySize)}`).join(', ')}.`;
+}
+
+/** A token read back shows the move asked for: its status, and the table it was seated at. */
+export const movedAsAsked = (entry: Pick<WaitingEntry, 'status' | 'tableName'>, status: WaitingEntry['status'], tableName: string | null) =>
+  entry.status === status && (status !== 'seated' || (tableName !== null && entry.tableName === tableName));
+
 /** What an add whose answer was lost made: an entry that matches and was not there before, or null. */
 export function madeSince<T extends { id: string }>(list: readonly T[], known: ReadonlySet<string>, matches: (item: T) => boolean): T | null {
   return list.find((item) => !known.has(item.id) && matches(item)) ?? null;

@@ -1,10 +1,11 @@
-import { useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { errorText } from '../api/client';
 import type { ShiftReport } from '../api/contract/shifts';
-import { writeOrRecheck } from '../api/lostAnswer';
+import { MayHaveRecorded, writeOrAskFirst } from '../api/lostAnswer';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
-import { parseMoney } from '../ui/money';
+import { MayHaveRecordedNote } from '../ui/MayHaveRecordedNote';
+import { formatMoney, parseMoney } from '../ui/money';
 import { loadShiftReport, moveCash } from './drawerApi';
 import { MoneyField } from './MoneyField';
 
@@ -15,20 +16,8 @@ export function CashMoveDialog({ shiftId, kind, onClose }: { shiftId: string; ki
   const [amountError, setAmountError] = useState<string | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  // The drawer's totals before the press: a move whose answer was lost shows as a change of them.
-  const [before, setBefore] = useState<ShiftReport | null>(null);
+  const [unsure, setUnsure] = useState<MayHaveRecorded | null>(null);
   const title = kind === 'in' ? 'Cash in' : 'Cash out';
-
-  useEffect(() => {
-    let live = true;
-    loadShiftReport(shiftId).then(
-      (report) => live && setBefore(report),
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, [shiftId]);
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -40,19 +29,21 @@ export function CashMoveDialog({ shiftId, kind, onClose }: { shiftId: string; ki
     }
     setAmountError(null);
     setFailure(null);
+    setUnsure(null);
     setBusy(true);
     try {
+      // A move carries nothing of its own: a lost answer is judged by the shift's total as read at the press.
       const total = (report: ShiftReport) => (kind === 'in' ? report.cashInMinor : report.cashOutMinor);
-      await writeOrRecheck<unknown>(
+      await writeOrAskFirst(
+        () => loadShiftReport(shiftId),
         () => moveCash(shiftId, { kind, amountMinor, reason }),
-        async () => {
-          const now = await loadShiftReport(shiftId);
-          return before && total(now) - total(before) === amountMinor ? now : null;
-        },
+        (before, now) => total(before) === total(now),
+        (now) => `${title} on this shift now: ${formatMoney(total(now))}.`,
       );
       onClose();
     } catch (error) {
-      setFailure(errorText(error));
+      if (error instanceof MayHaveRecorded) setUnsure(error);
+      else setFailure(errorText(error));
       setBusy(false);
     }
   };
@@ -72,6 +63,7 @@ export function CashMoveDialog({ shiftId, kind, onClose }: { shiftId: string; ki
             onChange={(e) => setReason(e.target.value)}
           />
         </Field>
+        {unsure && <MayHaveRecordedNote unsure={unsure} again="Record again" />}
         {failure && (
           <p className="shift-form__error" role="alert">
             {failure}
@@ -82,7 +74,7 @@ export function CashMoveDialog({ shiftId, kind, onClose }: { shiftId: string; ki
             Back
           </button>
           <button type="submit" disabled={busy || reason.trim() === ''}>
-            Record
+            {unsure ? 'Record again' : 'Record'}
           </button>
         </div>
       </form>
