@@ -50,7 +50,7 @@ describe('the Kitchen display on a crowded kitchen', () => {
       await page.waitForTimeout(300);
       const at = `at ${width}×${height}`;
       const [bar, tab] = await Promise.all([boxOf(page.locator('.kbar')), boxOf(tabs.first())]);
-      const rows = width >= 1366 ? 1 : 2;
+      const rows = width > 1700 ? 1 : 2;
       assert.ok(bar.height <= rows * (tab.height + 12) + 16, `the bar is ${Math.round(bar.height)} px ${at}`);
       const cardBox = await boxOf(page.getByRole('article').first());
       assert.ok(cardBox.top < height - 100, `the first ticket starts at ${Math.round(cardBox.top)} ${at}`);

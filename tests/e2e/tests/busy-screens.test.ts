@@ -1,0 +1,125 @@
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+import type { Locator, Page } from 'playwright-core';
+import { openOrder, staffApi } from '../lib/api.ts';
+import { screenshot } from '../lib/browser.ts';
+import { boxOf, cutTexts, hiddenParts, lineCount, reachable } from '../lib/measure.ts';
+import { control } from '../lib/relays.ts';
+import { openCashierControl, pairedStation } from '../lib/station.ts';
+
+// Busy screens at the till's 1366×768 and the smaller 1280×800, on touch:
+// a delivery order with a long customer name, a new Swiggy order.
+
+const LONG_NAME = 'Venkatanarasimharajuvaripeta Srinivasa Raghavendra';
+const TOUCH_SIZES = [
+  [1366, 768],
+  [1280, 800],
+  [1920, 1080],
+] as const;
+
+const nav = (page: Page, name: string) => page.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name, exact: true });
+const panel = (page: Page) => page.getByRole('region', { name: 'Order and KOT' });
+
+/** Whether the element's box lies inside the box of the other (the viewport when none). */
+async function inside(page: Page, inner: Locator, outer?: Locator): Promise<boolean> {
+  const box = await boxOf(inner);
+  const area = outer ? await boxOf(outer) : { left: 0, top: 0, right: page.viewportSize()!.width, bottom: page.viewportSize()!.height };
+  return box.left >= area.left - 0.5 && box.right <= area.right + 0.5 && box.top >= area.top - 0.5 && box.bottom <= area.bottom + 0.5;
+}
+
+describe('busy screens on a touch till', () => {
+  const station = pairedStation();
+
+  it('a Modern delivery order with a long customer name keeps its type tabs, four dishes, and Remove customer whole', async (t) => {
+    if (station.skip(t)) return;
+    await station.reset();
+    const cashier = await staffApi('priya');
+    const { customer } = await cashier.ok('POST', '/api/v1/customers', { name: LONG_NAME, phone: '9876500077', address: '12 MG Road' });
+    const items = ['it-dal-makhani', 'it-butter-naan', 'it-samosa', 'it-egg-curry'].map((menuItemId) => ({ menuItemId, quantity: 1 }));
+    const opened = await openOrder(cashier, { orderType: 'delivery', source: 'direct', customerName: LONG_NAME, customerPhone: '9876500077', deliveryAddress: '12 MG Road', items });
+    const order = await cashier.ok('POST', `/api/v1/orders/${opened.id}/customer`, { expectedVersion: opened.version, customerId: customer.id });
+
+    const page = await station.newPage({ hasTouch: true });
+    await openCashierControl(page, 'u-cashier', 'modern');
+    await nav(page, 'Orders').click();
+    await page.getByRole('button', { name: new RegExp(`#${order.orderNumber}`) }).first().click();
+    const remove = panel(page).getByRole('button', { name: 'Remove customer' });
+    await remove.waitFor({ timeout: 15_000 });
+
+    for (const [width, height] of TOUCH_SIZES) {
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(300);
+      const at = `at ${width}×${height}`;
+      await screenshot(page, `busy-modern-delivery-long-name-${width}x${height}`);
+      // The order-type tabs keep the height they ask for, inside their strip.
+      const strip = panel(page).locator('.seg').first();
+      for (const tab of await strip.getByRole('tab').all()) {
+        const wanted = await tab.evaluate((el) => parseFloat(getComputedStyle(el).minHeight) || 0);
+        const box = await boxOf(strip);
+        assert.ok(box.height >= wanted && box.height >= 34, `the order-type tabs show ${Math.round(box.height)} of ${wanted} px ${at}`);
+        assert.ok(await inside(page, tab, strip), `an order-type tab is cut ${at}`);
+      }
+      assert.deepEqual(await cutTexts(page, '.order-panel .seg__label'), [], `order-type names ${at}`);
+      // All four dishes show without scrolling the order card.
+      const list = panel(page).locator('.order-card__body');
+      const rows = panel(page).locator('.dish-row');
+      assert.equal(await rows.count(), 4);
+      for (const row of await rows.all()) assert.ok(await inside(page, row, list), `a dish row hidden below the list ${at}`);
+      // The name takes one line and ends in an ellipsis; the remove button keeps its round shape in view.
+      const name = panel(page).locator('.people-row__customer b');
+      assert.equal(await lineCount(name), 1, `the customer's name wraps ${at}`);
+      assert.equal(await name.evaluate((el) => getComputedStyle(el).textOverflow), 'ellipsis');
+      const button = await boxOf(remove);
+      assert.ok(button.width >= 26 && Math.abs(button.width - button.height) <= 1, `Remove customer is ${Math.round(button.width)}×${Math.round(button.height)} ${at}`);
+      assert.ok(await inside(page, remove, panel(page)), `Remove customer leaves the panel ${at}`);
+      assert.ok(await reachable(remove), `Remove customer is covered ${at}`);
+      // The rows below the dishes give way and scroll; what they hold is still there to reach.
+      const person = panel(page).getByRole('combobox', { name: 'Delivery person' });
+      await person.scrollIntoViewIfNeeded();
+      assert.ok(await reachable(person), `the delivery person is covered ${at}`);
+      assert.ok(await inside(page, panel(page).getByRole('button', { name: 'Send to kitchen' })), `Send to kitchen leaves the screen ${at}`);
+    }
+    await page.context().close();
+  });
+
+  it('a new Swiggy order shows its items and total in both layouts on touch', async (t) => {
+    if (station.skip(t)) return;
+    await station.reset();
+    await control(station.mainPc, 'POST', '/dev/online-orders', {
+      platform: 'swiggy',
+      items: [
+        { menuItemId: 'it-samosa', quantity: 2 },
+        { menuItemId: 'it-dal-makhani', quantity: 1 },
+        { menuItemId: 'it-butter-naan', quantity: 3 },
+      ],
+      displayNo: '101',
+      customerName: 'Early Bird',
+    });
+    for (const look of ['classic', 'modern'] as const) {
+      const page = await station.newPage({ hasTouch: true });
+      page.on('dialog', (d) => void d.accept());
+      await openCashierControl(page, 'u-cashier', look);
+      if (look === 'classic') await page.getByRole('tab', { name: /^Delivery/ }).click();
+      else await nav(page, 'Orders').click();
+      const online = page.getByRole('region', { name: 'Swiggy and Zomato orders' });
+      const card = online.getByRole('article', { name: /Swiggy order 101/ });
+      await card.getByRole('button', { name: 'Accept' }).waitFor({ timeout: 15_000 });
+      for (const [width, height] of TOUCH_SIZES) {
+        await page.setViewportSize({ width, height });
+        await page.waitForTimeout(300);
+        const at = `${look} at ${width}×${height}`;
+        await online.evaluate((el) => (el.scrollTop = 0));
+        await screenshot(page, `busy-online-new-order-${look}-${width}x${height}`);
+        // In view without scrolling the panel: every item line, the total and Accept.
+        for (const line of await card.locator('.guest-lines li').all()) assert.ok(await inside(page, line, online), `an item line lies below the panel's edge ${at}`);
+        const total = card.locator('.money-lines__total');
+        assert.ok(await inside(page, total, online), `the total lies below the panel's edge ${at}`);
+        assert.ok(await inside(page, online), `the panel leaves the screen ${at}`);
+        assert.ok(await reachable(total), `the total is covered ${at}`);
+        assert.ok(await reachable(card.getByRole('button', { name: 'Accept' })), `Accept is covered ${at}`);
+        assert.deepEqual(await hiddenParts(page, '.online-card .guest-lines', /\d+ ×/), [], `quantities ${at}`);
+      }
+      await page.context().close();
+    }
+  });
+});
