@@ -82,6 +82,25 @@ describe('busy screens on a touch till', () => {
     await page.context().close();
   });
 
+  it('a delivery order’s person keeps the name whole while the address gives way', async (t) => {
+    if (station.skip(t)) return;
+    await station.reset();
+    const page = await station.newPage({ hasTouch: true });
+    await openCashierControl(page, 'u-cashier', 'modern');
+    await nav(page, 'Orders').click();
+    await page.getByRole('button', { name: /^D1\b/ }).click({ timeout: 15_000 });
+    const person = panel(page).locator('.people__person');
+    await person.waitFor({ timeout: 15_000 });
+    for (const [width, height] of TOUCH_SIZES) {
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(300);
+      await person.scrollIntoViewIfNeeded();
+      await screenshot(page, `busy-modern-person-${width}x${height}`);
+      assert.deepEqual(await hiddenParts(page, '.people__person', /Sneha Iyer|98860 44556/), [], `the name or phone is cut at ${width}×${height}`);
+    }
+    await page.context().close();
+  });
+
   it('a new Swiggy order shows its items and total in both layouts on touch', async (t) => {
     if (station.skip(t)) return;
     await station.reset();
