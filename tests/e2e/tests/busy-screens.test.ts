@@ -1,9 +1,13 @@
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi } from '../lib/api.ts';
 import { screenshot } from '../lib/browser.ts';
 import { boxOf, cutTexts, hiddenParts, lineCount, reachable } from '../lib/measure.ts';
+import { artifactsDir } from '../lib/paths.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, pairedStation } from '../lib/station.ts';
 
@@ -140,5 +144,30 @@ describe('busy screens on a touch till', () => {
       }
       await page.context().close();
     }
+  });
+
+  it('the Modern Reports page prints the Home Delivery Billing report from the first page, without the navigation', async (t) => {
+    if (station.skip(t)) return;
+    await station.reset({ seed: 'large' });
+    const page = await station.newPage();
+    await openCashierControl(page, 'u-owner', 'modern');
+    await nav(page, 'Reports').click();
+    await page.getByRole('button', { name: 'View Report Home Delivery Billing' }).click({ timeout: 15_000 });
+    await page.getByRole('heading', { name: 'Home Delivery Billing' }).waitFor({ timeout: 15_000 });
+    await page.locator('table tbody tr').nth(10).waitFor({ timeout: 15_000 });
+    mkdirSync(artifactsDir, { recursive: true });
+    const path = join(artifactsDir, 'busy-modern-delivery-report.pdf');
+    await page.pdf({ path, printBackground: true });
+    execFileSync('pdftoppm', ['-png', '-r', '40', path, join(artifactsDir, 'busy-modern-delivery-report-page')]);
+    const first = execFileSync('pdftotext', ['-f', '1', '-l', '1', path, '-']).toString();
+    assert.match(first, /Home Delivery Billing[\s\S]*ST\/2026/, `the first page holds no report: ${JSON.stringify(first.slice(0, 200))}`);
+    // On paper the navigation column takes no room and no ink.
+    await page.emulateMedia({ media: 'print' });
+    // Found by CSS: a column that is not drawn leaves the accessibility tree.
+    const column = page.locator('nav[aria-label="Cashier navigation"]');
+    const drawn = await column.evaluate((el) => ({ display: getComputedStyle(el).display, width: el.getBoundingClientRect().width }));
+    assert.ok(drawn.display === 'none' || drawn.width === 0, `the navigation column prints: ${JSON.stringify(drawn)}`);
+    await page.emulateMedia({ media: 'screen' });
+    await page.context().close();
   });
 });
