@@ -9,6 +9,7 @@ import { screenshot } from '../lib/browser.ts';
 import { boxOf, cutTexts, hiddenParts, lineCount, reachable } from '../lib/measure.ts';
 import { artifactsDir } from '../lib/paths.ts';
 import { control } from '../lib/relays.ts';
+import { PAGE_ORIGIN } from '../lib/processes.ts';
 import { openCashierControl, pairedStation } from '../lib/station.ts';
 
 // Busy screens at the till's 1366×768 and the smaller 1280×800, on touch:
@@ -169,5 +170,54 @@ describe('busy screens on a touch till', () => {
     assert.ok(drawn.display === 'none' || drawn.width === 0, `the navigation column prints: ${JSON.stringify(drawn)}`);
     await page.emulateMedia({ media: 'screen' });
     await page.context().close();
+  });
+
+  it('touch targets: the Guests field and the number pad’s bar buttons are a finger wide; at 820×500 the pad leaves the PIN in view', async (t) => {
+    if (station.skip(t)) return;
+    await station.reset();
+    const page = await station.newPage({ hasTouch: true });
+    await page.goto(`${PAGE_ORIGIN}/`);
+    const pin = page.getByLabel('PIN', { exact: true });
+    await pin.waitFor({ timeout: 15_000 });
+    const touchTarget = () => page.evaluate(() => parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--tt')));
+    const pad = page.getByRole('dialog', { name: 'On-screen keyboard' });
+    for (const [width, height] of [
+      [1366, 768],
+      [820, 500],
+    ] as const) {
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(300);
+      await pin.tap();
+      await pad.waitFor();
+      // Insets follow 450 ms after the last press; the scroll comes after them.
+      await page.waitForTimeout(900);
+      await screenshot(page, `busy-sign-in-pad-${width}x${height}`);
+      const at = `at ${width}×${height}`;
+      const target = await touchTarget();
+      assert.ok(target >= 40, `a touch screen with a ${target} px target ${at}`);
+      for (const button of await pad.locator('.vkb__bar-buttons button').all()) {
+        const box = await boxOf(button);
+        assert.ok(box.width >= target - 0.5 && box.height >= target - 0.5, `${await button.getAttribute('aria-label')} is ${Math.round(box.width)}×${Math.round(box.height)} ${at}`);
+      }
+      const [field, keys] = await Promise.all([boxOf(pin), boxOf(pad)]);
+      assert.ok(field.bottom <= keys.top || field.top >= keys.bottom || field.right <= keys.left || field.left >= keys.right, `the pad covers the PIN ${at}: ${JSON.stringify({ field, keys })}`);
+      assert.ok(await reachable(pin), `the PIN is covered ${at}`);
+      await pad.getByRole('button', { name: 'Close keyboard' }).tap();
+      await pad.waitFor({ state: 'detached' });
+    }
+    await page.context().close();
+
+    const modern = await station.newPage({ hasTouch: true });
+    await openCashierControl(modern, 'u-cashier', 'modern');
+    await modern.getByRole('button', { name: /^T2\b/ }).click({ timeout: 15_000 });
+    const guests = panel(modern).getByRole('textbox', { name: 'Guests' });
+    const target = await modern.evaluate(() => parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--tt')));
+    await guests.waitFor({ timeout: 15_000 });
+    for (const control of [guests, panel(modern).getByRole('button', { name: 'Choose the number of guests' })]) {
+      const box = await boxOf(control);
+      assert.ok(box.height >= target - 0.5 && box.width >= target - 0.5, `a guests control is ${Math.round(box.width)}×${Math.round(box.height)}`);
+    }
+    await screenshot(modern, 'busy-modern-guests-1366x768');
+    await modern.context().close();
   });
 });
