@@ -220,4 +220,28 @@ describe('busy screens on a touch till', () => {
     await screenshot(modern, 'busy-modern-guests-1366x768');
     await modern.context().close();
   });
+
+  it('order tiles keep their elapsed time and reserved tables their guests, on touch with the large restaurant', async (t) => {
+    if (station.skip(t)) return;
+    await station.reset({ seed: 'large' });
+    const owner = await staffApi('anita');
+    await openOrder(owner, { orderType: 'takeaway', source: 'direct', customerName: LONG_NAME, customerPhone: '9876543210', items: [{ menuItemId: 'it-1', quantity: 1 }] });
+    const tail = /· (\d+ guests|\d+h \d+m|\d+ min)$/;
+    const page = await station.newPage({ hasTouch: true });
+    await openCashierControl(page, 'u-owner', 'modern');
+    for (const [width, height] of TOUCH_SIZES) {
+      await page.setViewportSize({ width, height });
+      for (const where of ['Home', 'Orders'] as const) {
+        await nav(page, where).click();
+        await page.locator('.tcard__meta').first().waitFor({ timeout: 15_000 });
+        await page.waitForTimeout(300);
+        const metas = await page.locator('.tcard__meta').allTextContents();
+        assert.ok(metas.some((m) => / guests$/.test(m)) || where === 'Orders', 'no reserved table to measure');
+        assert.ok(metas.some((m) => m.includes(LONG_NAME)) || where === 'Home', 'the long name’s tile is missing');
+        assert.deepEqual(await hiddenParts(page, '.tcard__meta', tail), [], `${where} at ${width}×${height}`);
+        await screenshot(page, `busy-modern-tiles-${where.toLowerCase()}-${width}x${height}`);
+      }
+    }
+    await page.context().close();
+  });
 });
