@@ -244,4 +244,28 @@ describe('busy screens on a touch till', () => {
     }
     await page.context().close();
   });
+
+  it('the reservations table’s last row comes clear of the docked keyboard launcher', async (t) => {
+    if (station.skip(t)) return;
+    await station.reset({ seed: 'large' });
+    const page = await station.newPage();
+    await openCashierControl(page, 'u-cashier', 'classic');
+    await page.getByRole('tab', { name: /^Reservations/ }).click({ timeout: 15_000 });
+    const rows = page.getByRole('table', { name: 'Reservations' }).locator('tbody tr');
+    await rows.first().waitFor({ timeout: 15_000 });
+    const launcher = page.getByRole('button', { name: /keyboard/i }).last();
+    // Scrolled to the end, wherever the scrolling happens.
+    await page.evaluate(() => {
+      for (let el: Element | null = document.querySelector('.res-table-wrap'); el; el = el.parentElement) el.scrollTop = el.scrollHeight;
+    });
+    await page.waitForTimeout(300);
+    const last = rows.last();
+    const [row, icon] = await Promise.all([boxOf(last), boxOf(launcher)]);
+    assert.ok(row.bottom <= 768, `the last row ends at ${Math.round(row.bottom)}, below the window`);
+    for (const cell of [last.locator('td').first(), last.locator('td').last()]) {
+      for (const fy of [0.2, 0.8]) assert.ok(await reachable(cell, 0.1, fy), `the launcher (${JSON.stringify(icon)}) covers the last row ${JSON.stringify(row)}`);
+    }
+    await screenshot(page, 'busy-classic-reservations-end-1366x768');
+    await page.context().close();
+  });
 });
