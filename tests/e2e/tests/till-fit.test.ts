@@ -7,7 +7,7 @@ import { describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
 import { screenshot, SCREEN_SIZES } from '../lib/browser.ts';
-import { boxOf, cutTexts, hiddenParts, lineCount, overlaps, reachable } from '../lib/measure.ts';
+import { boxOf, cutTexts, hiddenParts, lineCount, reachable } from '../lib/measure.ts';
 import { artifactsDir } from '../lib/paths.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
 import { control, RELAY } from '../lib/relays.ts';
@@ -296,7 +296,7 @@ describe('the till at 1366×768', () => {
     await modern.context().close();
   });
 
-  it('the Modern toast covers nothing; the people rows keep the phone; category names are not cut; new customer keeps its title', async (t) => {
+  it('the Modern toast shows over the page and moves nothing; the people rows keep the phone; category names are not cut; new customer keeps its title', async (t) => {
     if (station.skip(t)) return;
     await station.reset({ seed: 'large' });
     const page = await station.newPage();
@@ -306,11 +306,15 @@ describe('the till at 1366×768', () => {
     await search.waitFor({ timeout: 15_000 });
     // Category names take two lines where one is not enough, never an ellipsis.
     assert.deepEqual(await cutTexts(page, '.menu-cat__name'), []);
+    const searchAt = await boxOf(search);
     await page.locator('.item-tile').first().click();
     const toast = page.getByRole('alert').filter({ hasText: 'Pick a table on Home to add items to it.' });
     await toast.waitFor();
-    assert.equal(overlaps(await boxOf(toast), await boxOf(search)), false, 'the toast lies over the search box');
-    assert.ok(await reachable(search), 'the search box is covered');
+    // A note at the top centre over the page: the page stays where it was, and presses reach it.
+    const [toastBox, middle] = await Promise.all([boxOf(toast), boxOf(page.locator('.modern__middle'))]);
+    assert.equal((await boxOf(search)).top, searchAt.top, 'the toast pushed the page down');
+    assert.ok(Math.abs((toastBox.left + toastBox.right) / 2 - (middle.left + middle.right) / 2) <= 2 && toastBox.top - middle.top <= 16, `the toast is not at the top centre: ${JSON.stringify(toastBox)}`);
+    for (const [fx, fy] of [[0.5, 0.5], [0.95, 0.5]]) assert.ok(await reachable(search, fx, fy), 'the search box is covered');
     await screenshot(page, 'fit-modern-toast-1366x768');
 
     // A long name in the people rows ends in an ellipsis; the phone beside it shows whole.

@@ -5,7 +5,7 @@ import { FullKeyboard } from './FullKeyboard';
 import { clearKeyboardInsets, insetsTakeEffectAt, scheduleKeyboardInsets } from './insets';
 import { NumericPad } from './NumericPad';
 import { PhoneKeyboard } from './PhoneKeyboard';
-import { autoPanelTop, clampPoint, POSITION_KEY, readStoredPoint, storePoint, type Point } from './placement';
+import { autoPanelTop, besidePanel, clampPoint, POSITION_KEY, readStoredPoint, storePoint, type Point } from './placement';
 import { defaultKeyboardScale, keyboardPage, setKeyboardLayout, stepKeyboardSize, useKeyboardState } from './state';
 import { closeKeyboard, setKeyboardEnabled } from './tracking';
 import { useWindowSize } from './useWindowSize';
@@ -43,7 +43,7 @@ export default function KeyboardPanel() {
   const ref = useRef<HTMLDivElement>(null);
   const [size, setSize] = useState({ width: 0, height: 0 });
   const [userAt, setUserAt] = useState<Point | null>(() => readStoredPoint(POSITION_KEY));
-  const [autoTop, setAutoTop] = useState<number | null>(null);
+  const [autoAt, setAutoAt] = useState<{ top: number; left?: number } | null>(null);
   const drag = useRef<PanelDrag | null>(null);
 
   const phone = usesPhoneLayout(win.width, win.height);
@@ -70,7 +70,11 @@ export default function KeyboardPanel() {
     const rect = field.getBoundingClientRect();
     if (rect.width <= 0) return;
     const inDialog = field.closest('.dialog-backdrop') !== null;
-    setAutoTop(autoPanelTop(rect, ref.current!.offsetHeight, window.innerHeight, inDialog));
+    const { offsetWidth: width, offsetHeight: height } = ref.current!;
+    const top = autoPanelTop(rect, height, window.innerHeight, inDialog);
+    const bottomCovers = top === null && !inDialog && rect.bottom + 8 > window.innerHeight - 16 - height;
+    const beside = bottomCovers ? besidePanel(rect, width, height, window.innerWidth, window.innerHeight) : null;
+    setAutoAt(top !== null ? { top } : beside && { top: beside.y, left: beside.x });
     // Chosen again only when the field, its layout or the panel's kind changes.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [s.seq, s.layout, phone]);
@@ -117,8 +121,10 @@ export default function KeyboardPanel() {
   if (!phone && userAt) {
     const p = clampPoint(userAt, size.width, size.height, win.width, win.height);
     style = { ...style, left: p.x, top: p.y, bottom: 'auto', transform: 'none' };
-  } else if (!phone && autoTop !== null) {
-    style = { ...style, top: autoTop, bottom: 'auto' };
+  } else if (!phone && autoAt?.left !== undefined) {
+    style = { ...style, left: autoAt.left, top: autoAt.top, bottom: 'auto', transform: 'none' };
+  } else if (!phone && autoAt !== null) {
+    style = { ...style, top: autoAt.top, bottom: 'auto' };
   }
 
   const onBarDown = (event: PointerEvent<HTMLDivElement>) => {

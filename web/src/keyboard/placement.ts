@@ -54,6 +54,20 @@ export function autoPanelTop(field: Box, panelHeight: number, windowHeight: numb
   return null;
 }
 
+/**
+ * For a field the bottom place would cover and that has no room above or
+ * below: the top-left corner beside it (to its left, else its right), level
+ * with it as far as the window allows; null when neither side has room.
+ */
+export function besidePanel(field: Box, width: number, height: number, windowWidth: number, windowHeight: number): Point | null {
+  const y = Math.max(8, Math.min(field.top, windowHeight - 8 - height));
+  const left = field.left - width - 12;
+  if (left >= 8) return { x: left, y };
+  const right = field.right + 12;
+  if (right + width <= windowWidth - 8) return { x: right, y };
+  return null;
+}
+
 /** Gap of the launcher to the window edges: 1.2 % of the smaller side, 8 to 28 px. */
 export function launcherGap(windowWidth: number, windowHeight: number): number {
   return Math.min(28, Math.max(8, 0.012 * Math.min(windowWidth, windowHeight)));

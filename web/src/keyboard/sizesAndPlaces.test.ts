@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { autoPanelTop, clampPoint, clearance, dockedBottom, launcherGap, parseStoredPoint } from './placement';
+import { autoPanelTop, besidePanel, clampPoint, clearance, dockedBottom, launcherGap, parseStoredPoint } from './placement';
 import { defaultKeyboardScale, getKeyboardState, parseStoredChoice, parseStoredSize, SIZE_KEY, stepKeyboardSize, steppedSize, updateKeyboardState } from './state';
 
 describe('keyboard sizes', () => {
@@ -99,6 +99,15 @@ describe('stored positions and places', () => {
     ['one pixel lower: above it', box(400, 445), 300, 768, false, 88],
   ])('%s', (_name, field, panelHeight, windowHeight, inDialog, top) => {
     expect(autoPanelTop(field, panelHeight, windowHeight, inDialog)).toBe(top);
+  });
+
+  const wide = (left: number, right: number) => ({ top: 228, bottom: 265, left, right });
+  it.each([
+    ['room on the left: left of it, level with it as the window allows', wide(434, 738), { x: 202, y: 213 }],
+    ['no room on the left: right of it', wide(100, 400), { x: 412, y: 213 }],
+    ['room on neither side', wide(150, 700), null],
+  ])('beside the field: %s', (_name, field, at) => {
+    expect(besidePanel(field, 220, 279, 820, 500)).toEqual(at);
   });
 
   it('docks 6 px above an element and keeps a gap of 1.2 % between 8 and 28 px', () => {

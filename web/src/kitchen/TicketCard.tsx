@@ -88,12 +88,13 @@ export const TicketCard = memo(function TicketCard({ card, age, minutes, canUpda
   const cancelled = mergeOffLines(card.cancelled);
   const held = heldToShow(card);
   const action = canUpdate ? cardAction(card) : null;
+  const byName = !head.tableName && !head.platformRef && !!head.customerName;
 
   return (
     <article className={`kcard kcard--${age}`} aria-label={`Ticket ${numbers}`}>
       <header className="kcard__head">
         <span className="kcard__number">#{numbers}</span>
-        <span className="kcard__place">
+        <span className={byName ? 'kcard__place kcard__place--name' : 'kcard__place'}>
           <TypeIcon size={16} aria-hidden="true" />
           <span>{placeText(head)}</span>
         </span>

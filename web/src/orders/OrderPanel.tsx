@@ -228,9 +228,11 @@ export function OrderPanel({
           {ws.error}
         </p>
       )}
-      {order && order.orderType === 'delivery' && !order.platformId && delivery}
-      {people ?? peopleRows()}
-      <MergeLine state={merge.state} onRetry={merge.reload} />
+      <div className="order-panel__people">
+        {order && order.orderType === 'delivery' && !order.platformId && delivery}
+        {people ?? peopleRows()}
+        <MergeLine state={merge.state} onRetry={merge.reload} />
+      </div>
       <div className="total-bar">
         {tableOperations ?? <TableOperations ws={ws} merge={merge} onShareTable={onShareTable} />}
         <span className="total-bar__label">Total:</span>

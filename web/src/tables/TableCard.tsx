@@ -44,7 +44,7 @@ export function TableCard({ name, state, picked = false, disabled = false, amoun
       {line && (
         <span className="tcard__line" title={line}>
           {amount && <b className="tcard__amount">{amount}</b>}
-          {meta && <span className="tcard__meta">{meta}</span>}
+          {meta && <Meta text={meta} />}
         </span>
       )}
       {step !== undefined && <KitchenSteps step={step} />}
@@ -60,5 +60,17 @@ export function TableCard({ name, state, picked = false, disabled = false, amoun
         )}
       </span>
     </button>
+  );
+}
+
+/** The card's line after the amount: its last part (the time, the guests) stays whole, the rest gives way. */
+function Meta({ text }: { text: string }) {
+  const cut = text.lastIndexOf(' · ');
+  if (cut < 0) return <span className="tcard__meta">{text}</span>;
+  return (
+    <span className="tcard__meta">
+      <span className="tcard__meta-fit">{text.slice(0, cut)}</span>
+      <span className="tcard__meta-end">{text.slice(cut)}</span>
+    </span>
   );
 }
