@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 namespace vendaro::platform {
@@ -137,8 +138,22 @@ class Child {
 
 // Starts `program` with the options. Nothing when it cannot be started; `ec`
 // then holds the reason (a missing program gives ENOENT / ERROR_FILE_NOT_FOUND).
+// A NUL byte in the program, a word or the working folder would reach the
+// system cut short there: such a start is refused (invalid argument).
 std::optional<Child> spawn(const std::filesystem::path& program, const SpawnOptions& options,
                            std::error_code& ec);
+
+// Whether any text of the start holds a NUL byte.
+inline bool holds_nul(const std::filesystem::path& program, const SpawnOptions& options) {
+  const auto nul_in = [](const auto& text) {
+    return text.find(typename std::remove_cvref_t<decltype(text)>::value_type{}) != text.npos;
+  };
+  if (nul_in(program.native())) return true;
+  if (options.working_dir && nul_in(options.working_dir->native())) return true;
+  for (const auto& word : options.args)
+    if (nul_in(word)) return true;
+  return false;
+}
 
 struct Completed {
   ExitStatus status;

@@ -227,6 +227,10 @@ std::error_code Child::kill() {
 std::optional<Child> spawn(const std::filesystem::path& program, const SpawnOptions& options,
                            std::error_code& ec) {
   ec.clear();
+  if (holds_nul(program, options)) {
+    ec = errno_code(EINVAL);
+    return std::nullopt;
+  }
   Child child;
   // Child-side ends, closed in the parent once the child has started.
   int child_ends[3] = {-1, -1, -1};

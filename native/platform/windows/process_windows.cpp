@@ -241,6 +241,10 @@ std::error_code Child::kill() {
 std::optional<Child> spawn(const std::filesystem::path& program, const SpawnOptions& options,
                            std::error_code& ec) {
   ec.clear();
+  if (holds_nul(program, options)) {
+    ec = last_error(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
   std::wstring application = program.native();
   if (options.search_path) {
     auto found = find_on_path(application);
