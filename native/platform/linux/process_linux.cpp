@@ -129,13 +129,13 @@ std::error_code Pipe::write_all(std::string_view bytes) {
   return result;
 }
 
-std::error_code Pipe::read_to_end(std::string& out) {
+std::error_code Pipe::read_to_end(std::string& out, std::size_t max_bytes) {
   if (handle_ < 0) return errno_code(EBADF);
   std::array<char, 65536> buffer;
   for (;;) {
     ssize_t n = ::read(handle_, buffer.data(), buffer.size());
     if (n > 0) {
-      out.append(buffer.data(), static_cast<size_t>(n));
+      keep_within(out, buffer.data(), static_cast<size_t>(n), max_bytes);
     } else if (n == 0) {
       return {};
     } else if (errno == EINTR) {

@@ -86,6 +86,20 @@ TEST(Process, ANulInAnyWordIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(mark));
 }
 
+// A bounded read keeps the first bytes and drains the rest: the child
+// writing far more never stalls on a full pipe.
+TEST(Process, ABoundedReadKeepsTheStartAndDrainsTheRest) {
+  SpawnOptions options = shell("head -c 3000000 /dev/zero | tr '\\0' x; echo done >&2");
+  options.out = Stdio::pipe;
+  std::error_code ec;
+  auto child = spawn("/bin/sh", options, ec);
+  ASSERT_TRUE(child) << ec.message();
+  std::string out;
+  EXPECT_FALSE(child->stdout_pipe().read_to_end(out, 1000));
+  EXPECT_EQ(out, std::string(1000, 'x'));
+  EXPECT_TRUE(child->wait(ec).success());
+}
+
 TEST(Process, CapturesStandardOutputAndErrorApartWithoutStalling) {
   // Far more than a pipe holds, on both streams at once.
   auto done = run_shell("i=0; while [ $i -lt 3000 ]; do echo out-line-$i; echo err-line-$i >&2; i=$((i+1)); done");
