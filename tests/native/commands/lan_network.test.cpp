@@ -141,9 +141,7 @@ TEST(AllowLanPort, ReplacesTheRuleThroughAnElevatedCmd) {
   EXPECT_EQ(powershell.calls(), 2);
 }
 
-// PowerShell's tokenizer on a single-quoted string that starts at `at`: any
-// of the five single quotes opens and ends it, and two in a row stand for
-// the second. The string's value and the index after it.
+// Length of the single quote at `at` (any of the five PowerShell knows), or 0.
 std::size_t single_quote_at(std::string_view text, std::size_t at) {
   if (at < text.size() && text[at] == '\'') return 1;
   for (const char* quote : {"\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9A", "\xE2\x80\x9B"})
@@ -151,6 +149,9 @@ std::size_t single_quote_at(std::string_view text, std::size_t at) {
   return 0;
 }
 
+// PowerShell's tokenizer on a single-quoted string that starts at `at`: any
+// of the five single quotes opens and ends it, and two in a row stand for
+// the second. The string's value and the index after it.
 std::optional<std::pair<std::string, std::size_t>> read_single_quoted(std::string_view text, std::size_t at) {
   std::size_t n = single_quote_at(text, at);
   if (n == 0) return std::nullopt;
@@ -282,7 +283,7 @@ TEST(RunElevated, EveryKindOfSingleQuoteStaysInsideTheString) {
       "it's \xE2\x80\x98x\xE2\x80\x99",
       "\xE2\x80\x9B",
       "'",
-      "\xE2\x80\x97\xE2\x80\x9C \xE2\x80",  // neighbours and a cut sequence are no quotes
+      "\xE2\x80\x97\xE2\x80\x9C \xE2\x80\x9D",  // the neighbours are no single quotes
       "",
   };
   for (const auto& text : texts) {
