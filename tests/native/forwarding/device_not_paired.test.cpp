@@ -140,13 +140,7 @@ TEST(DeviceNotPaired, ARepairingQueuedBehindTheClearingKeepsItsFile) {
     return http_request(station.relay.port(), verb::get, "/api/v1/orders").result_int();
   });
   ASSERT_TRUE(writers_waiting(*state, 1));  // the clearing
-  auto paired = std::async(std::launch::async, [&] {
-    const std::string body = R"({"host":"127.0.0.1","port":)" + std::to_string(main_pc.port()) +
-                             R"(,"code":"1234","fingerprint":")" + cert.fingerprint + R"("})";
-    return http_request(station.relay.port(), verb::post, "/kesta/pair", {{"Content-Type", "application/json"}},
-                        body)
-        .result_int();
-  });
+  auto paired = std::async(std::launch::async, [&] { return station.pair(main_pc.port(), cert.fingerprint); });
   ASSERT_TRUE(writers_waiting(*state, 2));  // the new pairing behind it
   forward.release();
 

@@ -385,13 +385,8 @@ TEST_F(PrivateNetwork, RescanNeverOverwritesANewPairing) {
     // pairing queues, or has found the main PC and waits.
     if (rescan_first) ASSERT_TRUE(writers_waiting(*state, 1));
     else ASSERT_TRUE(eventually(probing_absent_hosts, 10s));
-    auto pairing = std::async(std::launch::async, [&] {
-      const std::string body = R"({"host":"127.0.0.1","port":)" + std::to_string(new_main_pc.port()) +
-                               R"(,"code":"1234","fingerprint":")" + new_cert.fingerprint + R"("})";
-      return http_request(station.relay.port(), verb::post, "/kesta/pair", {{"Content-Type", "application/json"}},
-                          body)
-          .result_int();
-    });
+    auto pairing =
+        std::async(std::launch::async, [&] { return station.pair(new_main_pc.port(), new_cert.fingerprint); });
     ASSERT_TRUE(writers_waiting(*state, rescan_first ? 2 : 1));
     if (!rescan_first) ASSERT_TRUE(writers_waiting(*state, 2));  // the rescan found it
     forward.release();

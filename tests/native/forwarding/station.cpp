@@ -79,6 +79,14 @@ std::string Station::view_answered() {
   return http_request(relay.port(), boost::beast::http::verb::get, "/kesta/status").body();
 }
 
+unsigned Station::pair(std::uint16_t port, const std::string& fingerprint) {
+  const std::string body = R"({"host":"127.0.0.1","port":)" + std::to_string(port) +
+                           R"(,"code":"1234","fingerprint":")" + fingerprint + R"("})";
+  return http_request(relay.port(), boost::beast::http::verb::post, "/kesta/pair",
+                      {{"Content-Type", "application/json"}}, body)
+      .result_int();
+}
+
 HeldForward::HeldForward(pairing::PairingPtr state) {
   auto held = holding_.get_future();
   thread_ = std::thread([this, state = std::move(state), released = release_.get_future()]() mutable {

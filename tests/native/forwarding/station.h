@@ -40,6 +40,8 @@ struct Station {
   // GET /kesta/status answers now: the two must agree.
   std::string view_on_disk() const;
   std::string view_answered();
+  // POST /kesta/pair with the main PC at 127.0.0.1:`port`; the status.
+  unsigned pair(std::uint16_t port, const std::string& fingerprint);
 };
 
 // Read access to the pairing slot held as a forward in flight holds it,
