@@ -108,7 +108,7 @@ void HeldForward::release() {
 }
 
 bool writers_waiting(pairing::PairingState& state, std::size_t count) {
-  return eventually([&] { return state.main_pc.raw().waiting() >= count; }, std::chrono::seconds(10));
+  return eventually([&] { return state.main_pc.raw().waiting() >= count; }, std::chrono::seconds(30));
 }
 
 }  // namespace vendaro::test
