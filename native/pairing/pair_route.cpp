@@ -1,6 +1,7 @@
 #include "pairing/pair_route.h"
 
 #include "pairing/addresses.h"
+#include "pairing/current_pairing.h"
 #include "pairing/main_pc_client.h"
 #include "pairing/pairing_state.h"
 #include "pairing/pairing_store.h"
@@ -110,14 +111,11 @@ boost::asio::awaitable<Response> pair_with_main_pc(PairingPtr state, relay::http
   pairing.restaurantName = std::move(fields.restaurantName);
   pairing.deviceToken = std::move(fields.deviceToken);
 
-  if (auto error = save_pairing(state->data_dir, pairing))
-    co_return error_response(500, "KESTA_SAVE_FAILED", "The pairing could not be saved on this PC: " + *error + ".");
-
   auto installed = std::make_shared<PairedMainPc>();
   installed->pairing = std::move(pairing);
   installed->client = std::move(client);
-  auto slot = co_await state->main_pc.write();
-  *slot = installed;
+  if (auto error = co_await install_pairing(state, installed))
+    co_return error_response(500, "KESTA_SAVE_FAILED", "The pairing could not be saved on this PC: " + *error + ".");
   co_return relay::json_answer(pairing_view(&installed->pairing));
 }
 

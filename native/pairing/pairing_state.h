@@ -27,7 +27,8 @@ struct PairingState {
         blocking(std::move(blocking)) {}
 
   const std::filesystem::path data_dir;
-  // The paired main PC, or null while unpaired.
+  // The paired main PC, or null while unpaired. Changed only through
+  // current_pairing.h, together with pairing.json.
   relay::AsyncRwLock<std::shared_ptr<PairedMainPc>> main_pc;
   // When the last rescan for the main PC ended; taken only by rediscovery,
   // always before main_pc.
@@ -36,8 +37,8 @@ struct PairingState {
   const relay::RescanSources rescan;
   // The relay's worker contexts, for the main-PC clients built while serving.
   const ClientHosts client_hosts;
-  // Where pairing.json is read and removed when the main PC refuses the
-  // device token, so that no relay worker waits on the disk.
+  // Where pairing.json is saved and removed (current_pairing.h), so that no
+  // relay worker waits on the disk.
   const std::shared_ptr<relay::BlockingPool> blocking;
 };
 

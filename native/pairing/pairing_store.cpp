@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -14,6 +12,7 @@
 #include "platform/data_protection.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
+#include "platform/read_file.h"
 #include "text/hex.h"
 #include "text/utf8.h"
 
@@ -138,12 +137,10 @@ std::optional<std::string> open_device_token(std::string_view token_protected) {
 }
 
 std::shared_ptr<PairedMainPc> load_pairing(const std::filesystem::path& data_dir, const ClientHosts& hosts) {
-  std::ifstream in(data_dir / "pairing.json", std::ios::binary);
-  if (!in) return nullptr;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return nullptr;
+  const auto bytes = platform::read_regular_file(data_dir / "pairing.json", MAX_PAIRING_FILE_BYTES);
+  if (!bytes) return nullptr;
 
-  auto record = parse_pairing_file(bytes);
+  auto record = parse_pairing_file(*bytes);
   if (!record || record->hosts.empty()) return nullptr;
   auto token = open_device_token(record->tokenProtected);
   if (!token) return nullptr;

@@ -22,7 +22,11 @@ std::optional<std::string> save_pairing(const std::filesystem::path& data_dir, c
 // it is non-empty UTF-8.
 std::optional<std::string> open_device_token(std::string_view token_protected);
 
-// The stored pairing with its pinned client; null on any failure (silent).
+// The most pairing.json is read to: far beyond any real hosts list.
+inline constexpr std::size_t MAX_PAIRING_FILE_BYTES = 1 << 20;
+
+// The stored pairing with its pinned client; null on any failure (silent),
+// as for anything but a regular file of at most MAX_PAIRING_FILE_BYTES.
 std::shared_ptr<PairedMainPc> load_pairing(const std::filesystem::path& data_dir, const ClientHosts& hosts = {});
 
 // Deletes pairing.json (read-only or not); every failure is ignored.

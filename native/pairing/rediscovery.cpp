@@ -1,8 +1,7 @@
 #include <cstdio>
 
-#include "pairing/main_pc_client.h"
+#include "pairing/current_pairing.h"
 #include "pairing/pairing_state.h"
-#include "pairing/pairing_store.h"
 #include "pairing/rediscovery.h"
 
 namespace vendaro::pairing {
@@ -37,38 +36,22 @@ boost::asio::awaitable<bool> rediscover_main_pc(PairingPtr state, bool force) {
     const auto elapsed = now > **last_rescan ? now - **last_rescan : std::chrono::steady_clock::duration::zero();
     if (std::chrono::duration_cast<std::chrono::seconds>(elapsed) < RESCAN_COOLDOWN) co_return false;
   }
-  std::uint16_t port = 0;
-  std::string fingerprint;
+  std::shared_ptr<PairedMainPc> scanned;
   {
     auto slot = co_await state->main_pc.read();
-    if (!*slot) co_return false;
-    port = (*slot)->pairing.port;
-    fingerprint = (*slot)->pairing.fingerprint;
+    scanned = *slot;
   }
+  if (!scanned) co_return false;
 
-  const auto found = co_await scan_for_main_pc(candidates, port, fingerprint);
+  const auto found = co_await scan_for_main_pc(candidates, scanned->pairing.port, scanned->pairing.fingerprint);
   *last_rescan = state->rescan.clock();
   if (!found) co_return false;
 
-  // From here to the end nothing waits, so the install is never left half-done.
-  auto slot = co_await state->main_pc.write();
-  const std::shared_ptr<PairedMainPc> taken = std::move(*slot);
-  slot->reset();
-  if (!taken) co_return false;
-
-  Pairing changed = clone_pairing(taken->pairing);
-  std::erase(changed.hosts, *found);
-  changed.hosts.insert(changed.hosts.begin(), *found);
-  if (auto error = save_pairing(state->data_dir, changed))
-    std::fprintf(stderr, "Vendaro: the new main PC address could not be saved: %s\n", error->c_str());
-  auto client = build_main_pc_client(changed.fingerprint, {}, state->client_hosts);
-  if (auto* built = std::get_if<std::shared_ptr<MainPcClient>>(&client)) {
-    auto installed = std::make_shared<PairedMainPc>();
-    installed->pairing = std::move(changed);
-    installed->client = std::move(*built);
-    *slot = std::move(installed);
-  }
-  co_return first_address(*slot) != first_before;
+  // Only the pairing that was scanned for takes the address: one forgotten
+  // or replaced meanwhile stays as it is now.
+  const auto moved = co_await move_host_first(state, std::move(scanned), *found);
+  if (!moved.applied && !moved.current) co_return false;
+  co_return first_address(moved.current) != first_before;
 }
 
 }  // namespace vendaro::pairing

@@ -21,7 +21,8 @@ inline constexpr std::chrono::seconds RESCAN_COOLDOWN{60};
 inline constexpr std::chrono::milliseconds PROBE_LIMIT{700};
 
 // Looks for the main PC and, when found, puts its address first, saves the
-// pairing and rebuilds the client. True when the pairing's first address
+// pairing and rebuilds the client, if the pairing scanned for is still the
+// current one (one forgotten or replaced meanwhile is left alone). True when the pairing's first address
 // differs afterwards from what it was when the call began. An unforced run
 // is skipped within RESCAN_COOLDOWN of the last scan's end. Callers hold no
 // access to the pairing slot.

@@ -1,7 +1,7 @@
 #include "pairing/status_routes.h"
 
+#include "pairing/current_pairing.h"
 #include "pairing/pairing_state.h"
-#include "pairing/pairing_store.h"
 #include "relay/error_response.h"
 
 namespace vendaro::pairing {
@@ -30,11 +30,7 @@ boost::asio::awaitable<relay::http::Response> get_status(PairingPtr state, relay
 }
 
 boost::asio::awaitable<relay::http::Response> forget_pairing(PairingPtr state, relay::http::Request) {
-  remove_pairing_file(state->data_dir);
-  {
-    auto slot = co_await state->main_pc.write();
-    slot->reset();
-  }
+  co_await forget_current_pairing(std::move(state));
   co_return relay::json_answer(pairing_view(nullptr));
 }
 

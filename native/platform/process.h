@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 namespace vendaro::platform {
@@ -80,9 +81,11 @@ class Pipe {
   // Writes all bytes, repeating interrupted writes. A reader that has gone
   // gives an error (EPIPE / ERROR_NO_DATA), never a signal.
   std::error_code write_all(std::string_view bytes);
-  // Reads until the end of the stream and appends to `out`. On a read error
-  // what came before it stays in `out`. A broken pipe counts as the end.
-  std::error_code read_to_end(std::string& out);
+  // Reads until the end of the stream and appends to `out`, at most
+  // `max_bytes` of it: the rest is read and dropped, so the writer never
+  // stalls. On a read error what came before it stays in `out`. A broken
+  // pipe counts as the end.
+  std::error_code read_to_end(std::string& out, std::size_t max_bytes = SIZE_MAX);
 
   Native native() const { return handle_; }
 
@@ -137,8 +140,27 @@ class Child {
 
 // Starts `program` with the options. Nothing when it cannot be started; `ec`
 // then holds the reason (a missing program gives ENOENT / ERROR_FILE_NOT_FOUND).
+// A NUL byte in the program, a word or the working folder would reach the
+// system cut short there: such a start is refused (invalid argument).
 std::optional<Child> spawn(const std::filesystem::path& program, const SpawnOptions& options,
                            std::error_code& ec);
+
+// Appends what of `bytes` still fits within `max_bytes` of `out`.
+inline void keep_within(std::string& out, const char* bytes, std::size_t size, std::size_t max_bytes) {
+  if (out.size() < max_bytes) out.append(bytes, size < max_bytes - out.size() ? size : max_bytes - out.size());
+}
+
+// Whether any text of the start holds a NUL byte.
+inline bool holds_nul(const std::filesystem::path& program, const SpawnOptions& options) {
+  const auto nul_in = [](const auto& text) {
+    return text.find(typename std::remove_cvref_t<decltype(text)>::value_type{}) != text.npos;
+  };
+  if (nul_in(program.native())) return true;
+  if (options.working_dir && nul_in(options.working_dir->native())) return true;
+  for (const auto& word : options.args)
+    if (nul_in(word)) return true;
+  return false;
+}
 
 struct Completed {
   ExitStatus status;

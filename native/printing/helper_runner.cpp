@@ -15,6 +15,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The helper answers with one short line; more than this is not read.
+constexpr std::size_t MAX_HELPER_OUTPUT_BYTES = 1 << 20;
+
 HelperFailure failure(std::string sentence) { return HelperFailure{std::move(sentence)}; }
 
 HelperFailure start_failure(const std::string& os_error) {
@@ -30,7 +33,8 @@ std::future<std::string> read_helper_output(platform::Pipe out) {
   try {
     std::thread([out = std::move(out), done = std::move(done)]() mutable {
       std::string collected;
-      (void)out.read_to_end(collected);  // a read error keeps what came before it
+      // A read error keeps what came before it.
+      (void)out.read_to_end(collected, MAX_HELPER_OUTPUT_BYTES);
       out.close();
       done.set_value(std::move(collected));
     }).detach();

@@ -1,7 +1,5 @@
 #include "printing/settings_file.h"
 
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -9,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/os_error.h"
+#include "platform/read_file.h"
 #include "relay/http/json_body.h"
 
 namespace vendaro::printing {
@@ -24,23 +23,14 @@ std::string json_string(const std::string& text) {
   return nlohmann::json(text).dump(-1, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::strict);
 }
 
-// The whole file, or nothing when it cannot be read (a folder in its place too).
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  try {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return std::nullopt;
-    return bytes;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
+// settings.json is a few hundred bytes; anything far larger is no file of ours.
+constexpr std::size_t MAX_SETTINGS_FILE_BYTES = 1 << 20;
 
 }  // namespace
 
 BillPrinterChoice load_settings(const std::filesystem::path& data_dir) {
-  auto read = read_whole_file(data_dir / SETTINGS_FILE);
+  // Only a regular file: a FIFO or device in its place must not hold the reader.
+  auto read = platform::read_regular_file(data_dir / SETTINGS_FILE, MAX_SETTINGS_FILE_BYTES);
   if (!read) return default_bill_printer();
   return settings_from_file_bytes(*read);
 }

@@ -4,12 +4,16 @@
 #include <utility>
 
 #include "text/hex.h"
+#include "text/json_value.h"
 
 namespace vendaro::shell {
 
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text, std::string origin) {
-  auto value = nlohmann::json::parse(text, nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  // Any page may post here, so the message is read with the depth limit
+  // before anything else is looked at.
+  auto parsed = vendaro::text::parse_json_value(text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  auto& value = *parsed;
   auto key = value.find("key");
   auto command = value.find("command");
   if (key == value.end() || !key->is_string() || command == value.end() || !command->is_string())
@@ -19,7 +23,7 @@ std::optional<BridgeMessage> parse_bridge_message(std::string_view text, std::st
   message.key = key->get<std::string>();
   message.command = command->get<std::string>();
   auto args = value.find("args");
-  message.args = args != value.end() && args->is_object() ? *args : nlohmann::json::object();
+  message.args = args != value.end() && args->is_object() ? std::move(*args) : nlohmann::json::object();
   return message;
 }
 

@@ -1,8 +1,8 @@
 #include "station/pairing_for_relay.h"
 
 #include "pairing/connect_pinned.h"
+#include "pairing/current_pairing.h"
 #include "pairing/rediscovery.h"
-#include "pairing/refused_pairing.h"
 
 namespace vendaro::station {
 

@@ -24,7 +24,7 @@ void run_station(relay::RelayRuntime& runtime, const std::filesystem::path& data
     local->helper = std::make_shared<printing::PrintHelper>(*helper);
   }
   const auto hosts = runtime.workers();
-  const auto blocking = std::make_shared<relay::BlockingPool>();
+  const auto blocking = station.blocking ? station.blocking : std::make_shared<relay::BlockingPool>();
   auto pairing_state = std::make_shared<pairing::PairingState>(data_dir, pairing::load_pairing(data_dir, hosts),
                                                                options.rescan, hosts, blocking);
   if (station.on_pairing) station.on_pairing(pairing_state);

@@ -19,6 +19,8 @@ struct StationOptions {
   std::optional<std::shared_ptr<printing::PrintHelper>> print_helper;
   // Called with the station's pairing before the relay starts (tests).
   std::function<void(pairing::PairingPtr)> on_pairing;
+  // The pool for blocking work in place of a fresh one (tests).
+  std::shared_ptr<relay::BlockingPool> blocking;
 };
 
 // Builds the station and serves it on `runtime` until binding fails or the

@@ -83,9 +83,13 @@ struct Harness {
     auto unpaired =
         std::make_shared<vendaro::pairing::PairingState>("/nonexistent/vendaro-fuzz", nullptr, nothing_to_scan);
     auto state = std::make_shared<vendaro::relay::RelayState>(vendaro::station::pairing_for_relay(unpaired));
+    // Short waits: an input that leaves the server waiting (a body followed
+    // by half a head and the end, say, waits twice the idle limit) would
+    // otherwise cost seconds, and a few of them in the corpus leave no time
+    // for fuzzing. Loopback answers take far less than this.
     http::ServerLimits limits;
-    limits.head = std::chrono::seconds(2);
-    limits.idle = std::chrono::seconds(2);
+    limits.head = std::chrono::milliseconds(100);
+    limits.idle = std::chrono::milliseconds(100);
     server = std::make_shared<http::Server>(limits, std::make_shared<const http::RouteTable>(routes()), state,
                                             relay_port);
   }

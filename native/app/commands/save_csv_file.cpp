@@ -75,8 +75,13 @@ bool has_csv_extension(std::string_view path) {
 
 }  // namespace
 
+bool is_report_path(std::string_view path) {
+  // The system would stop reading the path at a NUL: "x.txt\0.csv" names x.txt.
+  return path.find('\0') == std::string_view::npos && has_csv_extension(path) && is_absolute(path);
+}
+
 CommandReply save_csv_file(const std::string& path, const std::string& contents) {
-  if (!has_csv_extension(path) || !is_absolute(path)) return CommandReply::rejected(kOnlyCsv);
+  if (!is_report_path(path)) return CommandReply::rejected(kOnlyCsv);
   if (auto error = platform::write_whole_file(std::filesystem::path(std::u8string(path.begin(), path.end())), contents))
     return CommandReply::rejected("Could not save the file: " + *error);
   return CommandReply::resolved();

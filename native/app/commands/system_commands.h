@@ -50,6 +50,10 @@ std::optional<std::uint16_t> read_command_arg<std::uint16_t>(const nlohmann::jso
                                                              std::string_view, std::string_view,
                                                              std::string&);
 
+// Whether save_csv_file may write to `path`: absolute, its last component's
+// extension "csv" in any letter case, and no NUL byte in it.
+bool is_report_path(std::string_view path);
+
 CommandReply save_csv_file(const std::string& path, const std::string& contents);
 CommandReply check_lan_network(std::uint16_t port);
 CommandReply allow_lan_port(std::uint16_t port);

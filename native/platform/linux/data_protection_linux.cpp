@@ -8,12 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 
 #include "platform/env.h"
+#include "platform/read_file.h"
 
 namespace vendaro::platform {
 
@@ -27,9 +27,7 @@ constexpr size_t TAG_SIZE = 16;
 using Key = std::array<unsigned char, KEY_SIZE>;
 
 std::string read_small_file(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = read_regular_file(path, 4096).value_or(std::string());
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
 }
@@ -53,24 +51,10 @@ bool write_all(int fd, const unsigned char* data, size_t size) {
 }
 
 std::optional<Key> read_key_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
+  const auto bytes = read_regular_file(path, KEY_SIZE, Links::refuse);
+  if (!bytes || bytes->size() != KEY_SIZE) return std::nullopt;
   Key key{};
-  size_t got = 0;
-  unsigned char extra;
-  bool ok = true;
-  while (got < KEY_SIZE) {
-    const ssize_t n = ::read(fd, key.data() + got, KEY_SIZE - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    got += static_cast<size_t>(n);
-  }
-  if (ok && ::read(fd, &extra, 1) != 0) ok = false;
-  ::close(fd);
-  if (!ok) return std::nullopt;
+  std::copy(bytes->begin(), bytes->end(), key.begin());
   return key;
 }
 

@@ -129,13 +129,13 @@ std::error_code Pipe::write_all(std::string_view bytes) {
   return result;
 }
 
-std::error_code Pipe::read_to_end(std::string& out) {
+std::error_code Pipe::read_to_end(std::string& out, std::size_t max_bytes) {
   if (handle_ < 0) return errno_code(EBADF);
   std::array<char, 65536> buffer;
   for (;;) {
     ssize_t n = ::read(handle_, buffer.data(), buffer.size());
     if (n > 0) {
-      out.append(buffer.data(), static_cast<size_t>(n));
+      keep_within(out, buffer.data(), static_cast<size_t>(n), max_bytes);
     } else if (n == 0) {
       return {};
     } else if (errno == EINTR) {
@@ -227,6 +227,10 @@ std::error_code Child::kill() {
 std::optional<Child> spawn(const std::filesystem::path& program, const SpawnOptions& options,
                            std::error_code& ec) {
   ec.clear();
+  if (holds_nul(program, options)) {
+    ec = errno_code(EINVAL);
+    return std::nullopt;
+  }
   Child child;
   // Child-side ends, closed in the parent once the child has started.
   int child_ends[3] = {-1, -1, -1};

@@ -139,7 +139,7 @@ std::error_code Pipe::write_all(std::string_view bytes) {
   return {};
 }
 
-std::error_code Pipe::read_to_end(std::string& out) {
+std::error_code Pipe::read_to_end(std::string& out, std::size_t max_bytes) {
   if (!is_open()) return last_error(ERROR_INVALID_HANDLE);
   std::array<char, 65536> buffer;
   for (;;) {
@@ -150,7 +150,7 @@ std::error_code Pipe::read_to_end(std::string& out) {
       return last_error(code);
     }
     if (n == 0) return {};
-    out.append(buffer.data(), n);
+    keep_within(out, buffer.data(), n, max_bytes);
   }
 }
 
@@ -241,6 +241,10 @@ std::error_code Child::kill() {
 std::optional<Child> spawn(const std::filesystem::path& program, const SpawnOptions& options,
                            std::error_code& ec) {
   ec.clear();
+  if (holds_nul(program, options)) {
+    ec = last_error(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
   std::wstring application = program.native();
   if (options.search_path) {
     auto found = find_on_path(application);

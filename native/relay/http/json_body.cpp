@@ -5,16 +5,7 @@
 
 namespace vendaro::relay::http {
 
-namespace {
-
 using E = nlohmann::json::parse_event_t;
-
-// The parser names the number of open containers around each one it starts.
-bool too_deep(int depth, E event) {
-  return (event == E::object_start || event == E::array_start) && depth >= MAX_JSON_DEPTH;
-}
-
-}  // namespace
 
 std::optional<nlohmann::json> parse_json_strict(std::string_view text, std::string* description,
                                                 bool* duplicate) {
@@ -22,7 +13,7 @@ std::optional<nlohmann::json> parse_json_strict(std::string_view text, std::stri
   std::string repeated;
   bool deep = false;
   auto callback = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    if (too_deep(depth, event)) {
+    if (vendaro::text::opens_too_deep(depth, event)) {
       deep = true;
       return false;
     }
@@ -54,18 +45,6 @@ std::optional<nlohmann::json> parse_json_strict(std::string_view text, std::stri
     if (duplicate) *duplicate = false;
     return std::nullopt;
   }
-}
-
-std::optional<nlohmann::json> parse_json_value(std::string_view text) {
-  bool deep = false;
-  auto callback = [&deep](int depth, E event, nlohmann::json&) {
-    if (!too_deep(depth, event)) return true;
-    deep = true;
-    return false;
-  };
-  auto value = nlohmann::json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
-  if (value.is_discarded() || deep) return std::nullopt;
-  return value;
 }
 
 JsonBody parse_json_body(std::string_view text) {

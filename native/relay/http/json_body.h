@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/json_value.h"
+
 namespace vendaro::relay::http {
 
 struct JsonBody {
@@ -19,19 +21,15 @@ struct JsonBody {
 
 JsonBody parse_json_body(std::string_view text);
 
-// Every JSON reader here refuses values nested deeper than this: copying,
-// writing and comparing a value recurse once per level.
-inline constexpr int MAX_JSON_DEPTH = 128;
+using text::MAX_JSON_DEPTH;
 
 // Strict JSON text parse with duplicate-member detection, shared with the
 // readers of our own files. Empty optional on any fault.
 std::optional<nlohmann::json> parse_json_strict(std::string_view text, std::string* description = nullptr,
                                                 bool* duplicate = nullptr);
 
-// Exactly one JSON value (JSON white space around it), nested at most
-// MAX_JSON_DEPTH deep; a member given twice keeps its last value. Empty for
-// any other text: the reader of answers from other programs.
-std::optional<nlohmann::json> parse_json_value(std::string_view text);
+// The reader of answers from other programs.
+using text::parse_json_value;
 
 // Helpers for record readers: descriptions in the usual wording.
 std::string json_type_name(const nlohmann::json& value);

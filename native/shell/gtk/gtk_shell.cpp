@@ -208,7 +208,7 @@ class GtkShell final : public Shell, public AppHandle {
       return TRUE;
     }
     Invoke call(
-        message->command, message->args,
+        message->command, std::move(message->args),
         [reply](const ordered_json& value) { reply->send(answer_text(true, value)); },
         [reply](const std::string& error) { reply->send(answer_text(false, error)); });
     w->bridge->dispatch(*message, call);

@@ -124,6 +124,11 @@ TEST(SaveCsvFile, RefusesRelativePathsAndOtherExtensions) {
     EXPECT_FALSE(reply.ok) << path;
     EXPECT_EQ(reply.error, "Reports can only be saved as .csv files.") << path;
   }
+  // The system would read the path only up to its NUL and write notes.txt.
+  for (std::string path : {base + std::string("notes.txt\0.csv", 14), base + std::string("a\0/b.csv", 8)}) {
+    auto reply = save_csv_file(path, "x");
+    EXPECT_EQ(reply.error, "Reports can only be saved as .csv files.");
+  }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   EXPECT_FALSE(std::filesystem::exists("sales.csv"));
   // Only the extension's letter case is free.

@@ -141,30 +141,55 @@ TEST(AllowLanPort, ReplacesTheRuleThroughAnElevatedCmd) {
   EXPECT_EQ(powershell.calls(), 2);
 }
 
+// Length of the single quote at `at` (any of the five PowerShell knows), or 0.
+std::size_t single_quote_at(std::string_view text, std::size_t at) {
+  if (at < text.size() && text[at] == '\'') return 1;
+  for (const char* quote : {"\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9A", "\xE2\x80\x9B"})
+    if (text.substr(at).starts_with(quote)) return 3;
+  return 0;
+}
+
+// PowerShell's tokenizer on a single-quoted string that starts at `at`: any
+// of the five single quotes opens and ends it, and two in a row stand for
+// the second. The string's value and the index after it.
+std::optional<std::pair<std::string, std::size_t>> read_single_quoted(std::string_view text, std::size_t at) {
+  std::size_t n = single_quote_at(text, at);
+  if (n == 0) return std::nullopt;
+  std::string value;
+  for (at += n; at < text.size();) {
+    n = single_quote_at(text, at);
+    if (n == 0) {
+      value += text[at++];
+      continue;
+    }
+    const std::size_t next = single_quote_at(text, at + n);
+    if (next == 0) return std::make_pair(value, at + n);
+    value.append(text.substr(at + n, next));
+    at += n + next;
+  }
+  return std::nullopt;  // never closed
+}
+
+// The -ArgumentList text of the command run_elevated gave PowerShell, when
+// the command is exactly the Start-Process line for `program`.
+std::optional<std::string> elevated_argument_text(const std::vector<std::string>& args, const std::string& program) {
+  if (args.size() != 4) return std::nullopt;
+  const std::string& command = args[3];
+  const std::string head = "Start-Process -FilePath " + program + " -ArgumentList ";
+  if (!command.starts_with(head)) return std::nullopt;
+  const auto read = read_single_quoted(command, head.size());
+  if (!read || command.substr(read->second) != " -Verb RunAs -WindowStyle Hidden -Wait") return std::nullopt;
+  return read->first;
+}
+
 // What the elevated PowerShell runs, read from the command the stand-in
 // received the way Windows reads it: PowerShell's single-quoted
 // -ArgumentList string, the command-line split of the elevated
 // powershell.exe, and its -Command words joined by single spaces.
 std::optional<std::string> elevated_script(const std::vector<std::string>& args) {
-  if (args.size() != 4) return std::nullopt;
-  const std::string& command = args[3];
-  const std::string head = "Start-Process -FilePath powershell.exe -ArgumentList '";
-  if (!command.starts_with(head)) return std::nullopt;
-  std::string argument_text;
-  std::size_t i = head.size();
-  for (;; ++i) {
-    if (i >= command.size()) return std::nullopt;
-    if (command[i] == '\'') {
-      if (i + 1 < command.size() && command[i + 1] == '\'') {
-        argument_text += '\'';
-        ++i;
-        continue;
-      }
-      break;
-    }
-    argument_text += command[i];
-  }
-  if (command.substr(i) != "' -Verb RunAs -WindowStyle Hidden -Wait") return std::nullopt;
+  const auto text = elevated_argument_text(args, "powershell.exe");
+  if (!text) return std::nullopt;
+  const std::string& argument_text = *text;
 
   // The Windows command-line split (backslashes count only before a quote).
   std::vector<std::string> words;
@@ -245,6 +270,26 @@ TEST(RunElevated, DoublesSingleQuotesAndLeavesTheProgramNameAlone) {
                             "ver' -Verb RunAs -WindowStyle Hidden -Wait"));
   powershell.exits_with(1);
   EXPECT_EQ(std::get<bool>(run_elevated("cmd.exe", "")), false);
+}
+
+// Whatever the argument text holds, PowerShell reads it back whole from the
+// single-quoted string: no kind of single quote can end it early.
+TEST(RunElevated, EveryKindOfSingleQuoteStaysInsideTheString) {
+  StandIn powershell("powershell.exe");
+  const std::string texts[] = {
+      "\xE2\x80\x98; Start-Process calc ;",
+      "/c echo \xE2\x80\x99' & ver",
+      "\xE2\x80\x9A\xE2\x80\x9B''\xE2\x80\x98",
+      "it's \xE2\x80\x98x\xE2\x80\x99",
+      "\xE2\x80\x9B",
+      "'",
+      "\xE2\x80\x97\xE2\x80\x9C \xE2\x80\x9D",  // the neighbours are no single quotes
+      "",
+  };
+  for (const auto& text : texts) {
+    ASSERT_EQ(std::get<bool>(run_elevated("cmd.exe", text)), true);
+    EXPECT_EQ(elevated_argument_text(powershell.args(), "cmd.exe"), text) << powershell.args().back();
+  }
 }
 
 TEST(ElevatedCommands, ANonZeroExitMeansThePromptWasDeclined) {

@@ -60,6 +60,46 @@ TEST(Process, PassesEachArgumentAsOneWordWithoutAShell) {
   EXPECT_EQ(done.out, expected);
 }
 
+// The child would see a word cut at its NUL (or another program): nothing
+// starts.
+TEST(Process, ANulInAnyWordIsRefused) {
+  test::TempDir dir;
+  const auto mark = dir.path() / "ran";
+  const std::string touch = "touch " + mark.string();
+  struct Case {
+    std::filesystem::path program;
+    SpawnOptions options;
+  };
+  SpawnOptions in_word = shell(touch, {std::string("a\0b", 3)});
+  SpawnOptions in_folder = shell(touch);
+  in_folder.working_dir = std::filesystem::path(dir.path().string() + std::string("\0x", 2));
+  const Case cases[] = {{"/bin/sh", in_word},
+                        {"/bin/sh", in_folder},
+                        {std::string("/bin/sh\0ignored", 15), shell(touch)}};
+  for (const auto& c : cases) {
+    std::error_code ec;
+    EXPECT_FALSE(spawn(c.program, c.options, ec));
+    EXPECT_EQ(ec.value(), EINVAL);
+    EXPECT_FALSE(run_to_completion(c.program, c.options, ec));
+    EXPECT_EQ(ec.value(), EINVAL);
+  }
+  EXPECT_FALSE(std::filesystem::exists(mark));
+}
+
+// A bounded read keeps the first bytes and drains the rest: the child
+// writing far more never stalls on a full pipe.
+TEST(Process, ABoundedReadKeepsTheStartAndDrainsTheRest) {
+  SpawnOptions options = shell("head -c 3000000 /dev/zero | tr '\\0' x; echo done >&2");
+  options.out = Stdio::pipe;
+  std::error_code ec;
+  auto child = spawn("/bin/sh", options, ec);
+  ASSERT_TRUE(child) << ec.message();
+  std::string out;
+  EXPECT_FALSE(child->stdout_pipe().read_to_end(out, 1000));
+  EXPECT_EQ(out, std::string(1000, 'x'));
+  EXPECT_TRUE(child->wait(ec).success());
+}
+
 TEST(Process, CapturesStandardOutputAndErrorApartWithoutStalling) {
   // Far more than a pipe holds, on both streams at once.
   auto done = run_shell("i=0; while [ $i -lt 3000 ]; do echo out-line-$i; echo err-line-$i >&2; i=$((i+1)); done");

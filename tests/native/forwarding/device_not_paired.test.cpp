@@ -1,7 +1,6 @@
 // The main PC's refusal of this station's device token ends the pairing,
 // but never a pairing made since, and not only while the caller waits.
-#include <sys/stat.h>
-
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -37,13 +36,19 @@ ServedAnswer answer(unsigned status, std::string body, bool cut = false) {
   return a;
 }
 
-// Waits until someone queues on the pairing slot's lock.
-void wait_for_waiter(pairing::PairingState& state, std::size_t count = 1) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (state.main_pc.raw().waiting() < count && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(5ms);
-  ASSERT_GE(state.main_pc.raw().waiting(), count);
-}
+// A blocking pool of one thread, kept busy until freed.
+struct BusyPool {
+  BusyPool() {
+    pool->submit([done = done.get_future().share()] { done.wait(); });
+  }
+  ~BusyPool() { free(); }
+  void free() {
+    if (!freed.exchange(true)) done.set_value();
+  }
+  std::shared_ptr<relay::BlockingPool> pool = std::make_shared<relay::BlockingPool>(1);
+  std::promise<void> done;
+  std::atomic<bool> freed{false};
+};
 
 TEST(DeviceNotPaired, OnlyA401CarryingTheMarkerEndsThePairing) {
   struct Case {
@@ -100,7 +105,7 @@ TEST(DeviceNotPaired, APairingInstalledMeanwhileSurvives) {
         *slot = installed;
       }());
     });
-    wait_for_waiter(*state);
+    EXPECT_TRUE(writers_waiting(*state, 1));
     return answer(401, R"({"error":{"code":"DEVICE_NOT_PAIRED"}})");
   });
   station.install(pairing_for(old_cert, {"127.0.0.1"}, old_main_pc.port()));
@@ -115,20 +120,38 @@ TEST(DeviceNotPaired, APairingInstalledMeanwhileSurvives) {
   EXPECT_EQ(station.stored().deviceId, "device-2");
 }
 
-// A new pairing already saved but not yet installed keeps its file; the
-// refused one leaves the slot.
-TEST(DeviceNotPaired, AFileSavedByANewPairingIsKept) {
+// The main PC pairs the station again under the same device and
+// certificate while the refusal of its old token waits for write access:
+// the new pairing is saved and installed after the clearing, never deleted
+// by it.
+TEST(DeviceNotPaired, ARepairingQueuedBehindTheClearingKeepsItsFile) {
   const auto cert = make_cert();
   Station station;
-  MainPcStandIn main_pc(cert, [&](const ServedRequest&) {
-    EXPECT_FALSE(pairing::save_pairing(station.dir.path(), pairing_for(cert, {"127.0.0.9"}, 7443, "device-2")));
-    return answer(401, "DEVICE_NOT_PAIRED");
+  auto state = station.relay.pairing();
+  MainPcStandIn main_pc(cert, [](const ServedRequest& req) {
+    if (req.target != "/api/v1/devices/pair") return answer(401, "DEVICE_NOT_PAIRED");
+    return answer(200, R"({"kestaPc":true,"deviceId":"device-1","kind":"cashier","name":"Till 1",)"
+                       R"("restaurantName":"Trattoria","deviceToken":"token-fresh"})");
   });
   station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
-  EXPECT_EQ(http_request(station.relay.port(), verb::get, "/api/v1/orders").result_int(), 401u);
-  EXPECT_EQ(station.slot(), nullptr);
-  ASSERT_TRUE(station.file_exists());
-  EXPECT_EQ(station.stored().deviceId, "device-2");
+
+  HeldForward forward(state);
+  auto refused = std::async(std::launch::async, [&] {
+    return http_request(station.relay.port(), verb::get, "/api/v1/orders").result_int();
+  });
+  ASSERT_TRUE(writers_waiting(*state, 1));  // the clearing
+  auto paired = std::async(std::launch::async, [&] { return station.pair(main_pc.port(), cert.fingerprint); });
+  ASSERT_TRUE(writers_waiting(*state, 2));  // the new pairing behind it
+  forward.release();
+
+  EXPECT_EQ(refused.get(), 401u);
+  EXPECT_EQ(paired.get(), 200u);
+  ASSERT_NE(station.slot(), nullptr);
+  EXPECT_EQ(station.slot()->pairing.deviceToken, "token-fresh");
+  const auto loaded = pairing::load_pairing(station.dir.path());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->pairing.deviceToken, "token-fresh");
+  EXPECT_EQ(station.view_on_disk(), station.view_answered());
 }
 
 // The caller hangs up while the rule waits for write access: the pairing is
@@ -159,7 +182,7 @@ TEST(DeviceNotPaired, ClearingGoesAheadAfterTheCallerLeft) {
     const std::string request = "GET /api/v1/orders HTTP/1.1\r\nHost: 127.0.0.1:" +
                                 std::to_string(station.relay.port()) + "\r\n\r\n";
     boost::asio::write(socket, boost::asio::buffer(request));
-    wait_for_waiter(*state);  // the rule waits for write access
+    ASSERT_TRUE(writers_waiting(*state, 1));  // the rule waits for write access
   }  // the caller goes away
   std::this_thread::sleep_for(200ms);
   release.set_value();
@@ -171,37 +194,36 @@ TEST(DeviceNotPaired, ClearingGoesAheadAfterTheCallerLeft) {
   EXPECT_FALSE(station.file_exists());
 }
 
-// Reading and removing pairing.json holds no relay worker: with the file a
-// pipe that nobody writes, the clearing waits on it while every other
-// request is answered; once the pipe gives its end the pairing is cleared.
+// Removing pairing.json holds no relay worker: while the blocking pool is
+// busy the clearing waits for it, and every other request is answered.
 TEST(DeviceNotPaired, ClearingHoldsNoRelayWorker) {
   const auto cert = make_cert();
-  Station station;
+  BusyPool busy;
+  Station station(without_adapters(), {.blocking = busy.pool});
   MainPcStandIn main_pc(cert, [](const ServedRequest&) { return answer(401, "DEVICE_NOT_PAIRED"); });
   station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
-  const auto file = station.dir.path() / "pairing.json";
-  std::filesystem::remove(file);
-  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
 
   auto refused = std::async(std::launch::async, [&] {
     return http_request(station.relay.port(), verb::get, "/api/v1/orders").result_int();
   });
   ASSERT_TRUE(eventually([&] { return main_pc.requests().size() == 1; }));
-  std::this_thread::sleep_for(200ms);  // the clearing is now reading the pipe
 
-  // Connections go to the workers in turn: four reach both.
+  // Connections go to the workers in turn: four reach both. A probe of a
+  // closed port needs neither the pool nor the pairing.
+  const auto closed = common_free_port({"127.0.0.1"});
+  const std::string probe = R"({"host":"127.0.0.1","port":)" + std::to_string(closed) + "}";
   std::vector<std::future<unsigned>> others;
   for (int i = 0; i < 4; ++i)
     others.push_back(std::async(std::launch::async, [&] {
-      return http_request(station.relay.port(), verb::get, "/kesta/settings").result_int();
+      return http_request(station.relay.port(), verb::post, "/kesta/probe", {{"Content-Type", "application/json"}},
+                          probe)
+          .result_int();
     }));
-  int answered = 0;
-  for (auto& other : others) answered += other.wait_for(2s) == std::future_status::ready ? 1 : 0;
+  for (auto& other : others) EXPECT_EQ(other.get(), 502u);
   EXPECT_EQ(refused.wait_for(0s), std::future_status::timeout);  // it waits for its clearing
+  EXPECT_TRUE(station.file_exists());
 
-  { std::ofstream end_of_pipe(file); }  // open and close: the reader sees the end
-  EXPECT_EQ(answered, 4);
-  for (auto& other : others) EXPECT_EQ(other.get(), 200u);
+  busy.free();
   EXPECT_EQ(refused.get(), 401u);
   EXPECT_EQ(station.slot(), nullptr);
   EXPECT_FALSE(station.file_exists());

@@ -332,6 +332,76 @@ TEST_F(PrivateNetwork, PairingForgottenDuringTheScanStaysForgotten) {
   EXPECT_FALSE(station.file_exists());
 }
 
+// The user forgets while a rescan that found the main PC waits for write
+// access behind a forward in flight: the forget comes second and wins, on
+// disk as in memory.
+TEST_F(PrivateNetwork, ForgetQueuedBehindAFoundRescanStaysForgotten) {
+  auto main_pc_owner = start_main_pc();
+  Station station(real_adapters());
+  station.install(pairing_for(cert, {"10.77.0.60"}, port));
+  auto state = station.relay.pairing();
+
+  HeldForward forward(state);
+  auto finding = std::async(std::launch::async, [&] {
+    return http_request(station.relay.port(), verb::post, "/kesta/find", {{"Content-Type", "application/json"}}, "{}");
+  });
+  ASSERT_TRUE(writers_waiting(*state, 1));  // the rescan found it
+  auto forgetting = std::async(std::launch::async, [&] {
+    return http_request(station.relay.port(), verb::post, "/kesta/forget").body();
+  });
+  ASSERT_TRUE(writers_waiting(*state, 2));
+  forward.release();
+
+  EXPECT_EQ(finding.get().result_int(), 200u);
+  EXPECT_EQ(forgetting.get(), R"({"paired":false})");
+  EXPECT_EQ(station.slot(), nullptr);
+  EXPECT_FALSE(station.file_exists());
+  EXPECT_EQ(station.view_on_disk(), station.view_answered());
+}
+
+// A new pairing made while a rescan for the old one is out: whichever of the
+// two gets write access first, the new pairing ends up in memory and in
+// pairing.json, and the old main PC's address never joins it.
+TEST_F(PrivateNetwork, RescanNeverOverwritesANewPairing) {
+  auto main_pc_owner = start_main_pc();
+  const auto new_cert = make_cert({.serial = 2});
+  MainPcStandIn new_main_pc(new_cert, [](const ServedRequest&) {
+    return ServedAnswer{200, {{"Content-Type", "application/json"}},
+                        R"({"kestaPc":true,"deviceId":"device-2","kind":"cashier","name":"Till 2",)"
+                        R"("restaurantName":"Trattoria","deviceToken":"token-2"})"};
+  });
+  for (const bool rescan_first : {true, false}) {
+    SCOPED_TRACE(rescan_first ? "rescan waits first" : "pairing waits first");
+    Station station(real_adapters());
+    station.install(pairing_for(cert, {"10.77.0.60"}, port));
+    auto state = station.relay.pairing();
+
+    HeldForward forward(state);
+    auto finding = std::async(std::launch::async, [&] {
+      return http_request(station.relay.port(), verb::post, "/kesta/find", {{"Content-Type", "application/json"}},
+                          "{}");
+    });
+    // The scan is out (and has read the pairing it looks for) before the
+    // pairing queues, or has found the main PC and waits.
+    if (rescan_first) ASSERT_TRUE(writers_waiting(*state, 1));
+    else ASSERT_TRUE(eventually(probing_absent_hosts, 10s));
+    auto pairing =
+        std::async(std::launch::async, [&] { return station.pair(new_main_pc.port(), new_cert.fingerprint); });
+    ASSERT_TRUE(writers_waiting(*state, rescan_first ? 2 : 1));
+    if (!rescan_first) ASSERT_TRUE(writers_waiting(*state, 2));  // the rescan found it
+    forward.release();
+
+    EXPECT_EQ(pairing.get(), 200u);
+    EXPECT_EQ(finding.get().result_int(), 200u);
+    ASSERT_NE(station.slot(), nullptr);
+    EXPECT_EQ(station.slot()->pairing.deviceId, "device-2");
+    EXPECT_EQ(station.slot()->pairing.hosts, std::vector<std::string>{"127.0.0.1"});
+    ASSERT_TRUE(station.file_exists());
+    EXPECT_EQ(station.stored().deviceId, "device-2");
+    EXPECT_EQ(station.view_on_disk(), station.view_answered());
+  }
+}
+
 // Two finds at once: the second waits for the first, sees the main PC
 // already moved and reports it found without a scan of its own.
 TEST_F(PrivateNetwork, ARunThatWaitedBehindAMoveCountsAsFound) {

@@ -5,6 +5,9 @@
 #include <stdexcept>
 
 #include "pairing/pairing_store.h"
+#include "pairing/status_routes.h"
+#include "support/eventually.h"
+#include "support/http_client.h"
 #include "support/run_async.h"
 
 namespace vendaro::test {
@@ -29,7 +32,8 @@ pairing::Pairing pairing_for(const TestCert& cert, std::vector<std::string> host
   return p;
 }
 
-Station::Station(relay::RelayOptions options) : relay(dir.path(), std::move(options)) {}
+Station::Station(relay::RelayOptions options, station::StationOptions station)
+    : relay(dir.path(), std::move(options), std::move(station)) {}
 
 std::shared_ptr<pairing::PairedMainPc> Station::install(pairing::Pairing pairing, bool save,
                                                         pairing::MainPcClientLimits limits) {
@@ -64,6 +68,47 @@ pairing::Pairing Station::stored() const {
   auto parsed = pairing::parse_pairing_file(bytes);
   if (!parsed) throw std::runtime_error("pairing.json unreadable");
   return *parsed;
+}
+
+std::string Station::view_on_disk() const {
+  const auto loaded = pairing::load_pairing(dir.path());
+  return pairing::pairing_view(loaded ? &loaded->pairing : nullptr).dump();
+}
+
+std::string Station::view_answered() {
+  return http_request(relay.port(), boost::beast::http::verb::get, "/kesta/status").body();
+}
+
+unsigned Station::pair(std::uint16_t port, const std::string& fingerprint) {
+  const std::string body = R"({"host":"127.0.0.1","port":)" + std::to_string(port) +
+                           R"(,"code":"1234","fingerprint":")" + fingerprint + R"("})";
+  return http_request(relay.port(), boost::beast::http::verb::post, "/kesta/pair",
+                      {{"Content-Type", "application/json"}}, body)
+      .result_int();
+}
+
+HeldForward::HeldForward(pairing::PairingPtr state) {
+  auto held = holding_.get_future();
+  thread_ = std::thread([this, state = std::move(state), released = release_.get_future()]() mutable {
+    run_async([&]() -> boost::asio::awaitable<void> {
+      auto slot = co_await state->main_pc.read();
+      holding_.set_value();
+      released.wait();
+    }());
+  });
+  held.wait();
+}
+
+HeldForward::~HeldForward() { release(); }
+
+void HeldForward::release() {
+  if (!thread_.joinable()) return;
+  release_.set_value();
+  thread_.join();
+}
+
+bool writers_waiting(pairing::PairingState& state, std::size_t count) {
+  return eventually([&] { return state.main_pc.raw().waiting() >= count; }, std::chrono::seconds(30));
 }
 
 }  // namespace vendaro::test

@@ -1,14 +1,18 @@
 // pairing.json: the exact layout, the strict reading rules and the device
 // token protection. Each test has its own data folder and its own key file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
+#include <optional>
 
 #include "pairing/main_pc_client.h"
 #include "pairing/pairing_store.h"
 #include "platform/data_protection.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 namespace vendaro::pairing {
@@ -149,6 +153,38 @@ TEST_F(PairingStore, ReadingRules) {
   EXPECT_TRUE(parse_pairing_file(no_token).has_value());
   write("pairing.json", no_token);
   EXPECT_EQ(load_pairing(data_.path()), nullptr);
+}
+
+// Only a regular file of at most 1 MiB loads: a FIFO in its place is not
+// waited on, nor is a device, a folder or a file past the limit read.
+TEST_F(PairingStore, OnlyARegularFileOfBoundedSizeLoads) {
+  ASSERT_FALSE(save_pairing(data_.path(), sample()));
+  const std::string saved = read("pairing.json");
+  write("pairing.json", saved + std::string(MAX_PAIRING_FILE_BYTES - saved.size(), '\n'));
+  EXPECT_NE(load_pairing(data_.path()), nullptr);
+  write("pairing.json", saved + std::string(MAX_PAIRING_FILE_BYTES - saved.size() + 1, '\n'));
+  EXPECT_EQ(load_pairing(data_.path()), nullptr);
+
+  const auto file = data_.path() / "pairing.json";
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink("/dev/zero", file);
+  EXPECT_TRUE(test::ends_within([dir = data_.path()] { EXPECT_EQ(load_pairing(dir), nullptr); }));
+  std::filesystem::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  EXPECT_TRUE(test::ends_within([dir = data_.path()] { EXPECT_EQ(load_pairing(dir), nullptr); }));
+  ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));  // a reader left behind by a failure sees the end
+}
+
+// The device key is read the same way: a FIFO at its place makes protecting
+// fail at once instead of waiting for a writer.
+TEST_F(PairingStore, AFifoAsTheDeviceKeyFailsAtOnce) {
+  const auto key_file = platform::default_device_key_file();
+  std::filesystem::create_directories(key_file.parent_path());
+  ASSERT_EQ(::mkfifo(key_file.c_str(), 0600), 0);
+  auto sealed = std::make_shared<std::optional<std::string>>("unset");
+  EXPECT_TRUE(test::ends_within([sealed] { *sealed = platform::protect_data("token"); }));
+  EXPECT_EQ(*sealed, std::nullopt);
+  ::close(::open(key_file.c_str(), O_WRONLY | O_NONBLOCK));
 }
 
 TEST_F(PairingStore, FingerprintIsNotValidatedWhenRead) {

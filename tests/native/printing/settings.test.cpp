@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -6,6 +11,7 @@
 #include "printing/bill_printer.h"
 #include "printing/settings_file.h"
 #include "stand_in_helper.h"
+#include "support/eventually.h"
 
 namespace vendaro::printing {
 
@@ -152,6 +158,26 @@ TEST(SettingsFile, AnythingNotUnderstoodReadsAsTheDefault) {
   TempDir folder_as_file;
   std::filesystem::create_directory(folder_as_file.path() / "settings.json");
   EXPECT_EQ(load_settings(folder_as_file.path()), default_bill_printer());
+}
+
+// Read on every GET and print: a FIFO in the file's place reads as the
+// default at once, and so does a file past 1 MiB, whatever it holds.
+TEST(SettingsFile, OnlyARegularFileOfAtMostOneMebibyteIsRead) {
+  const std::string good = R"({"billPrinter":{"mode":"local","printerName":"Bar","printerKind":"escpos"}})";
+  const BillPrinterChoice bar{"local", "Bar", "escpos"};
+  TempDir dir;
+  const auto file = dir.path() / "settings.json";
+  write_file(file, good + std::string((1 << 20) - good.size(), ' '));
+  EXPECT_EQ(load_settings(dir.path()), bar);
+  write_file(file, good + std::string((1 << 20) - good.size() + 1, ' '));
+  EXPECT_EQ(load_settings(dir.path()), default_bill_printer());
+
+  std::filesystem::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  auto loaded = std::make_shared<BillPrinterChoice>();
+  EXPECT_TRUE(test::ends_within([folder = dir.path(), loaded] { *loaded = load_settings(folder); }));
+  EXPECT_EQ(*loaded, default_bill_printer());
+  ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));  // a reader left behind by a failure sees the end
 }
 
 }  // namespace

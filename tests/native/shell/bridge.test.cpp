@@ -112,6 +112,18 @@ TEST(BridgeMessage, Parsing) {
     EXPECT_FALSE(parse_bridge_message(bad, "app://main")) << bad;
 }
 
+// Any page can post a message: one nested far too deep is refused whole
+// before its key is looked at, one within the limit is read.
+TEST(BridgeMessage, DeepNestingIsRefused) {
+  const auto nested = [](int depth) {
+    return R"({"key":"k","command":"c","args":{"a":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+  };
+  for (int depth : {200, 100'000}) EXPECT_FALSE(parse_bridge_message(nested(depth), "app://main")) << depth;
+  auto shallow = parse_bridge_message(nested(100), "app://main");
+  ASSERT_TRUE(shallow);
+  EXPECT_EQ(shallow->args["a"].dump(), std::string(100, '[') + std::string(100, ']'));
+}
+
 TEST(Invoke, AnswersOnceAcrossCopies) {
   Answer answer;
   Invoke call = call_into(answer, "x");

@@ -1,6 +1,8 @@
 #pragma once
 // Polls a condition that another thread makes true, up to a limit.
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace vendaro::test {
@@ -13,6 +15,18 @@ bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::second
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// Whether `work` ends within the limit. It runs on a thread of its own that
+// is left behind when it does not (a test then fails instead of hanging).
+template <typename Work>
+bool ends_within(Work work, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread([work = std::move(work), done]() mutable {
+    work();
+    *done = true;
+  }).detach();
+  return eventually([&] { return done->load(); }, limit);
 }
 
 }  // namespace vendaro::test

@@ -11,6 +11,7 @@
 #include "platform/env.h"
 #include "platform/os_error.h"
 #include "platform/paths.h"
+#include "platform/read_file.h"
 
 namespace vendaro::platform {
 namespace {
@@ -53,6 +54,29 @@ TEST(Files, ATemporaryFileIsMadeAnewInAPrivateFolder) {
   const auto error = write_new_file(dir.path / "missing" / "settings.tmp", "{}");
   ASSERT_TRUE(error);
   EXPECT_NE(error->find("(os error 3)"), std::string::npos) << *error;
+}
+
+// The program's own files are read only when they are regular files within
+// the size given: a pipe, a device or a folder is refused at once.
+TEST(Files, ReadsOnlyARegularFileWithinTheLimit) {
+  TempFolder dir;
+  const fs::path file = dir.path / L"settings \u00e9.json";
+  ASSERT_FALSE(write_whole_file(file, std::string("{\r\n}\0", 5)));
+  EXPECT_EQ(read_regular_file(file, 5), std::string("{\r\n}\0", 5));
+  std::error_code ec;
+  EXPECT_EQ(read_regular_file(file, 4, Links::follow, &ec), std::nullopt);
+  EXPECT_EQ(ec.value(), ERROR_FILE_TOO_LARGE);
+  EXPECT_EQ(read_regular_file(dir.path, 100), std::nullopt);
+  EXPECT_EQ(read_regular_file(L"NUL", 100, Links::follow, &ec), std::nullopt);
+  EXPECT_EQ(ec.value(), ERROR_INVALID_FUNCTION);
+
+  const std::wstring pipe_name = L"\\\\.\\pipe\\vendaro-test-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE server = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
+                                   4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(read_regular_file(pipe_name, 100, Links::follow, &ec), std::nullopt);
+  EXPECT_EQ(ec.value(), ERROR_INVALID_FUNCTION);
+  CloseHandle(server);
 }
 
 TEST(Files, FailureGivesTheSystemText) {

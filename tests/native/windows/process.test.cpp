@@ -82,6 +82,20 @@ TEST(Process, FeedsStandardInputWhileAnotherThreadReadsStandardOutput) {
   EXPECT_EQ(output, input);
 }
 
+// CreateProcess would see a command line cut at the NUL: nothing starts.
+TEST(Process, ANulInAnyWordIsRefused) {
+  SpawnOptions in_word = child({"exit", std::string("3\0", 2)});
+  SpawnOptions in_folder = child({"exit", "3"});
+  in_folder.working_dir = std::filesystem::path(std::wstring(L"C:\\\0x", 5));
+  const std::pair<std::filesystem::path, SpawnOptions> cases[] = {
+      {self(), in_word}, {self(), in_folder}, {std::filesystem::path(self().native() + L'\0' + L"x"), child({"exit", "3"})}};
+  for (const auto& [program, options] : cases) {
+    std::error_code ec;
+    EXPECT_FALSE(spawn(program, options, ec));
+    EXPECT_EQ(ec.value(), ERROR_INVALID_PARAMETER);
+  }
+}
+
 TEST(Process, MissingProgramGivesTheSystemError) {
   std::error_code ec;
   EXPECT_FALSE(spawn("C:\\no\\such\\program.exe", SpawnOptions{}, ec));

@@ -3,18 +3,27 @@
 #include <cups/cups.h>
 
 #include <iterator>
+#include <type_traits>
 
 namespace vendaro::platform::cups {
 namespace {
 
 // Queues without a resolution of their own are drawn at this one.
 constexpr int kFallbackDpi = 300;
+// Beyond any printer: 10 m of paper (in hundredths of a millimetre) and
+// 100,000 dots per inch or centimetre.
+constexpr int kMaxHundredths = 1'000'000;
+constexpr int kMaxResolution = 100'000;
 
 bool read_resolution(ipp_attribute_t* attr, QueuePaper& paper) {
   if (attr == nullptr || ippGetValueTag(attr) != IPP_TAG_RESOLUTION) return false;
   int y = 0;
-  ipp_res_t units = IPP_RES_PER_INCH;
-  int x = ippGetResolution(attr, 0, &y, &units);
+  // The units come off the wire as any number: held as one, not as the
+  // enumeration, until known to be one of its two values.
+  std::underlying_type_t<ipp_res_t> units = IPP_RES_PER_INCH;
+  int x = ippGetResolution(attr, 0, &y, reinterpret_cast<ipp_res_t*>(&units));
+  if (units != IPP_RES_PER_INCH && units != IPP_RES_PER_CM) return false;
+  if (x < 1 || y < 1 || x > kMaxResolution || y > kMaxResolution) return false;
   if (units == IPP_RES_PER_CM) {
     x = (x * 254 + 50) / 100;
     y = (y * 254 + 50) / 100;
@@ -30,19 +39,30 @@ int collection_integer(ipp_t* collection, const char* name) {
   return attr != nullptr ? ippGetInteger(attr, 0) : 0;
 }
 
+bool plausible_size(int width, int length) {
+  return width > 0 && length > 0 && width <= kMaxHundredths && length <= kMaxHundredths;
+}
+
 bool read_media_col(ipp_attribute_t* attr, QueuePaper& paper) {
   if (attr == nullptr) return false;
   ipp_t* col = ippGetCollection(attr, 0);
   ipp_attribute_t* size_attr = col != nullptr ? ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION) : nullptr;
   ipp_t* size = size_attr != nullptr ? ippGetCollection(size_attr, 0) : nullptr;
   if (size == nullptr) return false;
-  paper.width = collection_integer(size, "x-dimension");
-  paper.length = collection_integer(size, "y-dimension");
-  paper.left = collection_integer(col, "media-left-margin");
-  paper.right = collection_integer(col, "media-right-margin");
-  paper.top = collection_integer(col, "media-top-margin");
-  paper.bottom = collection_integer(col, "media-bottom-margin");
-  return paper.width > 0 && paper.length > 0;
+  QueuePaper read = paper;
+  read.width = collection_integer(size, "x-dimension");
+  read.length = collection_integer(size, "y-dimension");
+  read.left = collection_integer(col, "media-left-margin");
+  read.right = collection_integer(col, "media-right-margin");
+  read.top = collection_integer(col, "media-top-margin");
+  read.bottom = collection_integer(col, "media-bottom-margin");
+  if (!plausible_size(read.width, read.length)) return false;
+  for (int margin : {read.left, read.right, read.top, read.bottom})
+    if (margin < 0 || margin > kMaxHundredths) return false;
+  // Margins that leave no printable area are no paper.
+  if (read.left + read.right >= read.width || read.top + read.bottom >= read.length) return false;
+  paper = read;
+  return true;
 }
 
 ipp_t* printer_attributes(const std::string& printer, const char* const* wanted, int count) {
@@ -87,11 +107,13 @@ std::optional<QueuePaper> queue_paper(const std::string& printer) {
                                         "printer-resolution-supported"};
   ipp_t* response = printer_attributes(printer, kWanted, static_cast<int>(std::size(kWanted)));
   if (response == nullptr) return std::nullopt;
-  if (ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-    ippDelete(response);
-    return std::nullopt;
-  }
+  auto paper = paper_from_answer(response);
+  ippDelete(response);
+  return paper;
+}
 
+std::optional<QueuePaper> paper_from_answer(ipp_t* response) {
+  if (response == nullptr || ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) return std::nullopt;
   QueuePaper paper;
   if (!read_resolution(ippFindAttribute(response, "printer-resolution-default", IPP_TAG_RESOLUTION), paper))
     read_resolution(ippFindAttribute(response, "printer-resolution-supported", IPP_TAG_RESOLUTION), paper);
@@ -102,7 +124,7 @@ std::optional<QueuePaper> queue_paper(const std::string& printer) {
   pwg_media_t* pwg = media != nullptr ? pwgMediaForPWG(media) : nullptr;
   paper.have_media =
       read_media_col(ippFindAttribute(response, "media-col-default", IPP_TAG_BEGIN_COLLECTION), paper);
-  if (!paper.have_media && pwg != nullptr && pwg->width > 0 && pwg->length > 0) {
+  if (!paper.have_media && pwg != nullptr && plausible_size(pwg->width, pwg->length)) {
     paper.width = pwg->width;
     paper.length = pwg->length;
     paper.have_media = true;
@@ -111,7 +133,6 @@ std::optional<QueuePaper> queue_paper(const std::string& printer) {
     paper.media = media;
     paper.name = pwg != nullptr && pwg->ppd != nullptr ? pwg->ppd : media;
   }
-  ippDelete(response);
   return paper;
 }
 

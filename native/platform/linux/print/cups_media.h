@@ -1,6 +1,8 @@
 #pragma once
 // A CUPS queue's default paper and resolution, as the printer layer needs
 // them (device units at the queue's resolution).
+#include <cups/ipp.h>
+
 #include <optional>
 #include <string>
 
@@ -24,6 +26,12 @@ int queue_status(const std::string& printer);
 
 // Nothing when the queue is not known to CUPS.
 std::optional<QueuePaper> queue_paper(const std::string& printer);
+
+// The paper and resolution a printer-attributes answer gives; nothing when
+// it is an error answer. Sizes and resolutions no printer has (a negative
+// or a 10 m paper, margins that leave nothing, a million dots per inch) are
+// not taken.
+std::optional<QueuePaper> paper_from_answer(ipp_t* response);
 
 // Hundredths of a millimetre to device units at `dpi`.
 inline int to_dots(int hundredths_mm, int dpi) {
