@@ -1,0 +1,136 @@
+import assert from 'node:assert/strict';
+import { afterEach, beforeEach, describe, it } from 'node:test';
+import type { Locator, Page } from 'playwright-core';
+import { staffApi, type StaffApi } from '../lib/api.ts';
+import { screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { control } from '../lib/relays.ts';
+import { openHarness, pairedStation } from '../lib/station.ts';
+
+// Writes whose answer is lost (`loseAnswer`: made at the main PC, answer cut)
+// or that are dropped (`drop`: nothing made), through the real relay and the
+// development main PC, sometimes with a second station making a change at the
+// same time: the screen ends as the main PC's records say and the next press
+// makes exactly one new record. Counted from what the main PC recorded.
+
+const money = (minor: number) => `₹${(minor / 100).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
+const plain = (minor: number) => (minor / 100).toFixed(2);
+
+interface Payment {
+  kind: string;
+  methodName: string;
+  amountMinor: number;
+}
+
+describe('after a lost answer, the next write', () => {
+  const station = pairedStation();
+  let cashier: StaffApi;
+  let pages: Page[] = [];
+
+  beforeEach(async () => {
+    if (station.pending) return;
+    await station.reset();
+    cashier = await staffApi('priya');
+  });
+  afterEach(async (t) => {
+    for (const page of pages) {
+      if (page.isClosed()) continue;
+      await screenshot(page, `endings-last-${t.name.slice(0, 30).replace(/\W+/g, '-')}`).catch(() => undefined);
+      await page.context().close();
+    }
+    pages = [];
+  });
+
+  /** The next write to the route: made at the main PC with its answer cut (`lose`), or cut before it is made (`drop`). */
+  const fault = (kind: 'loseAnswer' | 'drop', method: string, path: string) => control(station.mainPc, 'POST', '/dev/faults', { method, path, [kind]: true, times: 1 });
+  const faultUsed = async () => assert.deepEqual((await control(station.mainPc, 'GET', '/dev/state')).faults, [], 'the fault fired');
+
+  async function orderScreen(orderId: string, { live = true } = {}): Promise<Page> {
+    const page = await station.newPage();
+    pages.push(page);
+    page.setDefaultTimeout(15_000);
+    const query: Record<string, string> = { screen: 'order', order: orderId, signin: 'priya:priya-pass', look: 'classic', theme: 'classic' };
+    if (!live) query.live = '0';
+    await openHarness(page, query);
+    await page.locator('.order-card__number').waitFor();
+    return page;
+  }
+  const checkout = (page: Page) => page.locator('.dialog.checkout');
+  const pay = (page: Page) => checkout(page).getByRole('button', { name: /^Pay ₹/ });
+  const method = (page: Page, name: string) => checkout(page).getByRole('radio', { name, exact: true });
+  const orderOf = async (id: string) => (await cashier.get(`/api/v1/orders/${id}`)).body;
+  const billOf = async (orderId: string) => (await cashier.get(`/api/v1/bills/${(await orderOf(orderId)).bill.id}`)).body;
+  const paymentsOf = async (orderId: string) =>
+    ((await billOf(orderId)).payments as Payment[]).filter((p) => p.kind === 'payment').map((p) => [p.methodName, p.amountMinor]);
+  /** The page drops a second press of the same button within 700 ms; a cashier's next press comes later. */
+  const pressLater = async (button: Locator) => {
+    await button.page().waitForTimeout(750);
+    await button.click();
+  };
+  async function openCheckout(page: Page) {
+    await page.getByRole('button', { name: /^(Bill & pay|Take payment)/ }).click();
+    await pay(page).waitFor();
+  }
+
+  it('a payment after a lost one is recorded as a payment of its own', async (t) => {
+    if (station.skip(t)) return;
+    const page = await orderScreen('ord-7');
+    await openCheckout(page);
+    const due = (await billOf('ord-7')).dueMinor as number;
+
+    await method(page, 'Card').click();
+    await checkout(page).getByLabel('Amount').fill('100');
+    await fault('loseAnswer', 'POST', '/api/v1/bills/:id/payments');
+    await pay(page).click();
+    // The order's change notice brings the bill with the card payment in.
+    await checkout(page).getByRole('button', { name: `Pay ${money(due - 10000)}` }).waitFor();
+    await faultUsed();
+    assert.equal(await checkout(page).getByLabel('Amount').inputValue(), '', 'what was typed for the recorded payment is gone');
+    await checkout(page).getByText('The bill changed since that payment was sent: check its payments before paying again.').waitFor();
+    await shootAtBothSizes(page, 'endings-payment-after-lost');
+
+    await method(page, 'Cash').click();
+    await checkout(page).getByLabel('Amount').fill(plain(due - 10000));
+    await checkout(page).getByLabel('Cash received').fill(plain(due - 10000 + 5000));
+    await pressLater(pay(page));
+    await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor();
+    assert.deepEqual(await paymentsOf('ord-7'), [
+      ['Card', 10000],
+      ['Cash', due - 10000],
+    ]);
+    assert.equal((await billOf('ord-7')).status, 'paid');
+  });
+
+  it('a payment that reuses a lost one’s request id is not taken as done', async (t) => {
+    if (station.skip(t)) return;
+    // No change notices: nothing tells the checkout that the card payment went in.
+    const page = await orderScreen('ord-7', { live: false });
+    await openCheckout(page);
+    const due = (await billOf('ord-7')).dueMinor as number;
+
+    await method(page, 'Card').click();
+    await checkout(page).getByLabel('Amount').fill('100');
+    await fault('loseAnswer', 'POST', '/api/v1/bills/:id/payments');
+    await pay(page).click();
+    await checkout(page).locator('.pay-form .error-text').waitFor();
+    await faultUsed();
+
+    // The cashier takes the whole bill in cash instead: the main PC answers the card payment again.
+    await method(page, 'Cash').click();
+    await checkout(page).getByLabel('Amount').fill(plain(due));
+    await pressLater(pay(page));
+    await checkout(page)
+      .getByText('This payment was not recorded: the main PC had already taken an earlier one. Check what is still due, then pay again.')
+      .waitFor();
+    await checkout(page).getByRole('button', { name: `Pay ${money(due - 10000)}` }).waitFor();
+    assert.equal(await checkout(page).getByRole('heading', { name: 'Payment complete' }).count(), 0);
+    assert.deepEqual(await paymentsOf('ord-7'), [['Card', 10000]], 'the cash press recorded nothing yet');
+    await shootAtBothSizes(page, 'endings-payment-replayed');
+
+    await pressLater(pay(page));
+    await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor();
+    assert.deepEqual(await paymentsOf('ord-7'), [
+      ['Card', 10000],
+      ['Cash', due - 10000],
+    ]);
+  });
+});
