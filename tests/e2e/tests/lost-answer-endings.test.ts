@@ -133,4 +133,49 @@ describe('after a lost answer, the next write', () => {
       ['Cash', due - 10000],
     ]);
   });
+
+  it('a UPI QR made for the whole bill follows a part payment, here and at another station', async (t) => {
+    if (station.skip(t)) return;
+    const page = await orderScreen('ord-7');
+    await openCheckout(page);
+    const bill = await billOf('ord-7');
+    const display = async () => (await cashier.get('/api/v1/upi/display')).body;
+    const panelAmount = checkout(page).getByRole('region', { name: 'UPI QR' }).locator('.qr-panel__amount');
+
+    await method(page, 'UPI').click();
+    await checkout(page).getByRole('radio', { name: 'Own UPI QR' }).click();
+    await checkout(page).getByRole('button', { name: 'Show UPI QR' }).click();
+    await panelAmount.filter({ hasText: money(bill.dueMinor) }).waitFor();
+    const first = await display();
+    assert.equal(first.amountMinor, bill.dueMinor);
+
+    // ₹100 in cash here: the QR, the receipt and the customer display ask for the rest.
+    await method(page, 'Cash').click();
+    await checkout(page).getByLabel('Amount').fill('100');
+    await pay(page).click();
+    await checkout(page).getByRole('button', { name: `Pay ${money(bill.dueMinor - 10000)}` }).waitFor();
+    await method(page, 'UPI').click();
+    await panelAmount.filter({ hasText: money(bill.dueMinor - 10000) }).waitFor();
+    const second = await display();
+    assert.deepEqual([second.amountMinor, second.status], [bill.dueMinor - 10000, 'waiting'], 'the customer display asks for the rest');
+    assert.notEqual(second.id, first.id);
+    assert.match(second.uri, new RegExp(`am=${plain(bill.dueMinor - 10000)}`));
+    await checkout(page).getByLabel(/^Receipt /).getByText('Scan this QR code to pay with any UPI app:').waitFor();
+    await shootAtBothSizes(page, 'endings-upi-after-part-payment');
+
+    // ₹200 by card at another station while this one shows the QR.
+    const paid = await cashier.post(`/api/v1/bills/${bill.id}/payments`, { requestId: crypto.randomUUID(), payments: [{ methodId: 'pm-card', amountMinor: 20000 }] });
+    assert.equal(paid.status, 200, JSON.stringify(paid.body));
+    const rest = bill.dueMinor - 30000;
+    await panelAmount.filter({ hasText: money(rest) }).waitFor();
+    assert.equal((await display()).amountMinor, rest);
+
+    await checkout(page).getByRole('button', { name: 'Verify payment' }).click();
+    await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor();
+    assert.deepEqual(await paymentsOf('ord-7'), [
+      ['Cash', 10000],
+      ['Card', 20000],
+      ['UPI', rest],
+    ]);
+  });
 });
