@@ -4,7 +4,7 @@ import type { Locator, Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
 import { screenshot, shootAtBothSizes } from '../lib/browser.ts';
 import { control } from '../lib/relays.ts';
-import { openHarness, pairedStation } from '../lib/station.ts';
+import { openCashierControl, openHarness, pairedStation, type StaffId } from '../lib/station.ts';
 
 // Writes whose answer is lost (`loseAnswer`: made at the main PC, answer cut)
 // or that are dropped (`drop`: nothing made), through the real relay and the
@@ -54,6 +54,14 @@ describe('after a lost answer, the next write', () => {
     await page.locator('.order-card__number').waitFor();
     return page;
   }
+  async function cashierControl(userId: StaffId = 'u-cashier', look: 'classic' | 'modern' = 'classic'): Promise<Page> {
+    const page = await station.newPage();
+    pages.push(page);
+    page.setDefaultTimeout(15_000);
+    await openCashierControl(page, userId, look);
+    return page;
+  }
+  const tableCard = (page: Page, name: string) => page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${name} `) });
   const checkout = (page: Page) => page.locator('.dialog.checkout');
   const pay = (page: Page) => checkout(page).getByRole('button', { name: /^Pay ₹/ });
   const method = (page: Page, name: string) => checkout(page).getByRole('radio', { name, exact: true });
@@ -177,5 +185,44 @@ describe('after a lost answer, the next write', () => {
       ['Card', 20000],
       ['UPI', rest],
     ]);
+  });
+
+  it('a new customer saved once: after a lost answer, and after a dropped one pressed again', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl();
+    await tableCard(page, 'T5').click();
+    const named = async (name: string) => ((await cashier.get(`/api/v1/customers?search=${encodeURIComponent(name)}`)).body as { id: string; name: string }[]).filter((c) => c.name === name);
+    const person = page.locator('.people__person');
+
+    async function newCustomer(name: string, phone: string) {
+      await page.getByRole('button', { name: /^(Choose a saved customer|Change the customer)$/ }).first().click();
+      const book = page.getByRole('dialog', { name: 'Choose customer' });
+      await book.getByLabel('Search customers').fill(phone);
+      await book.getByRole('button', { name: 'New customer' }).click();
+      const form = page.getByRole('dialog', { name: 'New customer' });
+      await form.getByLabel('Name').fill(name);
+      return form;
+    }
+
+    await fault('loseAnswer', 'POST', '/api/v1/customers');
+    let form = await newCustomer('Lost Answer Guest', '9845011111');
+    await form.getByRole('button', { name: 'Save customer' }).click();
+    await form.waitFor({ state: 'detached' });
+    await person.filter({ hasText: 'Lost Answer Guest' }).waitFor();
+    await faultUsed();
+    assert.equal((await named('Lost Answer Guest')).length, 1, 'one press, one customer');
+    assert.equal((await orderOf('ord-5')).customerName, 'Lost Answer Guest');
+
+    await fault('drop', 'POST', '/api/v1/customers');
+    form = await newCustomer('Dropped Answer Guest', '9845022222');
+    const save = form.getByRole('button', { name: 'Save customer' });
+    await save.click();
+    await form.getByRole('alert').waitFor();
+    await faultUsed();
+    assert.equal((await named('Dropped Answer Guest')).length, 0);
+    await pressLater(save);
+    await form.waitFor({ state: 'detached' });
+    await person.filter({ hasText: 'Dropped Answer Guest' }).waitFor();
+    assert.equal((await named('Dropped Answer Guest')).length, 1, 'saved by the second press only');
   });
 });
