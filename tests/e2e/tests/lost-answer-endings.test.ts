@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { afterEach, beforeEach, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
-import { screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { eventually, screenshot, shootAtBothSizes } from '../lib/browser.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, openHarness, pairedStation, type StaffId } from '../lib/station.ts';
 
@@ -224,5 +224,48 @@ describe('after a lost answer, the next write', () => {
     await form.waitFor({ state: 'detached' });
     await person.filter({ hasText: 'Dropped Answer Guest' }).waitFor();
     assert.equal((await named('Dropped Answer Guest')).length, 1, 'saved by the second press only');
+  });
+
+  const openOrderOn = async (tableId: string) => {
+    const floors = (await cashier.get('/api/v1/floors?kind=all')).body as { tables: { id: string; openOrder: { id: string } | null }[] }[];
+    return floors.flatMap((f) => f.tables).find((tb) => tb.id === tableId)?.openOrder ?? null;
+  };
+  const ordersOnTable = async (tableName: string) =>
+    ((await cashier.get('/api/v1/orders?status=all')).body as { tableName: string | null }[]).filter((o) => o.tableName === tableName).length;
+
+  it('the first dish on a free table (Modern) opens one order without a failure; the next tap adds to it', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl('u-cashier', 'modern');
+    const before = await ordersOnTable('T4');
+    await page.getByRole('button', { name: /^T4\b/ }).click();
+    const region = page.getByRole('region', { name: 'Order and KOT' });
+    await region.getByText('Table T4').waitFor();
+    await fault('loseAnswer', 'POST', '/api/v1/orders');
+    await page.getByTitle('Butter Naan', { exact: true }).click();
+    const row = region.locator('.dish-row', { hasText: 'Butter Naan' });
+    await row.waitFor();
+    await faultUsed();
+    assert.equal(await page.locator('.modern__toast--error').count(), 0, 'no failure for an order that was made');
+    await pressLater(page.getByTitle('Butter Naan', { exact: true }));
+    await row.locator('.dish-row__qty', { hasText: '2' }).waitFor();
+    const made = await openOrderOn('t-hall-4');
+    assert.ok(made);
+    assert.equal(await ordersOnTable('T4'), before + 1, 'one order');
+    assert.deepEqual((await orderOf(made.id)).items.map((l: { itemName: string; quantity: number }) => [l.itemName, l.quantity]), [['Butter Naan', 2]]);
+    await shootAtBothSizes(page, 'endings-modern-first-dish');
+  });
+
+  it('a Classic tap on a free table opens its order after a lost answer, and the empty order goes with Back', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl('u-cashier', 'classic');
+    await fault('loseAnswer', 'POST', '/api/v1/orders');
+    await tableCard(page, 'T4').click();
+    await page.locator('.order-card__title', { hasText: /^Table T4$/ }).waitFor();
+    await faultUsed();
+    assert.equal(await page.getByRole('alert').count(), 0, 'no failure for an order that was made');
+    const made = await openOrderOn('t-hall-4');
+    assert.ok(made, 'the table holds the order shown');
+    await page.getByRole('button', { name: 'Tables' }).click();
+    await eventually(() => openOrderOn('t-hall-4'), (o) => o === null);
   });
 });

@@ -4,7 +4,7 @@ import type { Order, OrderType } from '../../api/contract/orders';
 import type { Table, TableReservation } from '../../api/contract/tables';
 import { newRequestId } from '../../api/requestId';
 import { useSession } from '../../api/session';
-import { createOrder, dialogOrderBody, freeTableBody, useOrderCreation } from '../../orders/createOrder';
+import { createOrderOnce, dialogOrderBody, freeTableBody, useOrderCreation } from '../../orders/createOrder';
 import { BillRequestsAlert } from '../../billRequests/BillRequestsAlert';
 import { AppOrdersAlert } from '../../online/AppOrdersAlert';
 import { NewOnlineOrderAlert } from '../../online/NewOnlineOrderAlert';
@@ -102,7 +102,7 @@ export function ClassicLayout() {
       tapping.current = true;
       setError(null);
       try {
-        const order = await createOrder(freeTableBody(newRequestId(), tableId));
+        const order = await createOrderOnce(freeTableBody(newRequestId(), tableId));
         addTapped(store, order.id);
         setCreated(order);
         open(order.id);
