@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
-import { staffApi, type StaffApi } from '../lib/api.ts';
+import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
 import { eventually, screenshot, shootAtBothSizes } from '../lib/browser.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, openHarness, pairedStation, type StaffId } from '../lib/station.ts';
@@ -267,5 +267,58 @@ describe('after a lost answer, the next write', () => {
     assert.ok(made, 'the table holds the order shown');
     await page.getByRole('button', { name: 'Tables' }).click();
     await eventually(() => openOrderOn('t-hall-4'), (o) => o === null);
+  });
+
+  it('a table change, a shared table taken away and an order type switch end as done after a lost answer', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl('u-cashier', 'classic');
+    const title = (text: string) => page.locator('.order-card__title', { hasText: new RegExp(`^${text}$`) });
+
+    // T5's order moves to T4.
+    await tableCard(page, 'T5').click();
+    await title('Table T5').waitFor();
+    await page.getByRole('button', { name: 'Change table' }).click();
+    const move = page.getByRole('dialog', { name: /^Change table · order #1005/ });
+    await fault('loseAnswer', 'POST', '/api/v1/orders/:id/move');
+    await move.getByRole('button', { name: /^T4\b/ }).click();
+    await move.waitFor({ state: 'detached' });
+    await faultUsed();
+    await title('Table T4').waitFor();
+    assert.equal((await orderOf('ord-5')).tableName, 'T4');
+
+    // A shared table made at T4 is taken away again.
+    const shared = await cashier.post('/api/v1/tables/t-hall-4/share', { suffix: 'A' });
+    assert.equal(shared.status, 200, JSON.stringify(shared.body));
+    await page.getByRole('button', { name: 'Share Table' }).click();
+    const share = page.getByRole('dialog', { name: 'Share Table' });
+    await fault('loseAnswer', 'DELETE', '/api/v1/tables/:id/share');
+    await share.getByRole('button', { name: 'Take away T4 A' }).click();
+    await share.getByRole('button', { name: 'Take away T4 A' }).waitFor({ state: 'detached' });
+    await faultUsed();
+    assert.equal(await share.getByRole('alert').count(), 0, 'no failure for a table that went');
+    const tables = ((await cashier.get('/api/v1/floors?kind=all')).body as { tables: { name: string; isActive: boolean }[] }[]).flatMap((f) => f.tables);
+    assert.deepEqual(tables.filter((tb) => tb.name === 'T4 A').map((tb) => tb.isActive), [false], 'the shared table went');
+    await share.getByRole('button', { name: 'Cancel' }).click();
+    await share.waitFor({ state: 'detached' });
+
+    // A delivery order becomes a takeaway.
+    const made = await openOrder(cashier, {
+      orderType: 'delivery',
+      customerName: 'Meera Pillai',
+      customerPhone: '9876543215',
+      deliveryAddress: '12 Lake Road, Indiranagar',
+      items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }],
+    });
+    await page.getByRole('button', { name: 'Tables' }).click();
+    await page.getByRole('tab', { name: /^Delivery/ }).click();
+    await page.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: new RegExp(`#${made.orderNumber}`) }).click();
+    await page.getByRole('button', { name: 'Switch Order Type' }).click();
+    const dialog = page.getByRole('dialog', { name: `Switch order #${made.orderNumber} to Takeaway` });
+    await dialog.getByRole('region', { name: 'What changes' }).waitFor();
+    await fault('loseAnswer', 'POST', '/api/v1/orders/:id/switch-type');
+    await dialog.getByRole('button', { name: 'Switch to Takeaway' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await faultUsed();
+    assert.equal((await orderOf(made.id)).orderType, 'takeaway');
   });
 });
