@@ -321,4 +321,24 @@ describe('after a lost answer, the next write', () => {
     await faultUsed();
     assert.equal((await orderOf(made.id)).orderType, 'takeaway');
   });
+
+  it('a WhatsApp bill whose answer was lost is shown as queued, and the customer gets one message', async (t) => {
+    if (station.skip(t)) return;
+    await control(station.mainPc, 'POST', '/dev/whatsapp', { canSendReceipts: true });
+    const page = await orderScreen('ord-7');
+    await openCheckout(page);
+    const billId = (await orderOf('ord-7')).bill.id;
+    await checkout(page).getByRole('button', { name: 'WhatsApp' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Send the bill on WhatsApp' });
+    await dialog.getByLabel("Customer's WhatsApp number").fill('98765 43210');
+    await fault('loseAnswer', 'POST', '/api/v1/bills/:id/whatsapp');
+    await dialog.getByRole('button', { name: 'Send bill' }).click();
+    await dialog.getByRole('list', { name: 'Messages for this bill' }).getByRole('listitem').first().waitFor();
+    await faultUsed();
+    await page.waitForTimeout(300);
+    assert.equal(await dialog.locator('.error-text').count(), 0, 'no failure for a message that was queued');
+    const sent = (await cashier.get(`/api/v1/bills/${billId}/whatsapp`)).body as unknown[];
+    assert.equal(sent.length, 1, 'one press, one message');
+    await shootAtBothSizes(page, 'endings-whatsapp-lost');
+  });
 });
