@@ -82,6 +82,20 @@ describe('the Kitchen display after a lost answer', () => {
       assert.equal(await failure().count(), 0, `no failure line after ${step}`);
     }
     await shootAtBothSizes(page, 'kitchen-lost-served');
-    await screenshot(page, 'kitchen-lost-last');
+  });
+
+  it('an item marked out of stock while the answer is lost shows sold out with no failure', async (t) => {
+    if (station.skip(t)) return;
+    await page.getByRole('navigation', { name: 'Order steps' }).locator('button').last().click();
+    const panel = page.getByRole('dialog', { name: 'Menu stock' });
+    await panel.waitFor();
+    await lose('/api/v1/menu/items/:id/availability');
+    await panel.getByRole('button', { name: 'Mark Butter Naan out of stock' }).click();
+    await panel.getByRole('button', { name: 'Mark Butter Naan back in stock' }).waitFor();
+    await faultUsed();
+    assert.equal(await panel.locator('.stock__error').count(), 0, 'no failure for a change that was made');
+    const menu = await cashier.ok('GET', '/api/v1/menu');
+    assert.equal(menu.items.find((i: { id: string }) => i.id === 'it-butter-naan').isAvailable, false);
+    await screenshot(page, 'kitchen-lost-stock');
   });
 });

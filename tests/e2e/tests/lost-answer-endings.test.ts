@@ -341,4 +341,51 @@ describe('after a lost answer, the next write', () => {
     assert.equal(sent.length, 1, 'one press, one message');
     await shootAtBothSizes(page, 'endings-whatsapp-lost');
   });
+
+  it('a Food Delivery App switch, an unmerge and a delivery person chosen: the screen shows each with no failure', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl('u-owner', 'modern');
+    const delivery = page.getByRole('switch', { name: 'Delivery orders from the Food Delivery App' });
+    await fault('loseAnswer', 'PUT', '/api/v1/shop/availability');
+    await delivery.click();
+    await eventually(() => delivery.getAttribute('aria-checked'), (v) => v === 'false');
+    await faultUsed();
+    await page.waitForTimeout(300);
+    assert.equal(await page.getByRole('alert').filter({ hasText: 'Cannot reach' }).count(), 0, 'no failure for the switch that took');
+    assert.equal((await cashier.get('/api/v1/shop/status')).body.availability.delivery, false);
+    await page.context().close();
+
+    const classic = await cashierControl('u-cashier', 'classic');
+    const merged = await cashier.post('/api/v1/orders/merge-tables', { orderIds: ['ord-4', 'ord-6'] });
+    assert.ok(merged.status < 300, JSON.stringify(merged.body));
+    await tableCard(classic, 'T2').click();
+    await fault('loseAnswer', 'POST', '/api/v1/orders/:id/unmerge-tables');
+    await classic.getByRole('button', { name: 'Unmerge' }).click();
+    await classic.getByRole('button', { name: 'Merge Table' }).waitFor();
+    await faultUsed();
+    assert.equal(await classic.locator('.panel-error').count(), 0, 'no failure for the tables that came apart');
+    assert.equal((await cashier.get('/api/v1/orders/ord-4/merge-group')).body, null);
+
+    // A delivery order's delivery person.
+    const made = await openOrder(cashier, {
+      orderType: 'delivery',
+      customerName: 'Meera Pillai',
+      customerPhone: '9876543215',
+      deliveryAddress: '12 Lake Road, Indiranagar',
+      items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }],
+    });
+    await classic.getByRole('button', { name: 'Tables' }).click();
+    await classic.getByRole('tab', { name: /^Delivery/ }).click();
+    await classic.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: new RegExp(`#${made.orderNumber}`) }).click();
+    const person = classic.getByRole('combobox', { name: 'Delivery person' });
+    const option = (await person.locator('option').nth(1).getAttribute('value'))!;
+    await fault('loseAnswer', 'POST', '/api/v1/orders/:id/delivery-person');
+    await person.selectOption(option);
+    await eventually(async () => (await orderOf(made.id)).deliveryPersonId, (v) => v === option);
+    await faultUsed();
+    await classic.waitForTimeout(500);
+    assert.equal(await person.inputValue(), option);
+    assert.equal(await classic.getByText(/Cannot reach the main PC/).count(), 0, 'no failure for the person now on the order');
+    await shootAtBothSizes(classic, 'endings-delivery-person');
+  });
 });
