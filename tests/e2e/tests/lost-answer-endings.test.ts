@@ -388,4 +388,24 @@ describe('after a lost answer, the next write', () => {
     assert.equal(await classic.getByText(/Cannot reach the main PC/).count(), 0, 'no failure for the person now on the order');
     await shootAtBothSizes(classic, 'endings-delivery-person');
   });
+
+  it('a menu that fails to load stays said through other notices, until a load succeeds', async (t) => {
+    if (station.skip(t)) return;
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'GET', path: '/api/v1/menu', status: 500, code: 'MENU_BROKEN', message: 'The menu could not be read.', times: 0 });
+    const page = await cashierControl('u-cashier', 'modern');
+    const said = page.getByText('The menu could not be read.');
+    await said.waitFor();
+    // A table changes at another station: the floors load again, the menu's failure stays.
+    await openOrder(cashier, { orderType: 'dine_in', tableId: 't-hall-3', items: [] });
+    await eventually(() => openOrderOn('t-hall-3'), (o) => o !== null);
+    await page.waitForTimeout(1000);
+    assert.equal(await said.count(), 1, 'the failure is still said');
+    assert.equal(await page.getByText('Loading…').count(), 0);
+    await shootAtBothSizes(page, 'endings-menu-failed');
+
+    await control(station.mainPc, 'DELETE', '/dev/faults');
+    const owner = await staffApi('anita');
+    await owner.ok('POST', '/api/v1/menu/items/it-butter-naan/availability', { isAvailable: false });
+    await said.waitFor({ state: 'detached' });
+  });
 });
