@@ -408,4 +408,20 @@ describe('after a lost answer, the next write', () => {
     await owner.ok('POST', '/api/v1/menu/items/it-butter-naan/availability', { isAvailable: false });
     await said.waitFor({ state: 'detached' });
   });
+
+  it('the Classic look says a platform order was picked up and charged', async (t) => {
+    if (station.skip(t)) return;
+    const kitchen = await staffApi('ravi');
+    for (const line of (await orderOf('ord-11')).items) {
+      for (const status of ['ready', 'served']) await kitchen.post(`/api/v1/kitchen/lines/${line.id}/status`, { status });
+    }
+    const page = await cashierControl('u-cashier', 'classic');
+    await page.getByRole('tab', { name: /^Delivery/ }).click();
+    await page.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: /#1011/ }).click();
+    await page.getByRole('button', { name: 'Picked up' }).click();
+    const note = page.getByRole('status').filter({ hasText: /^Picked up · .* · charged to Swiggy$/ });
+    await note.waitFor();
+    assert.equal((await orderOf('ord-11')).status, 'completed');
+    await shootAtBothSizes(page, 'endings-classic-picked-up');
+  });
 });
