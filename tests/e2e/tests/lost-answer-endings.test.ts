@@ -44,11 +44,11 @@ describe('after a lost answer, the next write', () => {
   const fault = (kind: 'loseAnswer' | 'drop', method: string, path: string) => control(station.mainPc, 'POST', '/dev/faults', { method, path, [kind]: true, times: 1 });
   const faultUsed = async () => assert.deepEqual((await control(station.mainPc, 'GET', '/dev/state')).faults, [], 'the fault fired');
 
-  async function orderScreen(orderId: string, { live = true } = {}): Promise<Page> {
+  async function orderScreen(orderId: string, { live = true, user = 'priya' } = {}): Promise<Page> {
     const page = await station.newPage();
     pages.push(page);
     page.setDefaultTimeout(15_000);
-    const query: Record<string, string> = { screen: 'order', order: orderId, signin: 'priya:priya-pass', look: 'classic', theme: 'classic' };
+    const query: Record<string, string> = { screen: 'order', order: orderId, signin: `${user}:${user}-pass`, look: 'classic', theme: 'classic' };
     if (!live) query.live = '0';
     await openHarness(page, query);
     await page.locator('.order-card__number').waitFor();
@@ -423,5 +423,18 @@ describe('after a lost answer, the next write', () => {
     await note.waitFor();
     assert.equal((await orderOf('ord-11')).status, 'completed');
     await shootAtBothSizes(page, 'endings-classic-picked-up');
+  });
+
+  it('a waiter is offered "Cancel order" and the main PC’s answer decides', async (t) => {
+    if (station.skip(t)) return;
+    const page = await orderScreen('ord-5', { user: 'arjun' });
+    await page.getByRole('button', { name: 'Cancel order' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Cancel order #1005' });
+    await dialog.getByRole('button', { name: 'Cancel it' }).click();
+    await dialog.getByRole('alert').waitFor();
+    const said = (await dialog.getByRole('alert').textContent()) ?? '';
+    assert.ok(said.length > 0, 'the main PC’s refusal is shown');
+    assert.equal((await orderOf('ord-5')).status, 'open', 'nothing was cancelled');
+    await shootAtBothSizes(page, 'endings-waiter-cancel-refused');
   });
 });
