@@ -62,6 +62,20 @@ describe('after a lost answer, the next write', () => {
     return page;
   }
   const tableCard = (page: Page, name: string) => page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${name} `) });
+  /** A delivery order made at another station, opened from the Classic Delivery tab. */
+  async function openDeliveryOrder(page: Page) {
+    const made = await openOrder(cashier, {
+      orderType: 'delivery',
+      customerName: 'Meera Pillai',
+      customerPhone: '9876543215',
+      deliveryAddress: '12 Lake Road, Indiranagar',
+      items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }],
+    });
+    await page.getByRole('button', { name: 'Tables' }).click();
+    await page.getByRole('tab', { name: /^Delivery/ }).click();
+    await page.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: new RegExp(`#${made.orderNumber}`) }).click();
+    return made;
+  }
   const checkout = (page: Page) => page.locator('.dialog.checkout');
   const pay = (page: Page) => checkout(page).getByRole('button', { name: /^Pay ₹/ });
   const method = (page: Page, name: string) => checkout(page).getByRole('radio', { name, exact: true });
@@ -79,16 +93,21 @@ describe('after a lost answer, the next write', () => {
     await pay(page).waitFor();
   }
 
-  it('a payment after a lost one is recorded as a payment of its own', async (t) => {
-    if (station.skip(t)) return;
-    const page = await orderScreen('ord-7');
+  /** T7's checkout: ₹100 by card, recorded at the main PC with its answer lost. */
+  async function cardPaymentLost(live: boolean) {
+    const page = await orderScreen('ord-7', { live });
     await openCheckout(page);
     const due = (await billOf('ord-7')).dueMinor as number;
-
     await method(page, 'Card').click();
     await checkout(page).getByLabel('Amount').fill('100');
     await fault('loseAnswer', 'POST', '/api/v1/bills/:id/payments');
     await pay(page).click();
+    return { page, due };
+  }
+
+  it('a payment after a lost one is recorded as a payment of its own', async (t) => {
+    if (station.skip(t)) return;
+    const { page, due } = await cardPaymentLost(true);
     // The order's change notice brings the bill with the card payment in.
     await checkout(page).getByRole('button', { name: `Pay ${money(due - 10000)}` }).waitFor();
     await faultUsed();
@@ -111,14 +130,7 @@ describe('after a lost answer, the next write', () => {
   it('a payment that reuses a lost one’s request id is not taken as done', async (t) => {
     if (station.skip(t)) return;
     // No change notices: nothing tells the checkout that the card payment went in.
-    const page = await orderScreen('ord-7', { live: false });
-    await openCheckout(page);
-    const due = (await billOf('ord-7')).dueMinor as number;
-
-    await method(page, 'Card').click();
-    await checkout(page).getByLabel('Amount').fill('100');
-    await fault('loseAnswer', 'POST', '/api/v1/bills/:id/payments');
-    await pay(page).click();
+    const { page, due } = await cardPaymentLost(false);
     await checkout(page).locator('.pay-form .error-text').waitFor();
     await faultUsed();
 
@@ -302,16 +314,7 @@ describe('after a lost answer, the next write', () => {
     await share.waitFor({ state: 'detached' });
 
     // A delivery order becomes a takeaway.
-    const made = await openOrder(cashier, {
-      orderType: 'delivery',
-      customerName: 'Meera Pillai',
-      customerPhone: '9876543215',
-      deliveryAddress: '12 Lake Road, Indiranagar',
-      items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }],
-    });
-    await page.getByRole('button', { name: 'Tables' }).click();
-    await page.getByRole('tab', { name: /^Delivery/ }).click();
-    await page.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: new RegExp(`#${made.orderNumber}`) }).click();
+    const made = await openDeliveryOrder(page);
     await page.getByRole('button', { name: 'Switch Order Type' }).click();
     const dialog = page.getByRole('dialog', { name: `Switch order #${made.orderNumber} to Takeaway` });
     await dialog.getByRole('region', { name: 'What changes' }).waitFor();
@@ -367,16 +370,7 @@ describe('after a lost answer, the next write', () => {
     assert.equal((await cashier.get('/api/v1/orders/ord-4/merge-group')).body, null);
 
     // A delivery order's delivery person.
-    const made = await openOrder(cashier, {
-      orderType: 'delivery',
-      customerName: 'Meera Pillai',
-      customerPhone: '9876543215',
-      deliveryAddress: '12 Lake Road, Indiranagar',
-      items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }],
-    });
-    await classic.getByRole('button', { name: 'Tables' }).click();
-    await classic.getByRole('tab', { name: /^Delivery/ }).click();
-    await classic.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: new RegExp(`#${made.orderNumber}`) }).click();
+    const made = await openDeliveryOrder(classic);
     const person = classic.getByRole('combobox', { name: 'Delivery person' });
     const option = (await person.locator('option').nth(1).getAttribute('value'))!;
     await fault('loseAnswer', 'POST', '/api/v1/orders/:id/delivery-person');
