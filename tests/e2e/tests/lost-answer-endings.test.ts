@@ -431,4 +431,22 @@ describe('after a lost answer, the next write', () => {
     assert.equal((await orderOf('ord-5')).status, 'open', 'nothing was cancelled');
     await shootAtBothSizes(page, 'endings-waiter-cancel-refused');
   });
+
+  it('a shift closed at another station first says so, with the count recorded there', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl('u-cashier', 'classic');
+    const shift = (await cashier.get('/api/v1/shifts/current')).body.shift;
+    assert.ok(shift, 'the cashier has an open shift');
+    await page.getByRole('group', { name: 'Shift' }).getByRole('button', { name: 'Close shift' }).click();
+    const closing = page.getByRole('dialog', { name: 'Close shift' });
+    await closing.getByLabel(/Cash counted in the drawer/).fill('2380');
+    // The same user closes it on another station with another count.
+    const there = await cashier.post(`/api/v1/shifts/${shift.id}/close`, { countedCashMinor: 250000, notes: 'other till' });
+    assert.equal(there.status, 200, JSON.stringify(there.body));
+    await closing.getByRole('button', { name: 'Close shift' }).click();
+    const closed = page.getByRole('dialog', { name: 'Shift closed' });
+    await closed.getByText('This shift was already closed elsewhere. The count shown is the one recorded there, not the one typed here.').waitFor();
+    assert.equal((await cashier.get(`/api/v1/shifts/${shift.id}`)).body.shift.countedCashMinor, 250000, 'the first close stands');
+    await shootAtBothSizes(page, 'endings-shift-closed-elsewhere');
+  });
 });
