@@ -449,4 +449,23 @@ describe('after a lost answer, the next write', () => {
     assert.equal((await cashier.get(`/api/v1/shifts/${shift.id}`)).body.shift.countedCashMinor, 250000, 'the first close stands');
     await shootAtBothSizes(page, 'endings-shift-closed-elsewhere');
   });
+
+  it('a dropped payment while another station records the same one: nothing shown as done, nothing recorded twice', async (t) => {
+    if (station.skip(t)) return;
+    const page = await orderScreen('ord-7');
+    await openCheckout(page);
+    const bill = await billOf('ord-7');
+    await method(page, 'Card').click();
+    await checkout(page).getByLabel('Amount').fill('100');
+    await fault('drop', 'POST', '/api/v1/bills/:id/payments');
+    await pay(page).click();
+    await checkout(page).locator('.pay-form .error-text').waitFor();
+    await faultUsed();
+    const there = await cashier.post(`/api/v1/bills/${bill.id}/payments`, { requestId: crypto.randomUUID(), payments: [{ methodId: 'pm-card', amountMinor: 10000 }] });
+    assert.equal(there.status, 200, JSON.stringify(there.body));
+    await checkout(page).getByRole('button', { name: `Pay ${money(bill.dueMinor - 10000)}` }).waitFor();
+    await checkout(page).getByText('The bill changed since that payment was sent: check its payments before paying again.').waitFor();
+    assert.equal(await checkout(page).getByLabel('Amount').inputValue(), '', 'the ₹100 typed here is not sent again');
+    assert.deepEqual(await paymentsOf('ord-7'), [['Card', 10000]], 'only the other station’s payment');
+  });
 });
