@@ -202,6 +202,19 @@ describe('table operations', () => {
       const stuck = await cashier.post(`/api/v1/orders/${t3.id}/unmerge-tables`, {});
       assert.deepEqual([stuck.status, stuck.body.error.code], [409, 'MERGED_BILL']);
     });
+    it('frees every table of the group once its one bill is paid', async () => {
+      assert.equal((await cashier.post('/api/v1/orders/merge-tables', { orderIds: ['ord-4', 'ord-6'] })).status, 204);
+      assert.equal((await cashier.post('/api/v1/orders/ord-4/bill-merged-tables', { requestId: randomUUID() })).status, 200);
+      const bill = (await cashier.get(`/api/v1/bills/${(await order('ord-6')).bill.id}`)).body;
+      await notices();
+      const paid = await cashier.post(`/api/v1/bills/${bill.id}/payments`, { requestId: randomUUID(), payments: [{ methodId: 'pm-cash', amountMinor: bill.dueMinor }] });
+      assert.equal(paid.body.status, 'paid', JSON.stringify(paid.body));
+      assert.deepEqual([(await order('ord-4')).status, (await order('ord-6')).status], ['completed', 'completed']);
+      const floors = (await cashier.get('/api/v1/floors')).body as { tables: { name: string; openOrder: unknown }[] }[];
+      const tables = floors.flatMap((f) => f.tables).filter((t) => t.name === 'T2' || t.name === 'T9');
+      assert.deepEqual(tables.map((t) => [t.name, t.openOrder]), [['T2', null], ['T9', null]]);
+      assert.deepEqual((await notices()).sort(), ['order.changed ord-4', 'order.changed ord-6', 'tables.changed t-hall-2', 'tables.changed t-hall-9']);
+    });
   });
 
   describe('sharing a table', () => {

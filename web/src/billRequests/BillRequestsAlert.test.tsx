@@ -102,6 +102,26 @@ describe('BillRequestsAlert', () => {
     expect(screen.queryByRole('region', { name: 'Bill requests' })).toBeNull();
   });
 
+  it('an accept whose answer was lost opens the order once the list shows it accepted', async () => {
+    fakeAudio();
+    let accepted = false;
+    const onOpen = vi.fn();
+    const server = fakeServer({
+      'GET /api/v1/bill-requests?status=active': () => ({ body: [accepted ? request('a', { status: 'accepted', acceptedByName: 'Priya' }) : request('a')] }),
+      'POST /api/v1/bill-requests/a/accept': () => {
+        accepted = true;
+        return envelope(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC.');
+      },
+    });
+    render(<BillRequestsAlert refreshKey={0} onOpen={onOpen} look="classic" />, { wrapper: withSession(['bills.settle']) });
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    fireEvent.click(screen.getByRole('button', { name: /Bill requests/ }));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'OPEN & GENERATE BILL' })));
+    expect(onOpen).toHaveBeenCalledWith('ord-a');
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(server.paths().filter((p) => p.startsWith('POST'))).toEqual(['POST /api/v1/bill-requests/a/accept']);
+  });
+
   it('rejects only with a reason typed at the prompt', async () => {
     fakeAudio();
     const answers = [null, '', 'Guests ordered dessert'];

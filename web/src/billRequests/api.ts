@@ -1,6 +1,19 @@
 import { apiList, apiPost, pathPart } from '../api/client';
 import type { BillRequest } from '../api/contract/billRequests';
+import { writeOrRecheck } from '../api/lostAnswer';
 
 export const loadBillRequests = () => apiList<BillRequest>('/api/v1/bill-requests?status=active');
-export const acceptBillRequest = (id: string) => apiPost(`/api/v1/bill-requests/${pathPart(id)}/accept`, {});
-export const rejectBillRequest = (id: string, reason: string) => apiPost(`/api/v1/bill-requests/${pathPart(id)}/reject`, { reason });
+
+// After a lost answer the active list says whether the request was taken or turned down.
+
+export const acceptBillRequest = (id: string) =>
+  writeOrRecheck<unknown>(
+    () => apiPost(`/api/v1/bill-requests/${pathPart(id)}/accept`, {}),
+    async () => ((await loadBillRequests()).some((r) => r.id === id && r.status === 'accepted') ? true : null),
+  );
+
+export const rejectBillRequest = (id: string, reason: string) =>
+  writeOrRecheck<unknown>(
+    () => apiPost(`/api/v1/bill-requests/${pathPart(id)}/reject`, { reason }),
+    async () => ((await loadBillRequests()).some((r) => r.id === id) ? null : true),
+  );

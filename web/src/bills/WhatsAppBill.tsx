@@ -1,6 +1,7 @@
 import { MessageCircle, RefreshCw, Send } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { errorText } from '../api/client';
+import { writeOrRecheck } from '../api/lostAnswer';
 import type { Bill } from '../api/contract/bills';
 import type { WhatsAppMessage, WhatsAppStatusWord } from '../api/contract/whatsapp';
 import { Dialog } from '../ui/Dialog';
@@ -23,6 +24,34 @@ const PILL: Record<WhatsAppStatusWord, 'blue' | 'amber' | 'green' | 'grey'> = {
 };
 
 const RESENDABLE: readonly string[] = ['accepted', 'sent', 'delivered', 'read'];
+
+const lastDigits = (phone: string) => phone.replace(/\D/gu, '').slice(-10);
+
+/**
+ * Sends the bill to a number. The messages are read at the press: after a
+ * lost answer a new one to that number says it was queued, and it is not sent twice.
+ */
+async function sendOnce(billId: string, phone: string, resend: boolean): Promise<void> {
+  const before = await whatsappMessages(billId).then(
+    (list) => new Set(list.map((m) => m.id)),
+    () => null,
+  );
+  await writeOrRecheck<unknown>(
+    () => sendWhatsApp(billId, phone, resend),
+    async () => {
+      if (!before) return null;
+      const now = await whatsappMessages(billId);
+      return now.some((m) => !before.has(m.id) && lastDigits(m.phone) === lastDigits(phone)) ? true : null;
+    },
+  );
+}
+
+/** Tries a failed message again; after a lost answer the message says whether it left the failed state. */
+const retryOnce = (billId: string, messageId: string) =>
+  writeOrRecheck<unknown>(
+    () => retryWhatsApp(messageId),
+    async () => ((await whatsappMessages(billId)).some((m) => m.id === messageId && m.status !== 'failed') ? true : null),
+  );
 
 /** "WhatsApp" when the main PC can send bills there; nothing otherwise. */
 export function WhatsAppBillButton({ bill }: { bill: Pick<Bill, 'id' | 'invoiceNumber' | 'customerPhone'> }) {
@@ -97,7 +126,7 @@ export function WhatsAppBillDialog({ bill, onClose }: { bill: Pick<Bill, 'id' | 
       setError("Enter the customer's WhatsApp number.");
       return;
     }
-    void run(() => sendWhatsApp(bill.id, phone.trim(), false));
+    void run(() => sendOnce(bill.id, phone.trim(), false));
   };
 
   return (
@@ -123,12 +152,12 @@ export function WhatsAppBillDialog({ bill, onClose }: { bill: Pick<Bill, 'id' | 
             <li key={m.id} className="wa-list__item">
               <b>{m.phone}</b> <span className={`wa-pill wa-pill--${PILL[m.status] ?? 'grey'}`}>{m.status}</span> <span>{m.statusText}</span>
               {m.status === 'failed' && m.errorCode !== '131050' && (
-                <button type="button" className="secondary" disabled={busy} onClick={() => void run(() => retryWhatsApp(m.id))}>
+                <button type="button" className="secondary" disabled={busy} onClick={() => void run(() => retryOnce(bill.id, m.id))}>
                   <RefreshCw size={14} aria-hidden="true" /> Try again
                 </button>
               )}
               {RESENDABLE.includes(m.status) && (
-                <button type="button" className="link-button" disabled={busy} onClick={() => void run(() => sendWhatsApp(bill.id, phone.trim(), true))}>
+                <button type="button" className="link-button" disabled={busy} onClick={() => void run(() => sendOnce(bill.id, phone.trim(), true))}>
                   Send again
                 </button>
               )}

@@ -1,7 +1,8 @@
 import { Bike, ShoppingBag } from 'lucide-react';
 import { useLayoutEffect, useRef, useState } from 'react';
-import { apiPut, errorText } from '../api/client';
-import type { ShopAvailabilityRequest, ShopOrderKind } from '../api/contract/shop';
+import { apiObject, apiPut, errorText } from '../api/client';
+import type { ShopAvailabilityRequest, ShopOrderKind, ShopStatus } from '../api/contract/shop';
+import { writeOrRecheck } from '../api/lostAnswer';
 import { useSession } from '../api/session';
 import { useShopStatus } from '../online/useShopStatus';
 import { orderSwitchStates, type OrderSwitchState } from './switches';
@@ -43,7 +44,11 @@ export function OrderSwitches({ look }: { look: SwitchLook }) {
     setSaving(true);
     setError(null);
     try {
-      await apiPut('/api/v1/shop/availability', { [sw.kind]: !sw.available } satisfies ShopAvailabilityRequest);
+      // After a lost answer the shop's status says whether the switch took.
+      await writeOrRecheck<unknown>(
+        () => apiPut('/api/v1/shop/availability', { [sw.kind]: !sw.available } satisfies ShopAvailabilityRequest),
+        async () => (((await apiObject<ShopStatus>('GET', '/api/v1/shop/status')).availability?.[sw.kind] ?? true) === !sw.available ? true : null),
+      );
       reload();
     } catch (failure) {
       setError(errorText(failure));

@@ -60,7 +60,9 @@ export function useCashierData(): CashierData {
   const [counters, setCounters] = useState(START);
   const [lists, setLists] = useState<{ floors: Floor[]; orders: Order[] }>({ floors: [], orders: [] });
   const [menu, setMenu] = useState<Menu | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  // Each load clears only its own failure: a failed menu stays said until a menu load succeeds.
+  const [listsError, setListsError] = useState<string | null>(null);
+  const [menuError, setMenuError] = useState<string | null>(null);
 
   useEvents((event) => setCounters((c) => countEvent(c, event)));
 
@@ -70,9 +72,9 @@ export function useCashierData(): CashierData {
       ([floors, orders]) => {
         if (!live) return;
         setLists({ floors, orders });
-        setError(null);
+        setListsError(null);
       },
-      (failure) => live && setError(errorText(failure)),
+      (failure) => live && setListsError(errorText(failure)),
     );
     return () => {
       live = false;
@@ -82,8 +84,12 @@ export function useCashierData(): CashierData {
   useEffect(() => {
     let live = true;
     loadMenu().then(
-      (answer) => live && setMenu(answer),
-      (failure) => live && setError(errorText(failure)),
+      (answer) => {
+        if (!live) return;
+        setMenu(answer);
+        setMenuError(null);
+      },
+      (failure) => live && setMenuError(errorText(failure)),
     );
     return () => {
       live = false;
@@ -93,5 +99,5 @@ export function useCashierData(): CashierData {
   const reload = useCallback(() => setCounters((c) => ({ ...c, tables: c.tables + 1 })), []);
   const refreshKeyFor = useCallback((orderId: string | null) => refreshKey(counters, orderId), [counters]);
 
-  return { ...lists, menu, error, counters, reload, refreshKeyFor };
+  return { ...lists, menu, error: listsError ?? menuError, counters, reload, refreshKeyFor };
 }

@@ -20,7 +20,8 @@ import { billPrinter, NO_PRINTER_FOR_KOT } from './printing';
 import { ClosedBillPanel, SettledPanel } from './SettledPanel';
 import { checkoutTitle } from './settled';
 import type { Preferred } from './tender';
-import { loadGateways, loadUpiRequest, loadUpiSettings, newUpiRequest } from './upiApi';
+import { replaceStaleQr } from './staleQr';
+import { cancelUpi, loadGateways, loadUpiRequest, loadUpiSettings, newUpiRequest } from './upiApi';
 
 export const GATEWAY_REFRESH_MS = 20_000;
 export const NOTE_MS = 4000;
@@ -114,6 +115,17 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
       current = false;
     };
   }, [version, billId]);
+
+  // A QR made before a part payment asks too much: every screen showing it gets one for what is left.
+  const due = bill?.dueMinor ?? null;
+  const status = bill?.status ?? null;
+  useEffect(() => {
+    if (!shownId || due === null || status === null) return;
+    replaceStaleQr(
+      { id: shownId, dueMinor: due, status },
+      { load: loadUpiRequest, cancel: cancelUpi, make: (id) => newUpiRequest(id, {}) },
+    ).catch(() => undefined);
+  }, [shownId, due, status]);
 
   // The service estimate follows the shown bill.
   useEffect(() => {

@@ -1,10 +1,10 @@
 import { Banknote, CreditCard, Printer, Smartphone, Wallet, type LucideIcon } from 'lucide-react';
-import { useEffect, useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { ApiError, errorText } from '../api/client';
 import type { Bill, BillingConfig, PaymentKind, PaymentLine } from '../api/contract/bills';
 import type { GatewayOption, UpiRequest } from '../api/contract/upi';
-import { writeOrRecheck } from '../api/lostAnswer';
+import { answerMayBeLost, writeOrRecheck } from '../api/lostAnswer';
 import { newRequestId } from '../api/requestId';
 import { useSession } from '../api/session';
 import { loadBill, payBill, reopenForItems } from '../bills/api';
@@ -19,6 +19,7 @@ import { DiscountForm } from './DiscountForm';
 import type { ServiceEstimate } from './estimate';
 import { GatewayPanel } from './GatewayPanel';
 import { CardMarks } from './marks';
+import { answerHolds, BILL_CHANGED, billMark, NOT_THIS_PAYMENT } from './paymentAnswer';
 import { qrPanel, qrTabs } from './qrChoice';
 import { changeToReturn, creditLine, initialMethod, offeredMethods, payLine, quickCash, secondField, typedMoney, typedOrDue, type Preferred } from './tender';
 import { UpiPanel } from './UpiPanel';
@@ -64,6 +65,8 @@ export function PaymentForm(props: PaymentFormProps) {
   const [reopening, setReopening] = useState(false);
   // One id per payment: a retry after a lost answer repeats it, so the main PC records it once.
   const [requestId, setRequestId] = useState(newRequestId);
+  // Set while a payment's answer may have been lost: the bill coming in says what happened.
+  const [unsure, setUnsure] = useState(false);
   const [voiding, setVoiding] = useState(false);
   const [chosenGateway, setChosenGateway] = useState<string | null>(null);
   const [tabsUsed, setTabsUsed] = useState(false);
@@ -102,6 +105,24 @@ export function PaymentForm(props: PaymentFormProps) {
     setReferenceText('');
   };
 
+  // A bill changed under the form (a payment recorded here or elsewhere) makes what was typed
+  // stale, and its request id must not be sent again for another payment.
+  const mark = billMark(bill);
+  const markNow = useRef(mark);
+  useEffect(() => {
+    markNow.current = mark;
+  });
+  const [seenMark, setSeenMark] = useState(mark);
+  if (seenMark !== mark) {
+    setSeenMark(mark);
+    clearInputs();
+    setRequestId(newRequestId());
+    if (unsure) {
+      setUnsure(false);
+      setError(BILL_CHANGED);
+    }
+  }
+
   const choose = (id: string) => {
     setMethodId(id);
     setReceivedText('');
@@ -113,14 +134,25 @@ export function PaymentForm(props: PaymentFormProps) {
     holdFocus();
     setBusy(true);
     setError(null);
+    setUnsure(false);
+    const before = bill;
     try {
       const answer = await payBill(bill.id, requestId, lines);
-      clearInputs();
       setRequestId(newRequestId());
-      props.onPaid(answer);
+      if (answerHolds(before, answer, lines, config.paymentMethods)) {
+        clearInputs();
+        props.onPaid(answer);
+      } else {
+        // The id answered an earlier payment: show the bill as it is now.
+        setError(NOT_THIS_PAYMENT);
+        loadBill(bill.id).then(props.onPaid, () => undefined);
+      }
     } catch (failure) {
       // The inputs and the request id stay: pressing again repeats the same payment.
-      setError(errorText(failure));
+      const lost = answerMayBeLost(failure);
+      if (lost && markNow.current !== billMark(before)) setError(BILL_CHANGED);
+      else setError(errorText(failure));
+      setUnsure(lost && markNow.current === billMark(before));
       if (failure instanceof ApiError && failure.code === 'NO_OPEN_SHIFT') refresh();
     } finally {
       setBusy(false);

@@ -11,7 +11,7 @@ import { useNow } from './hooks';
 import { UpiAppMarks } from './marks';
 import { QrImage } from '../ui/QrImage';
 import { claimUpi, cancelUpi, failUpi, loadUpiRequest, newUpiRequest, verifyUpi } from './upiApi';
-import { countdown, isOpenUpi, normalUtr, qrAmount, secondsLeft, UPI_LABELS, UTR_MESSAGE, utrValid } from './upiRules';
+import { asksTooMuch, countdown, isOpenUpi, normalUtr, qrAmount, secondsLeft, UPI_LABELS, UTR_MESSAGE, utrValid } from './upiRules';
 
 export const POLL_MS = 3000;
 
@@ -78,7 +78,8 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange }: UpiP
     return () => clearInterval(timer);
   }, [load]);
 
-  const open = isOpenUpi(request) ? request : null;
+  // A QR for more than is due is on its way out (the checkout replaces it): never offered as current.
+  const open = isOpenUpi(request) && !asksTooMuch(request, due) ? request : null;
   const report = useEffectEvent((value: UpiRequest | null) => {
     onRequestChange(value);
   });

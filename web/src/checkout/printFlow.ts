@@ -1,7 +1,7 @@
 import type { Bill } from '../api/contract/bills';
 import type { UpiRequest } from '../api/contract/upi';
 import type { PrintOptions, PrintPlace } from '../printing/chain';
-import { isOpenUpi } from './upiRules';
+import { asksTooMuch, isOpenUpi } from './upiRules';
 
 /** What the checkout's printing uses: the bill-printing chain and the page printing of a receipt. */
 export interface BillPrinter {
@@ -23,8 +23,9 @@ export interface PrintBillInput {
 /**
  * Print bill: an unpaid bill with something due carries a UPI QR when the
  * own QR is on or one is open (a fresh one for the whole due unless a usable
- * one exists; gateway QRs are taken as they are). Answers "printed", or the
- * UPI request to print the receipt in the page with when no printer is chosen.
+ * one exists: open, not expired, asking no more than is due; gateway QRs are
+ * taken as they are). Answers "printed", or the UPI request to print the
+ * receipt in the page with when no printer is chosen.
  */
 export async function printBillFlow(input: PrintBillInput): Promise<{ printed: true; place: PrintPlace } | { printed: false; upi: UpiRequest | null }> {
   const { bill, printer } = input;
@@ -32,7 +33,8 @@ export async function printBillFlow(input: PrintBillInput): Promise<{ printed: t
   if (bill.status === 'unpaid' && bill.dueMinor > 0 && (input.upiQr || input.open)) {
     try {
       upi = input.open ?? (await input.loadUpi(bill.id).catch(() => null));
-      if (!upi?.provider && (!upi || !isOpenUpi(upi) || upi.status === 'expired')) upi = await input.newUpi(bill.id);
+      const unusable = !upi || !isOpenUpi(upi) || upi.status === 'expired' || asksTooMuch(upi, bill.dueMinor);
+      if (!upi?.provider && unusable) upi = await input.newUpi(bill.id);
     } catch {
       upi = null;
     }

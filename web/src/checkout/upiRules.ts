@@ -32,6 +32,13 @@ const OPEN_UPI: readonly string[] = ['generated', 'waiting', 'claimed', 'expired
 const OPEN_GATEWAY: readonly string[] = ['creating', 'pending'];
 
 export const isOpenUpi = (q: Pick<UpiRequest, 'status'> | null | undefined): q is UpiRequest => !!q && OPEN_UPI.includes(q.status);
+/**
+ * An open QR of the own UPI account asking more than is left to pay: made
+ * before a part payment. One the customer says was paid stays for the cashier to check.
+ */
+export const asksTooMuch = (q: Pick<UpiRequest, 'status' | 'provider' | 'amountMinor'> | null | undefined, due: number): boolean =>
+  !!q && !q.provider && isOpenUpi(q) && q.status !== 'claimed' && q.amountMinor > due;
+
 export const isOpenGateway = (p: Pick<GatewayPayment, 'status'> | null | undefined): p is GatewayPayment => !!p && OPEN_GATEWAY.includes(p.status);
 
 /** Whole seconds left until `expiresAt`, never below 0; null without a readable expiry. */

@@ -1,13 +1,14 @@
-import { useEffect, useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { ApiError, errorText, type FieldErrors } from '../api/client';
 import type { CustomerAnswer, NewCustomerBody } from '../api/contract/customers';
 import type { PriceType } from '../api/contract/menu';
 import { useSession } from '../api/session';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
-import { loadActiveRates, saveCustomer } from './api';
+import { findCustomers, loadActiveRates, saveCustomer } from './api';
 import { creditMembers, CREDIT_LIMIT_ERROR } from './customerText';
 import './customers.css';
+import { saveCustomerOnce, type SaveMemo } from './saveOnce';
 
 interface Form {
   name: string;
@@ -32,6 +33,7 @@ export function CustomerDialog({ phone = '', onClose, onSaved }: { phone?: strin
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [fieldErrors, setFieldErrors] = useState<FieldErrors>({});
+  const memo = useRef<SaveMemo | null>(null);
 
   useEffect(() => {
     if (!mayRate) return;
@@ -67,7 +69,7 @@ export function CustomerDialog({ phone = '', onClose, onSaved }: { phone?: strin
     }
     setSaving(true);
     try {
-      onSaved(await saveCustomer(body));
+      onSaved(await saveCustomerOnce(body, memo, { find: findCustomers, save: saveCustomer }));
     } catch (failure) {
       setError(errorText(failure));
       if (failure instanceof ApiError) setFieldErrors(failure.fields);

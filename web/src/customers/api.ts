@@ -3,6 +3,7 @@ import type { Customer, CustomerAnswer, NewCustomerBody, OrderCustomerBody } fro
 import type { DeliveryPayment, DeliveryPaymentBody, DeliveryPerson, OrderDeliveryPersonBody } from '../api/contract/delivery';
 import type { PriceType } from '../api/contract/menu';
 import type { DeliveryPlatform, Order } from '../api/contract/orders';
+import { writeOrRecheck } from '../api/lostAnswer';
 import { loadMenu } from '../menu/api';
 
 /** The customer book's address; typed text travels as one query value, whatever it holds. */
@@ -26,8 +27,15 @@ const orderPath = (order: Order) => `/api/v1/orders/${pathPart(order.id)}`;
 export const setOrderCustomer = (order: Order, customerId: string | null) =>
   apiObject<Order>('POST', `${orderPath(order)}/customer`, { expectedVersion: order.version, customerId } satisfies OrderCustomerBody);
 
+/** After a lost answer the order says whether the person stands on it. */
 export const setDeliveryPerson = (order: Order, deliveryPersonId: string | null) =>
-  apiObject<Order>('POST', `${orderPath(order)}/delivery-person`, { expectedVersion: order.version, deliveryPersonId } satisfies OrderDeliveryPersonBody);
+  writeOrRecheck(
+    () => apiObject<Order>('POST', `${orderPath(order)}/delivery-person`, { expectedVersion: order.version, deliveryPersonId } satisfies OrderDeliveryPersonBody),
+    async () => {
+      const now = await apiObject<Order>('GET', orderPath(order));
+      return (now.deliveryPersonId ?? null) === deliveryPersonId ? now : null;
+    },
+  );
 
 export const setDeliveryPayment = (order: Order, deliveryPayment: DeliveryPayment) =>
   apiObject<Order>('POST', `${orderPath(order)}/delivery-payment`, { expectedVersion: order.version, deliveryPayment } satisfies DeliveryPaymentBody);

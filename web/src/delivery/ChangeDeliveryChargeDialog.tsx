@@ -2,13 +2,14 @@ import { useState, type FormEvent } from 'react';
 import { errorText } from '../api/client';
 import { ApprovalBox, emptyApproval, requestApproval } from '../api/approvals';
 import type { HandSetRules } from '../api/contract/deliveryFee';
+import { writeOrRecheck } from '../api/lostAnswer';
 import type { Order } from '../api/contract/orders';
 import { newRequestId } from '../api/requestId';
 import { useSession } from '../api/session';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 import { formatMoney, minorToPlain, parseMoney } from '../ui/money';
-import { overrideDeliveryFee } from './api';
+import { loadDeliveryFee, overrideDeliveryFee } from './api';
 import { chargeProblem } from './chargeRules';
 
 /** A delivery charge set by hand, with the reason kept and a manager's approval where the rules ask for it. */
@@ -43,13 +44,19 @@ export function ChangeDeliveryChargeDialog({
     setError(null);
     try {
       const approvalToken = needsApproval ? await requestApproval(rules.approvalPermission, approval, reason) : undefined;
-      await overrideDeliveryFee(order.id, {
-        expectedVersion: order.version,
-        requestId,
-        newFeeMinor: parseMoney(typed)!,
-        reason: reason.trim(),
-        ...(approvalToken ? { approvalToken } : {}),
-      });
+      const newFeeMinor = parseMoney(typed)!;
+      // After a lost answer the order's charge says whether the change was made.
+      await writeOrRecheck<unknown>(
+        () =>
+          overrideDeliveryFee(order.id, {
+            expectedVersion: order.version,
+            requestId,
+            newFeeMinor,
+            reason: reason.trim(),
+            ...(approvalToken ? { approvalToken } : {}),
+          }),
+        async () => ((await loadDeliveryFee(order.id)).details.feeMinor === newFeeMinor ? true : null),
+      );
       await onDone();
     } catch (failure) {
       setError(errorText(failure));

@@ -72,10 +72,27 @@ describe('the delivery charge', () => {
     expect(screen.getByRole('alert').textContent).toBe('Cannot reach the local server. Is ovo-server running?');
     fail = false;
     await act(async () => fireEvent.click(save));
-    const sent = server.calls.filter((c) => c.path.startsWith('/api/v1/delivery-fee')).map((c) => c.body as Record<string, unknown>);
+    const sent = server.calls.filter((c) => c.path.startsWith('/api/v1/delivery-fee/override')).map((c) => c.body as Record<string, unknown>);
     expect(sent).toHaveLength(2);
     expect(sent[1]).toEqual({ expectedVersion: 4, requestId: sent[0].requestId, newFeeMinor: 2500, reason: 'Regular customer', approvalToken: 'ok-1' });
     expect(onDone).toHaveBeenCalledTimes(1);
+  });
+
+  it('a change whose answer was lost ends as done once the order reads the new charge', async () => {
+    const server = fakeServer({
+      'POST /api/v1/delivery-fee/override/ord-7': () => ({ status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } }),
+      'GET /api/v1/delivery-fee/orders/ord-7': () => ({ body: { details: { ...DETAILS, feeMinor: 2500 } } }),
+    });
+    const onDone = vi.fn(async () => undefined);
+    render(<ChangeDeliveryChargeDialog order={{ id: 'ord-7', version: 4, orderNumber: 1012 }} current={4000} rules={{ ...RULES, needsApproval: false }} onClose={() => undefined} onDone={onDone} />, {
+      wrapper: withSession(['bills.settle']),
+    });
+    fireEvent.change(screen.getByLabelText(/Reason/), { target: { value: 'Regular customer' } });
+    fireEvent.change(screen.getByLabelText(/New delivery charge/), { target: { value: '25' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Change charge' })));
+    expect(onDone).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(server.calls.filter((c) => c.method === 'POST')).toHaveLength(1);
   });
 
   it('names what the rule gave only when the charge set by hand differs from it', () => {

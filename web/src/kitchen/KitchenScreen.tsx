@@ -5,7 +5,7 @@ import { useSession } from '../api/session';
 import { useClock } from '../ui/dates';
 import { ageClass, cardAction, minutesSince, shownCards, stepCounts, type KitchenCard, type MergedLine } from './cards';
 import { KitchenBar } from './KitchenBar';
-import { moveLine, moveTicket, resolveCancelRequest } from './kitchenApi';
+import { moveLineOnce, moveTicketOnce, resolveOnce } from './kitchenApi';
 import { CancelRequests } from './CancelRequests';
 import { MenuStockPanel } from '../menu/MenuStockPanel';
 import { BackToNormalButton, useFullScreen } from '../cashier/fullScreen';
@@ -49,7 +49,7 @@ export function KitchenScreen({ onExit }: KitchenScreenProps) {
   const onLine = useCallback(
     (line: MergedLine) => {
       const next = nextStatus(line.status);
-      if (next) void runAction(line.ids.map((id) => () => moveLine(id, next)));
+      if (next) void runAction(line.ids.map((id) => () => moveLineOnce(id, next)));
     },
     [runAction],
   );
@@ -59,9 +59,9 @@ export function KitchenScreen({ onExit }: KitchenScreenProps) {
       const action = cardAction(card);
       if (action === 'start') {
         const sent = card.lines.filter((l) => l.status === 'sent');
-        void runAction(sent.map((l) => () => moveLine(l.id, 'preparing')));
+        void runAction(sent.map((l) => () => moveLineOnce(l.id, 'preparing')));
       } else if (action) {
-        void runAction(card.tickets.map((t) => () => moveTicket(t.id, { status: action, section })));
+        void runAction(card.tickets.map((t) => () => moveTicketOnce(t.id, { status: action, section })));
       }
     },
     [runAction, section],
@@ -69,7 +69,7 @@ export function KitchenScreen({ onExit }: KitchenScreenProps) {
 
   const onResolve = useCallback(
     (request: KitchenCancelRequest, decision: 'accept' | 'reject') => {
-      void runAction([() => resolveCancelRequest(request.id, { decision, note: RESOLVE_NOTES[decision] })]);
+      void runAction([() => resolveOnce(request.id, { decision, note: RESOLVE_NOTES[decision] })]);
     },
     [runAction],
   );

@@ -6,6 +6,7 @@ import type {
   KitchenTicket,
   KitchenTicketStatusRequest,
 } from '../api/contract';
+import { writeOrRecheck } from '../api/lostAnswer';
 import { RECENT_MINUTES } from './steps';
 
 const KITCHEN = '/api/v1/kitchen';
@@ -28,3 +29,29 @@ export const moveTicket = (id: string, body: KitchenTicketStatusRequest) =>
 
 export const resolveCancelRequest = (id: string, body: KitchenResolveRequest) =>
   apiPost(`${KITCHEN}/changes/${pathPart(id)}/resolve`, body);
+
+const RANK: Record<KitchenStatus, number> = { sent: 0, preparing: 1, ready: 2, served: 3 };
+const reached = (status: KitchenStatus, asked: KitchenStatus) => RANK[status] >= RANK[asked];
+
+// After a lost answer the tickets say whether the step was taken: the screen then shows it without a failure.
+
+export const moveLineOnce = (id: string, status: KitchenStatus) =>
+  writeOrRecheck<unknown>(
+    () => moveLine(id, status),
+    async () => ((await loadTickets(null)).some((t) => t.lines.some((l) => l.id === id && reached(l.status, status))) ? true : null),
+  );
+
+export const moveTicketOnce = (id: string, body: KitchenTicketStatusRequest) =>
+  writeOrRecheck<unknown>(
+    () => moveTicket(id, body),
+    async () => {
+      const ticket = (await loadTickets(body.section)).find((t) => t.id === id);
+      return ticket && ticket.lines.length > 0 && ticket.lines.every((l) => reached(l.status, body.status)) ? true : null;
+    },
+  );
+
+export const resolveOnce = (id: string, body: KitchenResolveRequest) =>
+  writeOrRecheck<unknown>(
+    () => resolveCancelRequest(id, body),
+    async () => ((await loadCancelRequests()).some((r) => r.id === id) ? null : true),
+  );

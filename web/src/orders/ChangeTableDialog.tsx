@@ -1,9 +1,10 @@
 import { useState } from 'react';
 import { errorText } from '../api/client';
+import { writeOrRecheck } from '../api/lostAnswer';
 import type { Order } from '../api/contract/orders';
 import { Dialog } from '../ui/Dialog';
 import { floorKind } from '../ui/lists';
-import { moveOrder } from './api';
+import { loadOrder, moveOrder } from './api';
 
 /** What the move reads of the floors the host loaded. */
 export interface MoveFloor {
@@ -45,7 +46,15 @@ export function ChangeTableDialog({
     setWorking(true);
     setError(null);
     try {
-      onMoved(await moveOrder(order, tableId));
+      // After a lost answer the order says whether it stands on the chosen table now.
+      const moved = await writeOrRecheck(
+        () => moveOrder(order, tableId),
+        async () => {
+          const now = await loadOrder(order.id);
+          return now.tableId === tableId ? now : null;
+        },
+      );
+      onMoved(moved);
     } catch (failure) {
       setError(errorText(failure));
       setWorking(false);

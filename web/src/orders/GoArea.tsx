@@ -88,12 +88,12 @@ export function GoArea({
       Send to kitchen
     </button>
   );
-  // Cancelling a whole order is for those allowed to cancel orders.
-  const cancel = can('orders.cancel') ? (
+  // Shown to everyone: the main PC decides whether this user may cancel the order.
+  const cancel = (
     <button type="button" className="go go--cancel" onClick={guard(() => ws.setCancelling(true))}>
       Cancel order
     </button>
-  ) : null;
+  );
   const billTitle = ws.hasSendable
     ? 'Send all items to the kitchen first'
     : ws.waitingForKitchen

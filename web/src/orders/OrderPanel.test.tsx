@@ -87,9 +87,9 @@ describe('go area', () => {
     expect(server.writes()[0]).toMatchObject({ path: '/api/v1/orders/o1/cancel', body: { expectedVersion: 1, reason: '' } });
   });
 
-  it('without orders.cancel there is no "Cancel order"', async () => {
-    await show(order({ items: [line()] }), undefined, { permissions: ['orders.create', 'bills.settle'] });
-    expect(screen.queryByRole('button', { name: 'Cancel order' })).toBeNull();
+  it('"Cancel order" is offered without orders.cancel too: the main PC decides', async () => {
+    await show(order({ items: [line()] }), undefined, { permissions: WAITER });
+    expect(button('Cancel order')).toBeTruthy();
   });
 
   it('a waiter on an order whose lines are all on hold cannot request the bill', async () => {

@@ -1,12 +1,23 @@
 import { useCallback, useRef, useState } from 'react';
 import { apiObject, errorText } from '../api/client';
 import type { CreateOrderBody, LineRequest, Order, OrderType } from '../api/contract/orders';
+import { writeOrRecheck } from '../api/lostAnswer';
 import { newRequestId } from '../api/requestId';
 import { mainPcAnswered } from './api';
 import type { OrderDraft } from './draft';
 import type { NewOrderResult } from './newOrderForm';
 
 export const createOrder = (body: CreateOrderBody) => apiObject<Order>('POST', '/api/v1/orders', body);
+
+/**
+ * A tap that opens an order. After a lost answer the same request id goes
+ * once more: the main PC answers with the order it made, or makes it now.
+ */
+export const createOrderOnce = (body: CreateOrderBody) =>
+  writeOrRecheck(
+    () => createOrder(body),
+    () => createOrder(body),
+  );
 
 /** The new-order dialog's body: its type, the table or box it was opened for, and its result. */
 export function dialogOrderBody(requestId: string, orderType: OrderType, tableId: string | null | undefined, result: NewOrderResult): CreateOrderBody {

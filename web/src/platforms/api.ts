@@ -1,5 +1,6 @@
 import { apiList, apiObject, apiPost, pathPart } from '../api/client';
 import type { OnlineOrder, OnlineOrdersSettings, OnlineOrderStepBody } from '../api/contract/onlineOrders';
+import { writeOrRecheck } from '../api/lostAnswer';
 
 export type OnlineFilter = 'open' | 'done';
 
@@ -7,7 +8,13 @@ export const loadOnlineOrders = (filter: OnlineFilter) => apiList<OnlineOrder>(`
 export const loadOnlineSettings = () => apiObject<OnlineOrdersSettings>('GET', '/api/v1/online-orders/settings');
 
 const path = (id: string, action: string) => `/api/v1/online-orders/${pathPart(id)}/${action}`;
-export const acceptOnlineOrder = (id: string, prepMinutes: number) => apiPost(path(id, 'accept'), { prepMinutes });
+const ACCEPTED: readonly string[] = ['accepted', 'preparing', 'ready', 'picked_up', 'delivered'];
+/** After a lost answer the open orders say whether it was accepted. */
+export const acceptOnlineOrder = (id: string, prepMinutes: number) =>
+  writeOrRecheck<unknown>(
+    () => apiPost(path(id, 'accept'), { prepMinutes }),
+    async () => ((await loadOnlineOrders('open')).some((o) => o.id === id && ACCEPTED.includes(o.status)) ? true : null),
+  );
 export const rejectOnlineOrder = (id: string, reason: string) => apiPost(path(id, 'reject'), { reason });
 export const stepOnlineOrder = (id: string, action: OnlineOrderStepBody['action']) => apiPost(path(id, 'status'), { action });
 export const cancelOnlineOrder = (id: string, reason: string, approvalToken?: string) =>

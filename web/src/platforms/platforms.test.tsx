@@ -82,6 +82,19 @@ describe('OnlineOrderCard', () => {
     expect(server.calls[1].body).toEqual({ prepMinutes: 30 });
   });
 
+  it('an accept whose answer was lost ends as done once the open orders show it accepted', async () => {
+    const onChanged = vi.fn();
+    const server = fakeServer({
+      'POST /api/v1/online-orders/onl-1/accept': () => ({ status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } }),
+      'GET /api/v1/online-orders?status=open': () => ({ body: [onlineOrder({ status: 'accepted' })] }),
+    });
+    render(<OnlineOrderCard order={onlineOrder()} now={NOW} canAct onChanged={onChanged} />, { wrapper: MANAGER });
+    fireEvent.click(screen.getByRole('button', { name: 'Accept' }));
+    await vi.waitFor(() => expect(onChanged).toHaveBeenCalled());
+    expect(screen.queryByText('Cannot reach the main PC.')).toBeNull();
+    expect(server.calls.filter((c) => c.method === 'POST')).toHaveLength(1);
+  });
+
   it.each([
     [onlineOrder({ status: 'cancelled', actions: [], cancelledBy: '', cancelReason: 'rider unavailable' }), 'Cancelled by someone: rider unavailable'],
     [onlineOrder({ status: 'expired', actions: [] }), 'Not accepted in time; the platform has given up on it.'],

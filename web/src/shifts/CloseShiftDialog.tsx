@@ -1,6 +1,6 @@
 import { Lock, Printer } from 'lucide-react';
 import { useEffect, useState, type FormEvent } from 'react';
-import { errorText } from '../api/client';
+import { ApiError, errorText } from '../api/client';
 import type { ShiftReport } from '../api/contract/shifts';
 import { writeOrRecheck } from '../api/lostAnswer';
 import { Dialog } from '../ui/Dialog';
@@ -9,6 +9,8 @@ import { parseMoney } from '../ui/money';
 import { closeShift, loadShiftReport } from './drawerApi';
 import { MoneyField } from './MoneyField';
 import { ShiftSummary } from './ShiftSummary';
+
+export const CLOSED_ELSEWHERE = 'This shift was already closed elsewhere. The count shown is the one recorded there, not the one typed here.';
 
 /** Counts the drawer and closes the shift; `onClose` is told whether it was closed. */
 export function CloseShiftDialog({ shiftId, onClose }: { shiftId: string; onClose: (closed: boolean) => void }) {
@@ -20,6 +22,8 @@ export function CloseShiftDialog({ shiftId, onClose }: { shiftId: string; onClos
   const [failure, setFailure] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [closed, setClosed] = useState(false);
+  // Closed, but not by this press: the figures shown are someone else's count.
+  const [elsewhere, setElsewhere] = useState(false);
 
   useEffect(() => {
     let live = true;
@@ -44,16 +48,22 @@ export function CloseShiftDialog({ shiftId, onClose }: { shiftId: string; onClos
     setFailure(null);
     setBusy(true);
     try {
-      // A close whose answer was lost shows as a shift with its count.
-      const answer = await writeOrRecheck(
-        () => closeShift(shiftId, { countedCashMinor, notes }),
+      // After a lost answer only a close with the count typed here is taken as this press's.
+      const answer = await writeOrRecheck<{ report: ShiftReport; mine: boolean }>(
+        async () => ({ report: await closeShift(shiftId, { countedCashMinor, notes }), mine: true }),
         async () => {
           const now = await loadShiftReport(shiftId);
-          return now.shift.countedCashMinor !== null ? now : null;
+          if (now.shift.countedCashMinor === null) return null;
+          return { report: now, mine: now.shift.countedCashMinor === countedCashMinor };
         },
-      );
-      setReport(answer);
+      ).catch(async (error: unknown) => {
+        if (!(error instanceof ApiError && error.code === 'SHIFT_CLOSED')) throw error;
+        const report = await loadShiftReport(shiftId).catch(() => Promise.reject(error));
+        return { report, mine: false };
+      });
+      setReport(answer.report);
       setLoadError(null);
+      setElsewhere(!answer.mine);
       setClosed(true);
     } catch (error) {
       setFailure(errorText(error));
@@ -73,6 +83,11 @@ export function CloseShiftDialog({ shiftId, onClose }: { shiftId: string; onClos
         </p>
       ) : (
         <p className="muted">Loading…</p>
+      )}
+      {closed && elsewhere && (
+        <p className="shift-form__error" role="alert">
+          {CLOSED_ELSEWHERE}
+        </p>
       )}
       {closed ? (
         <div className="dialog__actions shift-close__done">

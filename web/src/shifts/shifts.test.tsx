@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { envelope, fakeServer, type Routes } from '../../test/fakeServer';
 import type { ShiftReport } from '../api/contract/shifts';
 import { makeSession, SessionContext } from '../api/session';
+import { CLOSED_ELSEWHERE } from './CloseShiftDialog';
 import { ShiftBar } from './ShiftBar';
 import { ShiftProvider } from './ShiftContext';
 import { ShiftPill } from './ShiftPill';
@@ -195,6 +196,27 @@ describe('shift bar', () => {
     fireEvent.click(within(done).getByRole('button', { name: 'Done' }));
     await screen.findByRole('button', { name: 'Open shift' });
     expect(screen.queryByRole('status')).toBeNull();
+  });
+
+  it.each([
+    ['its answer was lost', () => envelope(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC.')],
+    ['the main PC says it is closed', () => envelope(409, 'SHIFT_CLOSED', 'This shift is closed.')],
+  ])('a shift another station closed first says so when %s', async (_name, closeAnswer) => {
+    let closedThere = false;
+    mount(CASHIER, {
+      'GET /api/v1/shifts/current': () => ({ body: { shift: OPEN } }),
+      'GET /api/v1/shifts/shift-1': () => ({ body: closedThere ? report({}, { countedCashMinor: 400000, differenceMinor: 50000 }) : report() }),
+      'POST /api/v1/shifts/shift-1/close': () => {
+        closedThere = true;
+        return closeAnswer();
+      },
+    });
+    fireEvent.click(await screen.findByRole('button', { name: 'Close shift' }));
+    const dialog = screen.getByRole('dialog', { name: 'Close shift' });
+    fireEvent.change(within(dialog).getByLabelText(/Cash counted/), { target: { value: '3500' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Close shift' }));
+    expect(await screen.findByText(CLOSED_ELSEWHERE)).toBeTruthy();
+    expect(screen.getByRole('dialog', { name: 'Shift closed' })).toBeTruthy();
   });
 
   it('keeps the shift open when closing is refused or the dialog is left', async () => {

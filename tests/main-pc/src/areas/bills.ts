@@ -16,15 +16,17 @@ function methodOf(ctx: Ctx<unknown>, methodId: string, field: string) {
   return method;
 }
 
-/** The order's table is free once its bill is settled. */
+/** The order's table is free once its bill is settled; a merged group's one bill frees every table of the group. */
 function settle(ctx: Ctx<unknown>, bill: BillRecord): void {
-  const order = ctx.r.orders.get(bill.orderId)!;
   bill.status = 'paid';
-  order.status = 'completed';
-  order.closedAt = ctx.now;
-  retireSharedTable(ctx.r, order);
-  ctx.bump(order);
-  if (order.tableId) ctx.changed('tables.changed', order.tableId);
+  const billed = [...ctx.r.orders.values()].filter((o) => o.id === bill.orderId || (o.billId === bill.id && o.status === 'open'));
+  for (const order of billed) {
+    order.status = 'completed';
+    order.closedAt = ctx.now;
+    retireSharedTable(ctx.r, order);
+    ctx.bump(order);
+    if (order.tableId) ctx.changed('tables.changed', order.tableId);
+  }
 }
 
 /** After payments were added: a bill with nothing left to pay is settled, else its order moves on. */

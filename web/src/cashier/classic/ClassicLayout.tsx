@@ -4,7 +4,7 @@ import type { Order, OrderType } from '../../api/contract/orders';
 import type { Table, TableReservation } from '../../api/contract/tables';
 import { newRequestId } from '../../api/requestId';
 import { useSession } from '../../api/session';
-import { createOrder, dialogOrderBody, freeTableBody, useOrderCreation } from '../../orders/createOrder';
+import { createOrderOnce, dialogOrderBody, freeTableBody, useOrderCreation } from '../../orders/createOrder';
 import { BillRequestsAlert } from '../../billRequests/BillRequestsAlert';
 import { AppOrdersAlert } from '../../online/AppOrdersAlert';
 import { NewOnlineOrderAlert } from '../../online/NewOnlineOrderAlert';
@@ -24,6 +24,7 @@ import { ClassicOrderScreen } from './ClassicOrderScreen';
 import { DineInTab } from './DineInTab';
 import { classicTabs, shownTab } from './rules';
 import { SeatFailure, type SeatProblem } from './SeatFailure';
+import { useToast } from '../modern/useToast';
 import { TabRow } from './TabRow';
 import './classic.css';
 
@@ -87,14 +88,16 @@ export function ClassicLayout() {
     openOrderRef.current = openOrderId;
   }, [openOrderId]);
 
-  const back = useCallback(() => {
+  const [note, showNote] = useToast();
+  const back = useCallback((message?: string) => {
+    if (message) showNote(message);
     const left = openOrderRef.current;
     openOrderRef.current = null;
     setOpenOrderId(null);
     setAutoCheckout(false);
     release(left);
     reload();
-  }, [release, reload]);
+  }, [release, reload, showNote]);
 
   const tapFree = useCallback(
     async (tableId: string) => {
@@ -102,7 +105,7 @@ export function ClassicLayout() {
       tapping.current = true;
       setError(null);
       try {
-        const order = await createOrder(freeTableBody(newRequestId(), tableId));
+        const order = await createOrderOnce(freeTableBody(newRequestId(), tableId));
         addTapped(store, order.id);
         setCreated(order);
         open(order.id);
@@ -194,6 +197,7 @@ export function ClassicLayout() {
       setFloorId={setFloorId}
       canCreate={canCreate}
       error={error}
+      note={note?.text ?? null}
       seatNote={seatNote}
       onOpen={open}
       onBillRequest={(orderId) => {
@@ -250,6 +254,7 @@ function Tabs({
   setFloorId,
   canCreate,
   error,
+  note,
   seatNote,
   onOpen,
   onBillRequest,
@@ -266,6 +271,8 @@ function Tabs({
   setFloorId: (id: string | null) => void;
   canCreate: boolean;
   error: string | null;
+  /** What the last order screen said on its way back. */
+  note: string | null;
   seatNote: ReactNode;
   onOpen: (orderId: string) => void;
   onBillRequest: (orderId: string) => void;
@@ -299,6 +306,11 @@ function Tabs({
         </div>
       </div>
       {seatNote}
+      {note && (
+        <p className="classic__done" role="status">
+          {note}
+        </p>
+      )}
       {message && (
         <p className="error classic__error" role="alert">
           {message}

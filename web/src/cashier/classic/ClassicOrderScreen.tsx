@@ -25,7 +25,8 @@ export interface ClassicOrderScreenProps {
   initialOrder: Order | null;
   autoCheckout: boolean;
   floors: Floor[];
-  onBack: () => void;
+  /** Back to the tabs, with a message to show there (the picked-up note). */
+  onBack: (message?: string) => void;
   onMoved: () => void;
   onShareTable: (tableId: string) => void;
 }

@@ -58,7 +58,7 @@ export function MenuBar({ ws, onBack }: { ws: BarWorkspace; onBack: () => void }
   return (
     <div className="menu-bar">
       <div className="menu-bar__row">
-        <button type="button" className="menu-bar__tables" onClick={onBack}>
+        <button type="button" className="menu-bar__tables" onClick={() => onBack()}>
           <ArrowLeft size={18} aria-hidden="true" />
           <span>Tables</span>
         </button>

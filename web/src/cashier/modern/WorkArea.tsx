@@ -16,7 +16,7 @@ import type { ShopOrders } from '../../online/useShopOrders';
 import { MenuBrowser } from '../../menu/MenuBrowser';
 import { needsChooser, priceChannelFor } from '../../menu/prices';
 import { ChangeTableDialog } from '../../orders/ChangeTableDialog';
-import { createOrder, dialogOrderBody, firstItemBody, useOrderCreation } from '../../orders/createOrder';
+import { createOrderOnce, dialogOrderBody, firstItemBody, useOrderCreation } from '../../orders/createOrder';
 import { newOrderDraft } from '../../orders/draft';
 import { ItemOptionsDialog } from '../../orders/ItemOptionsDialog';
 import { NewOrderDialog } from '../../orders/NewOrderDialog';
@@ -136,7 +136,7 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
     firstRunning.current = true;
     setFirstBusy(true);
     try {
-      const made = await createOrder(firstItemBody(newRequestId(), picked.table.id, nav.draft, line, { id: rate, allowed: can('orders.price_type') }));
+      const made = await createOrderOnce(firstItemBody(newRequestId(), picked.table.id, nav.draft, line, { id: rate, allowed: can('orders.price_type') }));
       setFreeOptions(null);
       setCreated(made);
       setRate(null);

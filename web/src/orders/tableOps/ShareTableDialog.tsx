@@ -46,7 +46,15 @@ export function ShareTableDialog({ order, onClose, onShared }: { order: Order; o
   const takeAway = async (child: Table) => {
     setError(null);
     try {
-      setFloors(await unshareTable(child.id));
+      // After a lost answer the floors say whether the table went.
+      const floorsNow = await writeOrRecheck(
+        () => unshareTable(child.id),
+        async () => {
+          const now = await loadAllFloors();
+          return now.some((f) => f.tables.some((t) => t.id === child.id && t.isActive)) ? null : now;
+        },
+      );
+      setFloors(floorsNow);
     } catch (failure) {
       setError(errorText(failure));
     }

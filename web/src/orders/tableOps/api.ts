@@ -2,6 +2,8 @@ import { apiList, apiObject, apiRequest, pathPart, requireList } from '../../api
 import type { HandSetRules } from '../../api/contract/deliveryFee';
 import type { MergeCandidate, MergeTablesBody, ShareTableBody, SwitchPreview, SwitchTypeBody } from '../../api/contract/tableOperations';
 import type { Floor } from '../../api/contract/tables';
+import { writeOrRecheck } from '../../api/lostAnswer';
+import { loadMergeGroup } from '../api';
 
 const orderPath = (id: string) => `/api/v1/orders/${pathPart(id)}`;
 const sharePath = (tableId: string) => `/api/v1/tables/${pathPart(tableId)}/share`;
@@ -18,7 +20,12 @@ export const loadMergeable = () => apiList<MergeCandidate>('/api/v1/orders/merge
 
 export const mergeTables = (orderIds: string[]) => apiRequest('POST', '/api/v1/orders/merge-tables', { orderIds } satisfies MergeTablesBody);
 
-export const unmergeTables = (orderId: string) => apiRequest('POST', `${orderPath(orderId)}/unmerge-tables`, {});
+/** After a lost answer the order's merge group says whether the tables came apart. */
+export const unmergeTables = (orderId: string) =>
+  writeOrRecheck<unknown>(
+    () => apiRequest('POST', `${orderPath(orderId)}/unmerge-tables`, {}),
+    async () => ((await loadMergeGroup(orderId)) === null ? true : null),
+  );
 
 export const loadAllFloors = () => apiList<Floor>(`/api/v1/floors?${new URLSearchParams({ kind: 'all' })}`);
 

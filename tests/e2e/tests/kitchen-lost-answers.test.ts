@@ -1,0 +1,101 @@
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { before, describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
+import { staffApi, type StaffApi } from '../lib/api.ts';
+import { eventually, screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { PAGE_ORIGIN } from '../lib/processes.ts';
+import { control } from '../lib/relays.ts';
+import { pairedStation, signIn } from '../lib/station.ts';
+
+// The Kitchen display's steps whose answer the development main PC loses
+// after making them (`loseAnswer`), through the real relay: the step shows,
+// no failure stays over it, and the main PC made it once.
+
+describe('the Kitchen display after a lost answer', () => {
+  const station = pairedStation({ kind: 'kitchen' });
+  let page: Page;
+  let cashier: StaffApi;
+
+  before(async () => {
+    if (station.pending) return;
+    await station.reset();
+    cashier = await staffApi('priya');
+    page = await station.newPage();
+    page.setDefaultTimeout(15_000);
+    await page.goto(`${PAGE_ORIGIN}/`);
+    await signIn(page, 'u-kitchen');
+    await page.getByRole('heading', { name: 'Kitchen', exact: true }).waitFor();
+  });
+
+  const lose = (path: string) => control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path, loseAnswer: true, times: 1 });
+  const faultUsed = async () => assert.deepEqual((await control(station.mainPc, 'GET', '/dev/state')).faults, [], 'the fault fired');
+  const failure = () => page.locator('.kitchen__error');
+
+  it('Ready, Served and a cancel request answered end without a failure line', async (t) => {
+    if (station.skip(t)) return;
+    const made = await cashier.ok('POST', '/api/v1/orders', {
+      requestId: randomUUID(),
+      orderType: 'takeaway',
+      customerName: 'Lost Kitchen',
+      items: [
+        { menuItemId: 'it-butter-naan', quantity: 2 },
+        { menuItemId: 'it-egg-curry', quantity: 1 },
+      ],
+    });
+    const sent = (await cashier.ok('POST', `/api/v1/orders/${made.id}/send`, { expectedVersion: made.version })).order;
+    const tickets = async () =>
+      ((await cashier.ok('GET', '/api/v1/kitchen/tickets?recentMinutes=30')) as { orderNumber: number; ticketNumber: number; lines: { id: string; itemName: string; status: string }[] }[]).filter(
+        (k) => k.orderNumber === sent.orderNumber,
+      );
+    const [ticket] = await tickets();
+    const mine = page.getByRole('article', { name: `Ticket ${ticket.ticketNumber}` });
+    await mine.waitFor();
+    const statuses = async () => (await tickets())[0].lines.map((l) => l.status);
+
+    await mine.getByRole('button', { name: 'Start', exact: true }).click();
+    await eventually(statuses, (s) => s.every((x) => x === 'preparing'));
+
+    // A cancel request for the egg curry, answered while its answer is lost.
+    const curry = ticket.lines.find((l) => l.itemName === 'Egg Curry')!;
+    const order = await cashier.ok('GET', `/api/v1/orders/${made.id}`);
+    const history = await cashier.ok('GET', `/api/v1/orders/${made.id}/items/${curry.id}/history`);
+    await cashier.ok('POST', `/api/v1/orders/${made.id}/items/${curry.id}/change`, { requestId: randomUUID(), expectedVersion: order.version, quantity: 0, seen: history.stages });
+    const request = page.locator('.kcancel', { hasText: 'Egg Curry' });
+    await lose('/api/v1/kitchen/changes/:id/resolve');
+    await request.getByRole('button', { name: 'Stopped — cancel it' }).click();
+    await request.waitFor({ state: 'detached' });
+    await faultUsed();
+    assert.deepEqual(await cashier.ok('GET', '/api/v1/kitchen/changes'), [], 'answered');
+
+    for (const [step, status] of [
+      ['Ready', 'ready'],
+      ['Served', 'served'],
+    ] as const) {
+      await lose('/api/v1/kitchen/tickets/:id/status');
+      await mine.getByRole('button', { name: step, exact: true }).click();
+      await eventually(statuses, (s) => s.length > 0 && s.every((x) => x === status));
+      await faultUsed();
+      // The reload the step raises shows it; no failure line stays over it.
+      await eventually(() => failure().count(), (n) => n === 0, 5_000);
+      await page.waitForTimeout(500);
+      assert.equal(await failure().count(), 0, `no failure line after ${step}`);
+    }
+    await shootAtBothSizes(page, 'kitchen-lost-served');
+  });
+
+  it('an item marked out of stock while the answer is lost shows sold out with no failure', async (t) => {
+    if (station.skip(t)) return;
+    await page.getByRole('navigation', { name: 'Order steps' }).locator('button').last().click();
+    const panel = page.getByRole('dialog', { name: 'Menu stock' });
+    await panel.waitFor();
+    await lose('/api/v1/menu/items/:id/availability');
+    await panel.getByRole('button', { name: 'Mark Butter Naan out of stock' }).click();
+    await panel.getByRole('button', { name: 'Mark Butter Naan back in stock' }).waitFor();
+    await faultUsed();
+    assert.equal(await panel.locator('.stock__error').count(), 0, 'no failure for a change that was made');
+    const menu = await cashier.ok('GET', '/api/v1/menu');
+    assert.equal(menu.items.find((i: { id: string }) => i.id === 'it-butter-naan').isAvailable, false);
+    await screenshot(page, 'kitchen-lost-stock');
+  });
+});

@@ -1,0 +1,471 @@
+import assert from 'node:assert/strict';
+import { afterEach, beforeEach, describe, it } from 'node:test';
+import type { Locator, Page } from 'playwright-core';
+import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
+import { eventually, screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { control } from '../lib/relays.ts';
+import { openCashierControl, openHarness, pairedStation, type StaffId } from '../lib/station.ts';
+
+// Writes whose answer is lost (`loseAnswer`: made at the main PC, answer cut)
+// or that are dropped (`drop`: nothing made), through the real relay and the
+// development main PC, sometimes with a second station making a change at the
+// same time: the screen ends as the main PC's records say and the next press
+// makes exactly one new record. Counted from what the main PC recorded.
+
+const money = (minor: number) => `₹${(minor / 100).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
+const plain = (minor: number) => (minor / 100).toFixed(2);
+
+interface Payment {
+  kind: string;
+  methodName: string;
+  amountMinor: number;
+}
+
+describe('after a lost answer, the next write', () => {
+  const station = pairedStation();
+  let cashier: StaffApi;
+  let pages: Page[] = [];
+
+  beforeEach(async () => {
+    if (station.pending) return;
+    await station.reset();
+    cashier = await staffApi('priya');
+  });
+  afterEach(async (t) => {
+    for (const page of pages) {
+      if (page.isClosed()) continue;
+      await screenshot(page, `endings-last-${t.name.slice(0, 30).replace(/\W+/g, '-')}`).catch(() => undefined);
+      await page.context().close();
+    }
+    pages = [];
+  });
+
+  /** The next write to the route: made at the main PC with its answer cut (`lose`), or cut before it is made (`drop`). */
+  const fault = (kind: 'loseAnswer' | 'drop', method: string, path: string) => control(station.mainPc, 'POST', '/dev/faults', { method, path, [kind]: true, times: 1 });
+  const faultUsed = async () => assert.deepEqual((await control(station.mainPc, 'GET', '/dev/state')).faults, [], 'the fault fired');
+
+  async function orderScreen(orderId: string, { live = true, user = 'priya' } = {}): Promise<Page> {
+    const page = await station.newPage();
+    pages.push(page);
+    page.setDefaultTimeout(15_000);
+    const query: Record<string, string> = { screen: 'order', order: orderId, signin: `${user}:${user}-pass`, look: 'classic', theme: 'classic' };
+    if (!live) query.live = '0';
+    await openHarness(page, query);
+    await page.locator('.order-card__number').waitFor();
+    return page;
+  }
+  async function cashierControl(userId: StaffId = 'u-cashier', look: 'classic' | 'modern' = 'classic'): Promise<Page> {
+    const page = await station.newPage();
+    pages.push(page);
+    page.setDefaultTimeout(15_000);
+    await openCashierControl(page, userId, look);
+    return page;
+  }
+  const tableCard = (page: Page, name: string) => page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${name} `) });
+  /** A delivery order made at another station, opened from the Classic Delivery tab. */
+  async function openDeliveryOrder(page: Page) {
+    const made = await openOrder(cashier, {
+      orderType: 'delivery',
+      customerName: 'Meera Pillai',
+      customerPhone: '9876543215',
+      deliveryAddress: '12 Lake Road, Indiranagar',
+      items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }],
+    });
+    await page.getByRole('button', { name: 'Tables' }).click();
+    await page.getByRole('tab', { name: /^Delivery/ }).click();
+    await page.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: new RegExp(`#${made.orderNumber}`) }).click();
+    return made;
+  }
+  const checkout = (page: Page) => page.locator('.dialog.checkout');
+  const pay = (page: Page) => checkout(page).getByRole('button', { name: /^Pay ₹/ });
+  const method = (page: Page, name: string) => checkout(page).getByRole('radio', { name, exact: true });
+  const orderOf = async (id: string) => (await cashier.get(`/api/v1/orders/${id}`)).body;
+  const billOf = async (orderId: string) => (await cashier.get(`/api/v1/bills/${(await orderOf(orderId)).bill.id}`)).body;
+  const paymentsOf = async (orderId: string) =>
+    ((await billOf(orderId)).payments as Payment[]).filter((p) => p.kind === 'payment').map((p) => [p.methodName, p.amountMinor]);
+  /** The page drops a second press of the same button within 700 ms; a cashier's next press comes later. */
+  const pressLater = async (button: Locator) => {
+    await button.page().waitForTimeout(750);
+    await button.click();
+  };
+  async function openCheckout(page: Page) {
+    await page.getByRole('button', { name: /^(Bill & pay|Take payment)/ }).click();
+    await pay(page).waitFor();
+  }
+
+  /** T7's checkout: ₹100 by card, recorded at the main PC with its answer lost. */
+  async function cardPaymentLost(live: boolean) {
+    const page = await orderScreen('ord-7', { live });
+    await openCheckout(page);
+    const due = (await billOf('ord-7')).dueMinor as number;
+    await method(page, 'Card').click();
+    await checkout(page).getByLabel('Amount').fill('100');
+    await fault('loseAnswer', 'POST', '/api/v1/bills/:id/payments');
+    await pay(page).click();
+    return { page, due };
+  }
+
+  it('a payment after a lost one is recorded as a payment of its own', async (t) => {
+    if (station.skip(t)) return;
+    const { page, due } = await cardPaymentLost(true);
+    // The order's change notice brings the bill with the card payment in.
+    await checkout(page).getByRole('button', { name: `Pay ${money(due - 10000)}` }).waitFor();
+    await faultUsed();
+    assert.equal(await checkout(page).getByLabel('Amount').inputValue(), '', 'what was typed for the recorded payment is gone');
+    await checkout(page).getByText('The bill changed since that payment was sent: check its payments before paying again.').waitFor();
+    await shootAtBothSizes(page, 'endings-payment-after-lost');
+
+    await method(page, 'Cash').click();
+    await checkout(page).getByLabel('Amount').fill(plain(due - 10000));
+    await checkout(page).getByLabel('Cash received').fill(plain(due - 10000 + 5000));
+    await pressLater(pay(page));
+    await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor();
+    assert.deepEqual(await paymentsOf('ord-7'), [
+      ['Card', 10000],
+      ['Cash', due - 10000],
+    ]);
+    assert.equal((await billOf('ord-7')).status, 'paid');
+  });
+
+  it('a payment that reuses a lost one’s request id is not taken as done', async (t) => {
+    if (station.skip(t)) return;
+    // No change notices: nothing tells the checkout that the card payment went in.
+    const { page, due } = await cardPaymentLost(false);
+    await checkout(page).locator('.pay-form .error-text').waitFor();
+    await faultUsed();
+
+    // The cashier takes the whole bill in cash instead: the main PC answers the card payment again.
+    await method(page, 'Cash').click();
+    await checkout(page).getByLabel('Amount').fill(plain(due));
+    await pressLater(pay(page));
+    await checkout(page)
+      .getByText('This payment was not recorded: the main PC had already taken an earlier one. Check what is still due, then pay again.')
+      .waitFor();
+    await checkout(page).getByRole('button', { name: `Pay ${money(due - 10000)}` }).waitFor();
+    assert.equal(await checkout(page).getByRole('heading', { name: 'Payment complete' }).count(), 0);
+    assert.deepEqual(await paymentsOf('ord-7'), [['Card', 10000]], 'the cash press recorded nothing yet');
+    await shootAtBothSizes(page, 'endings-payment-replayed');
+
+    await pressLater(pay(page));
+    await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor();
+    assert.deepEqual(await paymentsOf('ord-7'), [
+      ['Card', 10000],
+      ['Cash', due - 10000],
+    ]);
+  });
+
+  it('a UPI QR made for the whole bill follows a part payment, here and at another station', async (t) => {
+    if (station.skip(t)) return;
+    const page = await orderScreen('ord-7');
+    await openCheckout(page);
+    const bill = await billOf('ord-7');
+    const display = async () => (await cashier.get('/api/v1/upi/display')).body;
+    const panelAmount = checkout(page).getByRole('region', { name: 'UPI QR' }).locator('.qr-panel__amount');
+
+    await method(page, 'UPI').click();
+    await checkout(page).getByRole('radio', { name: 'Own UPI QR' }).click();
+    await checkout(page).getByRole('button', { name: 'Show UPI QR' }).click();
+    await panelAmount.filter({ hasText: money(bill.dueMinor) }).waitFor();
+    const first = await display();
+    assert.equal(first.amountMinor, bill.dueMinor);
+
+    // ₹100 in cash here: the QR, the receipt and the customer display ask for the rest.
+    await method(page, 'Cash').click();
+    await checkout(page).getByLabel('Amount').fill('100');
+    await pay(page).click();
+    await checkout(page).getByRole('button', { name: `Pay ${money(bill.dueMinor - 10000)}` }).waitFor();
+    await method(page, 'UPI').click();
+    await panelAmount.filter({ hasText: money(bill.dueMinor - 10000) }).waitFor();
+    const second = await display();
+    assert.deepEqual([second.amountMinor, second.status], [bill.dueMinor - 10000, 'waiting'], 'the customer display asks for the rest');
+    assert.notEqual(second.id, first.id);
+    assert.match(second.uri, new RegExp(`am=${plain(bill.dueMinor - 10000)}`));
+    await checkout(page).getByLabel(/^Receipt /).getByText('Scan this QR code to pay with any UPI app:').waitFor();
+    await shootAtBothSizes(page, 'endings-upi-after-part-payment');
+
+    // ₹200 by card at another station while this one shows the QR.
+    const paid = await cashier.post(`/api/v1/bills/${bill.id}/payments`, { requestId: crypto.randomUUID(), payments: [{ methodId: 'pm-card', amountMinor: 20000 }] });
+    assert.equal(paid.status, 200, JSON.stringify(paid.body));
+    const rest = bill.dueMinor - 30000;
+    await panelAmount.filter({ hasText: money(rest) }).waitFor();
+    assert.equal((await display()).amountMinor, rest);
+
+    await checkout(page).getByRole('button', { name: 'Verify payment' }).click();
+    await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor();
+    assert.deepEqual(await paymentsOf('ord-7'), [
+      ['Cash', 10000],
+      ['Card', 20000],
+      ['UPI', rest],
+    ]);
+  });
+
+  it('a new customer saved once: after a lost answer, and after a dropped one pressed again', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl();
+    await tableCard(page, 'T5').click();
+    const named = async (name: string) => ((await cashier.get(`/api/v1/customers?search=${encodeURIComponent(name)}`)).body as { id: string; name: string }[]).filter((c) => c.name === name);
+    const person = page.locator('.people__person');
+
+    async function newCustomer(name: string, phone: string) {
+      await page.getByRole('button', { name: /^(Choose a saved customer|Change the customer)$/ }).first().click();
+      const book = page.getByRole('dialog', { name: 'Choose customer' });
+      await book.getByLabel('Search customers').fill(phone);
+      await book.getByRole('button', { name: 'New customer' }).click();
+      const form = page.getByRole('dialog', { name: 'New customer' });
+      await form.getByLabel('Name').fill(name);
+      return form;
+    }
+
+    await fault('loseAnswer', 'POST', '/api/v1/customers');
+    let form = await newCustomer('Lost Answer Guest', '9845011111');
+    await form.getByRole('button', { name: 'Save customer' }).click();
+    await form.waitFor({ state: 'detached' });
+    await person.filter({ hasText: 'Lost Answer Guest' }).waitFor();
+    await faultUsed();
+    assert.equal((await named('Lost Answer Guest')).length, 1, 'one press, one customer');
+    assert.equal((await orderOf('ord-5')).customerName, 'Lost Answer Guest');
+
+    await fault('drop', 'POST', '/api/v1/customers');
+    form = await newCustomer('Dropped Answer Guest', '9845022222');
+    const save = form.getByRole('button', { name: 'Save customer' });
+    await save.click();
+    await form.getByRole('alert').waitFor();
+    await faultUsed();
+    assert.equal((await named('Dropped Answer Guest')).length, 0);
+    await pressLater(save);
+    await form.waitFor({ state: 'detached' });
+    await person.filter({ hasText: 'Dropped Answer Guest' }).waitFor();
+    assert.equal((await named('Dropped Answer Guest')).length, 1, 'saved by the second press only');
+  });
+
+  const openOrderOn = async (tableId: string) => {
+    const floors = (await cashier.get('/api/v1/floors?kind=all')).body as { tables: { id: string; openOrder: { id: string } | null }[] }[];
+    return floors.flatMap((f) => f.tables).find((tb) => tb.id === tableId)?.openOrder ?? null;
+  };
+  const ordersOnTable = async (tableName: string) =>
+    ((await cashier.get('/api/v1/orders?status=all')).body as { tableName: string | null }[]).filter((o) => o.tableName === tableName).length;
+
+  it('the first dish on a free table (Modern) opens one order without a failure; the next tap adds to it', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl('u-cashier', 'modern');
+    const before = await ordersOnTable('T4');
+    await page.getByRole('button', { name: /^T4\b/ }).click();
+    const region = page.getByRole('region', { name: 'Order and KOT' });
+    await region.getByText('Table T4').waitFor();
+    await fault('loseAnswer', 'POST', '/api/v1/orders');
+    await page.getByTitle('Butter Naan', { exact: true }).click();
+    const row = region.locator('.dish-row', { hasText: 'Butter Naan' });
+    await row.waitFor();
+    await faultUsed();
+    assert.equal(await page.locator('.modern__toast--error').count(), 0, 'no failure for an order that was made');
+    await pressLater(page.getByTitle('Butter Naan', { exact: true }));
+    await row.locator('.dish-row__qty', { hasText: '2' }).waitFor();
+    const made = await openOrderOn('t-hall-4');
+    assert.ok(made);
+    assert.equal(await ordersOnTable('T4'), before + 1, 'one order');
+    assert.deepEqual((await orderOf(made.id)).items.map((l: { itemName: string; quantity: number }) => [l.itemName, l.quantity]), [['Butter Naan', 2]]);
+    await shootAtBothSizes(page, 'endings-modern-first-dish');
+  });
+
+  it('a Classic tap on a free table opens its order after a lost answer, and the empty order goes with Back', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl('u-cashier', 'classic');
+    await fault('loseAnswer', 'POST', '/api/v1/orders');
+    await tableCard(page, 'T4').click();
+    await page.locator('.order-card__title', { hasText: /^Table T4$/ }).waitFor();
+    await faultUsed();
+    assert.equal(await page.getByRole('alert').count(), 0, 'no failure for an order that was made');
+    const made = await openOrderOn('t-hall-4');
+    assert.ok(made, 'the table holds the order shown');
+    await page.getByRole('button', { name: 'Tables' }).click();
+    await eventually(() => openOrderOn('t-hall-4'), (o) => o === null);
+  });
+
+  it('a table change, a shared table taken away and an order type switch end as done after a lost answer', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl('u-cashier', 'classic');
+    const title = (text: string) => page.locator('.order-card__title', { hasText: new RegExp(`^${text}$`) });
+
+    // T5's order moves to T4.
+    await tableCard(page, 'T5').click();
+    await title('Table T5').waitFor();
+    await page.getByRole('button', { name: 'Change table' }).click();
+    const move = page.getByRole('dialog', { name: /^Change table · order #1005/ });
+    await fault('loseAnswer', 'POST', '/api/v1/orders/:id/move');
+    await move.getByRole('button', { name: /^T4\b/ }).click();
+    await move.waitFor({ state: 'detached' });
+    await faultUsed();
+    await title('Table T4').waitFor();
+    assert.equal((await orderOf('ord-5')).tableName, 'T4');
+
+    // A shared table made at T4 is taken away again.
+    const shared = await cashier.post('/api/v1/tables/t-hall-4/share', { suffix: 'A' });
+    assert.equal(shared.status, 200, JSON.stringify(shared.body));
+    await page.getByRole('button', { name: 'Share Table' }).click();
+    const share = page.getByRole('dialog', { name: 'Share Table' });
+    await fault('loseAnswer', 'DELETE', '/api/v1/tables/:id/share');
+    await share.getByRole('button', { name: 'Take away T4 A' }).click();
+    await share.getByRole('button', { name: 'Take away T4 A' }).waitFor({ state: 'detached' });
+    await faultUsed();
+    assert.equal(await share.getByRole('alert').count(), 0, 'no failure for a table that went');
+    const tables = ((await cashier.get('/api/v1/floors?kind=all')).body as { tables: { name: string; isActive: boolean }[] }[]).flatMap((f) => f.tables);
+    assert.deepEqual(tables.filter((tb) => tb.name === 'T4 A').map((tb) => tb.isActive), [false], 'the shared table went');
+    await share.getByRole('button', { name: 'Cancel' }).click();
+    await share.waitFor({ state: 'detached' });
+
+    // A delivery order becomes a takeaway.
+    const made = await openDeliveryOrder(page);
+    await page.getByRole('button', { name: 'Switch Order Type' }).click();
+    const dialog = page.getByRole('dialog', { name: `Switch order #${made.orderNumber} to Takeaway` });
+    await dialog.getByRole('region', { name: 'What changes' }).waitFor();
+    await fault('loseAnswer', 'POST', '/api/v1/orders/:id/switch-type');
+    await dialog.getByRole('button', { name: 'Switch to Takeaway' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await faultUsed();
+    assert.equal((await orderOf(made.id)).orderType, 'takeaway');
+  });
+
+  it('a WhatsApp bill whose answer was lost is shown as queued, and the customer gets one message', async (t) => {
+    if (station.skip(t)) return;
+    await control(station.mainPc, 'POST', '/dev/whatsapp', { canSendReceipts: true });
+    const page = await orderScreen('ord-7');
+    await openCheckout(page);
+    const billId = (await orderOf('ord-7')).bill.id;
+    await checkout(page).getByRole('button', { name: 'WhatsApp' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Send the bill on WhatsApp' });
+    await dialog.getByLabel("Customer's WhatsApp number").fill('98765 43210');
+    await fault('loseAnswer', 'POST', '/api/v1/bills/:id/whatsapp');
+    await dialog.getByRole('button', { name: 'Send bill' }).click();
+    await dialog.getByRole('list', { name: 'Messages for this bill' }).getByRole('listitem').first().waitFor();
+    await faultUsed();
+    await page.waitForTimeout(300);
+    assert.equal(await dialog.locator('.error-text').count(), 0, 'no failure for a message that was queued');
+    const sent = (await cashier.get(`/api/v1/bills/${billId}/whatsapp`)).body as unknown[];
+    assert.equal(sent.length, 1, 'one press, one message');
+    await shootAtBothSizes(page, 'endings-whatsapp-lost');
+  });
+
+  it('a Food Delivery App switch, an unmerge and a delivery person chosen: the screen shows each with no failure', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl('u-owner', 'modern');
+    const delivery = page.getByRole('switch', { name: 'Delivery orders from the Food Delivery App' });
+    await fault('loseAnswer', 'PUT', '/api/v1/shop/availability');
+    await delivery.click();
+    await eventually(() => delivery.getAttribute('aria-checked'), (v) => v === 'false');
+    await faultUsed();
+    await page.waitForTimeout(300);
+    assert.equal(await page.getByRole('alert').filter({ hasText: 'Cannot reach' }).count(), 0, 'no failure for the switch that took');
+    assert.equal((await cashier.get('/api/v1/shop/status')).body.availability.delivery, false);
+    await page.context().close();
+
+    const classic = await cashierControl('u-cashier', 'classic');
+    const merged = await cashier.post('/api/v1/orders/merge-tables', { orderIds: ['ord-4', 'ord-6'] });
+    assert.ok(merged.status < 300, JSON.stringify(merged.body));
+    await tableCard(classic, 'T2').click();
+    await fault('loseAnswer', 'POST', '/api/v1/orders/:id/unmerge-tables');
+    await classic.getByRole('button', { name: 'Unmerge' }).click();
+    await classic.getByRole('button', { name: 'Merge Table' }).waitFor();
+    await faultUsed();
+    assert.equal(await classic.locator('.panel-error').count(), 0, 'no failure for the tables that came apart');
+    assert.equal((await cashier.get('/api/v1/orders/ord-4/merge-group')).body, null);
+
+    // A delivery order's delivery person.
+    const made = await openDeliveryOrder(classic);
+    const person = classic.getByRole('combobox', { name: 'Delivery person' });
+    const option = (await person.locator('option').nth(1).getAttribute('value'))!;
+    await fault('loseAnswer', 'POST', '/api/v1/orders/:id/delivery-person');
+    await person.selectOption(option);
+    await eventually(async () => (await orderOf(made.id)).deliveryPersonId, (v) => v === option);
+    await faultUsed();
+    await classic.waitForTimeout(500);
+    assert.equal(await person.inputValue(), option);
+    assert.equal(await classic.getByText(/Cannot reach the main PC/).count(), 0, 'no failure for the person now on the order');
+    await shootAtBothSizes(classic, 'endings-delivery-person');
+  });
+
+  it('a menu that fails to load stays said through other notices, until a load succeeds', async (t) => {
+    if (station.skip(t)) return;
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'GET', path: '/api/v1/menu', status: 500, code: 'MENU_BROKEN', message: 'The menu could not be read.', times: 0 });
+    const page = await cashierControl('u-cashier', 'modern');
+    const said = page.getByText('The menu could not be read.');
+    await said.waitFor();
+    // A table changes at another station: the floors load again, the menu's failure stays.
+    await openOrder(cashier, { orderType: 'dine_in', tableId: 't-hall-3', items: [] });
+    await eventually(() => openOrderOn('t-hall-3'), (o) => o !== null);
+    await page.waitForTimeout(1000);
+    assert.equal(await said.count(), 1, 'the failure is still said');
+    assert.equal(await page.getByText('Loading…').count(), 0);
+    await shootAtBothSizes(page, 'endings-menu-failed');
+
+    await control(station.mainPc, 'DELETE', '/dev/faults');
+    const owner = await staffApi('anita');
+    await owner.ok('POST', '/api/v1/menu/items/it-butter-naan/availability', { isAvailable: false });
+    await said.waitFor({ state: 'detached' });
+  });
+
+  it('the Classic look says a platform order was picked up and charged', async (t) => {
+    if (station.skip(t)) return;
+    const kitchen = await staffApi('ravi');
+    for (const line of (await orderOf('ord-11')).items) {
+      for (const status of ['ready', 'served']) await kitchen.post(`/api/v1/kitchen/lines/${line.id}/status`, { status });
+    }
+    const page = await cashierControl('u-cashier', 'classic');
+    await page.getByRole('tab', { name: /^Delivery/ }).click();
+    await page.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: /#1011/ }).click();
+    await page.getByRole('button', { name: 'Picked up' }).click();
+    const note = page.getByRole('status').filter({ hasText: /^Picked up · .* · charged to Swiggy$/ });
+    await note.waitFor();
+    assert.equal((await orderOf('ord-11')).status, 'completed');
+    await shootAtBothSizes(page, 'endings-classic-picked-up');
+  });
+
+  it('a waiter is offered "Cancel order" and the main PC’s answer decides', async (t) => {
+    if (station.skip(t)) return;
+    const page = await orderScreen('ord-5', { user: 'arjun' });
+    await page.getByRole('button', { name: 'Cancel order' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Cancel order #1005' });
+    await dialog.getByRole('button', { name: 'Cancel it' }).click();
+    await dialog.getByRole('alert').waitFor();
+    const said = (await dialog.getByRole('alert').textContent()) ?? '';
+    assert.ok(said.length > 0, 'the main PC’s refusal is shown');
+    assert.equal((await orderOf('ord-5')).status, 'open', 'nothing was cancelled');
+    await shootAtBothSizes(page, 'endings-waiter-cancel-refused');
+  });
+
+  it('a shift closed at another station first says so, with the count recorded there', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl('u-cashier', 'classic');
+    const shift = (await cashier.get('/api/v1/shifts/current')).body.shift;
+    assert.ok(shift, 'the cashier has an open shift');
+    await page.getByRole('group', { name: 'Shift' }).getByRole('button', { name: 'Close shift' }).click();
+    const closing = page.getByRole('dialog', { name: 'Close shift' });
+    await closing.getByLabel(/Cash counted in the drawer/).fill('2380');
+    // The same user closes it on another station with another count.
+    const there = await cashier.post(`/api/v1/shifts/${shift.id}/close`, { countedCashMinor: 250000, notes: 'other till' });
+    assert.equal(there.status, 200, JSON.stringify(there.body));
+    await closing.getByRole('button', { name: 'Close shift' }).click();
+    const closed = page.getByRole('dialog', { name: 'Shift closed' });
+    await closed.getByText('This shift was already closed elsewhere. The count shown is the one recorded there, not the one typed here.').waitFor();
+    assert.equal((await cashier.get(`/api/v1/shifts/${shift.id}`)).body.shift.countedCashMinor, 250000, 'the first close stands');
+    await shootAtBothSizes(page, 'endings-shift-closed-elsewhere');
+  });
+
+  it('a dropped payment while another station records the same one: nothing shown as done, nothing recorded twice', async (t) => {
+    if (station.skip(t)) return;
+    const page = await orderScreen('ord-7');
+    await openCheckout(page);
+    const bill = await billOf('ord-7');
+    await method(page, 'Card').click();
+    await checkout(page).getByLabel('Amount').fill('100');
+    await fault('drop', 'POST', '/api/v1/bills/:id/payments');
+    await pay(page).click();
+    await checkout(page).locator('.pay-form .error-text').waitFor();
+    await faultUsed();
+    const there = await cashier.post(`/api/v1/bills/${bill.id}/payments`, { requestId: crypto.randomUUID(), payments: [{ methodId: 'pm-card', amountMinor: 10000 }] });
+    assert.equal(there.status, 200, JSON.stringify(there.body));
+    await checkout(page).getByRole('button', { name: `Pay ${money(bill.dueMinor - 10000)}` }).waitFor();
+    await checkout(page).getByText('The bill changed since that payment was sent: check its payments before paying again.').waitFor();
+    assert.equal(await checkout(page).getByLabel('Amount').inputValue(), '', 'the ₹100 typed here is not sent again');
+    assert.deepEqual(await paymentsOf('ord-7'), [['Card', 10000]], 'only the other station’s payment');
+  });
+});

@@ -1,0 +1,68 @@
+import { describe, expect, it, vi } from 'vitest';
+import { ApiError } from '../api/client';
+import type { Customer, NewCustomerBody } from '../api/contract/customers';
+import { MAYBE_SAVED, saveCustomerOnce, type SaveMemo } from './saveOnce';
+
+const person = (id: string, name: string, phone: string | null): Customer => ({
+  id, name, phone, address: null, creditEnabled: false, creditLimitMinor: null, balanceMinor: 0, orderCount: 0,
+});
+const body: NewCustomerBody = { name: 'Asha Rao', phone: '98450 11111', email: '', address: '', notes: '' };
+const lost = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC.');
+const refused = new ApiError(422, 'VALIDATION_FAILED', 'Check the marked fields and try again.');
+
+/** A customer book at the main PC; `outcome` says what each save does. */
+function book(outcome: ('saved' | 'lost' | 'dropped' | 'refused')[], others: Customer[] = [], findFails = false) {
+  const list: Customer[] = [person('c1', 'Asha Rao', '98450 99999')];
+  let n = 0;
+  const calls = {
+    find: vi.fn(async (search: string) => {
+      if (findFails) throw lost;
+      list.push(...others.splice(0));
+      return list.filter((c) => c.name.includes(search) || (c.phone ?? '').includes(search));
+    }),
+    save: vi.fn(async (b: NewCustomerBody) => {
+      const what = outcome[n++];
+      if (what === 'dropped') throw lost;
+      if (what === 'refused') throw refused;
+      const made = person(`new-${n}`, b.name, b.phone);
+      list.push(made);
+      if (what === 'lost') throw lost;
+      return { customer: made };
+    }),
+  };
+  return { list, calls };
+}
+
+describe('a new customer saved once', () => {
+  it.each([
+    ['saved at once', ['saved'], [], 'new-1', 1],
+    ['answer lost: read back', ['lost'], [], 'new-1', 1],
+    ['another station added the same name with another phone meanwhile', ['lost'], [person('c9', 'Asha Rao', '91234 00000')], 'new-1', 1],
+  ] as const)('%s', async (_name, outcome, others, id, saves) => {
+    const { calls } = book([...outcome], [...others]);
+    const answer = await saveCustomerOnce(body, { current: null }, calls);
+    expect([answer.customer.id, calls.save.mock.calls.length]).toEqual([id, saves]);
+  });
+
+  it('a dropped save says so; the next press reads back, finds nothing and saves', async () => {
+    const { list, calls } = book(['dropped', 'saved']);
+    const memo = { current: null as SaveMemo | null };
+    await expect(saveCustomerOnce(body, memo, calls)).rejects.toBe(lost);
+    const answer = await saveCustomerOnce(body, memo, calls);
+    expect([answer.customer.id, list.filter((c) => c.phone === body.phone).length]).toEqual(['new-2', 1]);
+  });
+
+  it('a refusal is not read back', async () => {
+    const { calls } = book(['refused']);
+    await expect(saveCustomerOnce(body, { current: null }, calls)).rejects.toBe(refused);
+    expect(calls.find.mock.calls.length).toBe(1);
+  });
+
+  it('with no book before the press and a lost answer, the next press asks to search first', async () => {
+    const { calls } = book(['lost'], [], true);
+    const memo = { current: null as SaveMemo | null };
+    await expect(saveCustomerOnce(body, memo, calls)).rejects.toBe(lost);
+    await expect(saveCustomerOnce(body, memo, calls)).rejects.toThrow(MAYBE_SAVED);
+    expect(calls.save.mock.calls.length).toBe(1);
+  });
+});
