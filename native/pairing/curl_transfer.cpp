@@ -53,6 +53,20 @@ SendFailure::Kind kind_of(CURLcode code) {
   }
 }
 
+// Failures of a connection that carried the request.
+bool lost_on_the_way(CURLcode code) {
+  switch (code) {
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -156,6 +170,7 @@ void clear_request_options(CURL* e) {
   curl_easy_setopt(e, CURLOPT_POSTFIELDS, nullptr);
   curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
   curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);  // also ends HEAD's "no body"
+  curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 0L);
 }
 
 void read_head_line(std::string_view line, MainPcAnswer& answer, bool& head_done) {
@@ -226,10 +241,28 @@ std::optional<SendFailure> Transfer::attach(CURL* e) {
   return std::nullopt;
 }
 
+bool Transfer::send_again(CURLcode code) {
+  // An answer that ended inside its head on a pooled connection: a read
+  // goes once more on a fresh connection, as libcurl does when a pooled
+  // connection ends before any answer byte.
+  long new_connections = 1;
+  if (code != CURLE_OK || head_done || sent_again || !resend_is_safe(request.method) ||
+      curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &new_connections) != CURLE_OK || new_connections != 0)
+    return false;
+  sent_again = true;
+  answer = {};
+  answer_begun = false;
+  error_buffer[0] = '\0';
+  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+  return true;
+}
+
 MainPcResult Transfer::outcome(CURLcode code) {
-  if (code == CURLE_OK) return std::move(answer);
-  if (resend_refused)
-    return SendFailure{SendFailure::Kind::other, "the connection closed before the main PC answered", true};
+  if (code == CURLE_OK && head_done) return std::move(answer);
+  // libcurl ends a transfer as done when the connection closes cleanly
+  // inside the answer's head; without the whole head there is no answer.
+  if (code == CURLE_OK || resend_refused)
+    return SendFailure{SendFailure::Kind::other, std::string(ANSWER_LOST), true};
   const auto kind = kind_of(code);
   if (head_done && kind != SendFailure::Kind::connect) {
     answer.body.clear();
@@ -237,6 +270,11 @@ MainPcResult Transfer::outcome(CURLcode code) {
     return std::move(answer);
   }
   if (code == CURLE_PEER_FAILED_VERIFICATION) return SendFailure{kind, std::string(CERTIFICATE_CHANGED), sent};
+  // Once the request went out, libcurl's words for a broken connection
+  // ("Connection died, tried 5 times", "Empty reply from server") say less
+  // than what is known: it may have reached the main PC, no answer came.
+  if (sent && kind == SendFailure::Kind::other && lost_on_the_way(code))
+    return SendFailure{kind, std::string(ANSWER_LOST), true};
   return SendFailure{kind, error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code), sent};
 }
 

@@ -59,6 +59,7 @@ struct Transfer {
   bool sent = false;
   bool answer_begun = false;    // a status line came after it went out
   bool resend_refused = false;  // libcurl's own second send was stopped
+  bool sent_again = false;  // this transfer's own second send
   char error_buffer[CURL_ERROR_SIZE] = {};
 
   Transfer() = default;
@@ -68,6 +69,9 @@ struct Transfer {
 
   // Puts this request on `easy`; what failed when it cannot be sent.
   std::optional<SendFailure> attach(CURL* easy);
+  // Whether the request goes out once more on its handle (already taken off
+  // the multi handle) before its outcome is read; then it is set up for it.
+  bool send_again(CURLcode code);
   MainPcResult outcome(CURLcode code);
 };
 

@@ -33,6 +33,9 @@ using relay::SendFailure;
 // answering again within about 13 s.
 inline constexpr std::chrono::milliseconds MAIN_PC_UNACKNOWLEDGED_LIMIT{7000};
 
+// The failure of a request that went out and got no whole answer back.
+inline constexpr std::string_view ANSWER_LOST = "the connection closed before the main PC answered";
+
 // Contexts whose own threads may run the client's transfers.
 using ClientHosts = std::vector<boost::asio::io_context*>;
 
