@@ -126,6 +126,10 @@ int on_socket_options(void*, curl_socket_t fd, curlsocktype purpose) {
 void set_lane_options(CURL* e, const ClientSettings& settings, SocketWatches& sockets, CURLSH* share) {
   const auto& limits = settings.limits;
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  // A name lookup given up (time-out, or the caller left) is left to end on
+  // its own thread; else libcurl waits for it on the lane's thread, which
+  // may be a relay worker.
+  curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(e, CURLOPT_SHARE, share);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
