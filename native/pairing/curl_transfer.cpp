@@ -67,6 +67,12 @@ bool lost_on_the_way(CURLcode code) {
   }
 }
 
+std::string_view authority_of(std::string_view url) {
+  const auto scheme = url.find("://");
+  if (scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+  return url.substr(0, url.find_first_of("/?#"));
+}
+
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -137,8 +143,9 @@ void set_lane_options(CURL* e, const ClientSettings& settings, SocketWatches& so
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.whole_request.count()));
   curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, static_cast<long>(limits.idle_pooled.count()));
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  // Redirections are followed by the lane (Transfer::send_again): libcurl
+  // 7.88 keeps a custom method over a 303 and drops its body.
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, 15L);
   curl_easy_setopt(e, CURLOPT_TCP_KEEPINTVL, 15L);
@@ -177,6 +184,26 @@ void clear_request_options(CURL* e) {
   curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 0L);
 }
 
+void redirect(MainPcRequest& request, unsigned status, std::string_view location) {
+  // RFC 9110 15.4: what a 303 points at is fetched with GET (a HEAD stays
+  // HEAD); a POST answered 301 or 302 becomes a GET too, as browsers do.
+  const bool to_get = request.method != "GET" && request.method != "HEAD" &&
+                      (status == 303 || ((status == 301 || status == 302) && request.method == "POST"));
+  // Credentials are not handed to another address.
+  const bool elsewhere = !text::equals_ignoring_ascii_case(authority_of(request.url), authority_of(location));
+  std::erase_if(request.headers, [&](const auto& header) {
+    const auto& name = header.first;
+    return (to_get && text::equals_ignoring_ascii_case(name, "content-type")) ||
+           (elsewhere && (text::equals_ignoring_ascii_case(name, "authorization") ||
+                          text::equals_ignoring_ascii_case(name, "cookie")));
+  });
+  if (to_get) {
+    request.method = "GET";
+    request.body.reset();
+  }
+  request.url = std::string(location);
+}
+
 void read_head_line(std::string_view line, MainPcAnswer& answer, bool& head_done) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.starts_with("HTTP/")) {
@@ -208,6 +235,8 @@ Transfer::~Transfer() {
 
 std::optional<SendFailure> Transfer::attach(CURL* e) {
   easy = e;
+  if (header_list != nullptr) curl_slist_free_all(header_list);
+  header_list = nullptr;
   const auto& r = request;
   curl_easy_setopt(e, CURLOPT_PRIVATE, this);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer);
@@ -246,11 +275,12 @@ std::optional<SendFailure> Transfer::attach(CURL* e) {
 }
 
 bool Transfer::send_again(CURLcode code) {
+  if (code == CURLE_OK && head_done) return follow_redirect();
   // An answer that ended inside its head on a pooled connection: a read
   // goes once more on a fresh connection, as libcurl does when a pooled
   // connection ends before any answer byte.
   long new_connections = 1;
-  if (code != CURLE_OK || head_done || sent_again || !resend_is_safe(request.method) ||
+  if (code != CURLE_OK || sent_again || !resend_is_safe(request.method) ||
       curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &new_connections) != CURLE_OK || new_connections != 0)
     return false;
   sent_again = true;
@@ -261,7 +291,27 @@ bool Transfer::send_again(CURLcode code) {
   return true;
 }
 
+bool Transfer::follow_redirect() {
+  const unsigned status = answer.status;
+  if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return false;
+  char* location = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || location == nullptr) return false;
+  if (redirects == MAX_REDIRECTS) {
+    too_many_redirects = true;
+    return false;
+  }
+  ++redirects;
+  redirect(request, status, location);
+  answer = {};
+  head_done = false;
+  error_buffer[0] = '\0';
+  clear_request_options(easy);
+  return !attach(easy);
+}
+
 MainPcResult Transfer::outcome(CURLcode code) {
+  if (too_many_redirects)
+    return SendFailure{SendFailure::Kind::other, "the main PC redirected more than 10 times", true};
   if (code == CURLE_OK && head_done) return std::move(answer);
   // libcurl ends a transfer as done when the connection closes cleanly
   // inside the answer's head; without the whole head there is no answer.
