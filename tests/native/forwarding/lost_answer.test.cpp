@@ -137,14 +137,21 @@ TEST(LostAnswer, AnAnswerCutInsideItsHeadIsNoAnswer) {
       for (const bool pooled : {true, false}) {
         SCOPED_TRACE(method + (pooled ? " pooled, " : " fresh, ") + std::to_string(cut.size()));
         std::atomic<int> cuts{0};
-        MainPcStandIn main_pc(cert, [&cuts, cut](const ServedRequest& r) {
-          ServedAnswer a;
-          if (r.target.starts_with("/cut") && ++cuts == 1) a.raw = cut;
-          a.body = "whole " + r.method + " " + r.target;
-          return a;
-        });
+        const std::vector<std::string> hosts{"127.0.0.2", "127.0.0.3"};
+        const auto main_pc_port = common_free_port(hosts);
+        MainPcStandIn main_pc(
+            cert,
+            [&cuts, cut](const ServedRequest& r) {
+              ServedAnswer a;
+              if (r.target.starts_with("/cut") && ++cuts == 1) a.raw = cut;
+              a.body = "whole " + r.method + " " + r.target;
+              return a;
+            },
+            hosts[0], main_pc_port);
+        // A second address of the main PC, never to be tried after an answer began.
+        MainPcStandIn second(cert, answer_or_cut, hosts[1], main_pc_port);
         Station station;
-        station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()), false);
+        station.install(pairing_for(cert, hosts, main_pc_port), false);
         const auto port = station.relay.port();
         const std::string body = method == "POST" || method == "PUT" ? R"({"amountMinor":50000})" : "";
         const std::string answers =
@@ -156,6 +163,7 @@ TEST(LostAnswer, AnAnswerCutInsideItsHeadIsNoAnswer) {
         EXPECT_EQ(count_of(answers, "HTTP/1.1 502"), retried ? 0 : 1) << answers;
         EXPECT_EQ(count_of(answers, "MAIN_PC_UNREACHABLE"), retried ? 0 : 1) << answers;
         EXPECT_EQ(count_target(main_pc, "/cut/orders/7"), retried ? 2 : 1);
+        EXPECT_TRUE(second.requests().empty());
       }
     }
   }
