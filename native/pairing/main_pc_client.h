@@ -27,7 +27,9 @@ using relay::resend_is_safe;
 using relay::SendFailure;
 
 // Data sent to the main PC and not acknowledged for this long fails the
-// connection (its address is gone); a slow answer is not affected. libcurl
+// connection (its address is gone); so does a main PC that takes in nothing
+// for this long while data waits to go (its receive window stays shut). A
+// slow answer is not affected. libcurl
 // then retries a GET once on a fresh connection (up to the 5 s connect limit)
 // before the request fails and the rescan runs, so a main PC that moved is
 // answering again within about 13 s.
