@@ -43,9 +43,15 @@ bool dropped_answer_header(std::string_view name) {
 
 std::vector<std::string_view> connection_listed_names(const HeaderList& headers) {
   std::vector<std::string_view> names;
-  for (const auto& [name, value] : headers)
-    if (name.size() == 10 && text::equals_ignoring_ascii_case(name, "connection"))
-      for (const auto& token : http::bhttp::token_list{value}) names.emplace_back(token.data(), token.size());
+  for (const auto& [name, value] : headers) {
+    if (name.size() != 10 || !text::equals_ignoring_ascii_case(name, "connection")) continue;
+    for (const auto& token : http::bhttp::token_list{value}) {
+      const std::string_view listed_name(token.data(), token.size());
+      // The usual "keep-alive" and "close" cost nothing to keep out.
+      if (!dropped_answer_header(listed_name) && !text::equals_ignoring_ascii_case(listed_name, "close"))
+        names.push_back(listed_name);
+    }
+  }
   return names;
 }
 
