@@ -17,10 +17,10 @@
 #include <boost/beast/core/error.hpp>
 
 #include "pairing/addresses.h"
+#include "pairing/lookup_slots.h"
 #include "pairing/main_pc_client.h"
 #include "platform/error_code_text.h"
 #include "platform/socket_options.h"
-#include "relay/blocking_pool.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -35,16 +35,19 @@ constexpr auto as_tuple_awaitable = asio::as_tuple(asio::use_awaitable);
 using ResolveChannel =
     asio::experimental::concurrent_channel<void(boost::system::error_code, tcp::resolver::results_type)>;
 
-// Lookups at once; more wait for a thread (within their own time limit).
-constexpr std::size_t MAX_LOOKUP_THREADS = 32;
+// Lookups at once; more wait for room (within their own time limit).
+constexpr std::size_t MAX_LOOKUPS = 32;
+// Threads at once, lookups given up and still waiting for the system among
+// them.
+constexpr std::size_t MAX_LOOKUP_THREADS = 256;
 
 // Each lookup runs on a thread of its own: a context's own resolver has one
 // thread, so one name server that never answers would hold every lookup
-// behind it. The system's lookup cannot be interrupted; one that is given up
-// keeps its thread until the system ends it.
-relay::BlockingPool& lookup_threads() {
-  static const auto pool = std::make_shared<relay::BlockingPool>(MAX_LOOKUP_THREADS);
-  return *pool;
+// behind it. Never destroyed: a given-up lookup may still end while the
+// program ends.
+LookupSlots& lookup_slots() {
+  static auto* slots = new LookupSlots(MAX_LOOKUPS, MAX_LOOKUP_THREADS);
+  return *slots;
 }
 
 // The synchronous lookups need a context, which they never run. It is never
@@ -76,12 +79,14 @@ asio::awaitable<std::variant<tcp::resolver::results_type, ConnectFailure>> resol
   answer->channel.emplace(executor, 1);
   struct Abandon {
     std::shared_ptr<Answer> answer;
+    std::shared_ptr<LookupSlots::Ticket> ticket;
     ~Abandon() {
+      if (ticket) lookup_slots().give_up(ticket);
       std::lock_guard lock(answer->mutex);
       answer->channel.reset();
     }
-  } abandon{answer};
-  lookup_threads().submit([answer, host, service = std::to_string(port)] {
+  } abandon{answer, nullptr};
+  abandon.ticket = lookup_slots().submit([answer, host, service = std::to_string(port)] {
     tcp::resolver resolver(lookup_context());
     boost::system::error_code ec;
     auto results = resolver.resolve(host, service, ec);

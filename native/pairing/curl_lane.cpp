@@ -267,6 +267,10 @@ void CurlLane::finish_done() {
     auto transfer = it->second;
     running_.erase(it);
     curl_multi_remove_handle(multi_, transfer->easy);
+    if (transfer->send_again(code) && curl_multi_add_handle(multi_, transfer->easy) == CURLM_OK) {
+      running_.emplace(transfer->id, std::move(transfer));
+      continue;
+    }
     MainPcResult result = transfer->outcome(code);
     give_back(*transfer);
     complete(transfer, std::move(result), true);

@@ -53,6 +53,26 @@ SendFailure::Kind kind_of(CURLcode code) {
   }
 }
 
+// Failures of a connection that carried the request.
+bool lost_on_the_way(CURLcode code) {
+  switch (code) {
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string_view authority_of(std::string_view url) {
+  const auto scheme = url.find("://");
+  if (scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+  return url.substr(0, url.find_first_of("/?#"));
+}
+
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -112,6 +132,10 @@ int on_socket_options(void*, curl_socket_t fd, curlsocktype purpose) {
 void set_lane_options(CURL* e, const ClientSettings& settings, SocketWatches& sockets, CURLSH* share) {
   const auto& limits = settings.limits;
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  // A name lookup given up (time-out, or the caller left) is left to end on
+  // its own thread; else libcurl waits for it on the lane's thread, which
+  // may be a relay worker.
+  curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(e, CURLOPT_SHARE, share);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -119,8 +143,9 @@ void set_lane_options(CURL* e, const ClientSettings& settings, SocketWatches& so
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.whole_request.count()));
   curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, static_cast<long>(limits.idle_pooled.count()));
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  // Redirections are followed by the lane (Transfer::send_again): libcurl
+  // 7.88 keeps a custom method over a 303 and drops its body.
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, 15L);
   curl_easy_setopt(e, CURLOPT_TCP_KEEPINTVL, 15L);
@@ -156,6 +181,27 @@ void clear_request_options(CURL* e) {
   curl_easy_setopt(e, CURLOPT_POSTFIELDS, nullptr);
   curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
   curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);  // also ends HEAD's "no body"
+  curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 0L);
+}
+
+void redirect(MainPcRequest& request, unsigned status, std::string_view location) {
+  // RFC 9110 15.4: what a 303 points at is fetched with GET (a HEAD stays
+  // HEAD); a POST answered 301 or 302 becomes a GET too, as browsers do.
+  const bool to_get = request.method != "GET" && request.method != "HEAD" &&
+                      (status == 303 || ((status == 301 || status == 302) && request.method == "POST"));
+  // Credentials are not handed to another address.
+  const bool elsewhere = !text::equals_ignoring_ascii_case(authority_of(request.url), authority_of(location));
+  std::erase_if(request.headers, [&](const auto& header) {
+    const auto& name = header.first;
+    return (to_get && text::equals_ignoring_ascii_case(name, "content-type")) ||
+           (elsewhere && (text::equals_ignoring_ascii_case(name, "authorization") ||
+                          text::equals_ignoring_ascii_case(name, "cookie")));
+  });
+  if (to_get) {
+    request.method = "GET";
+    request.body.reset();
+  }
+  request.url = std::string(location);
 }
 
 void read_head_line(std::string_view line, MainPcAnswer& answer, bool& head_done) {
@@ -189,6 +235,8 @@ Transfer::~Transfer() {
 
 std::optional<SendFailure> Transfer::attach(CURL* e) {
   easy = e;
+  if (header_list != nullptr) curl_slist_free_all(header_list);
+  header_list = nullptr;
   const auto& r = request;
   curl_easy_setopt(e, CURLOPT_PRIVATE, this);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer);
@@ -226,10 +274,49 @@ std::optional<SendFailure> Transfer::attach(CURL* e) {
   return std::nullopt;
 }
 
+bool Transfer::send_again(CURLcode code) {
+  if (code == CURLE_OK && head_done) return follow_redirect();
+  // An answer that ended inside its head on a pooled connection: a read
+  // goes once more on a fresh connection, as libcurl does when a pooled
+  // connection ends before any answer byte.
+  long new_connections = 1;
+  if (code != CURLE_OK || sent_again || !resend_is_safe(request.method) ||
+      curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &new_connections) != CURLE_OK || new_connections != 0)
+    return false;
+  sent_again = true;
+  answer = {};
+  answer_begun = false;
+  error_buffer[0] = '\0';
+  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+  return true;
+}
+
+bool Transfer::follow_redirect() {
+  const unsigned status = answer.status;
+  if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return false;
+  char* location = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || location == nullptr) return false;
+  if (redirects == MAX_REDIRECTS) {
+    too_many_redirects = true;
+    return false;
+  }
+  ++redirects;
+  redirect(request, status, location);
+  answer = {};
+  head_done = false;
+  error_buffer[0] = '\0';
+  clear_request_options(easy);
+  return !attach(easy);
+}
+
 MainPcResult Transfer::outcome(CURLcode code) {
-  if (code == CURLE_OK) return std::move(answer);
-  if (resend_refused)
-    return SendFailure{SendFailure::Kind::other, "the connection closed before the main PC answered", true};
+  if (too_many_redirects)
+    return SendFailure{SendFailure::Kind::other, "the main PC redirected more than 10 times", true};
+  if (code == CURLE_OK && head_done) return std::move(answer);
+  // libcurl ends a transfer as done when the connection closes cleanly
+  // inside the answer's head; without the whole head there is no answer.
+  if (code == CURLE_OK || resend_refused)
+    return SendFailure{SendFailure::Kind::other, std::string(ANSWER_LOST), true};
   const auto kind = kind_of(code);
   if (head_done && kind != SendFailure::Kind::connect) {
     answer.body.clear();
@@ -237,6 +324,11 @@ MainPcResult Transfer::outcome(CURLcode code) {
     return std::move(answer);
   }
   if (code == CURLE_PEER_FAILED_VERIFICATION) return SendFailure{kind, std::string(CERTIFICATE_CHANGED), sent};
+  // Once the request went out, libcurl's words for a broken connection
+  // ("Connection died, tried 5 times", "Empty reply from server") say less
+  // than what is known: it may have reached the main PC, no answer came.
+  if (sent && kind == SendFailure::Kind::other && lost_on_the_way(code))
+    return SendFailure{kind, std::string(ANSWER_LOST), true};
   return SendFailure{kind, error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code), sent};
 }
 

@@ -34,6 +34,10 @@ void set_lane_options(CURL* easy, const ClientSettings& settings, SocketWatches&
 // Clears what one request set, so the handle can serve the next.
 void clear_request_options(CURL* easy);
 
+// The request a redirection asks for: `location` (absolute), and the method,
+// body and headers that go there.
+void redirect(MainPcRequest& request, unsigned status, std::string_view location);
+
 // One line of an answer's head as libcurl hands it over (line end included).
 // A status line starts a new answer (an interim one, or after a redirection);
 // the empty line ends the head of a final answer.
@@ -59,6 +63,9 @@ struct Transfer {
   bool sent = false;
   bool answer_begun = false;    // a status line came after it went out
   bool resend_refused = false;  // libcurl's own second send was stopped
+  bool sent_again = false;  // this transfer's own second send
+  int redirects = 0;
+  bool too_many_redirects = false;
   char error_buffer[CURL_ERROR_SIZE] = {};
 
   Transfer() = default;
@@ -68,7 +75,14 @@ struct Transfer {
 
   // Puts this request on `easy`; what failed when it cannot be sent.
   std::optional<SendFailure> attach(CURL* easy);
+  // Whether the request goes out once more on its handle (already taken off
+  // the multi handle) before its outcome is read; then it is set up for it.
+  bool send_again(CURLcode code);
   MainPcResult outcome(CURLcode code);
+
+ private:
+  static constexpr int MAX_REDIRECTS = 10;
+  bool follow_redirect();
 };
 
 }  // namespace vendaro::pairing

@@ -27,11 +27,16 @@ using relay::resend_is_safe;
 using relay::SendFailure;
 
 // Data sent to the main PC and not acknowledged for this long fails the
-// connection (its address is gone); a slow answer is not affected. libcurl
+// connection (its address is gone); so does a main PC that takes in nothing
+// for this long while data waits to go (its receive window stays shut). A
+// slow answer is not affected. libcurl
 // then retries a GET once on a fresh connection (up to the 5 s connect limit)
 // before the request fails and the rescan runs, so a main PC that moved is
 // answering again within about 13 s.
 inline constexpr std::chrono::milliseconds MAIN_PC_UNACKNOWLEDGED_LIMIT{7000};
+
+// The failure of a request that went out and got no whole answer back.
+inline constexpr std::string_view ANSWER_LOST = "the connection closed before the main PC answered";
 
 // Contexts whose own threads may run the client's transfers.
 using ClientHosts = std::vector<boost::asio::io_context*>;

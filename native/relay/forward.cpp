@@ -50,12 +50,18 @@ ForwardAnswer relay_answer(MainPcAnswer answer) {
   ForwardAnswer out;
   out.not_paired = answer.status == 401 && answer.body_complete &&
                    answer.body.find(NOT_PAIRED_MARKER) != std::string::npos;
+  // A status HTTP does not define cannot be passed on as one.
+  if (answer.status < 100 || answer.status > 599) {
+    out.response = error_response(502, "KESTA_ERROR", "Bad answer.");
+    return out;
+  }
   try {
     http::Response& res = out.response;
     res.version(11);
     res.result(answer.status);
+    const auto hop_names = connection_listed_names(answer.headers);
     for (const auto& [name, value] : answer.headers)
-      if (!dropped_answer_header(name)) res.base().insert(name, value);
+      if (!dropped_answer_header(name) && !listed(hop_names, name)) res.base().insert(name, value);
     res.body() = std::move(answer.body);
     res.prepare_payload();
   } catch (const std::exception&) {

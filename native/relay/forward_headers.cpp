@@ -41,21 +41,36 @@ bool dropped_answer_header(std::string_view name) {
   return starts_with_lower(name, "access-control-");
 }
 
+std::vector<std::string_view> connection_listed_names(const HeaderList& headers) {
+  std::vector<std::string_view> names;
+  for (const auto& [name, value] : headers) {
+    if (name.size() != 10 || !text::equals_ignoring_ascii_case(name, "connection")) continue;
+    for (const auto& token : http::bhttp::token_list{value}) {
+      const std::string_view listed_name(token.data(), token.size());
+      // The usual "keep-alive" and "close" cost nothing to keep out.
+      if (!dropped_answer_header(listed_name) && !text::equals_ignoring_ascii_case(listed_name, "close"))
+        names.push_back(listed_name);
+    }
+  }
+  return names;
+}
+
+bool listed(const std::vector<std::string_view>& names, std::string_view name) {
+  for (const auto listed_name : names)
+    if (text::equals_ignoring_ascii_case(name, listed_name)) return true;
+  return false;
+}
+
 HeaderList forwarded_request_headers(const http::bhttp::fields& fields) {
   // The names a Connection header lists belong to this hop alone.
   std::vector<std::string_view> hop_names;
   for (auto it = fields.find(http::bhttp::field::connection);
        it != fields.end() && it->name() == http::bhttp::field::connection; ++it)
     for (const auto& token : http::bhttp::token_list{it->value()}) hop_names.emplace_back(token.data(), token.size());
-  const auto named_by_connection = [&hop_names](std::string_view name) {
-    for (const auto hop : hop_names)
-      if (text::equals_ignoring_ascii_case(name, hop)) return true;
-    return false;
-  };
   HeaderList out;
   for (const auto& field : fields) {
     const std::string_view name = field.name_string();
-    if (dropped_request_header(name) || named_by_connection(name)) continue;
+    if (dropped_request_header(name) || listed(hop_names, name)) continue;
     out.emplace_back(std::string(name), std::string(field.value()));
   }
   return out;

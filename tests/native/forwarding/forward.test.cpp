@@ -347,6 +347,24 @@ TEST(ForwardHeaders, AnswerFilterKeepsOnlyTheRelaysCrossOriginHeaders) {
   EXPECT_EQ(vary.front(), "Accept");
 }
 
+// What the main PC's Connection header names belongs to its own hop.
+TEST(ForwardHeaders, AnswerHeadersNamedByItsConnectionStayWithTheMainPc) {
+  const auto cert = make_cert();
+  MainPcStandIn main_pc(cert, [](const ServedRequest&) {
+    ServedAnswer a;
+    a.headers = {{"Connection", "X-Hop, keep-alive"}, {"connection", " x-other "}, {"X-Hop", "1"},
+                 {"X-Other", "2"}, {"X-Kept", "3"}};
+    return a;
+  });
+  Station station;
+  station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
+  auto res = http_request(station.relay.port(), verb::get, "/api/v1/menu");
+  EXPECT_EQ(res.result_int(), 200u);
+  EXPECT_EQ(res.count("X-Hop"), 0u);
+  EXPECT_EQ(res.count("X-Other"), 0u);
+  EXPECT_EQ(res["X-Kept"], "3");
+}
+
 TEST(ForwardHeaders, FilterTables) {
   using relay::dropped_answer_header;
   using relay::dropped_request_header;
@@ -369,6 +387,23 @@ TEST(ForwardRequest, TargetKeepsPathAndQueryOfAnAbsoluteForm) {
   EXPECT_EQ(relay::upstream_target("http://127.0.0.1:7421"), "/");
   EXPECT_EQ(relay::upstream_target("http://127.0.0.1:7421?x=1"), "/?x=1");
   EXPECT_EQ(relay::upstream_target(""), "/");
+}
+
+TEST(ForwardBrokenAnswer, AStatusOutside100To599IsABadAnswer) {
+  const auto cert = make_cert();
+  MainPcStandIn main_pc(cert, [](const ServedRequest& r) {
+    ServedAnswer a;
+    a.status = static_cast<unsigned>(std::stoi(r.target.substr(1)));
+    return a;
+  });
+  Station station;
+  station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
+  for (const unsigned status : {600u, 999u}) {
+    auto res = http_request(station.relay.port(), verb::get, "/" + std::to_string(status));
+    EXPECT_EQ(res.result_int(), 502u) << status;
+    EXPECT_EQ(res.body(), R"({"error":{"code":"KESTA_ERROR","message":"Bad answer."}})");
+  }
+  EXPECT_EQ(http_request(station.relay.port(), verb::get, "/599").result_int(), 599u);
 }
 
 TEST(ForwardBrokenAnswer, BodyFailingHalfwayGivesStatusWithEmptyBody) {

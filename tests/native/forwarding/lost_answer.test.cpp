@@ -36,6 +36,12 @@ std::string request_text(const std::string& method, const std::string& target, s
   return text + "\r\n" + body;
 }
 
+int count_of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 int count_target(const MainPcStandIn& main_pc, const std::string& target) {
   int n = 0;
   for (const auto& r : main_pc.requests()) n += r.target == target ? 1 : 0;
@@ -106,6 +112,61 @@ TEST(LostAnswer, AReadIsStillRetried) {
   EXPECT_EQ(answers.find("HTTP/1.1 502"), std::string::npos) << answers;
   EXPECT_NE(answers.find("orders"), std::string::npos) << answers;
   EXPECT_EQ(count_target(main_pc, "/api/v1/orders"), 2);
+}
+
+// A read that got no answer on a fresh connection is not sent again; the
+// failure says what is known in the relay's words, not libcurl's.
+TEST(LostAnswer, ALostAnswerIsToldInTheRelaysOwnWords) {
+  const auto cert = make_cert();
+  MainPcStandIn main_pc(cert, answer_or_cut);
+  Station station;
+  station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()), false);
+  const auto res = http_request(station.relay.port(), verb::get, "/cut/orders");
+  EXPECT_EQ(res.result_int(), 502u);
+  EXPECT_NE(res.body().find("(the connection closed before the main PC answered)"), std::string::npos) << res.body();
+  EXPECT_EQ(count_target(main_pc, "/cut/orders"), 1);
+}
+
+// The main PC closes (cleanly) inside the head of its answer: that is no
+// answer. A write is not sent again and fails; a read whose pooled
+// connection broke goes once more on a fresh one, as for a lost answer.
+TEST(LostAnswer, AnAnswerCutInsideItsHeadIsNoAnswer) {
+  const auto cert = make_cert();
+  for (const std::string cut : {"HTTP/1.1 200 OK\r\n", "HTTP/1.1 200 OK\r\nContent-Ty"}) {
+    for (const std::string method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
+      for (const bool pooled : {true, false}) {
+        SCOPED_TRACE(method + (pooled ? " pooled, " : " fresh, ") + std::to_string(cut.size()));
+        std::atomic<int> cuts{0};
+        const std::vector<std::string> hosts{"127.0.0.2", "127.0.0.3"};
+        const auto main_pc_port = common_free_port(hosts);
+        MainPcStandIn main_pc(
+            cert,
+            [&cuts, cut](const ServedRequest& r) {
+              ServedAnswer a;
+              if (r.target.starts_with("/cut") && ++cuts == 1) a.raw = cut;
+              a.body = "whole " + r.method + " " + r.target;
+              return a;
+            },
+            hosts[0], main_pc_port);
+        // A second address of the main PC, never to be tried after an answer began.
+        MainPcStandIn second(cert, answer_or_cut, hosts[1], main_pc_port);
+        Station station;
+        station.install(pairing_for(cert, hosts, main_pc_port), false);
+        const auto port = station.relay.port();
+        const std::string body = method == "POST" || method == "PUT" ? R"({"amountMinor":50000})" : "";
+        const std::string answers =
+            raw_exchange(port, (pooled ? request_text("GET", "/api/v1/menu", port, "", false) : "") +
+                                   request_text(method, "/cut/orders/7", port, body, true));
+        const bool retried = method == "GET" && pooled;
+        EXPECT_EQ(count_of(answers, "HTTP/1.1 200"), (pooled ? 1 : 0) + (retried ? 1 : 0)) << answers;
+        EXPECT_EQ(count_of(answers, "whole GET /cut"), retried ? 1 : 0) << answers;
+        EXPECT_EQ(count_of(answers, "HTTP/1.1 502"), retried ? 0 : 1) << answers;
+        EXPECT_EQ(count_of(answers, "MAIN_PC_UNREACHABLE"), retried ? 0 : 1) << answers;
+        EXPECT_EQ(count_target(main_pc, "/cut/orders/7"), retried ? 2 : 1);
+        EXPECT_TRUE(second.requests().empty());
+      }
+    }
+  }
 }
 
 // The first address never answers the TCP connect; the second one is live.

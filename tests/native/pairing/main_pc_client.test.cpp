@@ -169,6 +169,69 @@ TEST(MainPcClient, FollowsRedirects) {
   EXPECT_EQ(answer.body, "at /new");
 }
 
+// A 303 is fetched with GET and no body (a HEAD stays HEAD), a POST
+// answered 301 or 302 becomes a GET as browsers do; otherwise a redirected
+// request keeps its method and body.
+TEST(MainPcClient, ARedirectKeepsOrChangesTheMethodByItsStatus) {
+  const auto cert = test::make_cert();
+  TlsTestServer server(cert, [](const ServedRequest& r) {
+    if (r.target.starts_with("/old/"))
+      return ServedAnswer{static_cast<unsigned>(std::stoi(r.target.substr(5))), {{"Location", "/new"}}, ""};
+    return ServedAnswer{200, {}, r.method + " " + r.body};
+  });
+  auto client = client_for(cert.fingerprint);
+  const auto body = std::make_shared<const std::string>("{\"amountMinor\":500}");
+  struct Case {
+    unsigned status;
+    std::string method, then;
+  };
+  const std::vector<Case> cases = {
+      {303, "PUT", "GET"},     {303, "POST", "GET"},      {303, "DELETE", "GET"}, {303, "HEAD", "HEAD"},
+      {307, "PUT", "PUT"},     {307, "POST", "POST"},     {308, "PATCH", "PATCH"}, {308, "DELETE", "DELETE"},
+      {301, "POST", "GET"},    {302, "POST", "GET"},      {302, "PUT", "PUT"},     {301, "PATCH", "PATCH"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method + " " + std::to_string(c.status));
+    const auto before = server.requests().size();
+    const auto answer = answer_of(send(
+        client, {.method = c.method,
+                 .url = url(server.port(), "/old/" + std::to_string(c.status)),
+                 .body = c.method == "HEAD" ? nullptr : body}));
+    EXPECT_EQ(answer.status, 200u);
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), before + 2);
+    EXPECT_EQ(seen.back().target, "/new");
+    EXPECT_EQ(seen.back().method, c.then);
+    EXPECT_EQ(seen.back().body, c.then == c.method && c.method != "HEAD" ? *body : "");
+    EXPECT_EQ(seen.back().header_count("content-length"), seen.back().body.empty() ? 0 : 1);
+  }
+}
+
+// At most 10 redirections in a row; credentials stay with the address they
+// were sent to.
+TEST(MainPcClient, RedirectsEndAfterTenAndLeaveCredentialsBehind) {
+  const auto cert = test::make_cert();
+  TlsTestServer other(cert);
+  const std::string elsewhere = url(other.port(), "/there");
+  TlsTestServer server(cert, [elsewhere](const ServedRequest& r) {
+    if (r.target == "/loop") return ServedAnswer{302, {{"Location", "/loop"}}, ""};
+    return ServedAnswer{307, {{"Location", elsewhere}}, ""};
+  });
+  auto client = client_for(cert.fingerprint);
+  const auto failure = failure_of(send(client, {.url = url(server.port(), "/loop")}));
+  EXPECT_EQ(failure.kind, SendFailure::Kind::other) << failure.text;
+  EXPECT_EQ(server.requests().size(), 11u);
+
+  const HeaderList headers = {{"Authorization", "Bearer s"}, {"Cookie", "a=1"}, {"X-Device-Token", "t"}};
+  EXPECT_EQ(answer_of(send(client, {.url = url(server.port(), "/away"), .headers = headers})).status, 200u);
+  ASSERT_EQ(other.requests().size(), 1u);
+  const auto seen = other.requests().at(0);
+  EXPECT_EQ(seen.header_count("authorization"), 0);
+  EXPECT_EQ(seen.header_count("cookie"), 0);
+  EXPECT_EQ(seen.header("x-device-token"), "t");
+  EXPECT_EQ(server.requests().back().header("authorization"), "Bearer s");
+}
+
 TEST(MainPcClient, AnotherCertificateIsAConnectFailureWithTheMismatchText) {
   const auto cert = test::make_cert();
   TlsTestServer server(cert);

@@ -128,6 +128,11 @@ void MainPcStandIn::serve(int fd) {
       ServedAnswer answer = handler_ ? handler_(request) : ServedAnswer{};
       if (answer.delay.count() > 0) std::this_thread::sleep_for(answer.delay);
       if (answer.close_without_answer) break;
+      if (!answer.raw.empty()) {
+        asio::write(tls, asio::buffer(answer.raw), ec);
+        (void)SSL_shutdown(tls.native_handle());  // a clean end, not a broken connection
+        break;
+      }
       std::string out = "HTTP/1.1 " + std::to_string(answer.status) + " Answer\r\n";
       for (const auto& [n, v] : answer.headers) out += n + ": " + v + "\r\n";
       out += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n\r\n";

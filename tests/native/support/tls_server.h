@@ -40,6 +40,8 @@ struct ServedAnswer {
   bool close_without_answer = false;
   // Sends the head with this Content-Length and only part of the body.
   bool cut_body = false;
+  // Sends these bytes in place of the answer, then closes.
+  std::string raw = {};
 };
 
 struct TlsServerOptions {
