@@ -80,16 +80,18 @@ TEST(NameLookup, ALookupThatHangsDoesNotHoldTheOthers) {
   const auto cert = test::make_cert();
   test::TlsTestServer main_pc(cert);
   boost::asio::io_context io;
+  // Timed from when it is asked for: a context held up before the probe
+  // even starts counts too.
   const auto probe = [&](std::string host, std::uint16_t port, std::chrono::milliseconds limit) {
     return boost::asio::co_spawn(
         io,
-        [](std::string host, std::uint16_t port, std::chrono::milliseconds limit, std::string fingerprint)
+        [](std::string host, std::uint16_t port, std::chrono::milliseconds limit, std::string fingerprint,
+           std::chrono::steady_clock::time_point asked)
             -> boost::asio::awaitable<std::pair<bool, std::chrono::steady_clock::duration>> {
-          const auto started = std::chrono::steady_clock::now();
           auto result = co_await connect_pinned(host, port, make_pinned_config(fingerprint), {limit, limit});
           co_return std::pair{std::holds_alternative<std::unique_ptr<PinnedTlsStream>>(result),
-                              std::chrono::steady_clock::now() - started};
-        }(std::move(host), port, limit, cert.fingerprint),
+                              std::chrono::steady_clock::now() - asked};
+        }(std::move(host), port, limit, cert.fingerprint, std::chrono::steady_clock::now()),
         boost::asio::use_future);
   };
   using Answer = std::future<std::pair<bool, std::chrono::steady_clock::duration>>;
