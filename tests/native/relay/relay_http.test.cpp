@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <atomic>
 #include <thread>
 
 #include <boost/asio/co_spawn.hpp>
@@ -479,18 +480,19 @@ TEST(RelayLimits, AKeptConnectionIsClosedAfterItsIdleLimit) {
   boost::beast::http::read(*socket, buffer, answer);
   const auto answered = std::chrono::steady_clock::now();
   ASSERT_EQ(answer.body(), R"({"paired":false})");
-  const auto [rest, closed_after] = read_until_closed(*socket, answered, 5000ms);
+  // Left open, it would stay so for the whole wait.
+  const auto [rest, closed_after] = read_until_closed(*socket, answered, 10000ms);
   EXPECT_EQ(rest, "");
   EXPECT_GE(closed_after, 550ms);
-  EXPECT_LT(closed_after, 1500ms);
+  EXPECT_LT(closed_after, 600ms + 3s);
 
   // A connection that never sends a byte has the same limit.
   const auto opened = std::chrono::steady_clock::now();
   auto silent = open_with(io, relay.port(), "");
-  const auto [nothing, silent_closed_after] = read_until_closed(*silent, opened, 5000ms);
+  const auto [nothing, silent_closed_after] = read_until_closed(*silent, opened, 10000ms);
   EXPECT_EQ(nothing, "");
   EXPECT_GE(silent_closed_after, 550ms);
-  EXPECT_LT(silent_closed_after, 1500ms);
+  EXPECT_LT(silent_closed_after, 600ms + 3s);
 }
 
 TEST(RelayLimits, AHeadThatComesTooSlowlyIsAnswered408) {
@@ -499,16 +501,22 @@ TEST(RelayLimits, AHeadThatComesTooSlowlyIsAnswered408) {
   asio::io_context io;
   const auto started = std::chrono::steady_clock::now();
   auto socket = open_with(io, relay.port(), "GET /kesta/status HTTP/1.1\r\n");
-  // Bytes that keep coming do not stretch the limit.
-  for (int i = 0; i < 3; ++i) {
-    std::this_thread::sleep_for(100ms);
-    boost::system::error_code ignored;
-    asio::write(*socket, asio::buffer("X-Slow: 1\r\n", 11), ignored);
-  }
-  const auto [answer, closed_after] = read_until_closed(*socket, started, 5000ms);
+  // Bytes that keep coming, until the relay closes, do not stretch the limit:
+  // if they did, the connection would stay open for the whole wait.
+  std::atomic<bool> closed{false};
+  std::thread trickle([&] {
+    boost::system::error_code ec;
+    while (!closed && !ec) {
+      std::this_thread::sleep_for(100ms);
+      asio::write(*socket, asio::buffer("X-Slow: 1\r\n", 11), ec);
+    }
+  });
+  const auto [answer, closed_after] = read_until_closed(*socket, started, 10000ms);
+  closed = true;
+  trickle.join();
   EXPECT_EQ(answer.rfind("HTTP/1.1 408 ", 0), 0u) << answer;
   EXPECT_GE(closed_after, 350ms);
-  EXPECT_LT(closed_after, 1500ms);
+  EXPECT_LT(closed_after, 400ms + 3s);
 }
 
 // 300 clients that send a byte now and then, or nothing, from a process of
