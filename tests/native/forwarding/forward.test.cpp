@@ -16,7 +16,6 @@
 #include "support/http_client.h"
 #include "support/main_pc_stand_in.h"
 #include "support/run_async.h"
-#include "support/slow_build.h"
 
 namespace {
 
@@ -402,8 +401,9 @@ TEST_F(ThreeAddresses, OrderStartsAtThePreferredHostAndTheAnsweringOneBecomesPre
   // Host 1 never completes a connect, host 2 refuses, host 0 answers.
   UnansweredListener silent(hosts[1], port);
   MainPcStandIn host0(cert, named("host0"), hosts[0], port);
-  // Long enough for host 0's handshake on a loaded machine.
-  const auto connect_limit = stretched(std::chrono::milliseconds(2s));
+  // Long enough for host 0's handshake on a loaded machine (also in a
+  // sanitizer build), and short of the 7 s a connect is given at most.
+  const auto connect_limit = std::chrono::milliseconds(4s);
   auto installed = station.install(pairing_for(cert, hosts, port), false, {connect_limit});
   installed->preferred_host = 1;
 
