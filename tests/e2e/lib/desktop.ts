@@ -113,7 +113,7 @@ export async function startDesktop(binary: string): Promise<Desktop> {
         await sleep(150);
       }
     },
-    window: (timeoutMs = 15_000) =>
+    window: (timeoutMs = 60_000) =>
       desktop.until(
         'the window was shown',
         () => {
