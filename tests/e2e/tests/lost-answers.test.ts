@@ -75,6 +75,9 @@ describe('after a lost answer', () => {
   it('a refund and a tip are recorded once and end as a success', async (t) => {
     if (station.skip(t)) return;
     const page = await harness({ screen: 'bills', look: 'classic' });
+    // Found by its number: after midnight in the restaurant the list of the
+    // day no longer holds the morning's bills.
+    await page.getByPlaceholder('Invoice or order number (all dates)').fill('1001');
     await page.locator('.bills-table__row', { hasText: '#1001 ' }).click();
     const view = page.locator('.dialog.bill-view');
     await view.getByText('TAX INVOICE', { exact: false }).first().waitFor();
