@@ -9,8 +9,14 @@ status=0
 jobs=$(nproc)
 TSAN_OPTIONS="second_deadlock_stack=1 history_size=4 suppressions=$PWD/tests/native/tsan.supp" \
   ctest --test-dir build-tsan --no-tests=error --output-on-failure -j "$jobs" --timeout 600 || status=1
-ASAN_OPTIONS="detect_leaks=1:strict_init_order=1" \
-LSAN_OPTIONS="suppressions=$PWD/tests/native/lsan.supp:print_suppressions=0" \
-UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir build-asan --no-tests=error --output-on-failure -j "$jobs" --timeout 600 || status=1
+export ASAN_OPTIONS="detect_leaks=1:strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/native/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/native/ubsan.supp"
+ctest --test-dir build-asan --no-tests=error --output-on-failure -j "$jobs" --timeout 600 || status=1
+# The sanitizer build of the window program, driven through the interface
+# as a person would (the browser tests' own wizard test, under Xvfb).
+if [ -x build-asan/bin/ovo_desktop ] && [ -d tests/e2e/node_modules ]; then
+  (cd tests/e2e && VENDARO_DESKTOP="$PWD/../../build-asan/bin/ovo_desktop" \
+    bash run-tests.sh tests/desktop-wizard.test.ts) || status=1
+fi
 exit $status

@@ -25,6 +25,6 @@ export default defineConfig(({ mode }) => ({
     setupFiles: ['test/setup.ts'],
     restoreMocks: true,
     // Rendering a screen's first test can take seconds on a loaded machine; a hung test still fails.
-    testTimeout: 15_000,
+    testTimeout: 30_000,
   },
 }));

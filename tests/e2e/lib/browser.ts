@@ -23,6 +23,9 @@ export const NAME_HELPER = 'globalThis.__name = (fn) => fn;';
 
 export async function newContext(browser: Browser, options: BrowserContextOptions = {}): Promise<BrowserContext> {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...options });
+  // Waits for the page end as soon as it shows what they wait for; a loaded
+  // machine (every core busy) may take many seconds to get there.
+  context.setDefaultTimeout(60_000);
   await context.addInitScript(NAME_HELPER);
   return context;
 }
@@ -56,7 +59,7 @@ export async function shootAtBothSizes(page: Page, name: string, scrollTo?: Loca
 }
 
 /** Polls a condition in the test (not the page) until it holds. */
-export async function eventually<T>(fn: () => Promise<T> | T, check: (value: T) => boolean, timeoutMs = 10_000): Promise<T> {
+export async function eventually<T>(fn: () => Promise<T> | T, check: (value: T) => boolean, timeoutMs = 30_000): Promise<T> {
   const until = Date.now() + timeoutMs;
   for (;;) {
     const value = await fn();

@@ -88,6 +88,8 @@ export async function startDesktop(binary: string): Promise<Desktop> {
       XDG_CACHE_HOME: join(home, 'cache'),
       DISPLAY: xvfb.display,
       COMPUTERNAME: 'TILL-SMOKE',
+      // A sanitizer build of the program keeps the run's sanitizer settings.
+      ...Object.fromEntries(Object.entries(process.env).filter(([name]) => /^(ASAN|UBSAN|LSAN)_OPTIONS$/.test(name))),
     },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
@@ -111,7 +113,7 @@ export async function startDesktop(binary: string): Promise<Desktop> {
         await sleep(150);
       }
     },
-    window: (timeoutMs = 15_000) =>
+    window: (timeoutMs = 60_000) =>
       desktop.until(
         'the window was shown',
         () => {

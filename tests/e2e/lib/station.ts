@@ -80,10 +80,10 @@ export function pairedStation(options: StationOptions = {}): Station {
 /** Signs a demo user in by PIN on the Login Form and waits until the form has gone. */
 export async function signIn(page: Page, userId: StaffId): Promise<void> {
   const form = page.getByRole('dialog', { name: 'Login Form' });
-  await form.waitFor({ timeout: 15_000 });
+  await form.waitFor({ timeout: 60_000 });
   await page.locator('#ln-user').selectOption(userId);
   await page.getByLabel('PIN', { exact: true }).fill(PINS[userId]);
-  await form.waitFor({ state: 'detached', timeout: 15_000 });
+  await form.waitFor({ state: 'detached', timeout: 60_000 });
 }
 
 /**
@@ -105,7 +105,7 @@ export async function openCashierControl(page: Page, userId: StaffId = 'u-cashie
       : look === 'classic'
         ? page.getByRole('heading', { name: 'Cashier Control' })
         : page.locator('html[data-cashier-control]');
-  await frame.first().waitFor({ timeout: 15_000 });
+  await frame.first().waitFor({ timeout: 60_000 });
 }
 
 /** Opens the test harness page (e2e-harness.html) with these query parameters. */

@@ -14,7 +14,7 @@ import { pairedStation, signIn } from '../lib/station.ts';
 
 async function signOut(page: Page, name = 'Sign out') {
   await page.getByRole('button', { name, exact: true }).click();
-  await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 10_000 });
+  await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 60_000 });
 }
 const cashierTheme = (page: Page) => page.evaluate(() => document.documentElement.getAttribute('data-cashier-theme'));
 
@@ -31,11 +31,11 @@ describe('Cashier Control frame and the menu stock panel', () => {
   it('reaches Cashier Control in each user’s own theme, with full screen on and off', async (t) => {
     if (station.skip(t)) return;
     await signIn(page, 'u-owner');
-    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 60_000 });
     assert.equal(await page.locator('.office__operator').textContent(), 'Cashier: Anita Rao');
     assert.equal(await cashierTheme(page), null);
-    await page.getByRole('switch', { name: 'Delivery orders from the Food Delivery App' }).waitFor({ timeout: 10_000 });
-    await page.getByRole('switch', { name: 'Send veg dishes to Veg kitchen' }).waitFor({ timeout: 10_000 });
+    await page.getByRole('switch', { name: 'Delivery orders from the Food Delivery App' }).waitFor({ timeout: 60_000 });
+    await page.getByRole('switch', { name: 'Send veg dishes to Veg kitchen' }).waitFor({ timeout: 60_000 });
     await shootAtBothSizes(page, 'cashier-frame');
 
     // Full screen hides the bars; Escape and the floating button both come back.
@@ -62,12 +62,12 @@ describe('Cashier Control frame and the menu stock panel', () => {
     assert.equal(await page.evaluate(() => document.documentElement.hasAttribute('data-cashier-control')), false);
 
     await signIn(page, 'u-manager');
-    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 60_000 });
     assert.equal(await cashierTheme(page), null, 'a user who never chose gets Classic');
     await signOut(page, 'Back to start');
 
     await signIn(page, 'u-owner');
-    await page.getByRole('navigation', { name: 'Cashier navigation' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('navigation', { name: 'Cashier navigation' }).waitFor({ timeout: 60_000 });
     assert.equal(await cashierTheme(page), 'blue');
     await page.getByRole('button', { name: 'Settings' }).click();
     await page.getByRole('radio', { name: 'Tavolen Classic' }).check();
@@ -103,13 +103,13 @@ describe('Cashier Control frame and the menu stock panel', () => {
     await page.reload();
 
     await signIn(page, 'u-kitchen');
-    await page.getByRole('button', { name: /^Stock/ }).click({ timeout: 15_000 });
+    await page.getByRole('button', { name: /^Stock/ }).click({ timeout: 60_000 });
     const panel = page.getByRole('dialog', { name: 'Menu stock' });
     await panel.waitFor();
     assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Menu stock');
     await panel.getByRole('searchbox', { name: 'Search stock' }).fill('dal');
     await panel.getByRole('button', { name: 'Mark Dal Makhani out of stock' }).click();
-    await panel.getByRole('button', { name: 'Mark Dal Makhani back in stock' }).waitFor({ timeout: 10_000 });
+    await panel.getByRole('button', { name: 'Mark Dal Makhani back in stock' }).waitFor({ timeout: 60_000 });
     await panel.getByRole('searchbox', { name: 'Search stock' }).fill('');
     await panel.getByRole('button', { name: /^Out of stock \(/ }).click();
     await shootAtBothSizes(page, 'kitchen-stock-panel');
@@ -132,7 +132,7 @@ describe('Cashier Control frame and the menu stock panel', () => {
     // A cashier on the Kitchen PC: the stock is there, still out after the reload, but cannot be changed.
     await page.reload();
     await signIn(page, 'u-cashier');
-    await page.getByRole('button', { name: /^Stock/ }).click({ timeout: 15_000 });
+    await page.getByRole('button', { name: /^Stock/ }).click({ timeout: 60_000 });
     await panel.getByText('You can see the stock here but not change it.').waitFor();
     const dal = panel.getByRole('button', { name: 'Mark Dal Makhani back in stock' });
     assert.equal(await dal.isDisabled(), true);

@@ -56,7 +56,7 @@ describe('checkout', () => {
     const query: Record<string, string> = { screen: 'order', order: orderId, signin: `${user}:${user}-pass`, look: 'classic', theme };
     if (!live) query.live = '0';
     await openHarness(page, query);
-    await page.locator('.order-card__number').waitFor({ timeout: 15_000 });
+    await page.locator('.order-card__number').waitFor({ timeout: 60_000 });
     return page;
   }
   const checkout = (page: Page) => page.locator('.dialog.checkout');

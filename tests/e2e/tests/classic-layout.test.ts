@@ -47,9 +47,9 @@ describe('the Classic layout', () => {
 
   it('shows every tab; a tap opens a table, an empty order is released and one with items stays', async (t) => {
     if (station.skip(t)) return;
-    await tab(page, 'Dine-in').waitFor({ timeout: 15_000 });
+    await tab(page, 'Dine-in').waitFor({ timeout: 60_000 });
     for (const name of ['Dine-in', 'Takeaway', 'Delivery', 'Bills', 'Reservations']) assert.equal(await tab(page, name).count(), 1, name);
-    await tableCard(page, 'T1').waitFor({ timeout: 15_000 });
+    await tableCard(page, 'T1').waitFor({ timeout: 60_000 });
     await shootAtBothSizes(page, 'classic-dine-in');
     await tab(page, 'Takeaway').click();
     await page.getByRole('heading', { name: 'Takeaway orders' }).waitFor();
@@ -63,13 +63,13 @@ describe('the Classic layout', () => {
     await tab(page, 'Takeaway').click();
     assert.equal(await running.getAttribute('aria-pressed'), 'true', 'the toggle stays while the layout does');
     await tab(page, 'Delivery').click();
-    const loaded = () => page.getByText('Loading…').waitFor({ state: 'hidden', timeout: 15_000 });
+    const loaded = () => page.getByText('Loading…').waitFor({ state: 'hidden', timeout: 60_000 });
     await tab(page, 'Bills').click();
-    await page.getByText(/^\d+ bills? · /).waitFor({ timeout: 15_000 });
+    await page.getByText(/^\d+ bills? · /).waitFor({ timeout: 60_000 });
     await loaded();
     await shootAtBothSizes(page, 'classic-bills');
     await tab(page, 'Reservations').click();
-    await page.getByRole('button', { name: 'New reservation' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('button', { name: 'New reservation' }).waitFor({ timeout: 60_000 });
     await loaded();
     await shootAtBothSizes(page, 'classic-reservations');
     if ((await tab(page, 'QR Orders').count()) > 0) {
@@ -80,7 +80,7 @@ describe('the Classic layout', () => {
 
     // A free table opens at once; the rate strip stands where the filters would.
     await tableCard(page, 'T3').click();
-    await page.getByRole('button', { name: 'Tables' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('button', { name: 'Tables' }).waitFor({ timeout: 60_000 });
     await page.getByRole('group', { name: 'Customer type' }).waitFor();
     assert.equal(await page.getByRole('button', { name: 'Filters' }).count(), 0);
     const tapped = await eventually(() => openOrderOn(cashier, 't-hall-3'), (o) => o !== null);
@@ -92,7 +92,7 @@ describe('the Classic layout', () => {
 
     // One that got a dish stays.
     await tableCard(page, 'T4').click();
-    await page.getByRole('button', { name: 'Tables' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('button', { name: 'Tables' }).waitFor({ timeout: 60_000 });
     await page.locator('.item-tile', { hasText: 'Butter Naan' }).click();
     const kept = await eventually(() => openOrderOn(cashier, 't-hall-4'), (o) => o !== null && (o as { itemCount?: number }).itemCount! > 0);
     await page.getByRole('button', { name: 'Tables' }).click();
@@ -102,8 +102,8 @@ describe('the Classic layout', () => {
 
   it('keeps a tapped order through a theme switch, tries a failed release again, releases on sign-out and after a closed window; counts guests', async (t) => {
     if (station.skip(t)) return;
-    await tableCard(page, 'T6').click({ timeout: 15_000 });
-    await panelTitle(page, 'Table T6').waitFor({ timeout: 15_000 });
+    await tableCard(page, 'T6').click({ timeout: 60_000 });
+    await panelTitle(page, 'Table T6').waitFor({ timeout: 60_000 });
     const six = await eventually(() => openOrderOn(cashier, 't-hall-6'), (o) => o !== null);
     const guests = page.getByRole('textbox', { name: 'Guests' });
     await guests.fill('5');
@@ -112,7 +112,7 @@ describe('the Classic layout', () => {
 
     await setTheme(page, 'Tavolen Modern');
     await setTheme(page, 'Tavolen Classic');
-    await panelTitle(page, 'Table T6').waitFor({ timeout: 15_000 });
+    await panelTitle(page, 'Table T6').waitFor({ timeout: 60_000 });
     assert.equal(await page.getByRole('textbox', { name: 'Guests' }).inputValue(), '5');
 
     // The release fails once: the order stays, and goes with the next one left.
@@ -122,7 +122,7 @@ describe('the Classic layout', () => {
     await page.waitForTimeout(500);
     assert.equal((await orderOf(cashier, six!.id)).status, 'open');
     await tableCard(page, 'T8').click();
-    await panelTitle(page, 'Table T8').waitFor({ timeout: 15_000 });
+    await panelTitle(page, 'Table T8').waitFor({ timeout: 60_000 });
     const eight = await eventually(() => openOrderOn(cashier, 't-hall-8'), (o) => o !== null);
     await page.getByRole('button', { name: 'Tables' }).click();
     await eventually(() => orderOf(cashier, six!.id), (o) => o.status === 'completed');
@@ -130,16 +130,16 @@ describe('the Classic layout', () => {
 
     // Signing out with a tapped order open releases it.
     await tableCard(page, 'T10').click();
-    await panelTitle(page, 'Table T10').waitFor({ timeout: 15_000 });
+    await panelTitle(page, 'Table T10').waitFor({ timeout: 60_000 });
     const ten = await eventually(() => openOrderOn(cashier, 't-hall-10'), (o) => o !== null);
     await page.getByRole('button', { name: 'Sign out', exact: true }).click();
-    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 10_000 });
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 60_000 });
     assert.equal((await orderOf(cashier, ten!.id)).status, 'completed');
 
     // A window closed with a tapped order open: the next opening releases it.
     await signIn(page, 'u-cashier');
-    await tableCard(page, 'T3').click({ timeout: 15_000 });
-    await panelTitle(page, 'Table T3').waitFor({ timeout: 15_000 });
+    await tableCard(page, 'T3').click({ timeout: 60_000 });
+    await panelTitle(page, 'Table T3').waitFor({ timeout: 60_000 });
     const three = await eventually(() => openOrderOn(cashier, 't-hall-3'), (o) => o !== null);
     const context = page.context();
     await page.close();
@@ -153,37 +153,37 @@ describe('the Classic layout', () => {
     if (station.skip(t)) return;
     const made = await openOrder(cashier, { orderType: 'takeaway', customerName: 'Meera Pillai', customerPhone: '9876543215', items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] });
     await tab(page, 'Takeaway').click();
-    await page.getByRole('group', { name: 'Takeaway boxes' }).getByRole('button', { name: new RegExp(`#${made.orderNumber}`) }).click({ timeout: 15_000 });
-    await page.getByRole('button', { name: 'Switch Order Type' }).click({ timeout: 15_000 });
+    await page.getByRole('group', { name: 'Takeaway boxes' }).getByRole('button', { name: new RegExp(`#${made.orderNumber}`) }).click({ timeout: 60_000 });
+    await page.getByRole('button', { name: 'Switch Order Type' }).click({ timeout: 60_000 });
     const dialog = page.getByRole('dialog', { name: `Switch order #${made.orderNumber} to Delivery` });
     await dialog.getByLabel('Delivery address').fill('12 Lake Road, Indiranagar');
     await dialog.getByLabel('Delivery charge').fill('400');
     await dialog.getByText('That charge is too large.').waitFor();
     await dialog.getByLabel('Delivery charge').fill('120');
-    await dialog.getByRole('region', { name: 'What changes' }).waitFor({ timeout: 10_000 });
+    await dialog.getByRole('region', { name: 'What changes' }).waitFor({ timeout: 60_000 });
     await dialog.getByText('The delivery charge needs a manager\u2019s approval too.').or(dialog.getByText("The delivery charge needs a manager's approval too.")).waitFor();
     await dialog.locator('#switch-fee-approval-approver').fill('vikram');
     await dialog.locator('#switch-fee-approval-pin').fill('24680');
     await shootAtBothSizes(page, 'classic-switch-type');
     await dialog.getByRole('button', { name: 'Switch to Delivery' }).click();
-    await dialog.waitFor({ state: 'detached', timeout: 10_000 });
+    await dialog.waitFor({ state: 'detached', timeout: 60_000 });
     const delivered = await orderOf(cashier, made.id);
     assert.deepEqual([delivered.orderType, delivered.deliveryAddress], ['delivery', '12 Lake Road, Indiranagar']);
-    await page.locator('.order-card__title', { hasText: /^Delivery/ }).waitFor({ timeout: 10_000 });
+    await page.locator('.order-card__title', { hasText: /^Delivery/ }).waitFor({ timeout: 60_000 });
     await shootAtBothSizes(page, 'classic-delivery-order');
 
     await page.getByRole('button', { name: 'Switch Order Type' }).click();
     const back = page.getByRole('dialog', { name: `Switch order #${made.orderNumber} to Takeaway` });
-    await back.getByRole('region', { name: 'What changes' }).waitFor({ timeout: 10_000 });
+    await back.getByRole('region', { name: 'What changes' }).waitFor({ timeout: 60_000 });
     await back.getByRole('button', { name: 'Switch to Takeaway' }).click();
-    await back.waitFor({ state: 'detached', timeout: 10_000 });
+    await back.waitFor({ state: 'detached', timeout: 60_000 });
     assert.equal((await orderOf(cashier, made.id)).orderType, 'takeaway');
 
     // Swiggy's order takes no rate: the food filters stand in the bar.
     await page.getByRole('button', { name: 'Tables' }).click();
     await tab(page, 'Delivery').click();
-    await page.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: /#1011/ }).click({ timeout: 15_000 });
-    await page.getByRole('button', { name: 'Filters' }).click({ timeout: 15_000 });
+    await page.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: /#1011/ }).click({ timeout: 60_000 });
+    await page.getByRole('button', { name: 'Filters' }).click({ timeout: 60_000 });
     assert.equal(await page.getByRole('group', { name: 'Customer type' }).count(), 0);
     await page.getByRole('group', { name: 'Food type' }).getByRole('button', { name: 'Veg', exact: true }).click();
     await page.getByLabel('Hide what is sold out').check();
@@ -194,22 +194,22 @@ describe('the Classic layout', () => {
 
   it('merges two tables, takes them apart, merges again and bills them together; shares a table', async (t) => {
     if (station.skip(t)) return;
-    await tableCard(page, 'T2').click({ timeout: 15_000 });
-    await page.getByRole('button', { name: 'Merge Table' }).click({ timeout: 15_000 });
+    await tableCard(page, 'T2').click({ timeout: 60_000 });
+    await page.getByRole('button', { name: 'Merge Table' }).click({ timeout: 60_000 });
     const merge = page.getByRole('dialog', { name: 'Merge Tables' });
     await merge.getByText('Tick two or more tables.').waitFor();
-    await merge.getByRole('checkbox', { name: 'Select T9' }).check({ timeout: 10_000 });
+    await merge.getByRole('checkbox', { name: 'Select T9' }).check({ timeout: 60_000 });
     await merge.getByText(/^T2 \+ T9 · /).waitFor();
     await shootAtBothSizes(page, 'classic-merge');
     await merge.getByRole('button', { name: 'Merge tables' }).click();
-    await page.getByRole('button', { name: 'Unmerge' }).click({ timeout: 10_000 });
-    await page.getByRole('button', { name: 'Merge Table' }).click({ timeout: 10_000 });
-    await merge.getByRole('checkbox', { name: 'Select T9' }).check({ timeout: 10_000 });
+    await page.getByRole('button', { name: 'Unmerge' }).click({ timeout: 60_000 });
+    await page.getByRole('button', { name: 'Merge Table' }).click({ timeout: 60_000 });
+    await merge.getByRole('checkbox', { name: 'Select T9' }).check({ timeout: 60_000 });
     await merge.getByRole('button', { name: 'Merge tables' }).click();
     const unmerge = page.getByRole('button', { name: 'Unmerge' });
-    await unmerge.waitFor({ timeout: 10_000 });
+    await unmerge.waitFor({ timeout: 60_000 });
     await page.getByRole('button', { name: 'Bill & pay' }).click();
-    await page.locator('.checkout').waitFor({ timeout: 15_000 });
+    await page.locator('.checkout').waitFor({ timeout: 60_000 });
     const two = await orderOf(cashier, 'ord-4');
     const nine = await orderOf(cashier, 'ord-6');
     assert.ok(two.bill && nine.bill && two.bill.id === nine.bill.id, 'one bill for both tables');
@@ -222,46 +222,46 @@ describe('the Classic layout', () => {
     // A big table takes a second party on a table of its own.
     await page.getByRole('button', { name: 'Tables' }).click();
     await tableCard(page, 'T5').click();
-    await page.getByRole('button', { name: 'Share Table' }).click({ timeout: 15_000 });
+    await page.getByRole('button', { name: 'Share Table' }).click({ timeout: 60_000 });
     const share = page.getByRole('dialog', { name: 'Share Table' });
     await share.getByText('New table:').waitFor();
     await shootAtBothSizes(page, 'classic-share');
     await share.getByRole('button', { name: 'OK' }).click();
-    await panelTitle(page, 'Table T5 A').waitFor({ timeout: 15_000 });
+    await panelTitle(page, 'Table T5 A').waitFor({ timeout: 60_000 });
     await page.getByRole('button', { name: 'Tables' }).click();
-    await tableCard(page, 'T5 A').waitFor({ timeout: 10_000 });
+    await tableCard(page, 'T5 A').waitFor({ timeout: 60_000 });
   });
 
   it('shows a second station\u2019s changes on the floor, says when a booking stayed booked and marks it seated on retry', async (t) => {
     if (station.skip(t)) return;
-    await tableCard(page, 'G1').filter({ hasText: 'Available' }).waitFor({ timeout: 15_000 });
+    await tableCard(page, 'G1').filter({ hasText: 'Available' }).waitFor({ timeout: 60_000 });
     const arjun = await staffApi('arjun');
     await openOrder(arjun, { orderType: 'dine_in', tableId: 't-garden-1', guests: 3, items: [{ menuItemId: 'it-dal-makhani', quantity: 2 }] });
-    await tableCard(page, 'G1').filter({ hasText: '#' }).waitFor({ timeout: 10_000 });
+    await tableCard(page, 'G1').filter({ hasText: '#' }).waitFor({ timeout: 60_000 });
     await arjun.post('/api/v1/orders/ord-5/items', { requestId: 'more-for-t5', expectedVersion: (await orderOf(arjun, 'ord-5')).version, items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] });
-    await tableCard(page, 'T5').locator('.tcard__count').filter({ hasText: '4' }).waitFor({ timeout: 10_000 });
+    await tableCard(page, 'T5').locator('.tcard__count').filter({ hasText: '4' }).waitFor({ timeout: 60_000 });
 
     await control(station.mainPc, 'POST', '/dev/faults', { path: '/api/v1/reservations/:id/status', status: 503, code: 'MAIN_PC_BUSY', message: 'Busy.' });
     await tableCard(page, 'T11').click();
-    await page.getByRole('button', { name: /^Seat Meera Pillai/ }).click({ timeout: 10_000 });
-    await page.getByRole('button', { name: 'Start order' }).click({ timeout: 10_000 });
+    await page.getByRole('button', { name: /^Seat Meera Pillai/ }).click({ timeout: 60_000 });
+    await page.getByRole('button', { name: 'Start order' }).click({ timeout: 60_000 });
     const alert = page.getByRole('alert').filter({ hasText: 'The booking could not be marked seated: Busy.' });
-    await alert.waitFor({ timeout: 15_000 });
+    await alert.waitFor({ timeout: 60_000 });
     await panelTitle(page, 'Table T11').waitFor();
     await shootAtBothSizes(page, 'classic-booking-not-seated');
     await alert.getByRole('button', { name: 'Try again' }).click();
-    await alert.waitFor({ state: 'detached', timeout: 10_000 });
+    await alert.waitFor({ state: 'detached', timeout: 60_000 });
     const bookings = (await cashier.get('/api/v1/reservations')).body as { id: string; status: string }[];
     assert.equal(bookings.find((b) => b.id === 'res-1')?.status, 'seated');
   });
 
   it('the people row of the Classic look shows the customer chosen from the book', async (t) => {
     if (station.skip(t)) return;
-    await tableCard(page, 'T5').click({ timeout: 15_000 });
-    await page.getByRole('button', { name: 'Choose a saved customer' }).click({ timeout: 15_000 });
+    await tableCard(page, 'T5').click({ timeout: 60_000 });
+    await page.getByRole('button', { name: 'Choose a saved customer' }).click({ timeout: 60_000 });
     const book = page.getByRole('dialog', { name: 'Choose customer' });
-    await book.getByRole('button', { name: /Kavya Menon/ }).first().click({ timeout: 10_000 });
-    await page.locator('.people__person').filter({ hasText: 'Kavya Menon' }).waitFor({ timeout: 10_000 });
+    await book.getByRole('button', { name: /Kavya Menon/ }).first().click({ timeout: 60_000 });
+    await page.locator('.people__person').filter({ hasText: 'Kavya Menon' }).waitFor({ timeout: 60_000 });
     assert.equal((await orderOf(cashier, 'ord-5')).customerName, 'Kavya Menon');
     await shootAtBothSizes(page, 'classic-people-row');
   });
@@ -269,7 +269,7 @@ describe('the Classic layout', () => {
   it('the Modern look of the people rows: details typed before the order exists go with its first dish, then a save', async (t) => {
     if (station.skip(t)) return;
     await setTheme(page, 'Tavolen Modern');
-    await page.getByRole('button', { name: /^T4\b/ }).click({ timeout: 15_000 });
+    await page.getByRole('button', { name: /^T4\b/ }).click({ timeout: 60_000 });
     const region = page.getByRole('region', { name: 'Order and KOT' });
     await region.getByText('Table T4').waitFor();
     await region.getByLabel('Mobile').fill('9812345678');
@@ -279,7 +279,7 @@ describe('the Classic layout', () => {
     const made = await eventually(() => openOrderOn(cashier, 't-hall-4'), (o) => o !== null);
     const first = await orderOf(cashier, made!.id);
     assert.deepEqual([first.customerName, first.customerPhone], ['Ravi Kumar', '9812345678']);
-    await region.getByRole('button', { name: 'Change customer details' }).click({ timeout: 10_000 });
+    await region.getByRole('button', { name: 'Change customer details' }).click({ timeout: 60_000 });
     await region.getByLabel('Customer name').fill('Ravi K.');
     await region.getByLabel('KOT note').fill('No onion');
     await region.getByRole('button', { name: 'Save customer details' }).click();

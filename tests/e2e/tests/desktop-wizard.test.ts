@@ -52,7 +52,7 @@ describe('the real desktop window pairs with the main PC through its wizard', ()
     const status = await until('the station paired', async () => {
       const view = await (await fetch(`${RELAY}/kesta/status`)).json();
       return view.paired ? view : null;
-    }, 20_000);
+    }, 60_000);
     assert.equal(status.fingerprint, mainPc!.fingerprint);
     assert.deepEqual(status.hosts, ['127.0.0.1']);
     assert.equal(status.name, 'TILL-SMOKE');
@@ -61,7 +61,7 @@ describe('the real desktop window pairs with the main PC through its wizard', ()
 
     // The owner is preselected and the PIN field has the focus; 4 digits sign in.
     x('type', '--delay', '60', '1234');
-    await until('the main PC holds a session', async () => ((await control(mainPc!, 'GET', '/dev/state')).sessions === 1 ? true : null), 10_000);
+    await until('the main PC holds a session', async () => ((await control(mainPc!, 'GET', '/dev/state')).sessions === 1 ? true : null), 60_000);
     await sleep(1000);
     shot('signed-in');
   });

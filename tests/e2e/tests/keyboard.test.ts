@@ -44,11 +44,11 @@ describe('on-screen keyboard', () => {
     if (station.skip(t)) return;
     const { page, failures } = await open({ width: 1366, height: 768, touch: true }, `${PAGE_ORIGIN}/`);
     const pin = page.getByLabel('PIN', { exact: true });
-    await pin.waitFor({ timeout: 15_000 });
+    await pin.waitFor({ timeout: 60_000 });
     // Where the user once dropped the launcher: kept on the sign-in page.
     await page.evaluate(() => localStorage.setItem('tavolen.keyboard.icon', JSON.stringify({ x: 600, y: 300 })));
     await page.reload();
-    await pin.waitFor({ timeout: 15_000 });
+    await pin.waitFor({ timeout: 60_000 });
     const dropped = await rect(launcherOf(page));
     assert.deepEqual([dropped.left, dropped.top], [600, 300]);
     assert.equal(await launcherOf(page).getAttribute('aria-pressed'), 'false');
@@ -73,7 +73,7 @@ describe('on-screen keyboard', () => {
     }
     await page.setViewportSize({ width: 1366, height: 768 });
     await tapKeys(panel, '4');
-    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 10_000 });
+    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 60_000 });
     // The sign-in page and its field are gone: the keyboard closes by itself.
     await panel.waitFor({ state: 'detached', timeout: 2_000 });
 
@@ -160,7 +160,7 @@ describe('on-screen keyboard', () => {
       `${PAGE_ORIGIN}/e2e-harness.html?screen=order&signin=anita:anita-pass&keyboard=1&order=${encodeURIComponent(order.id)}`,
     );
     const search = page.getByLabel('Search menu');
-    await search.waitFor({ timeout: 15_000 });
+    await search.waitFor({ timeout: 60_000 });
     await launcherOf(page).click();
     await search.click();
     const panel = panelOf(page);

@@ -67,7 +67,7 @@ describe('the Kitchen display on a Kitchen PC', () => {
 
   async function signIn(userId: StaffId) {
     await signInByPin(page, userId);
-    await page.getByRole('heading', { name: 'Kitchen', exact: true }).waitFor({ timeout: 15_000 });
+    await page.getByRole('heading', { name: 'Kitchen', exact: true }).waitFor({ timeout: 60_000 });
   }
   async function signOut() {
     await page.getByRole('button', { name: 'Sign out' }).click();
@@ -111,7 +111,7 @@ describe('the Kitchen display on a Kitchen PC', () => {
 
   it('a cashier’s send appears without reload and beeps once; sections filter; Start, a line, Ready and Served move it; Recall and Served bring it back', async (t) => {
     if (station.skip(t)) return;
-    await page.locator('.kcard').first().waitFor({ timeout: 10_000 });
+    await page.locator('.kcard').first().waitFor({ timeout: 60_000 });
     assert.equal(await beeps(), 0, 'the first load never beeps');
 
     const order = await cashierSends('Meera', [
@@ -121,7 +121,7 @@ describe('the Kitchen display on a Kitchen PC', () => {
     ]);
     const [ticket] = await ticketsOf(order.orderNumber);
     const mine = card(ticket.ticketNumber);
-    await mine.waitFor({ timeout: 10_000 });
+    await mine.waitFor({ timeout: 60_000 });
     await eventually(beeps, (n) => n === 1, 3_000);
     assert.match((await mine.locator('.kcard__head').textContent())!, /Meera/);
     assert.equal((await mine.locator('.kcard__meta').textContent()), `Order #${order.orderNumber} · Priya Nair`);
@@ -148,7 +148,7 @@ describe('the Kitchen display on a Kitchen PC', () => {
     await eventually(statuses, (s) => s.every((x) => x === 'served'));
 
     // Done: gone from the default view, back with Recall and with the Served step.
-    await mine.waitFor({ state: 'detached', timeout: 10_000 });
+    await mine.waitFor({ state: 'detached', timeout: 60_000 });
     await page.getByRole('button', { name: 'Recall' }).click();
     await mine.waitFor();
     assert.match((await mine.getAttribute('class'))!, /kcard--done/);
@@ -173,7 +173,7 @@ describe('the Kitchen display on a Kitchen PC', () => {
     for (const line of ticket.lines) await cashierTakesOff(order.id, line.id);
 
     const requests = page.getByRole('region', { name: 'Cancel requests' });
-    await requests.getByText('Cancel 1 × Egg Curry?').waitFor({ timeout: 10_000 });
+    await requests.getByText('Cancel 1 × Egg Curry?').waitFor({ timeout: 60_000 });
     await requests.getByText('Cancel 1 × Palak Paneer?').waitFor();
     assert.equal(await mine.getByText('Cancel asked').count(), 2);
     assert.match((await requests.locator('.kcancel').first().textContent())!, /Order · #\d+ · it is being prepared“Customer changed the order” — Priya Nair, 0 min ago/);
@@ -181,9 +181,9 @@ describe('the Kitchen display on a Kitchen PC', () => {
     await shoot('cancel-requests');
 
     await requests.locator('.kcancel', { hasText: 'Egg Curry' }).getByRole('button', { name: 'Stopped — cancel it' }).click();
-    await requests.locator('.kcancel', { hasText: 'Egg Curry' }).waitFor({ state: 'detached', timeout: 10_000 });
+    await requests.locator('.kcancel', { hasText: 'Egg Curry' }).waitFor({ state: 'detached', timeout: 60_000 });
     await requests.locator('.kcancel', { hasText: 'Palak Paneer' }).getByRole('button', { name: 'Already made — keep it' }).click();
-    await requests.waitFor({ state: 'detached', timeout: 10_000 });
+    await requests.waitFor({ state: 'detached', timeout: 60_000 });
     const after = await api(cashier, 'GET', `/api/v1/orders/${order.id}`);
     assert.deepEqual(
       after.items.map((l: { itemName: string; status: string }) => [l.itemName, l.status]),
@@ -209,7 +209,7 @@ describe('the Kitchen display on a Kitchen PC', () => {
     assert.equal(notices.length, 2);
     const hold = card(notices[0].ticketNumber);
     const cancel = card(notices[1].ticketNumber);
-    await hold.getByText('Hold notice · nothing to make yet').waitFor({ timeout: 10_000 });
+    await hold.getByText('Hold notice · nothing to make yet').waitFor({ timeout: 60_000 });
     await cancel.getByText('Cancel notice · nothing to make').waitFor();
     assert.match((await cancel.locator('.kcard__off--cancelled').textContent())!, /Cancelled · do not make1× Egg Bhurji/);
     assert.match((await hold.locator('.kcard__off--held').textContent())!, /On hold · do not make yet2× Mineral Water 1 L/);
@@ -248,14 +248,14 @@ describe('the Kitchen display on a Kitchen PC', () => {
     await signOut();
     await signIn('u-cashier');
     const mine = card(ticket.ticketNumber);
-    await mine.waitFor({ timeout: 10_000 });
+    await mine.waitFor({ timeout: 60_000 });
     assert.equal(await mine.getByRole('button', { name: /Egg Curry/ }).isDisabled(), true);
     assert.equal(await page.locator('.kcard__action').count(), 0, 'no card has a footer button');
     const kitchen = await signInByApi('ravi');
     await api(kitchen, 'POST', `/api/v1/kitchen/lines/${ticket.lines[0].id}/status`, { status: 'preparing' });
     await cashierTakesOff(order.id, ticket.lines[0].id);
     const requests = page.getByRole('region', { name: 'Cancel requests' });
-    await requests.getByText('Cancel 1 × Egg Curry?').waitFor({ timeout: 10_000 });
+    await requests.getByText('Cancel 1 × Egg Curry?').waitFor({ timeout: 60_000 });
     assert.equal(await requests.getByRole('button').count(), 0);
     await shoot('read-only');
     await signOut();

@@ -45,7 +45,7 @@ describe('after a lost answer', () => {
   async function harness(query: Record<string, string>, user = 'priya'): Promise<Page> {
     const page = await station.newPage();
     pages.push(page);
-    page.setDefaultTimeout(15_000);
+    page.setDefaultTimeout(60_000);
     await openHarness(page, { signin: `${user}:${user}-pass`, ...query });
     return page;
   }
@@ -53,7 +53,7 @@ describe('after a lost answer', () => {
   async function cashierControl(userId: StaffId, look: 'classic' | 'modern' = 'classic'): Promise<Page> {
     const page = await station.newPage();
     pages.push(page);
-    page.setDefaultTimeout(15_000);
+    page.setDefaultTimeout(60_000);
     await openCashierControl(page, userId, look);
     return page;
   }

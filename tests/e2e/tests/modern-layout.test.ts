@@ -14,11 +14,11 @@ import { pairedStation, signIn as signInByPin, type StaffId } from '../lib/stati
 
 async function signIn(page: Page, userId: StaffId) {
   await signInByPin(page, userId);
-  await page.getByRole('navigation', { name: 'Cashier navigation' }).waitFor({ timeout: 15_000 });
+  await page.getByRole('navigation', { name: 'Cashier navigation' }).waitFor({ timeout: 60_000 });
 }
 async function signOut(page: Page) {
   await page.getByRole('button', { name: 'Sign out', exact: true }).click();
-  await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 10_000 });
+  await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 60_000 });
 }
 const nav = (page: Page, name: string) => page.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name, exact: true });
 const panel = (page: Page) => page.getByRole('region', { name: 'Order and KOT' });
@@ -30,7 +30,7 @@ describe('Modern layout and shifts', () => {
   before(async () => {
     if (station.pending) return;
     page = await station.newPage();
-    page.setDefaultTimeout(10_000);
+    page.setDefaultTimeout(60_000);
     await page.goto(`${PAGE_ORIGIN}/`);
     // Everyone here works in the Modern theme.
     await page.evaluate(() => {
@@ -165,7 +165,7 @@ describe('Modern layout and shifts', () => {
     const lostAnswer = page.waitForResponse((r) => r.request().method() === 'POST' && r.url().endsWith('/api/v1/orders'), { timeout: 30_000 });
     await quickBill();
     assert.equal((await lostAnswer).status(), 502);
-    await page.locator('.modern__toast--error').waitFor({ timeout: 20_000 });
+    await page.locator('.modern__toast--error').waitFor({ timeout: 60_000 });
     await control(station.mainPc, 'DELETE', '/dev/faults');
     await quickBill();
     await takeawayTitle.waitFor();
@@ -212,7 +212,7 @@ describe('Modern layout and shifts', () => {
     await page.waitForTimeout(500);
     await shootAtBothSizes(page, 'modern-qr-orders');
     await nav(page, 'Reports').click();
-    await page.getByRole('region', { name: 'Sales summary' }).getByRole('group', { name: 'Bills' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('region', { name: 'Sales summary' }).getByRole('group', { name: 'Bills' }).waitFor({ timeout: 60_000 });
     await shootAtBothSizes(page, 'modern-reports');
 
     // A waiter's bill request, taken from the bar: its order on the Menu page with the checkout open.
@@ -222,7 +222,7 @@ describe('Modern layout and shifts', () => {
     await shootAtBothSizes(page, 'modern-bill-requests');
     await requests.getByRole('button', { name: 'OPEN & GENERATE BILL' }).click();
     const checkout = page.getByRole('dialog', { name: /^Bill / });
-    await checkout.waitFor({ timeout: 20_000 });
+    await checkout.waitFor({ timeout: 60_000 });
     await panel(page).getByText('Table G3').waitFor();
     await shootAtBothSizes(page, 'modern-bill-request-checkout');
     await page.keyboard.press('Escape');

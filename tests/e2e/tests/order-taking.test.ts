@@ -38,7 +38,7 @@ describe('taking an order', () => {
   async function screen(orderId: string, { user = 'priya', live = true, size = SIZES[0] } = {}) {
     const page = await station.newPage({ viewport: { width: size[0], height: size[1] } });
     await openHarness(page, { screen: 'order', order: orderId, signin: `${user}:${user}-pass`, ...(live ? {} : { live: '0' }) });
-    await page.getByRole('searchbox', { name: 'Search menu' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('searchbox', { name: 'Search menu' }).waitFor({ timeout: 60_000 });
     await page.locator('.order-card__number').waitFor();
     return page;
   }
@@ -243,7 +243,7 @@ describe('taking an order', () => {
     });
     assert.equal(second.status, 200, JSON.stringify(second.body));
     const message = panel(page).getByRole('alert');
-    await message.waitFor({ timeout: 10_000 });
+    await message.waitFor({ timeout: 60_000 });
     assert.match((await message.textContent()) ?? '', /.+/);
     await dish(page, 'Masala Chai').waitFor();
     assert.equal(await dish(page, 'Butter Naan').locator('.dish-row__qty span').textContent(), '1', 'the stale "+" took no effect');
@@ -264,7 +264,7 @@ describe('taking an order', () => {
     await panel(page).getByRole('button', { name: 'Change Garlic Naan', exact: true }).click();
     const change = dialog(page, 'Change Garlic Naan');
     await change.getByRole('button', { name: 'Send Now' }).click();
-    await change.getByRole('alert').waitFor({ timeout: 20_000 });
+    await change.getByRole('alert').waitFor({ timeout: 60_000 });
     assert.equal(await stateOf(page, 'Garlic Naan').textContent(), 'Not sent 1', 'the screen never heard of the send');
     await control(station.mainPc, 'DELETE', '/dev/faults');
     await change.getByRole('button', { name: 'Send Now' }).click();

@@ -65,7 +65,7 @@ describe('outside orders at the till', () => {
     await page.clock.install({ time: new Date(START) });
     page.on('dialog', (d) => void d.accept());
     await openHarness(page, { screen: 'outside', signin: 'anita:anita-pass', tab: 'dine_in' });
-    await tab(/^QR Orders \(1\)$/).waitFor({ timeout: 15_000 });
+    await tab(/^QR Orders \(1\)$/).waitFor({ timeout: 60_000 });
   });
   afterEach(async (t) => {
     if (page && !page.isClosed() && t.name) await screenshot(page, `outside-last-${t.name.slice(0, 30).replace(/\W+/g, '-')}`).catch(() => undefined);
@@ -301,12 +301,12 @@ describe('outside orders at the till', () => {
       return { socketsOpen: s0, socketsOpenedInMinute: sockets.length - s0, requestsPerMinute: minute.length, byPath };
     }
     const pieces = await measure(`${PAGE_ORIGIN}/e2e-harness.html?${new URLSearchParams({ screen: 'outside', signin: 'priya:priya-pass', tab: 'dine_in' })}`, (p) =>
-      p.getByRole('tab', { name: /^Dine-in/ }).waitFor({ timeout: 15_000 }),
+      p.getByRole('tab', { name: /^Dine-in/ }).waitFor({ timeout: 60_000 }),
     );
     const classic = await measure(`${PAGE_ORIGIN}/`, async (p) => {
       await signIn(p, 'u-cashier');
-      await p.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 15_000 });
-      await p.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /Dine-in/ }).waitFor({ timeout: 15_000 });
+      await p.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 60_000 });
+      await p.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /Dine-in/ }).waitFor({ timeout: 60_000 });
     });
     console.log(`# at rest, one minute: ${JSON.stringify({ pieces, classic })}`);
     // Every poll runs at most every 15 s, four a minute per source; the shop and QR statuses are polled by
@@ -319,8 +319,8 @@ describe('outside orders at the till', () => {
     if (station.skip(t)) return;
     const p = await station.newPage();
     await openCashierControl(p, 'u-cashier', 'classic');
-    await p.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /^Delivery/ }).click({ timeout: 15_000 });
-    await p.getByRole('region', { name: 'Swiggy and Zomato orders' }).waitFor({ timeout: 15_000 });
+    await p.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /^Delivery/ }).click({ timeout: 60_000 });
+    await p.getByRole('region', { name: 'Swiggy and Zomato orders' }).waitFor({ timeout: 60_000 });
     // The quiet panel keeps to its share of the height: the boxes below stay reachable at 1366×768.
     for (const [width, height] of SIZES) {
       await p.setViewportSize({ width, height });
@@ -328,9 +328,9 @@ describe('outside orders at the till', () => {
       await screenshot(p, `outside-classic-delivery-tab-${width}x${height}`);
     }
     await p.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
-    await p.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: /#1012/ }).click({ timeout: 15_000 });
+    await p.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: /#1012/ }).click({ timeout: 60_000 });
     const bar = p.locator('.delivery-bar');
-    await bar.getByText('Delivery charge').waitFor({ timeout: 15_000 });
+    await bar.getByText('Delivery charge').waitFor({ timeout: 60_000 });
     assert.equal(await bar.getByRole('button', { name: 'Change charge' }).count(), 1);
     for (const [width, height] of SIZES) {
       await p.setViewportSize({ width, height });

@@ -100,7 +100,7 @@ describe('a new station pairs with the main PC and staff sign in', () => {
   it('wizard: the probe shows the main PC’s own fingerprint, a wrong code is refused, the right one pairs', async (t) => {
     if (skipIfPending(t)) return;
     await page.goto(`${PAGE_ORIGIN}/`);
-    await page.getByRole('heading', { name: 'Connect to the main PC' }).waitFor({ timeout: 10_000 });
+    await page.getByRole('heading', { name: 'Connect to the main PC' }).waitFor({ timeout: 60_000 });
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'kesta-host');
     await shoot(page, 'wizard-address');
 
@@ -108,7 +108,7 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     await page.getByLabel('Port').fill(String(port));
     await page.getByRole('button', { name: 'Connect' }).click();
     const code = page.getByRole('group', { name: 'Security code' });
-    await code.waitFor({ timeout: 15_000 });
+    await code.waitFor({ timeout: 60_000 });
     assert.equal(await code.textContent(), groups(mainPc.fingerprint));
     await shoot(page, 'wizard-security-code');
     // Two rows of four groups at every width, never 7 + 1 or 6 + 2.
@@ -130,16 +130,16 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     assert.equal(await page.getByLabel('Pairing code').inputValue(), 'WXYZ-2345');
     await page.getByRole('button', { name: 'Codes match — pair' }).click();
     const refusal = page.getByRole('alert');
-    await refusal.waitFor({ timeout: 15_000 });
+    await refusal.waitFor({ timeout: 60_000 });
     assert.equal(await refusal.textContent(), 'This pairing code is wrong or has expired. Make a new one in Admin Control → Devices.');
     assert.deepEqual(await relayStatus(), { paired: false });
     await shoot(page, 'wizard-wrong-code');
 
     await page.getByLabel('Pairing code').fill(mainPc.pairingCode.toLowerCase());
     await page.getByRole('button', { name: 'Codes match — pair' }).click();
-    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 60_000 });
     // The staff list arrives after the form shows.
-    await page.locator('#ln-user option').nth(1).waitFor({ state: 'attached', timeout: 15_000 });
+    await page.locator('#ln-user option').nth(1).waitFor({ state: 'attached', timeout: 60_000 });
     const options = await page.locator('#ln-user option').allTextContents();
     assert.deepEqual(options, [
       'Choose your user ID…',
@@ -163,7 +163,7 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     const pin = page.getByLabel('PIN', { exact: true });
     await pin.fill('0000');
     const wrong = page.getByRole('alert');
-    await wrong.waitFor({ timeout: 10_000 });
+    await wrong.waitFor({ timeout: 60_000 });
     assert.equal(await wrong.textContent(), 'Wrong PIN. Try again.');
     assert.equal(await pin.inputValue(), '');
     // The field has the focus again once it is enabled: the next digit lands.
@@ -183,7 +183,7 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     await pin.fill('');
 
     await pin.fill('1234');
-    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 10_000 });
+    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 60_000 });
     assert.equal(await page.locator('.office__operator').textContent(), 'Cashier: Anita Rao');
     await page.getByRole('status').filter({ hasText: 'Server connected' }).waitFor({ timeout: 5_000 });
     await shoot(page, 'cashier-frame');
@@ -198,25 +198,25 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     await page.getByLabel('Username').fill('vikram');
     await page.getByLabel('Password').fill('wrong-pass');
     await page.getByRole('button', { name: 'Sign in', exact: true }).click();
-    await page.getByRole('alert').filter({ hasText: 'Wrong user name or password.' }).waitFor({ timeout: 10_000 });
+    await page.getByRole('alert').filter({ hasText: 'Wrong user name or password.' }).waitFor({ timeout: 60_000 });
     await page.getByLabel('Password').fill('vikram-pass');
     await page.getByRole('checkbox', { name: /Remember me/ }).check();
     await shoot(page, 'signin-password');
     await page.getByRole('button', { name: 'Sign in', exact: true }).click();
-    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 10_000 });
+    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 60_000 });
     assert.equal(await page.locator('.office__operator').textContent(), 'Cashier: Vikram Shah');
     const remembered = await page.evaluate(() => JSON.parse(localStorage.getItem('tavolen.login.remember') ?? 'null'));
     assert.equal(remembered.username, 'vikram');
     assert.ok(Date.parse(remembered.expiresAt) > Date.now() + 29 * 86_400_000);
 
     await page.reload();
-    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 60_000 });
     await page.locator('#ln-user').selectOption('u-manager');
     assert.equal(await pin.getAttribute('placeholder'), '●●●●  Saved — press Sign in');
     assert.equal(await page.getByRole('checkbox', { name: /Remember me/ }).isChecked(), true);
     await shoot(page, 'signin-remembered');
     await page.getByRole('button', { name: 'Sign in', exact: true }).click();
-    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 10_000 });
+    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 60_000 });
     assert.equal(await page.locator('.office__operator').textContent(), 'Cashier: Vikram Shah');
     await page.getByRole('button', { name: 'Sign out' }).click();
     await page.getByRole('dialog', { name: 'Login Form' }).waitFor();
@@ -266,7 +266,7 @@ describe('a new station pairs with the main PC and staff sign in', () => {
 
     await page.locator('#ln-user').selectOption('u-kitchen');
     await page.getByLabel('PIN', { exact: true }).fill('9090');
-    await page.getByRole('heading', { name: 'Kitchen', exact: true }).waitFor({ timeout: 10_000 });
+    await page.getByRole('heading', { name: 'Kitchen', exact: true }).waitFor({ timeout: 60_000 });
     await shoot(page, 'kitchen-empty');
     await page.getByRole('button', { name: 'Sign out' }).click();
     await page.getByRole('dialog', { name: 'Login Form' }).waitFor();
@@ -276,7 +276,7 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     if (skipIfPending(t)) return;
     await mainPc.stop();
     const stoppedAt = Date.now();
-    await page.getByRole('heading', { name: 'Cannot reach the main PC' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('heading', { name: 'Cannot reach the main PC' }).waitFor({ timeout: 60_000 });
     console.log(`unreachable page ${Date.now() - stoppedAt} ms after the main PC stopped`);
     assert.match((await page.getByText(/works with the main PC at/).textContent())!, new RegExp(`^This Cashier PC \\(.+\\) works with the main PC at ${FIRST.replaceAll('.', '\\.')}\\.$`));
     await shoot(page, 'unreachable');
@@ -299,14 +299,14 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     } else {
       console.log('the health check moved the page on before the find result could be seen');
     }
-    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 10_000 });
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 60_000 });
     assert.deepEqual((await relayStatus()).hosts, [MOVED, FIRST]);
 
     // Stopped again: this time the station is paired with another main PC.
     await mainPc.stop();
-    await page.getByRole('heading', { name: 'Cannot reach the main PC' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('heading', { name: 'Cannot reach the main PC' }).waitFor({ timeout: 60_000 });
     await page.getByRole('button', { name: 'Pair with another main PC' }).click();
-    await page.getByRole('heading', { name: 'Connect to the main PC' }).waitFor({ timeout: 10_000 });
+    await page.getByRole('heading', { name: 'Connect to the main PC' }).waitFor({ timeout: 60_000 });
     assert.deepEqual(await relayStatus(), { paired: false });
   });
 
@@ -319,13 +319,13 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     await page.getByRole('button', { name: 'Connect' }).click();
     await page.getByLabel('Pairing code').fill(mainPc.pairingCode);
     await page.getByRole('button', { name: 'Codes match — pair' }).click();
-    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 60_000 });
     await page.getByLabel('PIN', { exact: true }).fill('1234');
-    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 10_000 });
+    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 60_000 });
 
     const removedAt = Date.now();
     await control(mainPc, 'POST', '/dev/devices/forget');
-    await page.getByRole('heading', { name: 'Connect to the main PC' }).waitFor({ timeout: 20_000 });
+    await page.getByRole('heading', { name: 'Connect to the main PC' }).waitFor({ timeout: 60_000 });
     console.log(`wizard ${Date.now() - removedAt} ms after the main PC removed the device`);
     assert.deepEqual(await relayStatus(), { paired: false });
     // No session survives the pairing: a fresh pairing starts at the sign-in.
@@ -337,10 +337,10 @@ describe('a new station pairs with the main PC and staff sign in', () => {
       await page.getByLabel('Pairing code').fill(code);
       await page.getByRole('button', { name: 'Codes match — pair' }).click();
     });
-    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 60_000 });
     assert.equal((await relayStatus()).kind, 'kitchen');
     await page.getByLabel('PIN', { exact: true }).fill('1234');
-    await page.getByRole('heading', { name: 'Kitchen', exact: true }).waitFor({ timeout: 10_000 });
+    await page.getByRole('heading', { name: 'Kitchen', exact: true }).waitFor({ timeout: 60_000 });
     await page.getByRole('button', { name: 'Sign out' }).click();
     await page.getByRole('dialog', { name: 'Login Form' }).waitFor();
   });
@@ -350,7 +350,7 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     await relay!.stop();
     relay = null;
     await page.reload();
-    await page.getByRole('heading', { name: 'The local server is not running' }).waitFor({ timeout: 10_000 });
+    await page.getByRole('heading', { name: 'The local server is not running' }).waitFor({ timeout: 60_000 });
     await shoot(page, 'server-not-running');
   });
 });

@@ -106,7 +106,7 @@ describe('printing', () => {
   }
   const billsScreen = async (look = 'classic') => {
     const page = await open({ screen: 'bills', look });
-    await page.locator(look === 'classic' ? '.bills-panel__count' : '.bills-page__count').filter({ hasText: /\d+ bills?/ }).waitFor({ timeout: 15_000 });
+    await page.locator(look === 'classic' ? '.bills-panel__count' : '.bills-page__count').filter({ hasText: /\d+ bills?/ }).waitFor({ timeout: 60_000 });
     await page.locator('.bills-table__row').first().waitFor();
     return page;
   };

@@ -56,8 +56,8 @@ describe('POS Report and customer display', () => {
     const card = (name: string) => dialog.getByRole('group', { name }).locator('.report-card__value');
     const summary = dialog.getByRole('region', { name: 'Sales summary' });
     const deliveryPart = dialog.getByRole('region', { name: 'Delivery report' });
-    await summary.getByText('2026-12-01 to 2026-12-14 · all staff').waitFor({ timeout: 15_000 });
-    await card('Delivery orders').waitFor({ timeout: 10_000 });
+    await summary.getByText('2026-12-01 to 2026-12-14 · all staff').waitFor({ timeout: 60_000 });
+    await card('Delivery orders').waitFor({ timeout: 60_000 });
     assert.equal(await card('Bills').textContent(), '29');
     assert.equal(await dialog.getByRole('tab', { name: 'Daily sales' }).getAttribute('aria-selected'), 'true');
     assert.equal(await summary.getByRole('region', { name: 'Daily sales' }).getByRole('row').count(), 1 + 7 + 1, 'header, seven days, totals');
@@ -79,7 +79,7 @@ describe('POS Report and customer display', () => {
     await dialog.getByRole('combobox', { name: 'Waiter' }).selectOption({ label: 'Arjun Das · Waiter' });
     await dialog.getByText('The reports below show only orders taken by Arjun Das.').waitFor();
     await dialog.getByRole('button', { name: 'View Report Overall', exact: true }).click();
-    await dialog.getByRole('heading', { name: 'Overall', exact: true }).waitFor({ timeout: 10_000 });
+    await dialog.getByRole('heading', { name: 'Overall', exact: true }).waitFor({ timeout: 60_000 });
     await dialog.getByText('2026-12-01 to 2026-12-14 · Arjun Das').waitFor();
     const table = dialog.getByRole('table', { name: 'Overall' });
     const waiters = await table.locator('tbody tr td:nth-child(6)').allTextContents();
@@ -131,7 +131,7 @@ describe('POS Report and customer display', () => {
 
     // The month button: the whole month, day by day.
     await dialog.getByRole('button', { name: 'View Report', exact: true }).click();
-    await dialog.getByRole('heading', { name: 'Overall 1' }).waitFor({ timeout: 10_000 });
+    await dialog.getByRole('heading', { name: 'Overall 1' }).waitFor({ timeout: 60_000 });
     await dialog.locator('.report-view__heading').getByText('2026-12-01 to 2026-12-31').waitFor();
     await dialog.getByRole('button', { name: 'All reports' }).click();
     assert.equal(await dialog.getByLabel('To', { exact: true }).inputValue(), '2026-12-31');
@@ -150,7 +150,7 @@ describe('POS Report and customer display', () => {
     if (station.skip(t)) return;
     const display = await context.newPage();
     await display.goto(`${PAGE_ORIGIN}/#customer-display`);
-    await display.getByRole('heading', { name: 'Welcome' }).waitFor({ timeout: 15_000 });
+    await display.getByRole('heading', { name: 'Welcome' }).waitFor({ timeout: 60_000 });
     await display.getByText('Thank you for dining with us.').waitFor();
     assert.equal(await display.title(), 'Customer display');
     await shootAtBothSizes(display, 'customer-display-idle');
@@ -159,19 +159,19 @@ describe('POS Report and customer display', () => {
     const till = await context.newPage();
     await till.clock.install({ time: new Date(NOW) });
     await openHarness(till, { screen: 'order', order: 'ord-7', signin: 'priya:priya-pass', look: 'classic' });
-    await till.getByRole('button', { name: /^Take payment/ }).click({ timeout: 15_000 });
+    await till.getByRole('button', { name: /^Take payment/ }).click({ timeout: 60_000 });
     const checkout = till.locator('.dialog.checkout');
     await checkout.getByRole('radio', { name: 'UPI', exact: true }).click();
     await checkout.getByRole('radio', { name: 'Own UPI QR' }).click();
     await checkout.getByRole('button', { name: 'Show UPI QR' }).click();
-    await checkout.getByRole('region', { name: 'UPI QR' }).getByRole('img', { name: 'UPI QR code' }).waitFor({ timeout: 10_000 });
+    await checkout.getByRole('region', { name: 'UPI QR' }).getByRole('img', { name: 'UPI QR code' }).waitFor({ timeout: 60_000 });
     const cashier = await tokenOf('priya');
     const bill = (await relayApi('GET', '/api/v1/orders/ord-7', undefined, cashier)).body.bill;
     const qr = (await relayApi('GET', `/api/v1/bills/${bill.id}/upi`, undefined, cashier)).body;
     assert.equal(qr.status, 'waiting');
 
     const qrImage = display.getByRole('img', { name: 'UPI QR code' });
-    await qrImage.waitFor({ timeout: 10_000 });
+    await qrImage.waitFor({ timeout: 60_000 });
     assert.match((await qrImage.getAttribute('src'))!, /^data:image\/svg\+xml/);
     assert.ok(await display.getByText(rupees(qr.amountMinor)).isVisible());
     assert.ok(await display.getByText(`Bill ${qr.invoiceNumber} · T7`).isVisible());
@@ -184,9 +184,9 @@ describe('POS Report and customer display', () => {
     await screenshot(display, 'customer-display-claimed-1366x768');
 
     // The checkout hears the claim and the cashier verifies it there.
-    await checkout.getByText('Customer says paid — check the bank / UPI app').waitFor({ timeout: 10_000 });
+    await checkout.getByText('Customer says paid — check the bank / UPI app').waitFor({ timeout: 60_000 });
     await checkout.getByRole('button', { name: 'Verify payment' }).click();
-    await checkout.getByRole('heading', { name: 'Payment complete' }).waitFor({ timeout: 10_000 });
+    await checkout.getByRole('heading', { name: 'Payment complete' }).waitFor({ timeout: 60_000 });
     await till.close();
     await display.getByRole('heading', { name: 'Payment received' }).waitFor({ timeout: 6_000 });
     await display.getByText(`Saffron Table · Bill ${qr.invoiceNumber}`).waitFor();
@@ -199,7 +199,7 @@ describe('POS Report and customer display', () => {
       route.fulfill({ status: 200, contentType: 'application/json', headers: { 'Access-Control-Allow-Origin': PAGE_ORIGIN }, body: JSON.stringify({ ...qr, status: 'waiting', qrSvg: markup }) }),
     );
     await hostile.goto(`${PAGE_ORIGIN}/#customer-display`);
-    await hostile.getByRole('img', { name: 'UPI QR code' }).waitFor({ timeout: 10_000 });
+    await hostile.getByRole('img', { name: 'UPI QR code' }).waitFor({ timeout: 60_000 });
     await hostile.waitForTimeout(2500);
     assert.deepEqual(await hostile.evaluate(() => [(window as { __qrRan?: number }).__qrRan ?? null, document.querySelectorAll('svg[onload], #root script').length]), [null, 0]);
     await hostile.close();
@@ -207,7 +207,7 @@ describe('POS Report and customer display', () => {
     // Only the exact fragment shows the display.
     await display.goto('about:blank');
     await display.goto(`${PAGE_ORIGIN}/#customer-display-2`);
-    await display.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 15_000 });
+    await display.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 60_000 });
     assert.equal(await display.getByRole('heading', { name: 'Welcome' }).count(), 0);
     await display.close();
   });
@@ -235,12 +235,12 @@ describe('POS Report and customer display', () => {
     const measure = await newContext(station.browser, { viewport: { width: geometry.WIDTH, height: geometry.HEIGHT }, screen: { width: 1920, height: 1080 } });
     const probe = await measure.newPage();
     await openCashierControl(probe, 'u-owner', 'classic');
-    await probe.getByRole('switch', { name: 'Send veg dishes to Veg kitchen' }).waitFor({ timeout: 10_000 });
+    await probe.getByRole('switch', { name: 'Send veg dishes to Veg kitchen' }).waitFor({ timeout: 60_000 });
     const reportButton = (await probe.getByRole('button', { name: 'POS Report' }).boundingBox())!;
     await probe.getByRole('button', { name: 'POS Report' }).click();
     const probeDialog = probe.getByRole('dialog', { name: 'POS Report' });
     const summaryExport = probeDialog.getByRole('region', { name: 'Sales summary' }).getByRole('button', { name: 'Export CSV' });
-    await summaryExport.and(probe.locator(':enabled')).waitFor({ timeout: 15_000 });
+    await summaryExport.and(probe.locator(':enabled')).waitFor({ timeout: 60_000 });
     const exportButton = (await summaryExport.boundingBox())!;
     await measure.close();
     const click = (box: { x: number; y: number; width: number; height: number }) => {

@@ -36,7 +36,7 @@ describe('tables, new orders and the Orders page', () => {
   }
   async function show(query: Record<string, string> = {}) {
     await openHarness(page, { screen: 'tables', signin: 'priya:priya-pass', ...query });
-    await page.locator('.tcard').first().waitFor({ timeout: 15_000 });
+    await page.locator('.tcard').first().waitFor({ timeout: 60_000 });
   }
   async function shoot(name: string, settle = async () => undefined) {
     for (const [width, height] of SIZES) {
@@ -196,7 +196,7 @@ describe('tables, new orders and the Orders page', () => {
     const box = dialog('New takeaway order · P2');
     await box.getByLabel('Customer name').fill('Asha');
     await box.getByRole('button', { name: 'Start order' }).click();
-    assert.match((await box.getByRole('alert').textContent({ timeout: 10_000 }))!, /^Cannot reach the main PC/);
+    assert.match((await box.getByRole('alert').textContent({ timeout: 60_000 }))!, /^Cannot reach the main PC/);
     assert.equal((await openOrders()).filter((o) => o.tableId === 't-pickup-2').length, 1, 'made, though the answer was lost');
     await control(station.mainPc, 'DELETE', '/dev/faults');
     // A second press within 700 ms would count as a double click.

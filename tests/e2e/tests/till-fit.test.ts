@@ -56,7 +56,7 @@ describe('the till at 1366×768', () => {
     await station.reset({ seed: 'large' });
     const classic = await station.newPage();
     await openCashierControl(classic, 'u-cashier', 'classic');
-    await tableCard(classic, 'A1').waitFor({ timeout: 15_000 });
+    await tableCard(classic, 'A1').waitFor({ timeout: 60_000 });
 
     // The floor strip keeps its tiles: at least 154 px wide, the icon above a readable name.
     const floors = classic.getByRole('group', { name: 'Floors' }).getByRole('button');
@@ -96,7 +96,7 @@ describe('the till at 1366×768', () => {
     for (const [width, height] of SCREEN_SIZES) {
       await modern.setViewportSize({ width, height });
       await nav(modern, 'Home').click();
-      await modern.getByRole('button', { name: /^A1\b/ }).waitFor({ timeout: 15_000 });
+      await modern.getByRole('button', { name: /^A1\b/ }).waitFor({ timeout: 60_000 });
       await modern.waitForTimeout(300);
       assert.deepEqual(await hiddenParts(modern, '.tcard__name', /#\d+/), [], `Home grid at ${width}`);
       assert.deepEqual(await cutTexts(modern, '.tcard__pill-text'), [], `Home pills at ${width}`);
@@ -124,7 +124,7 @@ describe('the till at 1366×768', () => {
     await nav(page, 'Orders').click();
     await page.getByRole('button', { name: new RegExp(`#${delivery.orderNumber}`) }).first().click();
     const person = panel(page).getByRole('combobox', { name: 'Delivery person' });
-    await person.waitFor({ timeout: 15_000 });
+    await person.waitFor({ timeout: 60_000 });
     assert.equal(await person.inputValue(), rider.id);
 
     const choice = panel(page).getByRole('radiogroup', { name: 'Payment collection' });
@@ -160,7 +160,7 @@ describe('the till at 1366×768', () => {
       if (look === 'classic') await page.getByRole('button', { name: 'POS Report' }).click();
       else await nav(page, 'Reports').click();
       const summary = page.getByRole('region', { name: 'Sales summary' });
-      await summary.getByText('2026-12-01 to 2026-12-14 · all staff').waitFor({ timeout: 15_000 });
+      await summary.getByText('2026-12-01 to 2026-12-14 · all staff').waitFor({ timeout: 60_000 });
       await summary.getByRole('region', { name: 'Daily sales' }).getByRole('row').nth(8).waitFor();
       const text = await printed(page, `fit-${look}-report-print`);
       for (const words of ['Sales summary', 'Daily sales', '₹25,252.00']) assert.ok(text.includes(words), `${look}: "${words}" on paper; printed: ${JSON.stringify(text.slice(0, 120))}`);
@@ -180,9 +180,9 @@ describe('the till at 1366×768', () => {
     const page = await station.newPage();
     await page.goto(`${PAGE_ORIGIN}/`);
     await signIn(page, 'u-kitchen');
-    await page.getByRole('heading', { name: 'Kitchen', exact: true }).waitFor({ timeout: 15_000 });
+    await page.getByRole('heading', { name: 'Kitchen', exact: true }).waitFor({ timeout: 60_000 });
     const ticket = page.getByRole('article').filter({ hasText: note.slice(0, 20) });
-    await ticket.waitFor({ timeout: 10_000 });
+    await ticket.waitFor({ timeout: 60_000 });
     for (const [width, height] of [[1366, 768], [1100, 800]] as const) {
       await page.setViewportSize({ width, height });
       await page.waitForTimeout(300);
@@ -233,7 +233,7 @@ describe('the till at 1366×768', () => {
     await tab(page, 'Delivery').click();
     const online = page.getByRole('region', { name: 'Swiggy and Zomato orders' });
     const accept = online.getByRole('button', { name: 'Accept' });
-    await accept.waitFor({ timeout: 15_000 });
+    await accept.waitFor({ timeout: 60_000 });
     const [area, acceptBox, prep] = await Promise.all([boxOf(online), boxOf(accept), boxOf(online.getByRole('combobox', { name: 'Preparation time' }))]);
     assert.ok(acceptBox.bottom <= area.bottom + 0.5 && prep.bottom <= area.bottom + 0.5, 'Accept and the preparation time lie below the panel’s edge');
     assert.ok(await reachable(accept), 'Accept is covered');
@@ -242,7 +242,7 @@ describe('the till at 1366×768', () => {
     const waiter = await station.newPage();
     await openCashierControl(waiter, 'u-waiter', 'classic');
     await tab(waiter, 'Delivery').click();
-    await waiter.getByRole('group', { name: 'Delivery boxes' }).waitFor({ timeout: 15_000 });
+    await waiter.getByRole('group', { name: 'Delivery boxes' }).waitFor({ timeout: 60_000 });
     await waiter.waitForTimeout(1000);
     assert.equal(await waiter.getByRole('region', { name: 'Swiggy and Zomato orders' }).count(), 0);
     assert.equal(await waiter.getByText('You do not have the permission for this', { exact: false }).count(), 0);
@@ -256,11 +256,11 @@ describe('the till at 1366×768', () => {
     await station.reset();
     const page = await station.newPage();
     await openCashierControl(page, 'u-cashier', 'classic');
-    await tableCard(page, 'T2').click({ timeout: 15_000 });
+    await tableCard(page, 'T2').click({ timeout: 60_000 });
     await page.getByRole('button', { name: 'Merge Table' }).click();
     const dialog = page.getByRole('dialog', { name: 'Merge Tables' });
     const list = dialog.getByRole('list', { name: 'Tables with an open order' });
-    await list.waitFor({ timeout: 10_000 });
+    await list.waitFor({ timeout: 60_000 });
     const mine = list.getByRole('checkbox', { name: 'Select T2' });
     assert.equal(await mine.isChecked(), true);
     await list.getByRole('checkbox', { name: 'Select T5' }).check();
@@ -282,7 +282,7 @@ describe('the till at 1366×768', () => {
     // Modern: T7's order is billed: the menu takes no taps, and its tiles say so.
     const modern = await station.newPage();
     await openCashierControl(modern, 'u-cashier', 'modern');
-    await modern.getByRole('button', { name: /^T7\b/ }).click({ timeout: 15_000 });
+    await modern.getByRole('button', { name: /^T7\b/ }).click({ timeout: 60_000 });
     await panel(modern).getByText('Table T7').waitFor();
     const tile = modern.getByTitle('Butter Naan', { exact: true });
     await tile.waitFor();
@@ -303,7 +303,7 @@ describe('the till at 1366×768', () => {
     await openCashierControl(page, 'u-owner', 'modern');
     await nav(page, 'Menu').click();
     const search = page.getByRole('searchbox', { name: 'Search menu' });
-    await search.waitFor({ timeout: 15_000 });
+    await search.waitFor({ timeout: 60_000 });
     // Category names take two lines where one is not enough, never an ellipsis.
     assert.deepEqual(await cutTexts(page, '.menu-cat__name'), []);
     const searchAt = await boxOf(search);
@@ -321,9 +321,9 @@ describe('the till at 1366×768', () => {
     const owner = await staffApi('anita');
     await openOrder(owner, { orderType: 'dine_in', tableId: 't-ground-2', guests: 2, customerName: LONG_NAME, customerPhone: '9876543210', items: [] });
     await nav(page, 'Home').click();
-    await page.getByRole('button', { name: /^A2\b/ }).click({ timeout: 15_000 });
+    await page.getByRole('button', { name: /^A2\b/ }).click({ timeout: 60_000 });
     const person = panel(page).locator('.people__person');
-    await person.waitFor({ timeout: 15_000 });
+    await person.waitFor({ timeout: 60_000 });
     assert.deepEqual(await hiddenParts(page, '.people__person', /9876543210/), [], 'the phone is clipped');
     const name = person.locator('strong');
     assert.equal(await name.evaluate((el) => getComputedStyle(el).textOverflow), 'ellipsis');
@@ -338,7 +338,7 @@ describe('the till at 1366×768', () => {
     await form.getByLabel('Name').fill('Kiran');
     await form.getByLabel('Email').fill('not-an-email');
     await form.getByRole('button', { name: 'Save customer' }).click();
-    await form.getByText('Check the marked fields and try again.').waitFor({ timeout: 10_000 });
+    await form.getByText('Check the marked fields and try again.').waitFor({ timeout: 60_000 });
     await form.getByRole('button', { name: 'Save customer' }).scrollIntoViewIfNeeded();
     const title = form.getByRole('heading', { name: 'New customer' });
     const titleBox = await boxOf(title);
@@ -362,7 +362,7 @@ describe('the till at 1366×768', () => {
     await openCashierControl(page, 'u-owner', 'modern');
     await nav(page, 'Bills').click();
     const rows = page.locator('.bills-table').first().locator('tbody tr');
-    await rows.filter({ hasText: LONG_NAME }).waitFor({ timeout: 15_000 });
+    await rows.filter({ hasText: LONG_NAME }).waitFor({ timeout: 60_000 });
     for (const row of (await rows.all()).slice(0, 6)) {
       const [invoice, time] = [row.locator('td').nth(2), row.locator('td').nth(8)];
       assert.equal(await lineCount(invoice), 1, `invoice ${await invoice.textContent()} broken over lines`);
@@ -378,7 +378,7 @@ describe('the till at 1366×768', () => {
     const page = await station.newPage({ hasTouch: true });
     await page.goto(`${PAGE_ORIGIN}/`);
     const pin = page.getByLabel('PIN', { exact: true });
-    await pin.waitFor({ timeout: 15_000 });
+    await pin.waitFor({ timeout: 60_000 });
     await pin.tap();
     const pad = page.getByRole('dialog', { name: 'On-screen keyboard' });
     await pad.waitFor();
@@ -389,7 +389,7 @@ describe('the till at 1366×768', () => {
 
     const classic = await station.newPage();
     await openCashierControl(classic, 'u-cashier', 'classic');
-    await tableCard(classic, 'A1').waitFor({ timeout: 15_000 });
+    await tableCard(classic, 'A1').waitFor({ timeout: 60_000 });
     const grid = classic.getByRole('group', { name: 'Tables' });
     await grid.evaluate((el) => (el.scrollTop = el.scrollHeight));
     await classic.waitForTimeout(300);
@@ -418,7 +418,7 @@ describe('the till at 1366×768', () => {
       assert.ok(box.bottom <= keys.top, `${name} ends at ${Math.round(box.bottom)}, under the keyboard from ${Math.round(keys.top)}`);
       assert.ok(await reachable(field), `${name} is covered`);
     };
-    await page.getByRole('button', { name: 'Sign in with username & password' }).tap({ timeout: 15_000 });
+    await page.getByRole('button', { name: 'Sign in with username & password' }).tap({ timeout: 60_000 });
     await clearOfKeyboard(page.getByLabel('Username'), 'the user name');
     await clearOfKeyboard(page.getByLabel('Password'), 'the password');
     await screenshot(page, 'fit-narrow-sign-in-500x820');
@@ -426,13 +426,13 @@ describe('the till at 1366×768', () => {
     assert.equal((await fetch(`${RELAY}/kesta/forget`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' })).status, 200);
     await page.reload();
     const host = page.getByLabel('Main PC address');
-    await host.waitFor({ timeout: 15_000 });
+    await host.waitFor({ timeout: 60_000 });
     await clearOfKeyboard(host, 'the address');
     await screenshot(page, 'fit-narrow-address-500x820');
     await host.fill('127.0.0.1');
     await page.getByLabel('Port').fill(String(station.mainPc.port));
     await page.getByRole('button', { name: 'Connect' }).click();
-    await page.getByRole('group', { name: 'Security code' }).waitFor({ timeout: 15_000 });
+    await page.getByRole('group', { name: 'Security code' }).waitFor({ timeout: 60_000 });
     await clearOfKeyboard(page.getByLabel('Pairing code'), 'the pairing code');
     await screenshot(page, 'fit-narrow-code-500x820');
     await page.context().close();

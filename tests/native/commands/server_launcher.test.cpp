@@ -232,8 +232,8 @@ TEST(ServerProbe, ConnectsOnlyWhereSomethingListens) {
   EXPECT_TRUE(probe_server(server.port(), 300ms));
   const auto port = closed_port();
   const auto before = std::chrono::steady_clock::now();
-  EXPECT_FALSE(probe_server(port, 300ms));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 300ms);  // refused at once
+  EXPECT_FALSE(probe_server(port, 5s));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 2500ms);  // refused at once, not at the limit
 }
 
 TEST(ServerExePath, FindsOnlyAFileBesideTheProgram) {

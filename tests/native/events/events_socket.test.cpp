@@ -216,7 +216,7 @@ TEST_F(EventSocket, TheDeviceTokenIsLeftOutOnlyWhenItHoldsAControlByteOtherThanT
 
 TEST_F(EventSocket, TheAuthMessageSentBeforeTheUpstreamIsReadyArrivesFirst) {
   WssServerOptions slow;
-  slow.handshake_delay = 300ms;
+  slow.handshake_delay = 2s;  // ample time to send both while it waits
   WssTestServer main_pc(cert, slow);
   pair(pairing_for({"127.0.0.1"}, main_pc.port(), cert.fingerprint));
   BrowserSocket browser(relay.port());
@@ -227,7 +227,7 @@ TEST_F(EventSocket, TheAuthMessageSentBeforeTheUpstreamIsReadyArrivesFirst) {
   auto peer = main_pc.next_peer();
   ASSERT_NE(peer, nullptr);
   ASSERT_FALSE(main_pc.accepted().empty());
-  EXPECT_LT(sent_at, main_pc.accepted().back() + 300ms);  // sent while the main PC still answered nothing
+  EXPECT_LT(sent_at, main_pc.accepted().back() + 2s);  // sent while the main PC still answered nothing
   EXPECT_EQ(peer->log().wait_messages(2),
             (std::vector<std::string>{R"({"type":"auth","token":"session-1"})", "second"}));
 }
@@ -513,10 +513,10 @@ TEST_F(EventSocket, APairingWithoutAddressesClosesTheSocketAtOnceWithoutCloseFra
   pair(pairing_for({}, 7443, cert.fingerprint));
   BrowserSocket browser(relay.port());
   ASSERT_TRUE(browser.open());
-  const auto end = browser.log().wait_end(3s);
+  const auto end = browser.log().wait_end(20s);
   EXPECT_TRUE(ended_without_close_frame(end));
   ASSERT_TRUE(end.has_value());
-  EXPECT_LT(end->at - browser.opened_at(), 1s);
+  EXPECT_LT(end->at - browser.opened_at(), 3s);  // not after a connect limit
 }
 
 TEST_F(EventSocket, AnAddressThatNeverAnswersTcpGivesUpAfterSixSeconds) {

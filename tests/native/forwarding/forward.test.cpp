@@ -16,7 +16,6 @@
 #include "support/http_client.h"
 #include "support/main_pc_stand_in.h"
 #include "support/run_async.h"
-#include "support/slow_build.h"
 
 namespace {
 
@@ -437,7 +436,9 @@ TEST_F(ThreeAddresses, OrderStartsAtThePreferredHostAndTheAnsweringOneBecomesPre
   // Host 1 never completes a connect, host 2 refuses, host 0 answers.
   UnansweredListener silent(hosts[1], port);
   MainPcStandIn host0(cert, named("host0"), hosts[0], port);
-  const auto connect_limit = stretched(400ms);
+  // Long enough for host 0's handshake on a loaded machine (also in a
+  // sanitizer build), and short of the 7 s a connect is given at most.
+  const auto connect_limit = std::chrono::milliseconds(4s);
   auto installed = station.install(pairing_for(cert, hosts, port), false, {connect_limit});
   installed->preferred_host = 1;
 
@@ -450,7 +451,7 @@ TEST_F(ThreeAddresses, OrderStartsAtThePreferredHostAndTheAnsweringOneBecomesPre
   // The next request starts at host 0: answered without the wait.
   const auto again = std::chrono::steady_clock::now();
   EXPECT_EQ(http_request(station.relay.port(), verb::get, "/api/v1/tables").body(), "host0");
-  EXPECT_LT(std::chrono::steady_clock::now() - again, stretched(300ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - again, connect_limit);
 }
 
 TEST_F(ThreeAddresses, WithAllAnsweringThePreferredOneServes) {

@@ -7,10 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -69,11 +71,11 @@ TEST(NameLookup, ANameServerThatNeverAnswersFailsWithinTheConnectLimit) {
   // The answer is awaited on a thread of its own, so a context held up by
   // the lookup would show as a late answer.
   std::thread runner([&io] { io.run(); });
-  const bool answered = result.wait_for(2500ms) == std::future_status::ready;
+  const bool answered = result.wait_for(10s) == std::future_status::ready;
   const auto elapsed = std::chrono::steady_clock::now() - started;
   runner.join();
   ASSERT_TRUE(answered);
-  EXPECT_LT(elapsed, 2s);
+  EXPECT_LT(elapsed, 2500ms);  // the name server's own time-out is 3 s
   const auto outcome = result.get();
   ASSERT_TRUE(std::holds_alternative<ConnectFailure>(outcome));
   const auto& failure = std::get<ConnectFailure>(outcome);
@@ -90,29 +92,53 @@ TEST(NameLookup, ALookupThatHangsDoesNotHoldTheOthers) {
   const auto cert = test::make_cert();
   test::TlsTestServer main_pc(cert);
   boost::asio::io_context io;
+  // Timed from when it is asked for: a context held up before the probe
+  // even starts counts too.
   const auto probe = [&](std::string host, std::uint16_t port, std::chrono::milliseconds limit) {
     return boost::asio::co_spawn(
         io,
-        [](std::string host, std::uint16_t port, std::chrono::milliseconds limit, std::string fingerprint)
+        [](std::string host, std::uint16_t port, std::chrono::milliseconds limit, std::string fingerprint,
+           std::chrono::steady_clock::time_point asked)
             -> boost::asio::awaitable<std::pair<bool, std::chrono::steady_clock::duration>> {
-          const auto started = std::chrono::steady_clock::now();
           auto result = co_await connect_pinned(host, port, make_pinned_config(fingerprint), {limit, limit});
           co_return std::pair{std::holds_alternative<std::unique_ptr<PinnedTlsStream>>(result),
-                              std::chrono::steady_clock::now() - started};
-        }(std::move(host), port, limit, cert.fingerprint),
+                              std::chrono::steady_clock::now() - asked};
+        }(std::move(host), port, limit, cert.fingerprint, std::chrono::steady_clock::now()),
         boost::asio::use_future);
   };
-  auto silent = probe("mainpc.example", 7443, 2000ms);
-  std::vector<std::future<std::pair<bool, std::chrono::steady_clock::duration>>> named;
-  // "localhost" comes from /etc/hosts at once, without a name server.
-  for (int i = 0; i < 10; ++i) named.push_back(probe("localhost", main_pc.port(), 6000ms));
+  using Answer = std::future<std::pair<bool, std::chrono::steady_clock::duration>>;
+  const auto run_named = [&](std::vector<Answer>& named) {
+    // "localhost" comes from /etc/hosts at once, without a name server.
+    for (int i = 0; i < 10; ++i) named.push_back(probe("localhost", main_pc.port(), 30000ms));
+  };
+  const auto slowest = [](std::vector<Answer>& named) {
+    std::chrono::steady_clock::duration longest{};
+    for (auto& answer : named) {
+      if (answer.wait_for(60s) != std::future_status::ready) {
+        ADD_FAILURE() << "no answer";
+        return std::chrono::steady_clock::duration::max();
+      }
+      const auto [connected, took] = answer.get();
+      EXPECT_TRUE(connected);
+      longest = std::max(longest, took);
+    }
+    return longest;
+  };
+  // The same lookups alone first: what they take on this machine now.
+  std::vector<Answer> alone;
+  run_named(alone);
+  std::thread first_runner([&io] { io.run(); });
+  const auto alone_took = slowest(alone);
+  first_runner.join();
+  io.restart();
+  // A held context would keep them waiting for the silent one's limit.
+  const auto bound = 3 * alone_took + 500ms;
+  auto silent = probe("mainpc.example", 7443,
+                      std::chrono::duration_cast<std::chrono::milliseconds>(bound) + 2000ms);
+  std::vector<Answer> named;
+  run_named(named);
   std::thread runner([&io] { io.run(); });
-  for (auto& answer : named) {
-    ASSERT_EQ(answer.wait_for(4s), std::future_status::ready);
-    const auto [connected, took] = answer.get();
-    EXPECT_TRUE(connected);
-    EXPECT_LT(took, 1s);
-  }
+  EXPECT_LT(slowest(named), bound);
   EXPECT_FALSE(silent.get().first);
   runner.join();
 }

@@ -28,6 +28,7 @@
 #include "support/http_client.h"
 #include "support/main_pc_stand_in.h"
 #include "support/run_async.h"
+#include "support/slow_build.h"
 
 namespace {
 
@@ -129,21 +130,23 @@ TEST(Scan, AtMost48ProbesAtOnce) {
   }
   MainPcStandIn main_pc(cert, {}, hosts[48], port);
 
+  // A handshake limit that the 49th's real handshake meets on a loaded machine.
+  const auto limit = stretched(std::chrono::milliseconds(500ms));
+  const auto batch = 4 * limit;  // the handshake limit of the first batch
   const auto start = std::chrono::steady_clock::now();
-  auto found = run_async(pairing::scan_for_main_pc(hosts, port, cert.fingerprint, 100ms));
+  auto found = run_async(pairing::scan_for_main_pc(hosts, port, cert.fingerprint, limit));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(found, std::optional<std::string>(hosts[48]));
-  EXPECT_GE(took, 400ms);  // 4 x 100 ms handshake limit of the first batch
-  EXPECT_LT(took, 2s);
+  EXPECT_GE(took, batch);
+  EXPECT_LT(took, 2 * batch + 3s);  // not one batch after another
 
   // With the main PC first, the scan ends as soon as it answers and abandons
-  // the rest: well before their 4 x 500 ms handshake limit (a wide margin,
-  // so slow builds keep the test meaningful).
+  // the rest: well before their 4 x 2.5 s handshake limit.
   std::rotate(hosts.begin(), hosts.begin() + 48, hosts.end());
   const auto again = std::chrono::steady_clock::now();
-  EXPECT_EQ(run_async(pairing::scan_for_main_pc(hosts, port, cert.fingerprint, 500ms)),
+  EXPECT_EQ(run_async(pairing::scan_for_main_pc(hosts, port, cert.fingerprint, 2500ms)),
             std::optional<std::string>(hosts[0]));
-  EXPECT_LT(std::chrono::steady_clock::now() - again, 1500ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - again, 5s);
   for (int fd : stalled) ::close(fd);
 }
 

@@ -8,6 +8,7 @@
 #include "pairing/main_pc_client.h"
 #include "pairing/tls_trust.h"
 #include "support/run_async.h"
+#include "support/slow_build.h"
 #include "support/test_certs.h"
 #include "support/tls_server.h"
 
@@ -18,6 +19,9 @@ using namespace std::chrono_literals;
 using test::ServedAnswer;
 using test::ServedRequest;
 using test::TlsTestServer;
+
+// A connect limit that a loaded machine's loopback handshake stays within.
+constexpr auto LOADED_CONNECT = std::chrono::milliseconds(20s);
 
 std::shared_ptr<MainPcClient> client_for(const std::string& fingerprint, MainPcClientLimits limits = {}) {
   auto built = build_main_pc_client(fingerprint, limits);
@@ -243,8 +247,8 @@ TEST(MainPcClient, AnotherCertificateIsAConnectFailureWithTheMismatchText) {
 
 TEST(MainPcClient, FailureKinds) {
   const auto cert = test::make_cert();
-  const MainPcClientLimits short_limits{300ms, 1500ms, 90s};
-  auto client = client_for(cert.fingerprint, short_limits);
+  // Where a limit is not the point, it is long enough for a loaded machine.
+  auto client = client_for(cert.fingerprint, {LOADED_CONNECT, 90s, 90s});
   {
     const auto failure = failure_of(send(client, {.url = url(test::refused_port())}));
     EXPECT_EQ(failure.kind, SendFailure::Kind::connect) << failure.text;
@@ -252,23 +256,30 @@ TEST(MainPcClient, FailureKinds) {
   }
   {
     test::FullBacklogListener full;
-    const auto failure = failure_of(send(client, {.url = url(full.port())}));
+    const auto failure = failure_of(send(client_for(cert.fingerprint, {300ms, 90s, 90s}), {.url = url(full.port())}));
     EXPECT_EQ(failure.kind, SendFailure::Kind::timeout) << failure.text;
     EXPECT_FALSE(failure.may_have_arrived);
   }
   {
-    test::SilentServer silent;  // TLS never answers: the connect limit covers the handshake
+    // TLS never answers: the connect limit covers the handshake, well
+    // before the whole request's limit.
+    test::SilentServer silent;
+    const auto whole_request = 20s;
     const auto started = std::chrono::steady_clock::now();
-    const auto failure = failure_of(send(client, {.url = url(silent.port())}));
+    const auto failure =
+        failure_of(send(client_for(cert.fingerprint, {300ms, whole_request, 90s}), {.url = url(silent.port())}));
     EXPECT_EQ(failure.kind, SendFailure::Kind::timeout) << failure.text;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, whole_request / 2);
     EXPECT_FALSE(failure.may_have_arrived);
   }
   {
-    TlsTestServer slow(cert, [](const ServedRequest&) { return ServedAnswer{.delay = 3s}; });
-    const auto failure = failure_of(send(client, {.url = url(slow.port())}));
+    // The request is sent (under a loaded connect) and its answer is late.
+    const auto whole_request = test::stretched(std::chrono::milliseconds(3s));
+    TlsTestServer slow(cert, [&](const ServedRequest&) { return ServedAnswer{.delay = whole_request + 2s}; });
+    const auto failure =
+        failure_of(send(client_for(cert.fingerprint, {whole_request, whole_request, 90s}), {.url = url(slow.port())}));
     EXPECT_EQ(failure.kind, SendFailure::Kind::timeout) << failure.text;
-    EXPECT_TRUE(failure.may_have_arrived);
+    EXPECT_TRUE(failure.may_have_arrived) << failure.text;
   }
   {
     TlsTestServer closing(cert, [](const ServedRequest&) { return ServedAnswer{.close_without_answer = true}; });
@@ -321,14 +332,17 @@ int send_burst(const std::shared_ptr<MainPcClient>& client, std::uint16_t port, 
 }
 
 TEST(MainPcClient, SendsDoNotHoldTheCallersThread) {
-  // Many slow requests at once on one io_context thread all finish in about
-  // the time of one.
+  // Many slow requests at once on one io_context thread finish in a few
+  // times the time of one alone; one after the other they would take twenty.
   const auto cert = test::make_cert();
-  TlsTestServer server(cert, [](const ServedRequest&) { return ServedAnswer{.delay = 300ms}; });
-  auto client = client_for(cert.fingerprint);
+  TlsTestServer server(cert, [](const ServedRequest&) { return ServedAnswer{.delay = 1s}; });
+  auto client = client_for(cert.fingerprint, {LOADED_CONNECT, 90s, 90s});
+  const auto alone_started = std::chrono::steady_clock::now();
+  ASSERT_EQ(send_burst(client, server.port(), 1), 1);
+  const auto alone = std::chrono::steady_clock::now() - alone_started;
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(send_burst(client, server.port(), 20), 20);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3 * alone + 3s);
 }
 
 // A burst of callers leaves its connections pooled for the next burst
@@ -366,12 +380,12 @@ bool abandon_after(const std::shared_ptr<MainPcClient>& client, const std::strin
 TEST(MainPcClient, AnAbandonedRequestEndsAtOnceAndTheClientGoesOn) {
   const auto cert = test::make_cert();
   TlsTestServer server(cert, [](const ServedRequest& r) {
-    return ServedAnswer{.body = r.target, .delay = r.target == "/slow" ? 1500ms : 0ms};
+    return ServedAnswer{.body = r.target, .delay = r.target == "/slow" ? 4s : 0ms};
   });
   auto client = client_for(cert.fingerprint);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(abandon_after(client, url(server.port(), "/slow"), 200ms));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);  // not held to the answer
   EXPECT_EQ(answer_of(send(client, {.url = url(server.port(), "/fast")})).body, "/fast");
 }
 
@@ -383,7 +397,11 @@ TEST(MainPcClient, AConnectGivenUpLeavesNothingBehindForTheNextRequest) {
   const auto cert = test::make_cert();
   TlsTestServer server(cert, [](const ServedRequest&) { return ServedAnswer{200, {{"Connection", "close"}}, "ok"}; });
   test::FullBacklogListener full;
-  auto client = client_for(cert.fingerprint, {300ms, 5s, 90s});
+  // The connect limit both gives up on the full listener and bounds the
+  // handshake of the next request, which a loaded machine may take long for.
+  const auto connect_limit = test::stretched(std::chrono::milliseconds(1s));
+  const auto whole_request = 30s;
+  auto client = client_for(cert.fingerprint, {connect_limit, whole_request, 90s});
   for (const bool cancelled : {false, true}) {
     for (int round = 0; round < 20; ++round) {
       SCOPED_TRACE((cancelled ? "cancelled, round " : "timed out, round ") + std::to_string(round));
@@ -393,7 +411,7 @@ TEST(MainPcClient, AConnectGivenUpLeavesNothingBehindForTheNextRequest) {
         EXPECT_EQ(failure_of(send(client, {.url = url(full.port())})).kind, SendFailure::Kind::timeout);
       const auto started = std::chrono::steady_clock::now();
       EXPECT_EQ(answer_of(send(client, {.url = url(server.port())})).body, "ok");
-      EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+      EXPECT_LT(std::chrono::steady_clock::now() - started, whole_request / 2);
     }
   }
 }

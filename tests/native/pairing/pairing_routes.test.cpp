@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "pairing/pairing_store.h"
@@ -347,19 +348,26 @@ TEST_F(PairingRoutes, OverlappingPairingsRunOneAfterTheOther) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
   };
+  std::promise<void> slow_asked, fast_asked;
+  std::once_flag slow_once, fast_once;
+  auto fast_asked_seen = fast_asked.get_future();
+  // The slow main PC answers only after the second pairing has had ample time
+  // to reach the other one, or as soon as it does (when the two overlap).
   TlsTestServer slow(slow_cert, [&](const ServedRequest&) {
-    std::this_thread::sleep_for(400ms);
+    std::call_once(slow_once, [&] { slow_asked.set_value(); });
+    fast_asked_seen.wait_for(1500ms);
     slow_answered_at = now_ms();
     return paired_answer("slow");
   });
   TlsTestServer fast(fast_cert, [&](const ServedRequest&) {
     fast_asked_at = now_ms();
+    std::call_once(fast_once, [&] { fast_asked.set_value(); });
     return paired_answer("fast");
   });
   auto first = std::async(std::launch::async, [&] {
     return pair({{"host", "127.0.0.1"}, {"port", slow.port()}, {"code", "1"}, {"fingerprint", slow_cert.fingerprint}});
   });
-  std::this_thread::sleep_for(100ms);
+  slow_asked.get_future().wait();  // the first pairing is under way
   auto second = std::async(std::launch::async, [&] {
     return pair({{"host", "127.0.0.1"}, {"port", fast.port()}, {"code", "2"}, {"fingerprint", fast_cert.fingerprint}});
   });

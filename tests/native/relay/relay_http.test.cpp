@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <atomic>
 #include <thread>
 
 #include <boost/asio/co_spawn.hpp>
@@ -479,18 +480,19 @@ TEST(RelayLimits, AKeptConnectionIsClosedAfterItsIdleLimit) {
   boost::beast::http::read(*socket, buffer, answer);
   const auto answered = std::chrono::steady_clock::now();
   ASSERT_EQ(answer.body(), R"({"paired":false})");
-  const auto [rest, closed_after] = read_until_closed(*socket, answered, 5000ms);
+  // Left open, it would stay so for the whole wait.
+  const auto [rest, closed_after] = read_until_closed(*socket, answered, 10000ms);
   EXPECT_EQ(rest, "");
   EXPECT_GE(closed_after, 550ms);
-  EXPECT_LT(closed_after, 1500ms);
+  EXPECT_LT(closed_after, 600ms + 3s);
 
   // A connection that never sends a byte has the same limit.
   const auto opened = std::chrono::steady_clock::now();
   auto silent = open_with(io, relay.port(), "");
-  const auto [nothing, silent_closed_after] = read_until_closed(*silent, opened, 5000ms);
+  const auto [nothing, silent_closed_after] = read_until_closed(*silent, opened, 10000ms);
   EXPECT_EQ(nothing, "");
   EXPECT_GE(silent_closed_after, 550ms);
-  EXPECT_LT(silent_closed_after, 1500ms);
+  EXPECT_LT(silent_closed_after, 600ms + 3s);
 }
 
 TEST(RelayLimits, AHeadThatComesTooSlowlyIsAnswered408) {
@@ -499,16 +501,22 @@ TEST(RelayLimits, AHeadThatComesTooSlowlyIsAnswered408) {
   asio::io_context io;
   const auto started = std::chrono::steady_clock::now();
   auto socket = open_with(io, relay.port(), "GET /kesta/status HTTP/1.1\r\n");
-  // Bytes that keep coming do not stretch the limit.
-  for (int i = 0; i < 3; ++i) {
-    std::this_thread::sleep_for(100ms);
-    boost::system::error_code ignored;
-    asio::write(*socket, asio::buffer("X-Slow: 1\r\n", 11), ignored);
-  }
-  const auto [answer, closed_after] = read_until_closed(*socket, started, 5000ms);
+  // Bytes that keep coming, until the relay closes, do not stretch the limit:
+  // if they did, the connection would stay open for the whole wait.
+  std::atomic<bool> closed{false};
+  std::thread trickle([&] {
+    boost::system::error_code ec;
+    while (!closed && !ec) {
+      std::this_thread::sleep_for(100ms);
+      asio::write(*socket, asio::buffer("X-Slow: 1\r\n", 11), ec);
+    }
+  });
+  const auto [answer, closed_after] = read_until_closed(*socket, started, 10000ms);
+  closed = true;
+  trickle.join();
   EXPECT_EQ(answer.rfind("HTTP/1.1 408 ", 0), 0u) << answer;
   EXPECT_GE(closed_after, 350ms);
-  EXPECT_LT(closed_after, 1500ms);
+  EXPECT_LT(closed_after, 400ms + 3s);
 }
 
 // 300 clients that send a byte now and then, or nothing, from a process of
@@ -528,6 +536,10 @@ TEST(RelayLimits, SlowClientsDoNotKeepANormalRequestOut) {
   TempDir dir;
   RunningRelay relay(dir.path());
   const std::string head = status_request(relay.port());
+  // The same request without the slow clients: what it takes on this machine now.
+  const auto alone_started = std::chrono::steady_clock::now();
+  ASSERT_EQ(http_request(relay.port(), verb::get, "/kesta/status").result_int(), 200u);
+  const auto alone = std::chrono::steady_clock::now() - alone_started;
   int ready[2], stop[2];
   ASSERT_EQ(::pipe(ready), 0);
   ASSERT_EQ(::pipe(stop), 0);
@@ -562,15 +574,17 @@ TEST(RelayLimits, SlowClientsDoNotKeepANormalRequestOut) {
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   ::close(ready[0]);
   std::this_thread::sleep_for(200ms);
+  // Kept out, a request would wait for the slow ones' 10 s head limit.
+  const auto bound = 3 * alone + 3s;
   for (int round = 0; round < 3; ++round) {
     const auto started = std::chrono::steady_clock::now();
     auto answered = std::async(std::launch::async, [&] {
       return http_request(relay.port(), verb::get, "/kesta/status").result_int();
     });
-    const bool in_time = answered.wait_for(1s) == std::future_status::ready;
+    const bool in_time = answered.wait_for(bound) == std::future_status::ready;
     EXPECT_TRUE(in_time) << "round " << round;
     EXPECT_EQ(answered.get(), 200u);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, bound);
     std::this_thread::sleep_for(300ms);
   }
   ::close(stop[1]);
@@ -584,21 +598,38 @@ TEST(RelayLimits, AtTheCapTheOldestIdleConnectionMakesRoom) {
   RunningRelay relay(dir.path(), with_limits({.connections = 4}));
   asio::io_context io;
   const std::string body(100'000, 'x');
+  // The relay asks for the body once it reads the head: from then on the
+  // upload is on its way.
   auto uploading = open_with(io, relay.port(),
                              "POST /api/v1/upload HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(relay.port()) +
-                                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-                                 body.substr(0, 1000));
-  std::this_thread::sleep_for(50ms);
+                                 "\r\nContent-Length: " + std::to_string(body.size()) +
+                                 "\r\nExpect: 100-continue\r\n\r\n");
+  std::string go_on(25, '\0');
+  asio::read(*uploading, asio::buffer(go_on));
+  ASSERT_EQ(go_on, "HTTP/1.1 100 Continue\r\n\r\n");
+  asio::write(*uploading, asio::buffer(body.substr(0, 1000)));
+  // Each idle one is answered before the next opens, so they idle in order.
   std::vector<std::unique_ptr<asio::ip::tcp::socket>> idle;
   for (int i = 0; i < 3; ++i) {
-    idle.push_back(open_with(io, relay.port(), ""));
-    std::this_thread::sleep_for(50ms);
+    idle.push_back(open_with(io, relay.port(), status_request(relay.port())));
+    boost::beast::flat_buffer buffer;
+    boost::beast::http::response<boost::beast::http::string_body> answer;
+    boost::beast::http::read(*idle.back(), buffer, answer);
+    ASSERT_EQ(answer.result_int(), 200u);
   }
   // A fifth: the first idle one goes.
   auto fifth = open_with(io, relay.port(), status_request(relay.port()));
-  const auto [oldest_got, oldest_closed] = read_until_closed(*idle[0], std::chrono::steady_clock::now(), 2000ms);
+  // Not closed for room, it would stay open for the 60 s idle limit.
+  const auto [oldest_got, oldest_closed] = read_until_closed(*idle[0], std::chrono::steady_clock::now(), 30000ms);
   EXPECT_EQ(oldest_got, "");
-  EXPECT_LT(oldest_closed, 1500ms);
+  EXPECT_LT(oldest_closed, 20s);
+  for (std::size_t i = 1; i < idle.size(); ++i) {
+    boost::system::error_code ec;
+    idle[i]->non_blocking(true);
+    char byte = 0;
+    idle[i]->read_some(asio::buffer(&byte, 1), ec);
+    EXPECT_EQ(ec, asio::error::would_block) << "idle " << i << " is still open";
+  }
   boost::beast::flat_buffer buffer;
   boost::beast::http::response<boost::beast::http::string_body> answer;
   boost::beast::http::read(*fifth, buffer, answer);

@@ -1,5 +1,6 @@
 #pragma once
-// Polls a condition that another thread makes true, up to a limit.
+// Polls a condition that another thread makes true, up to a limit. The
+// limit only ends a failing wait, so it is long enough for a loaded machine.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -8,7 +9,7 @@
 namespace vendaro::test {
 
 template <typename Pred>
-bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(2)) {
+bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!pred()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { applyKeyboardInsets, clearKeyboardInsets, scheduleKeyboardInsets } from './insets';
 import { OnScreenKeyboard } from './OnScreenKeyboard';
@@ -13,7 +13,7 @@ async function openFor(html: string) {
   document.body.insertAdjacentHTML('afterbegin', `<main>${html}</main>`);
   const field = document.querySelector<HTMLInputElement>('main input, main textarea')!;
   act(() => openKeyboardFor(field));
-  return { field, panel: await screen.findByRole('dialog', { name: 'On-screen keyboard' }, { timeout: 5000 }) };
+  return { field, panel: await screen.findByRole('dialog', { name: 'On-screen keyboard' }) };
 }
 
 const key = (panel: HTMLElement, label: string) => within(panel).getByRole('button', { name: label });
@@ -179,7 +179,6 @@ describe('insets', () => {
     const { field } = await openFor('<input>');
     field.remove();
     field.blur();
-    await act(() => new Promise((r) => setTimeout(r, 450)));
-    expect(getKeyboardState().open).toBe(false);
+    await waitFor(() => expect(getKeyboardState().open).toBe(false));
   });
 });

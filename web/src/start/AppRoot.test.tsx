@@ -103,7 +103,7 @@ describe('PairedRoot', () => {
     renderPaired(status);
     await signIn(userId);
     // The kitchen is loaded lazily: allow for the chunk on a busy machine.
-    expect(await screen.findByRole('heading', { name: screenName }, { timeout: 4000 })).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: screenName })).toBeTruthy();
   });
 
   it('signs out with the token still on the request and shows the sign-in at once', async () => {
