@@ -503,12 +503,12 @@ TEST(RelayLimits, AHeadThatComesTooSlowlyIsAnswered408) {
   auto socket = open_with(io, relay.port(), "GET /kesta/status HTTP/1.1\r\n");
   // Bytes that keep coming, until the relay closes, do not stretch the limit:
   // if they did, the connection would stay open for the whole wait.
+  // Written by the descriptor: the socket object is the reading thread's.
   std::atomic<bool> closed{false};
-  std::thread trickle([&] {
-    boost::system::error_code ec;
-    while (!closed && !ec) {
+  std::thread trickle([&closed, fd = socket->native_handle()] {
+    for (;;) {
       std::this_thread::sleep_for(100ms);
-      asio::write(*socket, asio::buffer("X-Slow: 1\r\n", 11), ec);
+      if (closed || ::send(fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) return;
     }
   });
   const auto [answer, closed_after] = read_until_closed(*socket, started, 10000ms);
@@ -608,7 +608,8 @@ TEST(RelayLimits, AtTheCapTheOldestIdleConnectionMakesRoom) {
   asio::read(*uploading, asio::buffer(go_on));
   ASSERT_EQ(go_on, "HTTP/1.1 100 Continue\r\n\r\n");
   asio::write(*uploading, asio::buffer(body.substr(0, 1000)));
-  // Each idle one is answered before the next opens, so they idle in order.
+  // Each idle one is answered before the next opens, so they idle in order;
+  // the pause covers the relay's step from writing the answer to waiting.
   std::vector<std::unique_ptr<asio::ip::tcp::socket>> idle;
   for (int i = 0; i < 3; ++i) {
     idle.push_back(open_with(io, relay.port(), status_request(relay.port())));
@@ -616,6 +617,7 @@ TEST(RelayLimits, AtTheCapTheOldestIdleConnectionMakesRoom) {
     boost::beast::http::response<boost::beast::http::string_body> answer;
     boost::beast::http::read(*idle.back(), buffer, answer);
     ASSERT_EQ(answer.result_int(), 200u);
+    std::this_thread::sleep_for(250ms);
   }
   // A fifth: the first idle one goes.
   auto fifth = open_with(io, relay.port(), status_request(relay.port()));
