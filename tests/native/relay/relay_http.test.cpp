@@ -577,8 +577,8 @@ TEST(RelayLimits, SlowClientsDoNotKeepANormalRequestOut) {
   ::waitpid(clients, nullptr, 0);
 }
 
-// At the cap the connection idle the longest makes room; one whose request
-// is on its way (a body still arriving) is left alone.
+// At the cap the connection idle between requests the longest makes room;
+// one whose request is on its way (a body still arriving) is left alone.
 TEST(RelayLimits, AtTheCapTheOldestIdleConnectionMakesRoom) {
   TempDir dir;
   RunningRelay relay(dir.path(), with_limits({.connections = 4}));
@@ -591,7 +591,10 @@ TEST(RelayLimits, AtTheCapTheOldestIdleConnectionMakesRoom) {
   std::this_thread::sleep_for(50ms);
   std::vector<std::unique_ptr<asio::ip::tcp::socket>> idle;
   for (int i = 0; i < 3; ++i) {
-    idle.push_back(open_with(io, relay.port(), ""));
+    idle.push_back(open_with(io, relay.port(), status_request(relay.port())));
+    boost::beast::flat_buffer kept_buffer;
+    boost::beast::http::response<boost::beast::http::string_body> kept_answer;
+    boost::beast::http::read(*idle.back(), kept_buffer, kept_answer);
     std::this_thread::sleep_for(50ms);
   }
   // A fifth: the first idle one goes.
