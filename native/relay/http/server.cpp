@@ -407,7 +407,10 @@ asio::awaitable<std::optional<Response>> route_request(Connection& c, Exchange& 
     co_return preflight_answer(request.base());
   }
   auto own = own_target(request.target(), c.server.port);
-  if (!own) co_return plain_text(400, "Invalid request: the target is not a path on this server");
+  if (!own) {
+    x.keep_alive = false;
+    co_return plain_text(400, "Invalid request: the target is not a path on this server");
+  }
   if (auto refusal = foreign_request_refusal(request.base(), c.server.port)) co_return refusal;
   if (*own != request.target()) x.parser.get().target(*own);
   const std::string_view target = x.parser.get().target();
