@@ -475,7 +475,7 @@ std::shared_ptr<void> Server::event_socket_slot() {
     --*event_sockets_;
     return nullptr;
   }
-  return std::shared_ptr<void>(nullptr, [open = event_sockets_](void*) { --*open; });
+  return std::shared_ptr<void>(event_sockets_.get(), [open = event_sockets_](void*) { --*open; });
 }
 
 asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, std::shared_ptr<Server> server) {
