@@ -153,17 +153,19 @@ TEST_F(RelayUnderPressure, SmallBodiesDoNotWaitBehindLargeOnes) {
   EXPECT_EQ(test::read_status(callers_.back(), test::stretched(5000ms)), 503);
 }
 
-// 400 callers within a second, half of them leaving after 0-30 ms: every one
-// that stays gets the main PC's answer.
+// 400 callers within 0.1 s, half of them leaving after 0-30 ms, against a
+// cap of 64: every one that stays gets the main PC's answer.
 TEST_F(RelayUnderPressure, AStormOfCallersIsAnsweredByTheMainPc) {
   test::MainPcStandIn main_pc(cert_, echo(20ms));
-  start({}, main_pc.port());
+  relay::RelayOptions options;
+  options.server_limits.connections = 64;
+  start(options, main_pc.port());
   std::atomic<int> stayed{0}, answered{0};
   std::vector<std::thread> callers;
   const auto begin = Clock::now();
   for (int i = 0; i < 400; ++i) {
     callers.emplace_back([&, i] {
-      std::this_thread::sleep_until(begin + i * 2500us);
+      std::this_thread::sleep_until(begin + i * 250us);
       const int fd = test::connect_to(port());
       test::send_all(fd, "GET /api/v1/storm?n=" + std::to_string(i) + " HTTP/1.1\r\n" + host() + "\r\n");
       if (i % 2) {
