@@ -212,7 +212,8 @@ asio::awaitable<RoomWaitEnd> watch_room_wait(Connection& c) {
   asio::steady_timer tick(co_await asio::this_coro::executor);
   for (;;) {
     if (c.limits->cut() != ConnectionCut::none) co_return RoomWaitEnd::cut;
-    if (platform::peer_has_closed(c.stream.socket().native_handle())) co_return RoomWaitEnd::client_gone;
+    if (platform::peer_has_closed(static_cast<std::intptr_t>(c.stream.socket().native_handle())))
+      co_return RoomWaitEnd::client_gone;
     const auto now = std::chrono::steady_clock::now();
     if (now >= give_up) co_return RoomWaitEnd::timed_out;
     tick.expires_after(std::min<std::chrono::steady_clock::duration>(ROOM_CHECK, give_up - now));

@@ -206,6 +206,42 @@ TEST_F(RelayUnderPressure, CallersPastTheCapWaitForRoomAndAreAnswered) {
   EXPECT_EQ(main_pc.requests().size(), 300u);
 }
 
+// Callers that send one request per fresh connection, against a cap of 64,
+// while the main PC goes away and comes back: each gets an answer, the main
+// PC's or the relay's 502.
+TEST_F(RelayUnderPressure, FreshConnectionsAreAnsweredWhileTheMainPcComesAndGoes) {
+  const auto main_pc_port = test::common_free_port({"127.0.0.1"});
+  auto main_pc = std::make_unique<test::MainPcStandIn>(cert_, echo(), "127.0.0.1", main_pc_port);
+  relay::RelayOptions options;
+  options.server_limits.connections = 64;
+  start(options, main_pc_port);
+  const std::string request = "GET /api/v1/orders HTTP/1.1\r\n" + host() + "Connection: close\r\n\r\n";
+  std::atomic<bool> done{false};
+  std::atomic<int> sent{0}, unanswered{0};
+  std::vector<std::thread> callers;
+  for (int c = 0; c < 200; ++c) {
+    callers.emplace_back([&] {
+      while (!done) {
+        const int fd = test::connect_to(port());
+        test::send_all(fd, request);
+        ++sent;
+        const int status = test::read_status(fd, test::stretched(20s));
+        if (status != 200 && status != 502) ++unanswered;
+        ::close(fd);
+      }
+    });
+  }
+  for (int turn = 0; turn < 6; ++turn) {
+    std::this_thread::sleep_for(1s);
+    if (main_pc) main_pc.reset();
+    else main_pc = std::make_unique<test::MainPcStandIn>(cert_, echo(), "127.0.0.1", main_pc_port);
+  }
+  done = true;
+  for (auto& t : callers) t.join();
+  EXPECT_GT(sent.load(), 1000);
+  EXPECT_EQ(unanswered.load(), 0) << "of " << sent.load();
+}
+
 // Under a low descriptor limit, event sockets past their own cap are refused,
 // so plain requests still find descriptors.
 TEST_F(RelayUnderPressure, EventSocketsKeepRoomForPlainRequests) {
