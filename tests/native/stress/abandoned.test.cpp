@@ -54,6 +54,9 @@ class AbandonedRequests : public ::testing::Test {
   void SetUp() override {
     relay::RelayOptions options;
     options.rescan.adapters = [] { return std::vector<platform::AdapterAddress>{}; };
+    // Sockets dropped in bursts outnumber the event socket cap while they
+    // close (slowly under ThreadSanitizer); the cap is not what is tested.
+    options.server_limits.event_sockets = 1000;
     relay_ = std::make_unique<test::RunningRelay>(dir_.path(), options);
   }
 
