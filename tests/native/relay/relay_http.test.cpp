@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "printing/find_print_helper.h"
+#include "support/descriptor_limit.h"
 #include "support/eventually.h"
 #include "support/http_client.h"
 #include "support/relay_fixture.h"
@@ -515,15 +516,8 @@ TEST(RelayLimits, AHeadThatComesTooSlowlyIsAnswered408) {
 // their own, while the relay's process may open only 256 descriptors: a
 // normal request is still answered at once.
 TEST(RelayLimits, SlowClientsDoNotKeepANormalRequestOut) {
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit low = saved;
-  low.rlim_cur = 256;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-  struct Restore {
-    rlimit saved;
-    ~Restore() { ::setrlimit(RLIMIT_NOFILE, &saved); }
-  } restore{saved};
+  vendaro::test::LowDescriptorLimit low(256);
+  const rlimit saved = low.saved();
 
   TempDir dir;
   RunningRelay relay(dir.path());

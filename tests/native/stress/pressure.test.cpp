@@ -2,7 +2,6 @@
 // trickle or never come, storms of connections past the cap, event sockets
 // under a low descriptor limit. A normal request must still be answered at
 // once, and every caller that stays must get the main PC's answer.
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/descriptor_limit.h"
 #include "support/eventually.h"
 #include "support/main_pc_stand_in.h"
 #include "support/raw_callers.h"
@@ -245,16 +245,7 @@ TEST_F(RelayUnderPressure, FreshConnectionsAreAnsweredWhileTheMainPcComesAndGoes
 // Under a low descriptor limit, event sockets past their own cap are refused,
 // so plain requests still find descriptors.
 TEST_F(RelayUnderPressure, EventSocketsKeepRoomForPlainRequests) {
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit low = saved;
-  low.rlim_cur = 256;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-  struct Restore {
-    rlimit saved;
-    ~Restore() { ::setrlimit(RLIMIT_NOFILE, &saved); }
-  } restore{saved};
-
+  test::LowDescriptorLimit low(256);
   test::WssServerOptions echoing;
   echoing.echo = true;
   test::WssTestServer events(cert_, echoing);
