@@ -12,7 +12,7 @@ namespace vendaro::relay::http {
 namespace {
 
 constexpr std::size_t MAX_CONNECTIONS = 256;
-constexpr std::size_t MAX_EVENT_SOCKETS = 64;
+constexpr std::size_t MAX_EVENT_SOCKETS = 256;
 // Descriptors kept for what else the relay opens: files, the print helper's
 // pipes, main-PC connections of rescans.
 constexpr std::size_t OTHER_DESCRIPTORS = 64;
@@ -30,7 +30,7 @@ ConnectionCaps connection_caps(const ServerLimits& limits) {
   if (descriptors) {
     // Each connection and each event socket may hold a main-PC connection.
     const std::size_t room = *descriptors > OTHER_DESCRIPTORS ? (*descriptors - OTHER_DESCRIPTORS) / 2 : 0;
-    caps.event_sockets = std::clamp(room / 8, MIN_EVENT_SOCKETS, MAX_EVENT_SOCKETS);
+    caps.event_sockets = std::clamp(room / 4, MIN_EVENT_SOCKETS, MAX_EVENT_SOCKETS);
     const std::size_t left = room > caps.event_sockets ? room - caps.event_sockets : 0;
     caps.connections = std::clamp(left, MIN_CONNECTIONS, MAX_CONNECTIONS);
   }

@@ -28,8 +28,9 @@ struct ServerLimits {
   // 0: from the process's descriptor limit (at most 256). Event sockets, once
   // switched over, do not count.
   std::size_t connections = 0;
-  // Event sockets open at once, past which an upgrade is refused. 0: a
-  // quarter of the connection cap, from the same descriptors.
+  // Event sockets open at once, past which an upgrade is refused. 0: from
+  // the descriptor limit as well (at most 256), or a quarter of the
+  // connection cap when that is given.
   std::size_t event_sockets = 0;
   // Request bodies of 64 KiB and more held in memory at once, in bytes; a
   // request whose body does not fit waits for room before it is read. An
