@@ -407,14 +407,16 @@ asio::awaitable<std::optional<Response>> route_request(Connection& c, Exchange& 
     x.decorate = false;
     co_return preflight_answer(request.base());
   }
-  auto own = own_target(request.target(), c.server.port);
-  if (!own) {
-    x.keep_alive = false;
-    co_return plain_text(400, "Invalid request: the target is not a path on this server");
+  if (!request.target().starts_with('/')) {
+    auto own = own_target(request.target(), c.server.port);
+    if (!own) {
+      x.keep_alive = false;
+      co_return plain_text(400, "Invalid request: the target is not a path on this server");
+    }
+    x.parser.get().target(*own);
   }
   if (auto refusal = foreign_request_refusal(request.base(), c.server.port)) co_return refusal;
-  if (*own != request.target()) x.parser.get().target(*own);
-  const std::string_view target = x.parser.get().target();
+  const std::string_view target = request.target();
   bool path_known = false;
   const Route* route = find_route(*c.server.table, target.substr(0, target.find('?')), request.method(), &path_known);
   if (path_known && route == nullptr) co_return method_not_allowed();
