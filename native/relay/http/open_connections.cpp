@@ -19,8 +19,8 @@ constexpr std::size_t OTHER_DESCRIPTORS = 64;
 constexpr std::size_t MIN_CONNECTIONS = 16;
 constexpr std::size_t MIN_EVENT_SOCKETS = 4;
 // A connection that has sent nothing of its request for this long may be
-// closed for room; a shorter pause is a request on its way.
-constexpr auto STALL_GRACE = std::chrono::seconds(1);
+// closed for room; a shorter pause may be a request on its way.
+constexpr auto STALL_GRACE = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -207,9 +207,9 @@ void ConnectionWatch::on_timer() {
 
 void ConnectionWatch::evict() {
   if (ended_) return;
-  // An idle connection whose next request has just come is not idle.
+  // One whose (next) request has just come is neither idle nor stalled.
   boost::system::error_code unknown;
-  const bool unread = phase_.load(std::memory_order_relaxed) == Phase::idle && stream_->socket().available(unknown) > 0;
+  const bool unread = stream_->socket().available(unknown) > 0;
   if (unread || unknown || !may_give_way(Clock::now())) {
     registry_.eviction_refused(*this);
     return;
