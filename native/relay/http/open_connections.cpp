@@ -18,9 +18,11 @@ constexpr std::size_t MAX_EVENT_SOCKETS = 256;
 constexpr std::size_t OTHER_DESCRIPTORS = 64;
 constexpr std::size_t MIN_CONNECTIONS = 16;
 constexpr std::size_t MIN_EVENT_SOCKETS = 4;
-// A connection that has sent nothing of its request for this long may be
-// closed for room; a shorter pause may be a request on its way.
+// A connection whose request has not moved for this long may be closed for
+// room; a shorter pause may be a request on its way. A new connection's
+// first request may come later than its connect on a busy PC.
 constexpr auto STALL_GRACE = std::chrono::milliseconds(250);
+constexpr auto FIRST_BYTE_GRACE = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -126,7 +128,7 @@ void ConnectionWatch::enter(Phase phase, Clock::time_point now) {
 
 void ConnectionWatch::awaiting_request(bool between_requests) {
   const auto now = Clock::now();
-  enter(between_requests ? Phase::idle : Phase::reading, now);
+  enter(between_requests ? Phase::idle : Phase::waiting, now);
   set_deadline(now + limits_.idle);
 }
 
@@ -158,11 +160,14 @@ void ConnectionWatch::working() {
 }
 
 bool ConnectionWatch::may_give_way(Clock::time_point now) const {
+  const auto stalled = now - Clock::time_point(Clock::duration(since_.load(std::memory_order_relaxed)));
   switch (phase_.load(std::memory_order_relaxed)) {
     case Phase::idle:
       return true;
+    case Phase::waiting:
+      return stalled >= FIRST_BYTE_GRACE;
     case Phase::reading:
-      return now - Clock::time_point(Clock::duration(since_.load(std::memory_order_relaxed))) >= STALL_GRACE;
+      return stalled >= STALL_GRACE;
     case Phase::busy:
       break;
   }

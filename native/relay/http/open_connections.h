@@ -73,7 +73,10 @@ class OpenConnections {
 class ConnectionWatch : public std::enable_shared_from_this<ConnectionWatch> {
  public:
   enum class Cut { none, timed_out, evicted };
-  enum class Phase { idle, reading, busy };
+  // idle: between requests; waiting: for the first byte of a request on a
+  // new connection (or one already buffered); reading: a head, a body, or
+  // room for the body; busy: served or answered.
+  enum class Phase { idle, waiting, reading, busy };
 
   ConnectionWatch(OpenConnections& registry, boost::beast::tcp_stream& stream, const ServerLimits& limits);
   ~ConnectionWatch();
@@ -83,7 +86,7 @@ class ConnectionWatch : public std::enable_shared_from_this<ConnectionWatch> {
   // Waiting for the next request's first byte, with the idle limit. Idle
   // when `between_requests` (one was answered and nothing of the next has
   // come): closed at once for room. Otherwise (a new connection, a next
-  // request already buffered) reading.
+  // request already buffered) waiting.
   void awaiting_request(bool between_requests);
   // The first byte of a request came: the whole head within the head limit.
   void head_started();
@@ -124,7 +127,7 @@ class ConnectionWatch : public std::enable_shared_from_this<ConnectionWatch> {
   Cut cut_ = Cut::none;
   // Read by the accepting loop: the phase, and since when it is idle or
   // since its request last moved.
-  std::atomic<Phase> phase_{Phase::reading};
+  std::atomic<Phase> phase_{Phase::waiting};
   std::atomic<Clock::rep> since_;
   bool evicting_ = false;  // under the registry's mutex
   bool ended_ = false;
