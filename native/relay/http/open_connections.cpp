@@ -22,7 +22,7 @@ constexpr std::size_t MIN_EVENT_SOCKETS = 4;
 // room; a shorter pause may be a request on its way. A new connection's
 // first request may come later than its connect on a busy PC.
 constexpr auto STALL_GRACE = std::chrono::milliseconds(250);
-constexpr auto FIRST_BYTE_GRACE = std::chrono::seconds(1);
+constexpr auto FIRST_BYTE_GRACE = std::chrono::milliseconds(500);
 
 }  // namespace
 
