@@ -136,7 +136,9 @@ asio::awaitable<std::optional<http::Response>> events_socket_handler(http::State
   connection.buffer.consume(connection.buffer.size());
 
   asio::co_spawn(strand, relay_events_socket(std::move(pending), std::move(*main_pc)),
-                 [](std::exception_ptr) { /* the interface sees its socket close; nothing to report */ });
+                 [slot = std::move(connection.slot)](std::exception_ptr) {
+                   /* the interface sees its socket close; nothing to report */
+                 });
   co_return std::nullopt;
 }
 

@@ -34,16 +34,8 @@ asio::awaitable<void> clear_refused_pairing(http::StatePtr state, std::shared_pt
 http::Response forward_body_rejected() { return error_response(413, "TOO_LARGE", "The request is too large."); }
 
 std::string upstream_target(std::string_view target) {
-  if (target.starts_with('/')) return std::string(target);
-  // Absolute form: keep what follows the authority.
-  if (const auto scheme = target.find("://"); scheme != std::string_view::npos) {
-    const auto rest = target.substr(scheme + 3);
-    const auto end = rest.find_first_of("/?");
-    if (end == std::string_view::npos) return "/";
-    if (rest[end] == '?') return "/" + std::string(rest.substr(end));
-    return std::string(rest.substr(end));
-  }
-  return "/";
+  // The server hands on paths only (a full URL naming the relay as its path).
+  return target.starts_with('/') ? std::string(target) : "/";
 }
 
 ForwardAnswer relay_answer(MainPcAnswer answer) {

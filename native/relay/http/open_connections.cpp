@@ -1,6 +1,7 @@
 #include "relay/http/open_connections.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <boost/asio/post.hpp>
 
@@ -11,20 +12,34 @@ namespace vendaro::relay::http {
 namespace {
 
 constexpr std::size_t MAX_CONNECTIONS = 256;
+constexpr std::size_t MAX_EVENT_SOCKETS = 256;
 // Descriptors kept for what else the relay opens: files, the print helper's
-// pipes, main-PC connections of event sockets and rescans.
+// pipes, main-PC connections of rescans.
 constexpr std::size_t OTHER_DESCRIPTORS = 64;
 constexpr std::size_t MIN_CONNECTIONS = 16;
+constexpr std::size_t MIN_EVENT_SOCKETS = 4;
+// A connection whose request has not moved for this long may be closed for
+// room; a shorter pause may be a request on its way. A new connection's
+// first request may come later than its connect on a busy PC.
+constexpr auto STALL_GRACE = std::chrono::milliseconds(250);
+constexpr auto FIRST_BYTE_GRACE = std::chrono::milliseconds(500);
 
 }  // namespace
 
-std::size_t connection_cap(const ServerLimits& limits) {
-  if (limits.connections > 0) return limits.connections;
+ConnectionCaps connection_caps(const ServerLimits& limits) {
+  ConnectionCaps caps{MAX_CONNECTIONS, MAX_EVENT_SOCKETS};
   const auto descriptors = platform::open_descriptor_limit();
-  if (!descriptors) return MAX_CONNECTIONS;
-  // A forwarded request may hold a connection to the main PC as well.
-  const std::size_t room = *descriptors > OTHER_DESCRIPTORS ? (*descriptors - OTHER_DESCRIPTORS) / 2 : 0;
-  return std::clamp(room, MIN_CONNECTIONS, MAX_CONNECTIONS);
+  if (descriptors) {
+    // Each connection and each event socket may hold a main-PC connection.
+    const std::size_t room = *descriptors > OTHER_DESCRIPTORS ? (*descriptors - OTHER_DESCRIPTORS) / 2 : 0;
+    caps.event_sockets = std::clamp(room / 4, MIN_EVENT_SOCKETS, MAX_EVENT_SOCKETS);
+    const std::size_t left = room > caps.event_sockets ? room - caps.event_sockets : 0;
+    caps.connections = std::clamp(left, MIN_CONNECTIONS, MAX_CONNECTIONS);
+  }
+  if (limits.connections > 0) caps.connections = limits.connections;
+  if (limits.event_sockets > 0) caps.event_sockets = limits.event_sockets;
+  else if (limits.connections > 0) caps.event_sockets = std::max(MIN_EVENT_SOCKETS, limits.connections / 4);
+  return caps;
 }
 
 void OpenConnections::arriving() {
@@ -32,25 +47,33 @@ void OpenConnections::arriving() {
   ++arriving_;
 }
 
+ConnectionWatch* OpenConnections::pick_for_room() const {
+  const auto now = ConnectionWatch::Clock::now();
+  ConnectionWatch* idle = nullptr;
+  ConnectionWatch* stalled = nullptr;
+  ConnectionWatch::Clock::rep idle_since = 0, stalled_since = 0;
+  for (ConnectionWatch* watch : open_) {
+    if (watch->evicting_ || !watch->may_give_way(now)) continue;
+    const auto since = watch->since_.load(std::memory_order_relaxed);
+    if (watch->phase_.load(std::memory_order_relaxed) == ConnectionWatch::Phase::idle) {
+      if (idle == nullptr || since < idle_since) std::tie(idle, idle_since) = std::tie(watch, since);
+    } else if (stalled == nullptr || since < stalled_since) {
+      std::tie(stalled, stalled_since) = std::tie(watch, since);
+    }
+  }
+  return idle ? idle : stalled;
+}
+
 bool OpenConnections::make_room() {
   std::lock_guard lock(mutex_);
   while (open_.size() + arriving_ - closing_ > cap_) {
-    ConnectionWatch* oldest = nullptr;
-    ConnectionWatch::Clock::rep oldest_since = 0;
-    for (ConnectionWatch* watch : open_) {
-      if (watch->evicting_ || !watch->idle_.load(std::memory_order_relaxed)) continue;
-      const auto since = watch->idle_since_.load(std::memory_order_relaxed);
-      if (oldest == nullptr || since < oldest_since) {
-        oldest = watch;
-        oldest_since = since;
-      }
-    }
-    if (oldest == nullptr) return false;
-    oldest->evicting_ = true;
+    ConnectionWatch* victim = pick_for_room();
+    if (victim == nullptr) return false;
+    victim->evicting_ = true;
     ++closing_;
-    // Told on its own thread, where it may since have taken a request.
-    if (auto victim = oldest->weak_from_this().lock())
-      boost::asio::post(victim->timer_.get_executor(), [victim] { victim->evict(); });
+    // Told on its own thread, where it may since have moved on.
+    if (auto told = victim->weak_from_this().lock())
+      boost::asio::post(told->timer_.get_executor(), [told] { told->evict(); });
   }
   return true;
 }
@@ -92,29 +115,63 @@ ConnectionWatch::ConnectionWatch(OpenConnections& registry, boost::beast::tcp_st
     : registry_(registry),
       stream_(&stream),
       limits_(limits),
-      check_every_(std::min(limits.head, limits.idle)),
+      check_every_(std::min({limits.head, limits.idle, limits.body_floor})),
       timer_(stream.get_executor()),
-      idle_since_(Clock::now().time_since_epoch().count()) {}
+      since_(Clock::now().time_since_epoch().count()) {}
 
 ConnectionWatch::~ConnectionWatch() { end(); }
 
-void ConnectionWatch::awaiting_request() {
+void ConnectionWatch::enter(Phase phase, Clock::time_point now) {
+  since_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+  phase_.store(phase, std::memory_order_relaxed);
+}
+
+void ConnectionWatch::awaiting_request(bool between_requests) {
   const auto now = Clock::now();
-  idle_since_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
-  idle_.store(true, std::memory_order_relaxed);
+  enter(between_requests ? Phase::idle : Phase::waiting, now);
   set_deadline(now + limits_.idle);
 }
 
-void ConnectionWatch::head_started() { set_deadline(Clock::now() + limits_.head); }
+void ConnectionWatch::head_started() {
+  const auto now = Clock::now();
+  enter(Phase::reading, now);
+  set_deadline(now + limits_.head);
+}
+
+void ConnectionWatch::waiting_for_room() {
+  enter(Phase::reading, Clock::now());
+  deadline_ = Clock::time_point::max();
+}
+
+void ConnectionWatch::body_moved(Clock::time_point whole_by) {
+  const auto now = Clock::now();
+  enter(Phase::reading, now);
+  set_deadline(std::min(whole_by, now + limits_.idle));
+}
 
 void ConnectionWatch::moving() {
-  idle_.store(false, std::memory_order_relaxed);
+  phase_.store(Phase::busy, std::memory_order_relaxed);
   set_deadline(Clock::now() + limits_.idle);
 }
 
 void ConnectionWatch::working() {
-  idle_.store(false, std::memory_order_relaxed);
+  phase_.store(Phase::busy, std::memory_order_relaxed);
   deadline_ = Clock::time_point::max();
+}
+
+bool ConnectionWatch::may_give_way(Clock::time_point now) const {
+  const auto stalled = now - Clock::time_point(Clock::duration(since_.load(std::memory_order_relaxed)));
+  switch (phase_.load(std::memory_order_relaxed)) {
+    case Phase::idle:
+      return true;
+    case Phase::waiting:
+      return stalled >= FIRST_BYTE_GRACE;
+    case Phase::reading:
+      return stalled >= STALL_GRACE;
+    case Phase::busy:
+      break;
+  }
+  return false;
 }
 
 void ConnectionWatch::end() {
@@ -155,7 +212,10 @@ void ConnectionWatch::on_timer() {
 
 void ConnectionWatch::evict() {
   if (ended_) return;
-  if (!idle_.load(std::memory_order_relaxed)) {
+  // One whose (next) request has just come is neither idle nor stalled.
+  boost::system::error_code unknown;
+  const bool unread = stream_->socket().available(unknown) > 0;
+  if (unread || unknown || !may_give_way(Clock::now())) {
     registry_.eviction_refused(*this);
     return;
   }

@@ -1,7 +1,9 @@
 #pragma once
 // The relay's open connections: the time limits of each phase of a
-// connection's life, and the cap on how many are open at once, above which
-// the connection idle the longest is closed to make room.
+// connection's life, and the cap on how many are open at once. Past the cap
+// a connection idle between requests is closed to make room, else one that
+// has sent nothing of its request for a while; connections whose request is
+// being served are never closed for room.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -19,10 +21,14 @@ namespace vendaro::relay::http {
 
 class ConnectionWatch;
 
-// The cap of open connections for the limits (their own, or one from the
-// process's descriptor limit that leaves room for the main-PC connections
-// and files beside them).
-std::size_t connection_cap(const ServerLimits& limits);
+struct ConnectionCaps {
+  std::size_t connections;
+  std::size_t event_sockets;
+};
+
+// The caps for the limits (their own, or ones from the process's descriptor
+// limit that leave room for the main-PC connections and files beside them).
+ConnectionCaps connection_caps(const ServerLimits& limits);
 
 // Shared by the accepting loop and every worker thread.
 class OpenConnections {
@@ -34,10 +40,11 @@ class OpenConnections {
   // The accepting loop took a connection, which add() registers soon.
   void arriving();
 
-  // Called by the accepting loop after each accept. Over the cap, tells the
-  // connections idle the longest to close (their slots free soon). False
-  // when still over the cap because every other connection is busy: take no
-  // more until asked again a little later.
+  // Called by the accepting loop after each accept. Over the cap, tells
+  // connections to close (their slots free soon): those idle between
+  // requests the longest first, then those stalled the longest. False when
+  // still over the cap because no connection may be closed: take no more
+  // until asked again a little later.
   bool make_room();
 
   // Registers a connection served on the calling thread's executor; its
@@ -48,6 +55,7 @@ class OpenConnections {
 
  private:
   friend class ConnectionWatch;
+  ConnectionWatch* pick_for_room() const;  // under the mutex
   void remove(ConnectionWatch& watch);
   void eviction_refused(ConnectionWatch& watch);
 
@@ -59,23 +67,35 @@ class OpenConnections {
 };
 
 // One connection's limits. Its methods run on the connection's own thread,
-// except that the accepting loop reads whether it is idle (and since when).
+// except that the accepting loop reads its phase (and since when).
 // A limit that runs out, or an eviction, cancels what the connection waits
 // for on its socket; cut() then says why.
 class ConnectionWatch : public std::enable_shared_from_this<ConnectionWatch> {
  public:
   enum class Cut { none, timed_out, evicted };
+  // idle: between requests; waiting: for the first byte of a request on a
+  // new connection (or one already buffered); reading: a head, a body, or
+  // room for the body; busy: served or answered.
+  enum class Phase { idle, waiting, reading, busy };
 
   ConnectionWatch(OpenConnections& registry, boost::beast::tcp_stream& stream, const ServerLimits& limits);
   ~ConnectionWatch();
   ConnectionWatch(const ConnectionWatch&) = delete;
   ConnectionWatch& operator=(const ConnectionWatch&) = delete;
 
-  // Waiting for the next request's first byte: idle limit, may be evicted.
-  void awaiting_request();
+  // Waiting for the next request's first byte, with the idle limit. Idle
+  // when `between_requests` (one was answered and nothing of the next has
+  // come): closed at once for room. Otherwise (a new connection, a next
+  // request already buffered) waiting.
+  void awaiting_request(bool between_requests);
   // The first byte of a request came: the whole head within the head limit.
   void head_started();
-  // Reading a body or writing an answer: the idle limit from each move.
+  // Waiting for room for a body: reading, with no limit of the socket's.
+  void waiting_for_room();
+  // Part of a body came (or may start coming): the whole body by `whole_by`,
+  // and no longer than the idle limit without a byte.
+  void body_moved(std::chrono::steady_clock::time_point whole_by);
+  // Writing an answer: the idle limit from each move.
   void moving();
   // A route works on the request: no limit, not evicted.
   void working();
@@ -91,6 +111,8 @@ class ConnectionWatch : public std::enable_shared_from_this<ConnectionWatch> {
   void arm(Clock::time_point now);
   void on_timer();
   void evict();
+  void enter(Phase phase, Clock::time_point now);
+  bool may_give_way(Clock::time_point now) const;
 
   OpenConnections& registry_;
   boost::beast::tcp_stream* stream_;
@@ -103,9 +125,10 @@ class ConnectionWatch : public std::enable_shared_from_this<ConnectionWatch> {
   Clock::time_point deadline_ = Clock::time_point::max();
   bool armed_ = false;
   Cut cut_ = Cut::none;
-  // Read by the accepting loop.
-  std::atomic<bool> idle_{true};
-  std::atomic<Clock::rep> idle_since_;
+  // Read by the accepting loop: the phase, and since when it is idle or
+  // since its request last moved.
+  std::atomic<Phase> phase_{Phase::waiting};
+  std::atomic<Clock::rep> since_;
   bool evicting_ = false;  // under the registry's mutex
   bool ended_ = false;
 };

@@ -10,6 +10,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -25,11 +26,13 @@
 #include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include "platform/peer_state.h"
 #include "relay/http/body_storage.h"
 #include "relay/http/cors.h"
 #include "relay/http/open_connections.h"
 #include "relay/http/json_body.h"
 #include "relay/http/plain_answers.h"
+#include "relay/http/request_target.h"
 
 namespace vendaro::relay::http {
 
@@ -54,6 +57,10 @@ constexpr std::size_t COUNTED_BODY_MIN = 64 * 1024;
 
 constexpr auto LINGER_TIME = std::chrono::seconds(5);
 constexpr std::size_t LINGER_BYTES = 64 * 1024 * 1024;
+
+// How often a request waiting for room for its body looks whether its client
+// is still there.
+constexpr auto ROOM_CHECK = std::chrono::milliseconds(100);
 
 // How long the accepting loop waits before it looks for room again when
 // every connection is busy.
@@ -82,6 +89,7 @@ struct Connection {
   std::shared_ptr<ConnectionWatch> limits;
   std::shared_ptr<PeerWatch> peer;
   beast::flat_buffer buffer;
+  bool answered = false;  // a request was answered and the connection kept
 
   Connection(beast::tcp_stream& stream, Server& server)
       : stream(stream),
@@ -143,7 +151,7 @@ std::optional<Response> refusal_of_head(const error_code& ec) {
 asio::awaitable<bool> read_head(Connection& c, Exchange& x) {
   x.parser.header_limit(HEADER_LIMIT);
   x.parser.body_limit(boost::none);  // each route sets its own before the body is read
-  c.limits->awaiting_request();
+  c.limits->awaiting_request(c.answered && c.buffer.size() == 0);
   if (c.buffer.size() == 0) {
     if (c.peer->ended) co_return false;
     auto [ec, n] = co_await c.stream.async_read_some(c.buffer.prepare(beast::read_size(c.buffer, 65536)), nothrow);
@@ -152,14 +160,9 @@ asio::awaitable<bool> read_head(Connection& c, Exchange& x) {
   }
   c.limits->head_started();
   auto [ec, n] = co_await bhttp::async_read_header(c.stream, c.buffer, x.parser, nothrow);
-  switch (c.limits->cut()) {
-    case ConnectionCut::evicted:
-      co_return false;
-    case ConnectionCut::timed_out:
-      co_await refuse(c, plain_text(408, "The request head did not arrive in time"));
-      co_return false;
-    case ConnectionCut::none:
-      break;
+  if (c.limits->cut() != ConnectionCut::none) {
+    co_await refuse(c, plain_text(408, "The request head did not arrive in time"));
+    co_return false;
   }
   if (ec) {
     if (auto refusal = refusal_of_head(ec)) co_await refuse(c, std::move(*refusal));
@@ -194,12 +197,57 @@ std::optional<Response> framing_refusal(const bhttp::request_parser<bhttp::strin
   return std::nullopt;
 }
 
-enum class BodyRead { ok, too_large, unreadable };
+enum class BodyRead { ok, too_large, unreadable, too_slow, no_room };
 
 struct BodyOutcome {
   BodyRead result = BodyRead::ok;
   std::string description;
 };
+
+// Why a wait for room for a body ended without it.
+enum class RoomWaitEnd { timed_out, cut, client_gone };
+
+asio::awaitable<RoomWaitEnd> watch_room_wait(Connection& c) {
+  const auto give_up = std::chrono::steady_clock::now() + c.server.limits.body_room_wait;
+  asio::steady_timer tick(co_await asio::this_coro::executor);
+  for (;;) {
+    if (c.limits->cut() != ConnectionCut::none) co_return RoomWaitEnd::cut;
+    if (platform::peer_has_closed(static_cast<std::intptr_t>(c.stream.socket().native_handle())))
+      co_return RoomWaitEnd::client_gone;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= give_up) co_return RoomWaitEnd::timed_out;
+    tick.expires_after(std::min<std::chrono::steady_clock::duration>(ROOM_CHECK, give_up - now));
+    co_await tick.async_wait(use_awaitable);
+  }
+}
+
+// Room in memory for a body of `size`, or why there is none: the wait ends
+// at its limit, when the connection is cut, or when the client leaves.
+asio::awaitable<std::optional<BodyOutcome>> wait_for_room(Connection& c, Exchange& x, std::uint64_t size) {
+  using namespace asio::experimental::awaitable_operators;
+  c.limits->waiting_for_room();
+  auto ended = co_await (c.server.bodies.take(static_cast<std::size_t>(size)) || watch_room_wait(c));
+  if (auto* room = std::get_if<0>(&ended)) {
+    x.body_room = std::move(*room);
+    co_return std::nullopt;
+  }
+  switch (std::get<1>(ended)) {
+    case RoomWaitEnd::timed_out:
+      co_return BodyOutcome{BodyRead::no_room, "no room for the body in time"};
+    case RoomWaitEnd::cut:
+      co_return BodyOutcome{BodyRead::too_slow, "the body did not arrive in time"};
+    case RoomWaitEnd::client_gone:
+      break;
+  }
+  co_return BodyOutcome{BodyRead::unreadable, "the client went away"};
+}
+
+// When the whole of a body of `bytes` must have come, reading from `start`.
+std::chrono::steady_clock::time_point body_due(const ServerLimits& limits, std::chrono::steady_clock::time_point start,
+                                               std::uint64_t bytes) {
+  const auto at_rate = std::chrono::milliseconds(bytes * 1000 / std::max<std::size_t>(limits.body_rate, 1));
+  return start + limits.body_floor + at_rate;
+}
 
 asio::awaitable<BodyOutcome> read_body(Connection& c, Exchange& x, std::uint64_t limit) {
   auto& parser = x.parser;
@@ -210,15 +258,15 @@ asio::awaitable<BodyOutcome> read_body(Connection& c, Exchange& x, std::uint64_t
   // Room in memory first: a chunked body may grow to the limit.
   const std::uint64_t size = length ? *length : limit;
   if (size >= COUNTED_BODY_MIN) {
-    c.limits->working();
-    x.body_room = co_await c.server.bodies.take(static_cast<std::size_t>(size));
+    if (auto refused = co_await wait_for_room(c, x, size)) co_return std::move(*refused);
   }
+  const auto start = std::chrono::steady_clock::now();
+  c.limits->body_moved(body_due(c.server.limits, start, length.value_or(0)));
   // A client that asked to wait (curl does for large bodies) sends the body
   // only after this interim answer.
   auto expect = parser.get().find(bhttp::field::expect);
   if (expect != parser.get().end() && beast::iequals(expect->value(), "100-continue")) {
     static constexpr std::string_view CONTINUE = "HTTP/1.1 100 Continue\r\n\r\n";
-    c.limits->moving();
     auto [wec, wn] = co_await asio::async_write(c.stream, asio::buffer(CONTINUE), nothrow);
     if (wec) co_return BodyOutcome{BodyRead::unreadable, wec.message()};
   }
@@ -230,16 +278,26 @@ asio::awaitable<BodyOutcome> read_body(Connection& c, Exchange& x, std::uint64_t
   if (!length || *length > c.buffer.size()) c.buffer.reserve(BODY_READ_SIZE);
   error_code ec;
   while (!parser.is_done() && !ec) {
-    c.limits->moving();  // the idle limit counts from each read
-    std::tie(ec, std::ignore) = co_await bhttp::async_read_some(c.stream, c.buffer, parser, nothrow);
+    std::size_t n = 0;
+    std::tie(ec, n) = co_await bhttp::async_read_some(c.stream, c.buffer, parser, nothrow);
+    // A chunked body's limit grows with what came.
+    if (n > 0) c.limits->body_moved(body_due(c.server.limits, start, length.value_or(parser.get().body().size())));
   }
   c.buffer.shrink_to_fit();
   if (c.limits->cut() != ConnectionCut::none)
-    co_return BodyOutcome{BodyRead::unreadable, "no part of the body arrived in time"};
+    co_return BodyOutcome{BodyRead::too_slow, "the body did not arrive in time"};
   if (ec == bhttp::error::body_limit) co_return BodyOutcome{BodyRead::too_large, {}};
   if (ec) co_return BodyOutcome{BodyRead::unreadable, ec.message()};
   if (head_fields) static_cast<bhttp::fields&>(parser.get()) = std::move(*head_fields);
   co_return BodyOutcome{};
+}
+
+// The answer to a body that came too slowly, or had no room in time; the
+// connection closes after it.
+std::optional<Response> body_refusal(const BodyOutcome& body) {
+  if (body.result == BodyRead::too_slow) return plain_text(408, "The request body did not arrive in time");
+  if (body.result == BodyRead::no_room) return plain_text(503, "The relay is busy with other uploads; try again");
+  return std::nullopt;
 }
 
 const Route* find_route(const RouteTable& table, std::string_view path, bhttp::verb method, bool* path_known) {
@@ -291,8 +349,13 @@ asio::awaitable<std::optional<Response>> run_watched(Connection& c, asio::awaita
 // A WebSocket upgrade: the route takes the connection over, or refuses.
 asio::awaitable<std::optional<Response>> answer_upgrade(Connection& c, Exchange& x, const Route& route) {
   c.limits->working();
-  UpgradeConnection connection{c.stream, c.buffer,
-                               [&x](bhttp::fields& f) { decorate_answer(x.origin_only, f); }};
+  auto slot = c.server.event_socket_slot();
+  if (!slot) {
+    x.keep_alive = false;
+    co_return plain_text(503, "Too many event sockets are open");
+  }
+  UpgradeConnection connection{c.stream, c.buffer, [&x](bhttp::fields& f) { decorate_answer(x.origin_only, f); },
+                               std::move(slot)};
   auto answer = co_await route.upgrade_handler(c.server.state, x.parser.release(), connection);
   if (connection.taken) co_return std::nullopt;
   x.keep_alive = false;
@@ -306,6 +369,7 @@ asio::awaitable<std::optional<Response>> answer_json(Connection& c, Exchange& x,
   if (content_type == header.end() || !is_json_content_type(content_type->value()))
     co_return unsupported_json_content_type();
   auto body = co_await read_body(c, x, JSON_BODY_LIMIT);
+  if (auto refusal = body_refusal(body)) co_return refusal;
   if (body.result == BodyRead::too_large) co_return json_body_too_large();
   if (body.result == BodyRead::unreadable) co_return json_body_unreadable(body.description);
   auto parsed = parse_json_body(x.parser.get().body());
@@ -322,6 +386,7 @@ asio::awaitable<std::optional<Response>> answer_plain(Connection& c, Exchange& x
                               : route->body == BodyKind::raw ? route->body_limit
                                                               : DROPPED_BODY_LIMIT;
   auto body = co_await read_body(c, x, limit);
+  if (auto refusal = body_refusal(body)) co_return refusal;
   if (body.result != BodyRead::ok) {
     if (is_fallback) co_return table.fallback.body_rejected();
     if (route->body == BodyKind::raw) co_return json_body_too_large();
@@ -341,6 +406,14 @@ asio::awaitable<std::optional<Response>> route_request(Connection& c, Exchange& 
   if (request.method() == bhttp::verb::options) {
     x.decorate = false;
     co_return preflight_answer(request.base());
+  }
+  if (!request.target().starts_with('/')) {
+    auto own = own_target(request.target(), c.server.port);
+    if (!own) {
+      x.keep_alive = false;
+      co_return plain_text(400, "Invalid request: the target is not a path on this server");
+    }
+    x.parser.get().target(*own);
   }
   if (auto refusal = foreign_request_refusal(request.base(), c.server.port)) co_return refusal;
   const std::string_view target = request.target();
@@ -385,6 +458,7 @@ asio::awaitable<void> serve_requests(Connection& c) {
       co_await close_gracefully(c);
       co_return;
     }
+    c.answered = true;
   }
 }
 
@@ -395,8 +469,17 @@ Server::Server(ServerLimits limits, std::shared_ptr<const RouteTable> table, Sta
       table(std::move(table)),
       state(std::move(state)),
       port(port),
-      connections(connection_cap(limits)),
+      caps(connection_caps(limits)),
+      connections(caps.connections),
       bodies(limits.body_memory) {}
+
+std::shared_ptr<void> Server::event_socket_slot() {
+  if (event_sockets_->fetch_add(1) >= caps.event_sockets) {
+    --*event_sockets_;
+    return nullptr;
+  }
+  return std::shared_ptr<void>(event_sockets_.get(), [open = event_sockets_](void*) { --*open; });
+}
 
 asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, std::shared_ptr<Server> server) {
   beast::tcp_stream stream(std::move(socket));

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,8 +24,17 @@ struct Server {
   const std::shared_ptr<const RouteTable> table;
   const StatePtr state;
   const std::uint16_t port;  // the one a request's Host must name
+  const ConnectionCaps caps;
   OpenConnections connections;
   BodyBudget bodies;
+
+  // A place for one more event socket, held while it is open; none at the
+  // cap.
+  std::shared_ptr<void> event_socket_slot();
+
+ private:
+  // Shared with the slots, which may outlive the server.
+  std::shared_ptr<std::atomic<std::size_t>> event_sockets_ = std::make_shared<std::atomic<std::size_t>>(0);
 };
 
 // Accepts connections until the acceptor fails for good; each connection is

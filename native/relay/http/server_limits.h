@@ -15,12 +15,26 @@ struct ServerLimits {
   // its first); reading a body or writing an answer may go this long without
   // a byte moving. The time a route takes to answer is not limited here.
   std::chrono::milliseconds idle{60'000};
-  // Connections open at once; at the cap the one idle the longest is closed
-  // for a new one. 0: from the process's descriptor limit (at most 256).
-  // Event sockets, once switched over, do not count.
+  // A body must have arrived whole within body_floor plus its length at
+  // body_rate bytes a second (a chunked one: what came so far), counted from
+  // when it may start.
+  std::chrono::milliseconds body_floor{10'000};
+  std::size_t body_rate = 256 * 1024;
+  // How long a request waits for room for its body before it is refused.
+  std::chrono::milliseconds body_room_wait{30'000};
+  // Connections open at once. At the cap a connection idle between requests
+  // is closed for a new one, else one that has sent nothing of its request
+  // for a while (the longest first), else no more are taken until one ends.
+  // 0: from the process's descriptor limit (at most 256). Event sockets, once
+  // switched over, do not count.
   std::size_t connections = 0;
+  // Event sockets open at once, past which an upgrade is refused. 0: from
+  // the descriptor limit as well (at most 256), or a quarter of the
+  // connection cap when that is given.
+  std::size_t event_sockets = 0;
   // Request bodies of 64 KiB and more held in memory at once, in bytes; a
-  // request whose body does not fit waits for room before it is read.
+  // request whose body does not fit waits for room before it is read. An
+  // eighth is kept for bodies under 1 MiB.
   std::size_t body_memory = 64 * 1024 * 1024;
 };
 

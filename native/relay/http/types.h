@@ -47,6 +47,9 @@ struct UpgradeConnection {
   // Headers every answer of this request must carry (cross-origin rules);
   // add them to a 101 answer too.
   std::function<void(bhttp::fields&)> decorate;
+  // The event socket's place under the server's cap: a handler that takes
+  // the connection keeps it until the socket ends.
+  std::shared_ptr<void> slot;
   bool taken = false;
 };
 using UpgradeHandler =

@@ -380,12 +380,39 @@ TEST(ForwardHeaders, FilterTables) {
     EXPECT_FALSE(dropped_answer_header(name)) << name;
 }
 
-TEST(ForwardRequest, TargetKeepsPathAndQueryOfAnAbsoluteForm) {
-  EXPECT_EQ(relay::upstream_target("/api/v1/orders?status=open"), "/api/v1/orders?status=open");
-  EXPECT_EQ(relay::upstream_target("http://127.0.0.1:7421/health?x=1"), "/health?x=1");
-  EXPECT_EQ(relay::upstream_target("http://127.0.0.1:7421"), "/");
-  EXPECT_EQ(relay::upstream_target("http://127.0.0.1:7421?x=1"), "/?x=1");
-  EXPECT_EQ(relay::upstream_target(""), "/");
+// A full URL naming the relay is read as its path (a relay route stays the
+// relay's); any other target that is not a path is refused.
+TEST(ForwardRequest, TargetsOtherThanOurPathsAreRefused) {
+  const auto cert = make_cert();
+  MainPcStandIn main_pc(cert, [](const ServedRequest& r) { return ok(r.target); });
+  Station station;
+  station.install(pairing_for(cert, {"127.0.0.1"}, main_pc.port()));
+  const auto port = station.relay.port();
+  const std::string own = "127.0.0.1:" + std::to_string(port);
+  const struct {
+    std::string target;
+    const char* status_line;
+    const char* body;  // what the answer ends with
+  } cases[] = {
+      {"/api/v1/orders?status=open", "HTTP/1.1 200 ", "/api/v1/orders?status=open"},
+      {"http://" + own + "/health?x=1", "HTTP/1.1 200 ", "/health?x=1"},
+      {"HTTP://localhost:" + std::to_string(port) + "?x=1", "HTTP/1.1 200 ", "/?x=1"},
+      {"http://" + own + "/kesta/status", "HTTP/1.1 200 ", "\"paired\":true"},
+      {"http://10.0.0.9:" + std::to_string(port) + "/api/v1/menu", "HTTP/1.1 400 ", "not a path on this server"},
+      {"http://" + own + "@evil.example/api", "HTTP/1.1 400 ", "not a path on this server"},
+      {"@" + own + "/api/v1/menu", "HTTP/1.1 400 ", "not a path on this server"},
+      {own, "HTTP/1.1 400 ", "not a path on this server"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = raw_exchange(
+        port, "GET " + c.target + " HTTP/1.1\r\nHost: " + own + "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(answer.rfind(c.status_line, 0), 0u) << c.target << ": " << answer;
+    EXPECT_NE(answer.find(c.body), std::string::npos) << c.target << ": " << answer;
+  }
+  const auto connect = raw_exchange(port, "CONNECT " + own + " HTTP/1.1\r\nHost: " + own + "\r\n\r\n");
+  EXPECT_EQ(connect.rfind("HTTP/1.1 400 ", 0), 0u) << connect;
+  ASSERT_EQ(main_pc.requests().size(), 3u);
+  EXPECT_EQ(main_pc.requests()[1].target, "/health?x=1");
 }
 
 TEST(ForwardBrokenAnswer, AStatusOutside100To599IsABadAnswer) {

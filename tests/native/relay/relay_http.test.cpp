@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "printing/find_print_helper.h"
+#include "support/descriptor_limit.h"
 #include "support/eventually.h"
 #include "support/http_client.h"
 #include "support/relay_fixture.h"
@@ -523,15 +524,8 @@ TEST(RelayLimits, AHeadThatComesTooSlowlyIsAnswered408) {
 // their own, while the relay's process may open only 256 descriptors: a
 // normal request is still answered at once.
 TEST(RelayLimits, SlowClientsDoNotKeepANormalRequestOut) {
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit low = saved;
-  low.rlim_cur = 256;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-  struct Restore {
-    rlimit saved;
-    ~Restore() { ::setrlimit(RLIMIT_NOFILE, &saved); }
-  } restore{saved};
+  vendaro::test::LowDescriptorLimit low(256);
+  const rlimit saved = low.saved();
 
   TempDir dir;
   RunningRelay relay(dir.path());
@@ -591,8 +585,8 @@ TEST(RelayLimits, SlowClientsDoNotKeepANormalRequestOut) {
   ::waitpid(clients, nullptr, 0);
 }
 
-// At the cap the connection idle the longest makes room; one whose request
-// is on its way (a body still arriving) is left alone.
+// At the cap the connection idle between requests the longest makes room;
+// one whose request is on its way (a body still arriving) is left alone.
 TEST(RelayLimits, AtTheCapTheOldestIdleConnectionMakesRoom) {
   TempDir dir;
   RunningRelay relay(dir.path(), with_limits({.connections = 4}));

@@ -23,6 +23,7 @@
 #include "pairing/paired_main_pc.h"
 #include "support/http_client.h"
 #include "support/main_pc_stand_in.h"
+#include "support/raw_callers.h"
 #include "support/relay_fixture.h"
 #include "support/run_async.h"
 #include "support/temp_dir.h"
@@ -33,40 +34,9 @@ namespace {
 
 using namespace vendaro;
 using namespace std::chrono_literals;
-
-int connect_to(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  const int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return fd;
-}
-
-void send_all(int fd, const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const auto n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    sent += static_cast<std::size_t>(n);
-  }
-}
-
-// The status of the answer's first bytes, 0 when none came within the limit.
-int read_status(int fd, std::chrono::milliseconds limit) {
-  timeval tv{static_cast<time_t>(limit.count() / 1000), static_cast<suseconds_t>((limit.count() % 1000) * 1000)};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  char buf[4096];
-  const auto n = ::recv(fd, buf, sizeof buf, 0);
-  if (n < 12 || std::string_view(buf, 9) != "HTTP/1.1 ") return 0;
-  return std::atoi(std::string(buf + 9, 3).c_str());
-}
+using test::connect_to;
+using test::read_status;
+using test::send_all;
 
 // One masked text frame from a client.
 std::string client_text_frame(const std::string& text) {
@@ -84,23 +54,13 @@ class AbandonedRequests : public ::testing::Test {
   void SetUp() override {
     relay::RelayOptions options;
     options.rescan.adapters = [] { return std::vector<platform::AdapterAddress>{}; };
+    // Sockets dropped in bursts outnumber the event socket cap while they
+    // close (slowly under ThreadSanitizer); the cap is not what is tested.
+    options.server_limits.event_sockets = 1000;
     relay_ = std::make_unique<test::RunningRelay>(dir_.path(), options);
   }
 
-  void pair_with(std::uint16_t port) {
-    auto paired = std::make_shared<pairing::PairedMainPc>();
-    paired->pairing.hosts = {"127.0.0.1"};
-    paired->pairing.port = port;
-    paired->pairing.fingerprint = cert_.fingerprint;
-    paired->pairing.deviceToken = "stress-token";
-    paired->client =
-        std::get<0>(pairing::build_main_pc_client(cert_.fingerprint, {}, relay_->pairing()->client_hosts));
-    auto state = relay_->pairing();
-    test::run_async([state, paired]() -> boost::asio::awaitable<void> {
-      auto slot = co_await state->main_pc.write();
-      *slot = paired;
-    }());
-  }
+  void pair_with(std::uint16_t port) { test::pair_relay(*relay_, cert_, port); }
 
   test::TestCert cert_ = test::make_cert();
   test::TempDir dir_;

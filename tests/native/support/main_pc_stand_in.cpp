@@ -40,6 +40,10 @@ sockaddr_in endpoint(const std::string& address, std::uint16_t port) {
 int bind_listen(const std::string& address, std::uint16_t& port, int backlog) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  // A stand-in may come back on the port of one that went (closed
+  // connections of its own still linger there).
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr = endpoint(address, port);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, backlog) != 0) {
     ::close(fd);

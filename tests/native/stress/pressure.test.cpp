@@ -1,0 +1,280 @@
+// Callers that hold the relay on purpose or by their numbers: bodies that
+// trickle or never come, storms of connections past the cap, event sockets
+// under a low descriptor limit. A normal request must still be answered at
+// once, and every caller that stays must get the main PC's answer.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/descriptor_limit.h"
+#include "support/eventually.h"
+#include "support/main_pc_stand_in.h"
+#include "support/raw_callers.h"
+#include "support/relay_fixture.h"
+#include "support/slow_build.h"
+#include "support/temp_dir.h"
+#include "support/test_certs.h"
+#include "support/ws_fixtures.h"
+
+namespace {
+
+using namespace vendaro;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Answers with the target, or with the body's size when there is a body.
+test::MainPcStandIn::Handler echo(std::chrono::milliseconds max_delay = 0ms) {
+  return [max_delay](const test::ServedRequest& r) {
+    thread_local std::minstd_rand rng{std::random_device{}()};
+    test::ServedAnswer a;
+    if (max_delay > 0ms) a.delay = std::chrono::milliseconds(rng() % (max_delay.count() + 1));
+    a.body = r.body.empty() ? r.target : std::to_string(r.body.size());
+    return a;
+  };
+}
+
+// What came back for the request within the limit (the connection is closed
+// after the answer).
+std::string exchange_within(std::uint16_t port, const std::string& request, std::chrono::milliseconds limit) {
+  const auto give_up = Clock::now() + limit;
+  const int fd = test::connect_to(port);
+  if (fd < 0) return {};
+  test::send_all(fd, request);
+  std::string got;
+  for (auto now = Clock::now(); now < give_up; now = Clock::now()) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(give_up - now);
+    timeval tv{static_cast<time_t>(left.count() / 1'000'000), static_cast<suseconds_t>(left.count() % 1'000'000)};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char buf[4096];
+    const auto n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return got;
+}
+
+class RelayUnderPressure : public ::testing::Test {
+ protected:
+  ~RelayUnderPressure() override {
+    for (int fd : callers_) ::close(fd);
+    // The relay is stopped only once it has seen them go: a request still
+    // waiting for body room when the relay's threads are torn down may be
+    // resumed on a worker already gone (the relay itself is never stopped).
+    if (!callers_.empty()) std::this_thread::sleep_for(test::stretched(500ms));
+  }
+
+  void start(const relay::RelayOptions& options, std::uint16_t main_pc_port) {
+    auto with = options;
+    with.rescan.adapters = [] { return std::vector<platform::AdapterAddress>{}; };
+    relay_ = std::make_unique<test::RunningRelay>(dir_.path(), with);
+    test::pair_relay(*relay_, cert_, main_pc_port);
+  }
+
+  std::uint16_t port() const { return relay_->port(); }
+  std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port()) + "\r\n"; }
+
+  // Callers that send `bytes` and then nothing more.
+  void hold_with(int count, const std::string& bytes) {
+    for (int i = 0; i < count; ++i) {
+      const int fd = test::connect_to(port());
+      ASSERT_GE(fd, 0);
+      test::send_all(fd, bytes);
+      callers_.push_back(fd);
+    }
+  }
+
+  // A status request and (with a main PC that answers them) a forwarded one
+  // are each answered within 1 s.
+  void expect_normal_requests_answered(const std::string& when, bool forwarded_too = true) {
+    const auto status =
+        exchange_within(port(), "GET /kesta/status HTTP/1.1\r\n" + host() + "Connection: close\r\n\r\n", 1000ms);
+    EXPECT_EQ(status.rfind("HTTP/1.1 200 ", 0), 0u) << when << ": " << status;
+    EXPECT_NE(status.find("\"paired\":true"), std::string::npos) << when;
+    if (!forwarded_too) return;
+    const auto forwarded =
+        exchange_within(port(), "GET /api/v1/menu HTTP/1.1\r\n" + host() + "Connection: close\r\n\r\n", 1000ms);
+    EXPECT_EQ(forwarded.rfind("HTTP/1.1 200 ", 0), 0u) << when << ": " << forwarded;
+    EXPECT_TRUE(forwarded.ends_with("\r\n\r\n/api/v1/menu")) << when << ": " << forwarded;
+  }
+
+  std::string upload_head(std::size_t length) const {
+    return "POST /api/v1/upload HTTP/1.1\r\n" + host() + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+  }
+
+  test::TestCert cert_ = test::make_cert();
+  test::TempDir dir_;
+  std::unique_ptr<test::RunningRelay> relay_;
+  std::vector<int> callers_;
+};
+
+// Past the cap, with every connection reading a body that trickles: the one
+// stalled the longest gives way, and a body that keeps below the minimum
+// rate is answered 408 and closed.
+TEST_F(RelayUnderPressure, TricklingBodiesDoNotStopTheRelay) {
+  test::MainPcStandIn main_pc(cert_, echo());
+  start({}, main_pc.port());
+  hold_with(260, upload_head(60'000) + "x");
+  std::this_thread::sleep_for(1500ms);  // every one of them stalls past a pause
+  for (int round = 0; round < 3; ++round) expect_normal_requests_answered("round " + std::to_string(round));
+  // The newest of them is left to its limit: 10 s plus 60,000 bytes at 256 KiB/s.
+  EXPECT_EQ(test::read_status(callers_.back(), 20s), 408);
+}
+
+// Bodies that never come, most waiting for room in memory.
+TEST_F(RelayUnderPressure, HeadsOfHugeBodiesThatNeverComeDoNotStopTheRelay) {
+  test::MainPcStandIn main_pc(cert_, echo());
+  start({}, main_pc.port());
+  hold_with(260, upload_head(26'000'000));
+  std::this_thread::sleep_for(1500ms);
+  for (int round = 0; round < 3; ++round) expect_normal_requests_answered("round " + std::to_string(round));
+}
+
+// Two large uploads hold most of the room and three more wait for it: a
+// small body goes ahead, and the waiting ones are refused at their limit.
+TEST_F(RelayUnderPressure, SmallBodiesDoNotWaitBehindLargeOnes) {
+  test::MainPcStandIn main_pc(cert_, echo());
+  relay::RelayOptions options;
+  options.server_limits.body_room_wait = 2000ms;
+  start(options, main_pc.port());
+  constexpr std::size_t LARGE = 26'214'400;
+  hold_with(2, upload_head(LARGE) + std::string(1024 * 1024, 'u'));
+  hold_with(3, upload_head(LARGE));
+  std::this_thread::sleep_for(300ms);
+  const std::string small(100 * 1024, 's');
+  const auto answer = exchange_within(port(), upload_head(small.size()) + small, 1000ms);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer;
+  EXPECT_TRUE(answer.ends_with("\r\n\r\n102400")) << answer;
+  EXPECT_EQ(test::read_status(callers_.back(), test::stretched(5000ms)), 503);
+}
+
+// 400 callers within 0.1 s, half of them leaving after 0-30 ms, against a
+// cap of 64: every one that stays gets the main PC's answer.
+TEST_F(RelayUnderPressure, AStormOfCallersIsAnsweredByTheMainPc) {
+  test::MainPcStandIn main_pc(cert_, echo(20ms));
+  relay::RelayOptions options;
+  options.server_limits.connections = 64;
+  start(options, main_pc.port());
+  std::atomic<int> stayed{0}, answered{0};
+  std::vector<std::thread> callers;
+  const auto begin = Clock::now();
+  for (int i = 0; i < 400; ++i) {
+    callers.emplace_back([&, i] {
+      std::this_thread::sleep_until(begin + i * 250us);
+      const int fd = test::connect_to(port());
+      test::send_all(fd, "GET /api/v1/storm?n=" + std::to_string(i) + " HTTP/1.1\r\n" + host() + "\r\n");
+      if (i % 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(i % 31));
+      } else {
+        ++stayed;
+        if (test::read_status(fd, test::stretched(20s)) == 200) ++answered;
+      }
+      ::close(fd);
+    });
+  }
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(answered.load(), stayed.load());
+}
+
+// More callers than the cap, each with a whole request, to a main PC that
+// takes 3 s: the ones past the cap wait in the listen queue, none is closed.
+TEST_F(RelayUnderPressure, CallersPastTheCapWaitForRoomAndAreAnswered) {
+  test::MainPcStandIn main_pc(cert_, [](const test::ServedRequest& r) {
+    test::ServedAnswer a;
+    a.delay = 3000ms;
+    a.body = r.target;
+    return a;
+  });
+  start({}, main_pc.port());
+  std::atomic<int> answered{0};
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 300; ++i) {
+    callers.emplace_back([&, i] {
+      const int fd = test::connect_to(port());
+      test::send_all(fd, "GET /api/v1/slow?n=" + std::to_string(i) + " HTTP/1.1\r\n" + host() + "\r\n");
+      if (test::read_status(fd, test::stretched(30s)) == 200) ++answered;
+      ::close(fd);
+    });
+  }
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(answered.load(), 300);
+  EXPECT_EQ(main_pc.requests().size(), 300u);
+}
+
+// Callers that send one request per fresh connection, against a cap of 64,
+// while the main PC goes away and comes back: each gets an answer, the main
+// PC's or the relay's 502.
+TEST_F(RelayUnderPressure, FreshConnectionsAreAnsweredWhileTheMainPcComesAndGoes) {
+  const auto main_pc_port = test::common_free_port({"127.0.0.1"});
+  auto main_pc = std::make_unique<test::MainPcStandIn>(cert_, echo(), "127.0.0.1", main_pc_port);
+  relay::RelayOptions options;
+  options.server_limits.connections = 64;
+  start(options, main_pc_port);
+  const std::string request = "GET /api/v1/orders HTTP/1.1\r\n" + host() + "Connection: close\r\n\r\n";
+  std::atomic<bool> done{false};
+  std::atomic<int> sent{0}, unanswered{0};
+  std::vector<std::thread> callers;
+  for (int c = 0; c < 200; ++c) {
+    callers.emplace_back([&] {
+      while (!done) {
+        const int fd = test::connect_to(port());
+        test::send_all(fd, request);
+        ++sent;
+        const int status = test::read_status(fd, test::stretched(20s));
+        if (status != 200 && status != 502) ++unanswered;
+        ::close(fd);
+      }
+    });
+  }
+  for (int turn = 0; turn < 6; ++turn) {
+    std::this_thread::sleep_for(1s);
+    if (main_pc) main_pc.reset();
+    else main_pc = std::make_unique<test::MainPcStandIn>(cert_, echo(), "127.0.0.1", main_pc_port);
+  }
+  done = true;
+  for (auto& t : callers) t.join();
+  EXPECT_GT(sent.load(), 1000);
+  EXPECT_EQ(unanswered.load(), 0) << "of " << sent.load();
+}
+
+// Under a low descriptor limit, event sockets past their own cap are refused,
+// so plain requests still find descriptors.
+TEST_F(RelayUnderPressure, EventSocketsKeepRoomForPlainRequests) {
+  test::LowDescriptorLimit low(256);
+  test::WssServerOptions echoing;
+  echoing.echo = true;
+  test::WssTestServer events(cert_, echoing);
+  start({}, events.port());
+  const std::string upgrade = "GET /api/v1/events HTTP/1.1\r\n" + host() +
+                              "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+  int upgraded = 0, refused = 0;
+  for (int i = 0; i < 80; ++i) {
+    const int fd = test::connect_to(port());
+    test::send_all(fd, upgrade);
+    const int status = test::read_status(fd, 5000ms);
+    if (status == 101) {
+      ++upgraded;
+      callers_.push_back(fd);
+      continue;
+    }
+    if (status == 503) ++refused;
+    ::close(fd);
+  }
+  EXPECT_GE(upgraded, 4);
+  EXPECT_LE(upgraded, 24);
+  EXPECT_EQ(upgraded + refused, 80);
+  EXPECT_TRUE(test::eventually([&] { return static_cast<int>(events.accepted().size()) == upgraded; }));
+  expect_normal_requests_answered("at the event socket cap", false);
+}
+
+}  // namespace
