@@ -62,7 +62,7 @@ void report_relay_stopped(std::string_view reason) {
 }
 
 asio::awaitable<void> serve_relay(RelayService service, std::vector<asio::any_io_executor> workers,
-                                  RelayOptions options) {
+                                  RelayOptions options, std::function<void(std::shared_ptr<http::Server>)> on_serving) {
   asio::ip::tcp::acceptor acceptor(co_await asio::this_coro::executor);
   if (auto ec = bind_listener(acceptor, options)) {
     std::fprintf(stderr, "Vendaro: port %u is already in use (%s); is Vendaro already open?\n",
@@ -73,6 +73,7 @@ asio::awaitable<void> serve_relay(RelayService service, std::vector<asio::any_io
   if (options.on_listening) options.on_listening(acceptor.local_endpoint().port());
   auto server = std::make_shared<http::Server>(options.server_limits, std::move(service.routes),
                                               std::move(service.state), acceptor.local_endpoint().port());
+  if (on_serving) on_serving(server);
   auto ec = co_await http::serve_connections(acceptor, std::move(workers), std::move(server));
   if (ec) report_relay_stopped(platform::error_code_text(ec));
 }
@@ -106,12 +107,18 @@ std::vector<asio::io_context*> RelayRuntime::workers() const {
 RelayRuntime::~RelayRuntime() {
   stop();
   for (auto& t : workers_) t.join();
+  // Before any worker context goes: a request waiting for body room would be
+  // resumed on its own worker's context by a grant given back while another
+  // worker's context is destroyed.
+  if (auto server = server_.lock()) server->bodies.close();
 }
 
 void RelayRuntime::run(RelayService service, RelayOptions options) {
   std::vector<asio::any_io_executor> workers;
   for (auto& context : worker_contexts_) workers.push_back(context->get_executor());
-  asio::co_spawn(accept_context_, serve_relay(std::move(service), std::move(workers), std::move(options)),
+  auto serving = [this](std::shared_ptr<http::Server> server) { server_ = server; };
+  asio::co_spawn(accept_context_,
+                 serve_relay(std::move(service), std::move(workers), std::move(options), std::move(serving)),
                  [](std::exception_ptr failure) {
                    if (!failure) return;
                    try {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -16,6 +17,10 @@
 
 namespace vendaro::relay {
 
+namespace http {
+struct Server;
+}
+
 // What a relay serves: its routes and the state every handler is given.
 struct RelayService {
   std::shared_ptr<RelayState> state;
@@ -27,9 +32,11 @@ void report_relay_stopped(std::string_view reason);
 
 // Binds the port and serves until binding fails or serving ends.
 // Connections are served on each of `workers` in turn, each the executor of a
-// context that one thread runs.
+// context that one thread runs. `on_serving` is given the server once the
+// port listens.
 boost::asio::awaitable<void> serve_relay(RelayService service, std::vector<boost::asio::any_io_executor> workers,
-                                         RelayOptions options);
+                                         RelayOptions options,
+                                         std::function<void(std::shared_ptr<http::Server>)> on_serving = {});
 
 // The relay's run time: the accepting loop on the thread that calls run(), the
 // connections on two worker threads. Tests stop it; the program never does.
@@ -52,6 +59,8 @@ class RelayRuntime {
   boost::asio::io_context accept_context_;
   std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
   std::vector<std::thread> workers_;
+  // Set on the thread that runs run(); read once run() has returned.
+  std::weak_ptr<http::Server> server_;
 };
 
 }  // namespace vendaro::relay

@@ -45,17 +45,21 @@ void BodyBudget::take_room(std::size_t bytes) {
 }
 
 std::uint64_t BodyBudget::enqueue(std::size_t bytes, Resume resume) {
+  bool granted = false;
   {
     std::lock_guard lock(mutex_);
-    auto& queue = is_large(bytes) ? large_queue_ : small_queue_;
-    if (!queue.empty() || !fits(bytes)) {
-      const auto id = next_id_++;
-      queue.push_back(Waiter{id, bytes, std::move(resume)});
-      return id;
+    if (!closed_) {
+      auto& queue = is_large(bytes) ? large_queue_ : small_queue_;
+      if (!queue.empty() || !fits(bytes)) {
+        const auto id = next_id_++;
+        queue.push_back(Waiter{id, bytes, std::move(resume)});
+        return id;
+      }
+      take_room(bytes);
+      granted = true;
     }
-    take_room(bytes);
   }
-  resume(true);
+  resume(granted);
   return 0;
 }
 
@@ -91,6 +95,18 @@ void BodyBudget::give_back(std::size_t bytes, bool large) {
     }
   }
   for (auto& resume : granted) resume(true);
+}
+
+void BodyBudget::close() {
+  std::deque<Waiter> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped = std::move(small_queue_);
+    for (auto& waiter : large_queue_) dropped.push_back(std::move(waiter));
+    small_queue_.clear();
+    large_queue_.clear();
+  }
 }
 
 std::size_t BodyBudget::available() const {

@@ -60,6 +60,12 @@ class BodyBudget {
   // needed. A cancelled wait leaves its queue and throws operation_aborted.
   boost::asio::awaitable<Grant> take(std::size_t bytes);
 
+  // Drops every waiter without resuming it and resumes no one from then
+  // on: the executors the waiters would be resumed on are going away. A
+  // waiter's frame may own the budget, so nothing here is touched after the
+  // waiters are dropped.
+  void close();
+
   std::size_t available() const;
   std::size_t waiting() const;
 
@@ -74,7 +80,7 @@ class BodyBudget {
   bool is_large(std::size_t bytes) const { return bytes >= SMALL_BODY; }
   bool fits(std::size_t bytes) const;  // under the mutex
   void take_room(std::size_t bytes);   // under the mutex
-  // 0 when granted at once (resume already called).
+  // 0 when granted at once, or refused once closed (resume already called).
   std::uint64_t enqueue(std::size_t bytes, Resume resume);
   void cancel(std::uint64_t id);
   void give_back(std::size_t bytes, bool large);
@@ -85,6 +91,7 @@ class BodyBudget {
   std::size_t free_;
   std::size_t large_used_ = 0;
   std::uint64_t next_id_ = 1;
+  bool closed_ = false;
   std::deque<Waiter> small_queue_;
   std::deque<Waiter> large_queue_;
 };

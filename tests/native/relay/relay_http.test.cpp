@@ -639,4 +639,38 @@ TEST(RelayLimits, AtTheCapTheOldestIdleConnectionMakesRoom) {
   EXPECT_EQ(upload_answer.body(), kNotPaired);
 }
 
+// Connections go to the two workers in turn, and the first worker's context
+// is destroyed first. The body holding the room is read on the second worker
+// and the request waiting for room is on the first: the room given back as
+// the second worker's context goes must resume no one on the first, already
+// gone, and the waiting connection is closed all the same.
+TEST(RelayLimits, ARelayStoppedWhileARequestWaitsForBodyRoomClosesIt) {
+  TempDir dir;
+  asio::io_context io;
+  const auto upload_head = [](std::uint16_t port) {
+    return "POST /api/v1/upload HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nContent-Length: 600000\r\nExpect: 100-continue\r\n\r\n";
+  };
+  // Both stay open until the relay is gone.
+  std::unique_ptr<asio::ip::tcp::socket> waiting, holding;
+  {
+    RunningRelay relay(dir.path(), with_limits({.body_memory = 1'000'000}));
+    waiting = open_with(io, relay.port(), "");
+    holding = open_with(io, relay.port(), upload_head(relay.port()));
+    std::string go_on(25, '\0');
+    asio::read(*holding, asio::buffer(go_on));
+    ASSERT_EQ(go_on, "HTTP/1.1 100 Continue\r\n\r\n");
+    asio::write(*waiting, asio::buffer(upload_head(relay.port())));
+    // Served on the first worker after the waiting request's head.
+    auto after = open_with(io, relay.port(), status_request(relay.port()));
+    boost::beast::flat_buffer buffer;
+    boost::beast::http::response<boost::beast::http::string_body> answer;
+    boost::beast::http::read(*after, buffer, answer);
+    ASSERT_EQ(answer.result_int(), 200u);
+  }
+  const auto [got, closed] = read_until_closed(*waiting, std::chrono::steady_clock::now(), 10000ms);
+  EXPECT_EQ(got, "");
+  EXPECT_NE(closed, std::chrono::steady_clock::duration::max());
+}
+
 }  // namespace

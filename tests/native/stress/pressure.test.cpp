@@ -67,10 +67,6 @@ class RelayUnderPressure : public ::testing::Test {
  protected:
   ~RelayUnderPressure() override {
     for (int fd : callers_) ::close(fd);
-    // The relay is stopped only once it has seen them go: a request still
-    // waiting for body room when the relay's threads are torn down may be
-    // resumed on a worker already gone (the relay itself is never stopped).
-    if (!callers_.empty()) std::this_thread::sleep_for(test::stretched(500ms));
   }
 
   void start(const relay::RelayOptions& options, std::uint16_t main_pc_port) {
