@@ -18,11 +18,6 @@ constexpr std::size_t MAX_EVENT_SOCKETS = 256;
 constexpr std::size_t OTHER_DESCRIPTORS = 64;
 constexpr std::size_t MIN_CONNECTIONS = 16;
 constexpr std::size_t MIN_EVENT_SOCKETS = 4;
-// A connection whose request has not moved for this long may be closed for
-// room; a shorter pause may be a request on its way. A new connection's
-// first request may come later than its connect on a busy PC.
-constexpr auto STALL_GRACE = std::chrono::milliseconds(250);
-constexpr auto FIRST_BYTE_GRACE = std::chrono::milliseconds(500);
 
 }  // namespace
 
@@ -165,9 +160,9 @@ bool ConnectionWatch::may_give_way(Clock::time_point now) const {
     case Phase::idle:
       return true;
     case Phase::waiting:
-      return stalled >= FIRST_BYTE_GRACE;
+      return stalled >= limits_.first_byte_grace;
     case Phase::reading:
-      return stalled >= STALL_GRACE;
+      return stalled >= limits_.stall_grace;
     case Phase::busy:
       break;
   }

@@ -28,6 +28,12 @@ struct ServerLimits {
   // 0: from the process's descriptor limit (at most 256). Event sockets, once
   // switched over, do not count.
   std::size_t connections = 0;
+  // At the cap, a connection whose request has not moved for stall_grace
+  // may be closed for room (a shorter pause may be a request on its way); a
+  // new one that has sent nothing yet gets first_byte_grace, since its first
+  // request may come later than its connect on a busy PC.
+  std::chrono::milliseconds stall_grace{250};
+  std::chrono::milliseconds first_byte_grace{500};
   // Event sockets open at once, past which an upgrade is refused. 0: from
   // the descriptor limit as well (at most 256), or a quarter of the
   // connection cap when that is given.

@@ -63,6 +63,19 @@ std::string exchange_within(std::uint16_t port, const std::string& request, std:
   return got;
 }
 
+// A cap of 64 that the storms go past. Their callers send a whole request
+// right after connecting, but 200 threads of a sanitizer build on a busy
+// machine may take seconds to get from one to the other: the graces leave
+// them that time, since what the storms check is that a request already
+// sent is never closed for room.
+relay::RelayOptions storm_options() {
+  relay::RelayOptions options;
+  options.server_limits.connections = 64;
+  options.server_limits.stall_grace = 10s;
+  options.server_limits.first_byte_grace = 10s;
+  return options;
+}
+
 class RelayUnderPressure : public ::testing::Test {
  protected:
   ~RelayUnderPressure() override {
@@ -157,9 +170,7 @@ TEST_F(RelayUnderPressure, SmallBodiesDoNotWaitBehindLargeOnes) {
 // cap of 64: every one that stays gets the main PC's answer.
 TEST_F(RelayUnderPressure, AStormOfCallersIsAnsweredByTheMainPc) {
   test::MainPcStandIn main_pc(cert_, echo(20ms));
-  relay::RelayOptions options;
-  options.server_limits.connections = 64;
-  start(options, main_pc.port());
+  start(storm_options(), main_pc.port());
   std::atomic<int> stayed{0}, answered{0};
   std::vector<std::thread> callers;
   const auto begin = Clock::now();
@@ -212,9 +223,7 @@ TEST_F(RelayUnderPressure, CallersPastTheCapWaitForRoomAndAreAnswered) {
 TEST_F(RelayUnderPressure, FreshConnectionsAreAnsweredWhileTheMainPcComesAndGoes) {
   const auto main_pc_port = test::common_free_port({"127.0.0.1"});
   auto main_pc = std::make_unique<test::MainPcStandIn>(cert_, echo(), "127.0.0.1", main_pc_port);
-  relay::RelayOptions options;
-  options.server_limits.connections = 64;
-  start(options, main_pc_port);
+  start(storm_options(), main_pc_port);
   const std::string request = "GET /api/v1/orders HTTP/1.1\r\n" + host() + "Connection: close\r\n\r\n";
   std::atomic<bool> done{false};
   std::atomic<int> sent{0}, unanswered{0};
