@@ -1,5 +1,6 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { afterEach } from 'node:test';
 import { chromium, type Browser, type BrowserContext, type BrowserContextOptions, type Locator, type Page } from 'playwright-core';
 import { artifactsDir } from './paths.ts';
 
@@ -67,4 +68,17 @@ export async function eventually<T>(fn: () => Promise<T> | T, check: (value: T) 
     if (Date.now() > until) throw new Error(`condition not met in ${timeoutMs} ms; last value ${JSON.stringify(value)}`);
     await new Promise((r) => setTimeout(r, 100));
   }
+}
+
+/** Pages a test opens: after each test, each still open is shot (`{prefix}-last-…`) and its context closed. */
+export function pagesClosedAfterEach(prefix: string): Page[] {
+  const pages: Page[] = [];
+  afterEach(async (t) => {
+    for (const page of pages.splice(0)) {
+      if (page.isClosed()) continue;
+      await screenshot(page, `${prefix}-last-${t.name.slice(0, 30).replace(/\W+/g, '-')}`).catch(() => undefined);
+      await page.context().close();
+    }
+  });
+  return pages;
 }

@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
-import { afterEach, beforeEach, describe, it } from 'node:test';
+import { beforeEach, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { eventually, pagesClosedAfterEach, screenshot, shootAtBothSizes } from '../lib/browser.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, openHarness, pairedStation, type StaffId } from '../lib/station.ts';
 
@@ -24,20 +24,12 @@ interface Payment {
 describe('after a lost answer, the next write', () => {
   const station = pairedStation();
   let cashier: StaffApi;
-  let pages: Page[] = [];
+  const pages = pagesClosedAfterEach('endings');
 
   beforeEach(async () => {
     if (station.pending) return;
     await station.reset();
     cashier = await staffApi('priya');
-  });
-  afterEach(async (t) => {
-    for (const page of pages) {
-      if (page.isClosed()) continue;
-      await screenshot(page, `endings-last-${t.name.slice(0, 30).replace(/\W+/g, '-')}`).catch(() => undefined);
-      await page.context().close();
-    }
-    pages = [];
   });
 
   /** The next write to the route: made at the main PC with its answer cut (`lose`), or cut before it is made (`drop`). */

@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
-import { afterEach, beforeEach, describe, it } from 'node:test';
+import { beforeEach, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { eventually, pagesClosedAfterEach, screenshot, shootAtBothSizes } from '../lib/browser.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, openHarness, pairedStation, type StaffId } from '../lib/station.ts';
 
@@ -21,20 +21,12 @@ declare global {
 describe('after a lost answer', () => {
   const station = pairedStation();
   let cashier: StaffApi;
-  let pages: Page[] = [];
+  const pages = pagesClosedAfterEach('lost');
 
   beforeEach(async () => {
     if (station.pending) return;
     await station.reset();
     cashier = await staffApi('priya');
-  });
-  afterEach(async (t) => {
-    for (const page of pages) {
-      if (page.isClosed()) continue;
-      await screenshot(page, `lost-last-${t.name.slice(0, 30).replace(/\W+/g, '-')}`).catch(() => undefined);
-      await page.context().close();
-    }
-    pages = [];
   });
 
   /** The next write to the route happens at the main PC, and its answer never comes back. */
