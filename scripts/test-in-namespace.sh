@@ -6,26 +6,38 @@ build_dir=${BUILD_DIR:-build}
 ip link set lo up
 
 status=0
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600 || status=1
+failed=()
+fail() { status=1; failed+=("$1"); }
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600 || fail "native tests ($build_dir)"
 # ThreadSanitizer on the relay's suites, ASan+UBSan on every suite.
-bash scripts/test-sanitizers.sh || status=1
+bash scripts/test-sanitizers.sh || fail "sanitizer tests"
 # The Windows build's tests under Wine.
 win_build_dir=${WIN_BUILD_DIR:-build-win}
 if [ -f "$win_build_dir/CTestTestfile.cmake" ]; then
-  ctest --test-dir "$win_build_dir" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 600 || status=1
+  ctest --test-dir "$win_build_dir" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 600 || fail "Windows build tests"
 fi
 # Every fuzz target for a short fixed time (FUZZ_SECONDS); a crash fails the run.
-bash scripts/fuzz.sh || status=1
+bash scripts/fuzz.sh || fail "fuzzing"
 
 if [ -f web/package.json ]; then
-  (cd web && npm run --silent lint) || status=1
-  (cd web && npm run --silent typecheck) || status=1
-  (cd web && npx vitest run) || status=1
+  (cd web && npm run --silent lint) || fail "interface lint"
+  (cd web && npm run --silent typecheck) || fail "interface typecheck"
+  (cd web && npx vitest run) || fail "interface unit tests"
 fi
 if [ -f tests/main-pc/package.json ] && grep -q '"test"' tests/main-pc/package.json; then
-  (cd tests/main-pc && npm test --silent) || status=1
+  (cd tests/main-pc && npm test --silent) || fail "development main PC tests"
 fi
 if [ -f tests/e2e/package.json ]; then
-  (cd tests/e2e && npm test --silent) || status=1
+  (cd tests/e2e && npm test --silent) || fail "browser tests"
+fi
+
+# The log is long and often read from its end: say there what failed.
+if [ $status -ne 0 ]; then
+  echo "== test run FAILED: ${failed[*]}"
+  for dir in "$build_dir" build-tsan build-asan "$win_build_dir"; do
+    log="$dir/Testing/Temporary/LastTestsFailed.log"
+    [ -s "$log" ] && sed "s|^|   $dir: |" "$log"
+  done
+  ls build-fuzz/logs/*.failed 2>/dev/null | sed 's|^|   |'
 fi
 exit $status

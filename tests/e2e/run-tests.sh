@@ -35,11 +35,12 @@ run_one() {
 }
 
 status=0
+failed=()
 declare -A pid_file=()
 report() {
   local pid=$1 rc=$2
   cat "$work/$(basename "${pid_file[$pid]}").log"
-  [ "$rc" -eq 0 ] || status=1
+  [ "$rc" -eq 0 ] || { status=1; failed+=("${pid_file[$pid]}"); }
   unset "pid_file[$pid]"
 }
 wait_any() {
@@ -54,4 +55,5 @@ for file in "${files[@]}"; do
   pid_file[$!]=$file
 done
 while [ ${#pid_file[@]} -gt 0 ]; do wait_any; done
+[ $status -eq 0 ] || echo "# browser test files that failed: ${failed[*]}"
 exit $status
