@@ -75,14 +75,18 @@ describe('outside orders at the till', () => {
     if (station.skip(t)) return;
     await page.clock.runFor(3000);
     assert.equal(await page.getByRole('alertdialog').count(), 0);
-    const first = await chimes();
-    await page.clock.runFor(25_000);
-    assert.equal(await chimes(), first, 'nothing before 30 s');
-    await page.clock.runFor(3000);
-    const second = await chimes();
-    assert.ok(second > first, 'the repeat at 30 s');
-    await page.clock.runFor(30_000);
-    assert.ok((await chimes()) > second, 'and again 30 s later');
+    // Each alert starts its repeat when its own count lands, which on a busy
+    // machine can be seconds after the page opened: judge the chimes by their
+    // times on the page's clock, not by when this test looks.
+    const opened = Date.parse(START);
+    let stamps: number[] = [];
+    const repeated = (s: number) => stamps.includes(s + 30_000) && stamps.includes(s + 60_000);
+    for (let second = 0; second < 120 && !stamps.some(repeated); second++) {
+      await page.clock.runFor(1000);
+      stamps = await page.evaluate(() => (window as unknown as { __chimes: number[] }).__chimes.slice());
+    }
+    assert.ok(stamps.some(repeated), `a chime, again 30 s later and again 30 s after that: ${JSON.stringify(stamps.map((s) => s - opened))}`);
+    assert.ok(stamps.every((s) => s >= opened + 30_000), `none at sign-in or before 30 s: ${JSON.stringify(stamps.map((s) => s - opened))}`);
     assert.equal(await page.getByRole('alertdialog').count(), 0);
     await shoot('dine-in');
   });
