@@ -68,19 +68,31 @@ describe('start page', () => {
   it('retries the event socket after 1 s, 2 s, 3 s and reads the health of an unpaired relay', async (t) => {
     if (!relay) return t.skip('the relay host program is not built');
     const page = await newPage(browser);
-    const opened: number[] = [];
-    page.on('websocket', (ws) => {
-      if (ws.url() === 'ws://127.0.0.1:7421/api/v1/events') opened.push(Date.now());
-    });
+    // Timed inside the page, from each close to the next opening: that is the
+    // wait the page chose, free of the time the relay takes to refuse and of
+    // how late the browser reports sockets to the test.
+    await page.addInitScript(`
+      const times = { opened: [], closed: [] };
+      window.__socketTimes = times;
+      const Native = window.WebSocket;
+      window.WebSocket = class extends Native {
+        constructor(url, protocols) {
+          super(url, protocols);
+          if (!String(url).endsWith('/api/v1/events')) return;
+          times.opened.push(performance.now());
+          this.addEventListener('close', () => times.closed.push(performance.now()));
+        }
+      };
+    `);
+    const events = () => page.evaluate(() => (window as unknown as { __socketTimes: { opened: number[]; closed: number[] } }).__socketTimes);
     await page.goto(`${PAGE_ORIGIN}/e2e-harness.html?token=not-signed-in-anywhere`);
     await page.locator('[data-testid=health][data-state=disconnected]').waitFor({ timeout: 5000 });
     assert.equal(await page.getByTestId('health').textContent(), 'disconnected Server responded with HTTP 503');
-    await eventually(() => opened.length, (n) => n >= 4, 12_000);
-    const gaps = opened.slice(1, 4).map((at, i) => at - opened[i]);
+    const { opened, closed } = await eventually(events, (e) => e.opened.length >= 4, 12_000);
+    const gaps = [0, 1, 2].map((i) => Math.round(opened[i + 1] - closed[i]));
     console.log(`event socket retries against the unpaired relay (ms): ${gaps.join(', ')}`);
-    // Each gap also holds the time the relay takes to refuse the upgrade; the
-    // browser reports each opening a little late or early under load.
-    [1000, 2000, 3000].forEach((wait, i) => assert.ok(gaps[i] >= wait - 150 && gaps[i] < wait + 900, `gaps ${gaps}`));
+    // A timer never fires early; a busy page may run it a little late.
+    [1000, 2000, 3000].forEach((wait, i) => assert.ok(gaps[i] >= wait - 5 && gaps[i] < wait + 900, `gaps ${gaps}`));
     await page.context().close();
   });
 
