@@ -32,9 +32,14 @@ const disabled = (name: string | RegExp) => button(name).hasAttribute('disabled'
 describe('dish rows', () => {
   it('"−" on a dish whose lines are all waiting writes the lower quantity; remove writes 0', async () => {
     const o = order({ items: [line({ id: 'a', groupId: 'g', quantity: 2 }), line({ id: 'b', groupId: 'g', quantity: 1 })] });
-    const server = await show(o, () => ({ body: { order: o } }));
+    const lowered = { ...o, version: 2, items: [line({ id: 'a', groupId: 'g', quantity: 1 }), line({ id: 'b', groupId: 'g', quantity: 1 })] };
+    const server = await show(o, () => ({ body: { order: lowered } }));
+    const units = () => button('Decrease Paneer Tikka').nextElementSibling?.textContent;
+    expect(units()).toBe('3');
     fireEvent.click(button('Decrease Paneer Tikka'));
-    await waitFor(() => expect(server.writes()).toHaveLength(1));
+    // A press while a write is under way is ignored: remove once the answer shows.
+    await waitFor(() => expect(units()).toBe('2'));
+    expect(server.writes()).toHaveLength(1);
     fireEvent.click(button('Remove Paneer Tikka'));
     await waitFor(() => expect(server.writes()).toHaveLength(2));
     expect(server.writes().map((c) => [c.path, c.body.quantity])).toEqual([
