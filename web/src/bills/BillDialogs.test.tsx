@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/react'
 import { describe, expect, it, vi } from 'vitest';
 import { bill, checkoutWrapper, config, method, payment } from '../../test/billFixtures';
 import { fakeFetch, type FakeCall } from '../../test/orderFixtures';
+import { waitForValue } from '../../test/waits';
 import { FeedbackDialog } from './FeedbackDialog';
 import { RefundDialog } from './RefundDialog';
 import { TipDialog } from './TipDialog';
@@ -119,7 +120,7 @@ describe('WhatsApp bill', () => {
       expect(screen.getAllByRole('button', { name: 'Send again' })).toHaveLength(1);
       expect((screen.getByLabelText("Customer's WhatsApp number") as HTMLInputElement).value).toBe('98450 12345');
       await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Try again' })));
-      await waitFor(() => expect(writes(server)).toHaveLength(1));
+      await waitForValue(() => expect(writes(server)).toHaveLength(1));
       expect(writes(server)[0].path).toBe('/api/v1/whatsapp/messages/wa-2/retry');
       await act(async () => void vi.advanceTimersByTime(5000));
       const loads = server.calls.filter((c) => c.method === 'GET').length;

@@ -1,8 +1,9 @@
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { GatewayPayment, UpiRequest } from '../api/contract/upi';
 import { checkoutWrapper, upiRequest } from '../../test/billFixtures';
 import { fakeFetch, type FakeCall } from '../../test/orderFixtures';
+import { waitForValue } from '../../test/waits';
 import { GatewayPanel } from './GatewayPanel';
 import { UpiPanel } from './UpiPanel';
 
@@ -11,7 +12,7 @@ const none = { status: 404, body: { error: { code: 'NOT_FOUND', message: 'No QR 
 type Reply = { status?: number; body?: unknown } | 'network';
 
 beforeEach(() => {
-  // Only the panels' own clocks are faked; the test library keeps real timeouts.
+  // Only the panels' own clocks are faked (setInterval and Date): waits go through waitForValue.
   vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
   vi.setSystemTime(NOW);
 });
@@ -58,7 +59,7 @@ describe('own UPI QR', () => {
     expect(screen.getByRole('status').textContent).toBe('Waiting for customer payment');
     expect(loads()).toBe(1);
     await tick(3000);
-    await waitFor(() => expect(loads()).toBe(2));
+    await waitForValue(() => expect(loads()).toBe(2));
     expect(changes.at(-1)?.id).toBe('upi-1');
     view.unmount();
     expect(changes.at(-1)).toBeNull();
@@ -87,7 +88,7 @@ describe('own UPI QR', () => {
     expect(writes()).toEqual([]);
     fireEvent.change(utr, { target: { value: 'abc 123' } });
     fireEvent.click(screen.getByRole('button', { name: 'Verify payment' }));
-    await waitFor(() => expect(recorded).toHaveBeenCalledTimes(1));
+    await waitForValue(() => expect(recorded).toHaveBeenCalledTimes(1));
     expect(writes()[0]).toMatchObject({ path: '/api/v1/upi/requests/upi-1/verify', body: { expectedVersion: 1, utr: 'ABC123' } });
   });
 
@@ -115,7 +116,7 @@ describe('own UPI QR', () => {
     );
     fireEvent.click(await screen.findByRole('button', { name: 'Customer says paid' }));
     expect(await screen.findByText('This UPI payment changed on another screen.')).toBeTruthy();
-    await waitFor(() => expect(loads()).toBe(2));
+    await waitForValue(() => expect(loads()).toBe(2));
   });
 });
 
@@ -169,7 +170,7 @@ describe('gateway QR', () => {
     expect(screen.getByText('PayNest · SANDBOX TEST · Ref paynest_order_000001')).toBeTruthy();
     expect(screen.getByRole('status').textContent).toBe('Waiting for the customer to pay · 0:05');
     // Reported from an effect, which may run just after the QR is drawn.
-    await waitFor(() =>
+    await waitForValue(() =>
       expect(changes.at(-1)).toMatchObject({ id: 'gwp-1', reference: 'paynest_order_000001', vpa: 'PayNest', provider: 'paynest' }),
     );
     await tick(6000);
@@ -179,7 +180,7 @@ describe('gateway QR', () => {
     await screen.findByText(/Last PayNest payment confirmed/);
     const polled = loads();
     await tick(6000);
-    await waitFor(() => expect(loads()).toBeGreaterThan(polled));
+    await waitForValue(() => expect(loads()).toBeGreaterThan(polled));
     expect(recorded).toHaveBeenCalledTimes(1);
     expect(screen.getByText(/Last PayNest payment confirmed/).textContent).toBe(' Last PayNest payment confirmed (₹420.00, Ref BNK400000001).');
     expect(changes.at(-1)).toBeNull();
