@@ -49,14 +49,28 @@ export const SCREEN_SIZES = [
 ] as const;
 
 /** Screenshots at both screen sizes (optionally scrolled to an element), then back to the first. */
+/**
+ * Sets the window size and waits until the page has settled at it: the
+ * display profile measures itself 200 ms after a resize (zoom and sizes move
+ * then), so a click or a picture taken at once can miss.
+ */
+export async function resizeTo(page: Page, width: number, height: number): Promise<void> {
+  await page.setViewportSize({ width, height });
+  await page.waitForFunction(([w, h]) => window.innerWidth === w && window.innerHeight === h, [width, height] as const);
+  // Resize handlers run before the next frame's callbacks; a timer set after
+  // them for longer than their 200 ms fires after theirs; then two frames for layout.
+  await page.evaluate(
+    () => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => done())), 250))),
+  );
+}
+
 export async function shootAtBothSizes(page: Page, name: string, scrollTo?: Locator): Promise<void> {
   for (const [width, height] of SCREEN_SIZES) {
-    await page.setViewportSize({ width, height });
-    await page.waitForTimeout(300);
+    await resizeTo(page, width, height);
     if (scrollTo) await scrollTo.scrollIntoViewIfNeeded();
     await screenshot(page, `${name}-${width}x${height}`);
   }
-  await page.setViewportSize({ width: SCREEN_SIZES[0][0], height: SCREEN_SIZES[0][1] });
+  await resizeTo(page, SCREEN_SIZES[0][0], SCREEN_SIZES[0][1]);
 }
 
 /** Polls a condition in the test (not the page) until it holds. */

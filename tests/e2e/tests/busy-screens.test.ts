@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi } from '../lib/api.ts';
-import { screenshot } from '../lib/browser.ts';
+import { resizeTo, screenshot } from '../lib/browser.ts';
 import { boxOf, cutTexts, hiddenParts, lineCount, reachable } from '../lib/measure.ts';
 import { artifactsDir } from '../lib/paths.ts';
 import { control } from '../lib/relays.ts';
@@ -52,8 +52,7 @@ describe('busy screens on a touch till', () => {
     await remove.waitFor({ timeout: 15_000 });
 
     for (const [width, height] of TOUCH_SIZES) {
-      await page.setViewportSize({ width, height });
-      await page.waitForTimeout(300);
+      await resizeTo(page, width, height);
       const at = `at ${width}×${height}`;
       await screenshot(page, `busy-modern-delivery-long-name-${width}x${height}`);
       // The order-type tabs keep the height they ask for, inside their strip.
@@ -97,8 +96,7 @@ describe('busy screens on a touch till', () => {
     const person = panel(page).locator('.people__person');
     await person.waitFor({ timeout: 15_000 });
     for (const [width, height] of TOUCH_SIZES) {
-      await page.setViewportSize({ width, height });
-      await page.waitForTimeout(300);
+      await resizeTo(page, width, height);
       await person.scrollIntoViewIfNeeded();
       await screenshot(page, `busy-modern-person-${width}x${height}`);
       assert.deepEqual(await hiddenParts(page, '.people__person', /Sneha Iyer|98860 44556/), [], `the name or phone is cut at ${width}×${height}`);
@@ -129,8 +127,7 @@ describe('busy screens on a touch till', () => {
       const card = online.getByRole('article', { name: /Swiggy order 101/ });
       await card.getByRole('button', { name: 'Accept' }).waitFor({ timeout: 15_000 });
       for (const [width, height] of TOUCH_SIZES) {
-        await page.setViewportSize({ width, height });
-        await page.waitForTimeout(300);
+        await resizeTo(page, width, height);
         const at = `${look} at ${width}×${height}`;
         await online.evaluate((el) => (el.scrollTop = 0));
         await screenshot(page, `busy-online-new-order-${look}-${width}x${height}`);
@@ -185,8 +182,7 @@ describe('busy screens on a touch till', () => {
       [1366, 768],
       [820, 500],
     ] as const) {
-      await page.setViewportSize({ width, height });
-      await page.waitForTimeout(300);
+      await resizeTo(page, width, height);
       await pin.tap();
       await pad.waitFor();
       // Insets follow 450 ms after the last press; the scroll comes after them.
@@ -230,7 +226,7 @@ describe('busy screens on a touch till', () => {
     const page = await station.newPage({ hasTouch: true });
     await openCashierControl(page, 'u-owner', 'modern');
     for (const [width, height] of TOUCH_SIZES) {
-      await page.setViewportSize({ width, height });
+      await resizeTo(page, width, height);
       for (const where of ['Home', 'Orders'] as const) {
         await nav(page, where).click();
         await page.locator('.tcard__meta').first().waitFor({ timeout: 15_000 });

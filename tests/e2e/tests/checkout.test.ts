@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { afterEach, beforeEach, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
-import { screenshot } from '../lib/browser.ts';
+import { resizeTo, screenshot } from '../lib/browser.ts';
 import { control } from '../lib/relays.ts';
 import { openHarness, pairedStation } from '../lib/station.ts';
 
@@ -82,13 +82,12 @@ describe('checkout', () => {
         else document.documentElement.removeAttribute('data-cashier-theme');
       }, theme);
       for (const [width, height] of sizes) {
-        await page.setViewportSize({ width, height });
-        await page.waitForTimeout(250);
+        await resizeTo(page, width, height);
         await screenshot(page, `checkout-${name}-${theme}-${width}x${height}`, target);
       }
     }
     await page.evaluate(() => document.documentElement.removeAttribute('data-cashier-theme'));
-    await page.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
+    await resizeTo(page, SIZES[0][0], SIZES[0][1]);
   }
 
   it('bills a dine-in order at once and settles it in cash with change; the table becomes free', async (t) => {

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
-import { eventually, screenshot } from '../lib/browser.ts';
+import { eventually, resizeTo, screenshot } from '../lib/browser.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
 import { RELAY } from '../lib/relays.ts';
 import { pairedStation } from '../lib/station.ts';
@@ -67,11 +67,10 @@ describe('on-screen keyboard', () => {
     assert.equal(await pin.inputValue(), '123');
     await page.waitForTimeout(500); // insets follow the last press
     for (const [width, height] of SIZES) {
-      await page.setViewportSize({ width, height });
-      await page.waitForTimeout(500);
+      await resizeTo(page, width, height);
       await screenshot(page, `keyboard-signin-${width}x${height}`);
     }
-    await page.setViewportSize({ width: 1366, height: 768 });
+    await resizeTo(page, 1366, 768);
     await tapKeys(panel, '4');
     await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 60_000 });
     // The sign-in page and its field are gone: the keyboard closes by itself.
@@ -168,11 +167,10 @@ describe('on-screen keyboard', () => {
     await press(panel, 't', 'i', 'k', 'k', 'a');
     assert.equal(await search.inputValue(), 'tikka');
     for (const [width, height] of SIZES) {
-      await page.setViewportSize({ width, height });
-      await page.waitForTimeout(600);
+      await resizeTo(page, width, height);
       await screenshot(page, `keyboard-order-${width}x${height}`);
     }
-    await page.setViewportSize({ width: 1366, height: 768 });
+    await resizeTo(page, 1366, 768);
     await page.getByRole('button', { name: /Chicken Tikka/ }).first().click();
     const note = page.getByLabel('Notes for the kitchen');
     await note.click();
@@ -189,7 +187,7 @@ describe('on-screen keyboard', () => {
     const address = page.getByLabel('Delivery address');
     const panel = panelOf(page);
     for (const [width, height] of [...SIZES, [1024, 600]] as const) {
-      await page.setViewportSize({ width, height });
+      await resizeTo(page, width, height);
       await address.tap();
       await panel.waitFor();
       // The insets wait for the press to end; the field is then scrolled into view.
@@ -247,8 +245,7 @@ describe('on-screen keyboard', () => {
     assert.ok(Math.abs(back.left - Math.min(900, 1366 - back.width)) < 1 && Math.abs(back.top - Math.min(500, 768 - back.height)) < 1, JSON.stringify(back));
     assert.ok(back.left < 900);
 
-    await page.setViewportSize({ width: 1024, height: 600 });
-    await page.waitForTimeout(200);
+    await resizeTo(page, 1024, 600);
     const small = await rect(panel);
     assert.ok(Math.abs(small.right - 1024) < 1 && Math.abs(small.bottom - 600) < 1, `at the window's edge: ${JSON.stringify(small)}`);
     assert.equal(await page.evaluate(() => localStorage.getItem('tavolen.keyboard.position')), JSON.stringify({ x: 900, y: 500 }));

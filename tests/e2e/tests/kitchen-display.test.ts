@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { before, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
-import { eventually, screenshot } from '../lib/browser.ts';
+import { eventually, resizeTo, screenshot } from '../lib/browser.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
 import { RELAY } from '../lib/relays.ts';
 import { pairedStation, signIn as signInByPin, type StaffId } from '../lib/station.ts';
@@ -75,11 +75,10 @@ describe('the Kitchen display on a Kitchen PC', () => {
   }
   async function shoot(name: string) {
     for (const [width, height] of SIZES) {
-      await page.setViewportSize({ width, height });
-      await page.waitForTimeout(300);
+      await resizeTo(page, width, height);
       await screenshot(page, `kitchen-${name}-${width}x${height}`);
     }
-    await page.setViewportSize({ width: 1366, height: 768 });
+    await resizeTo(page, 1366, 768);
   }
 
   before(async () => {

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { openOrder, staffApi } from '../lib/api.ts';
-import { screenshot } from '../lib/browser.ts';
+import { resizeTo, screenshot } from '../lib/browser.ts';
 import { boxOf, cutTexts, overlaps, reachable } from '../lib/measure.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
 import { pairedStation, signIn } from '../lib/station.ts';
@@ -46,8 +46,7 @@ describe('the Kitchen display on a crowded kitchen', () => {
       [700, 600],
       [800, 600],
     ] as const) {
-      await page.setViewportSize({ width, height });
-      await page.waitForTimeout(300);
+      await resizeTo(page, width, height);
       const at = `at ${width}×${height}`;
       const [bar, tab] = await Promise.all([boxOf(page.locator('.kbar')), boxOf(tabs.first())]);
       const rows = width > 1700 ? 1 : 2;

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { beforeEach, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, pagesClosedAfterEach, screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { eventually, pagesClosedAfterEach, resizeTo, screenshot, shootAtBothSizes } from '../lib/browser.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, openHarness, pairedStation, type StaffId } from '../lib/station.ts';
 
@@ -353,8 +353,7 @@ describe('after a lost answer', () => {
       [1366, 768],
       [1920, 1080],
     ]) {
-      await page.setViewportSize({ width, height });
-      await page.waitForTimeout(250);
+      await resizeTo(page, width, height);
       // The note is what shows at its own middle: nothing clips or covers it.
       const seen = await note.evaluate((el) => {
         const box = el.getBoundingClientRect();

@@ -4,7 +4,7 @@ import { cpus, loadavg } from 'node:os';
 import { beforeEach, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, screenshot } from '../lib/browser.ts';
+import { eventually, resizeTo, screenshot } from '../lib/browser.ts';
 import { control } from '../lib/relays.ts';
 import { openHarness, pairedStation } from '../lib/station.ts';
 
@@ -59,12 +59,11 @@ describe('taking an order', () => {
 
   async function shoot(page: Page, name: string, target?: Locator) {
     for (const [width, height] of SIZES) {
-      await page.setViewportSize({ width, height });
-      await page.waitForTimeout(300);
+      await resizeTo(page, width, height);
       if (target) await target.screenshot({ path: await screenshot(page, `orders-${name}-${width}x${height}`) });
       else await screenshot(page, `orders-${name}-${width}x${height}`);
     }
-    await page.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
+    await resizeTo(page, SIZES[0][0], SIZES[0][1]);
   }
 
   it('adds items by tap, short code and barcode, a size with add-ons, and an ask-price item', async (t) => {

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { afterEach, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, screenshot } from '../lib/browser.ts';
+import { eventually, resizeTo, screenshot } from '../lib/browser.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, openHarness, pairedStation, signIn } from '../lib/station.ts';
@@ -46,11 +46,10 @@ describe('outside orders at the till', () => {
   }
   async function shoot(name: string) {
     for (const [width, height] of SIZES) {
-      await page.setViewportSize({ width, height });
-      await page.waitForTimeout(250);
+      await resizeTo(page, width, height);
       await screenshot(page, `outside-${name}-${width}x${height}`);
     }
-    await page.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
+    await resizeTo(page, SIZES[0][0], SIZES[0][1]);
   }
 
   before(async () => {
@@ -327,18 +326,16 @@ describe('outside orders at the till', () => {
     await p.getByRole('region', { name: 'Swiggy and Zomato orders' }).waitFor({ timeout: 60_000 });
     // The quiet panel keeps to its share of the height: the boxes below stay reachable at 1366×768.
     for (const [width, height] of SIZES) {
-      await p.setViewportSize({ width, height });
-      await p.waitForTimeout(250);
+      await resizeTo(p, width, height);
       await screenshot(p, `outside-classic-delivery-tab-${width}x${height}`);
     }
-    await p.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
+    await resizeTo(p, SIZES[0][0], SIZES[0][1]);
     await p.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: /#1012/ }).click({ timeout: 60_000 });
     const bar = p.locator('.delivery-bar');
     await bar.getByText('Delivery charge').waitFor({ timeout: 60_000 });
     assert.equal(await bar.getByRole('button', { name: 'Change charge' }).count(), 1);
     for (const [width, height] of SIZES) {
-      await p.setViewportSize({ width, height });
-      await p.waitForTimeout(250);
+      await resizeTo(p, width, height);
       await screenshot(p, `outside-classic-delivery-order-${width}x${height}`);
     }
     await p.close();

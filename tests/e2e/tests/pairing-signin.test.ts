@@ -4,7 +4,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it, type TestContext } from 'node:test';
 import type { Browser, Page } from 'playwright-core';
-import { launchBrowser, newPage, screenshot } from '../lib/browser.ts';
+import { launchBrowser, newPage, resizeTo, screenshot } from '../lib/browser.ts';
 import { freePort, PAGE_ORIGIN, startMainPc, startRelay, startWebServer, tempDir, type MainPcProcess, type RelayProcess } from '../lib/processes.ts';
 import { control, RELAY } from '../lib/relays.ts';
 
@@ -44,8 +44,7 @@ const groups = (fingerprint: string) => fingerprint.slice(0, 32).toUpperCase().m
 
 async function shoot(page: Page, name: string) {
   for (const [width, height] of SIZES) {
-    await page.setViewportSize({ width, height });
-    await page.waitForTimeout(350);
+    await resizeTo(page, width, height);
     await screenshot(page, `start-${name}-${width}x${height}`);
   }
 }
@@ -113,7 +112,7 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     await shoot(page, 'wizard-security-code');
     // Two rows of four groups at every width, never 7 + 1 or 6 + 2.
     for (const width of [1920, 1366, 1100, 800, 600, 400]) {
-      await page.setViewportSize({ width, height: 768 });
+      await resizeTo(page, width, 768);
       const rows = await code.evaluate((box) => {
         const tops = new Map<number, number>();
         for (const group of Array.from(box.querySelectorAll('span'))) {
@@ -124,7 +123,7 @@ describe('a new station pairs with the main PC and staff sign in', () => {
       });
       assert.deepEqual(rows, [4, 4], `security code rows at ${width} px`);
     }
-    await page.setViewportSize({ width: 1366, height: 768 });
+    await resizeTo(page, 1366, 768);
 
     await page.getByLabel('Pairing code').fill('wxyz-2345');
     assert.equal(await page.getByLabel('Pairing code').inputValue(), 'WXYZ-2345');

@@ -5,7 +5,7 @@ import { dirname, join, resolve } from 'node:path';
 import { after, afterEach, beforeEach, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, screenshot } from '../lib/browser.ts';
+import { eventually, resizeTo, screenshot } from '../lib/browser.ts';
 import { artifactsDir, relayHostBinary } from '../lib/paths.ts';
 import { newestCupsPdf, PrivateCups } from '../lib/privateCups.ts';
 import { PAGE_ORIGIN, type MainPcProcess } from '../lib/processes.ts';
@@ -134,11 +134,10 @@ describe('printing', () => {
 
   async function shoot(page: Page, name: string, target?: string) {
     for (const [width, height] of SIZES) {
-      await page.setViewportSize({ width, height });
-      await page.waitForTimeout(250);
+      await resizeTo(page, width, height);
       await screenshot(page, `printing-${name}-${width}x${height}`, target);
     }
-    await page.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
+    await resizeTo(page, SIZES[0][0], SIZES[0][1]);
   }
 
   it('the settings dialog lists the CUPS queues, test-prints after saving, saves, and switches the theme', async (t) => {

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, screenshot } from '../lib/browser.ts';
+import { eventually, resizeTo, screenshot } from '../lib/browser.ts';
 import { control } from '../lib/relays.ts';
 import { openHarness, pairedStation } from '../lib/station.ts';
 
@@ -40,12 +40,12 @@ describe('tables, new orders and the Orders page', () => {
   }
   async function shoot(name: string, settle = async () => undefined) {
     for (const [width, height] of SIZES) {
-      await page.setViewportSize({ width, height });
+      await resizeTo(page, width, height);
       await settle();
       await page.waitForTimeout(250);
       await screenshot(page, `tables-${name}-${width}x${height}`);
     }
-    await page.setViewportSize({ width: SIZES[0][0], height: SIZES[0][1] });
+    await resizeTo(page, SIZES[0][0], SIZES[0][1]);
   }
   const card = (name: string): Locator => page.locator('.tcard', { has: page.locator('.tcard__name', { hasText: new RegExp(`^${name}$`) }) });
   const dialog = (name: string | RegExp) => page.getByRole('dialog', { name });

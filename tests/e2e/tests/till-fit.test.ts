@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
-import { screenshot, SCREEN_SIZES } from '../lib/browser.ts';
+import { resizeTo, SCREEN_SIZES, screenshot } from '../lib/browser.ts';
 import { boxOf, cutTexts, hiddenParts, lineCount, reachable } from '../lib/measure.ts';
 import { artifactsDir } from '../lib/paths.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
@@ -71,8 +71,7 @@ describe('the till at 1366×768', () => {
     assert.deepEqual(await cutTexts(classic, '.seg__label'), []);
 
     for (const [width, height] of SCREEN_SIZES) {
-      await classic.setViewportSize({ width, height });
-      await classic.waitForTimeout(300);
+      await resizeTo(classic, width, height);
       await tab(classic, 'Dine-in').click();
       await tableCard(classic, 'A1').waitFor();
       assert.deepEqual(await cutTexts(classic, '.tcard__pill-text'), [], `dine-in pills at ${width}`);
@@ -94,7 +93,7 @@ describe('the till at 1366×768', () => {
     const modern = await station.newPage();
     await openCashierControl(modern, 'u-owner', 'modern');
     for (const [width, height] of SCREEN_SIZES) {
-      await modern.setViewportSize({ width, height });
+      await resizeTo(modern, width, height);
       await nav(modern, 'Home').click();
       await modern.getByRole('button', { name: /^A1\b/ }).waitFor({ timeout: 60_000 });
       await modern.waitForTimeout(300);
@@ -184,8 +183,7 @@ describe('the till at 1366×768', () => {
     const ticket = page.getByRole('article').filter({ hasText: note.slice(0, 20) });
     await ticket.waitFor({ timeout: 60_000 });
     for (const [width, height] of [[1366, 768], [1100, 800]] as const) {
-      await page.setViewportSize({ width, height });
-      await page.waitForTimeout(300);
+      await resizeTo(page, width, height);
       const sections = page.getByRole('group', { name: 'Kitchen section' });
       const band = await boxOf(sections);
       for (const chip of await sections.getByRole('button').all()) {
@@ -201,7 +199,7 @@ describe('the till at 1366×768', () => {
       const [card, noteBox] = await Promise.all([boxOf(ticket), boxOf(ticket.locator('.kline__note'))]);
       assert.ok(noteBox.right <= card.right, `the note runs ${Math.round(noteBox.right - card.right)} px past the card at ${width}`);
     }
-    await page.setViewportSize({ width: 1366, height: 768 });
+    await resizeTo(page, 1366, 768);
     await screenshot(page, 'fit-kitchen-1366x768');
 
     // The menu stock panel's lowest row stays clear of the keyboard launcher.
