@@ -1,5 +1,5 @@
 import { Banknote, CreditCard, Printer, Smartphone, Wallet, type LucideIcon } from 'lucide-react';
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type FormEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { ApiError, errorText } from '../api/client';
 import type { Bill, BillingConfig, PaymentKind, PaymentLine } from '../api/contract/bills';
@@ -109,7 +109,9 @@ export function PaymentForm(props: PaymentFormProps) {
   // stale, and its request id must not be sent again for another payment.
   const mark = billMark(bill);
   const markNow = useRef(mark);
-  useEffect(() => {
+  // Set as the bill is drawn, not in a later effect: a failure that lands in
+  // between must compare with the bill on the screen.
+  useLayoutEffect(() => {
     markNow.current = mark;
   });
   const [seenMark, setSeenMark] = useState(mark);
