@@ -319,6 +319,8 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     await page.getByLabel('Pairing code').fill(mainPc.pairingCode);
     await page.getByRole('button', { name: 'Codes match — pair' }).click();
     await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 60_000 });
+    // A PIN goes off by itself only once the staff list is in and a user chosen.
+    await page.locator('#ln-user').selectOption('u-owner');
     await page.getByLabel('PIN', { exact: true }).fill('1234');
     await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 60_000 });
 
@@ -338,6 +340,7 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     });
     await page.getByRole('dialog', { name: 'Login Form' }).waitFor({ timeout: 60_000 });
     assert.equal((await relayStatus()).kind, 'kitchen');
+    await page.locator('#ln-user').selectOption('u-owner');
     await page.getByLabel('PIN', { exact: true }).fill('1234');
     await page.getByRole('heading', { name: 'Kitchen', exact: true }).waitFor({ timeout: 60_000 });
     await page.getByRole('button', { name: 'Sign out' }).click();
