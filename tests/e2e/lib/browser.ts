@@ -48,7 +48,6 @@ export const SCREEN_SIZES = [
   [1920, 1080],
 ] as const;
 
-/** Screenshots at both screen sizes (optionally scrolled to an element), then back to the first. */
 /**
  * Sets the window size and waits until the page has settled at it: the
  * display profile measures itself 200 ms after a resize (zoom and sizes move
@@ -64,6 +63,7 @@ export async function resizeTo(page: Page, width: number, height: number): Promi
   );
 }
 
+/** Screenshots at both screen sizes (optionally scrolled to an element), then back to the first. */
 export async function shootAtBothSizes(page: Page, name: string, scrollTo?: Locator): Promise<void> {
   for (const [width, height] of SCREEN_SIZES) {
     await resizeTo(page, width, height);
