@@ -48,6 +48,28 @@ async function browserClearMark(page: Page, search: Locator): Promise<boolean> {
   return !shown.equals(bare);
 }
 
+// What staff read on a tile to find an order: its amount, number and times.
+const TILE_WHOLE = /₹[\d,]+\.\d\d|#\d+|\d+h \d+m|\d+ min|\d{1,2}:\d\d\s?[ap]m/giu;
+
+/** What the tiles on screen fail to show: a cut amount, number or time, a second line run into the bar below it, a foot out of the card. */
+async function tileFaults(page: Page): Promise<string[]> {
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const cut = await hiddenParts(page, '.tcard__line', TILE_WHOLE);
+  const crowded = await page.locator('.tcard').evaluateAll((cards) =>
+    cards.flatMap((card) => {
+      const line = card.querySelector('.tcard__line');
+      const foot = card.querySelector('.tcard__foot')!.getBoundingClientRect();
+      const below = card.querySelector('.ksteps')?.getBoundingClientRect() ?? foot;
+      const box = card.getBoundingClientRect();
+      const faults: string[] = [];
+      if (line && line.getBoundingClientRect().bottom > below.top + 0.5) faults.push(`${card.getAttribute('title') ?? line.textContent}: its line runs into the bar below`);
+      if (foot.bottom > box.bottom - 1.5) faults.push(`${line?.textContent}: the foot leaves the card`);
+      return faults;
+    }),
+  );
+  return [...cut.map((text) => `${text} is cut`), ...crowded];
+}
+
 describe('the till at 1366×768', () => {
   const station = pairedStation();
 
@@ -107,6 +129,57 @@ describe('the till at 1366×768', () => {
       await screenshot(modern, `fit-modern-orders-${width}x${height}`);
     }
     await modern.context().close();
+  });
+
+  it('table, box and order tiles keep their amount, order number and time whole on every screen, mouse and touch, with the large restaurant', async (t) => {
+    if (station.skip(t)) return;
+    await station.reset({ seed: 'large' });
+    const owner = await staffApi('anita');
+    // A box order whose customer's name has to give way to the number and the time.
+    await openOrder(owner, { orderType: 'takeaway', source: 'direct', customerName: LONG_NAME, customerPhone: '9876543210', items: [{ menuItemId: 'it-1', quantity: 1 }] });
+    const sizes = [[1366, 768], [1280, 800], [1920, 1080]] as const;
+    for (const look of ['classic', 'modern'] as const) {
+      for (const touch of [false, true]) {
+        const page = await station.newPage({ hasTouch: touch });
+        await openCashierControl(page, 'u-owner', look);
+        await page.locator('.tcard').first().waitFor({ timeout: 60_000 });
+        const screens: [string, () => Promise<unknown>][] =
+          look === 'classic'
+            ? [
+                ['dine-in', () => tab(page, 'Dine-in').click()],
+                ['floor', () => page.getByRole('group', { name: 'Floors' }).getByRole('button', { name: 'First Floor (AC)' }).click()],
+                ['takeaway', () => tab(page, 'Takeaway').click()],
+                ['delivery', () => tab(page, 'Delivery').click()],
+              ]
+            : [
+                ['home', async () => {
+                  await nav(page, 'Home').click();
+                  await page.getByRole('group', { name: 'Show' }).getByRole('button', { name: 'All', exact: true }).click();
+                }],
+                ['bill-requested', () => page.getByRole('combobox', { name: 'Order State' }).selectOption({ label: 'Bill requested' })],
+                ['floor', async () => {
+                  await page.getByRole('combobox', { name: 'Order State' }).selectOption('all');
+                  await page.getByRole('group', { name: 'Show' }).getByRole('button', { name: 'Terrace (non-AC)' }).click();
+                }],
+                ['orders', () => nav(page, 'Orders').click()],
+              ];
+        const faults: string[] = [];
+        let tiles = 0;
+        for (const [width, height] of sizes) {
+          await resizeTo(page, width, height);
+          for (const [name, show] of screens) {
+            await show();
+            await page.locator('.tcard').first().waitFor();
+            tiles += await page.locator('.tcard__line').count();
+            faults.push(...(await tileFaults(page)).map((f) => `${look} ${touch ? 'touch' : 'mouse'} ${name} ${width}×${height}: ${f}`));
+            if (width !== 1280 && name !== 'floor') await screenshot(page, `fit-tiles-${look}-${touch ? 'touch' : 'mouse'}-${name}-${width}x${height}`);
+          }
+        }
+        assert.ok(tiles > 100, `only ${tiles} tiles measured`);
+        assert.deepEqual(faults, []);
+        await page.context().close();
+      }
+    }
   });
 
   it('a Modern delivery order keeps its dishes in view, the payment choice in squares beside the delivery person', async (t) => {
