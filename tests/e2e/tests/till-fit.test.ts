@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
-import { resizeTo, SCREEN_SIZES, screenshot } from '../lib/browser.ts';
+import { eventually, resizeTo, SCREEN_SIZES, screenshot } from '../lib/browser.ts';
 import { boxOf, cutTexts, hiddenParts, lineCount, reachable } from '../lib/measure.ts';
 import { artifactsDir } from '../lib/paths.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
@@ -177,6 +177,62 @@ describe('the till at 1366×768', () => {
         }
         assert.ok(tiles > 100, `only ${tiles} tiles measured`);
         assert.deepEqual(faults, []);
+        await page.context().close();
+      }
+    }
+  });
+
+  it('the guests list opens above the field, whole and pressable, and the count pressed is what the main PC keeps', async (t) => {
+    if (station.skip(t)) return;
+    await station.reset();
+    const cashier = await staffApi('priya');
+    const guestsOnT2 = async () => {
+      const floors = (await cashier.get('/api/v1/floors?kind=all')).body as { tables: { id: string; openOrder: { id: string } | null }[] }[];
+      const open = floors.flatMap((f) => f.tables).find((tb) => tb.id === 't-hall-2')!.openOrder!;
+      return ((await cashier.get(`/api/v1/orders/${open.id}`)).body as { guests: number | null }).guests;
+    };
+    const sizes = [[1366, 768], [1280, 800], [1920, 1080]] as const;
+    let count = 3;
+    for (const look of ['classic', 'modern'] as const) {
+      for (const touch of [false, true]) {
+        const page = await station.newPage({ hasTouch: touch });
+        await openCashierControl(page, 'u-cashier', look);
+        if (look === 'classic') await tableCard(page, 'T2').click({ timeout: 60_000 });
+        else await page.getByRole('button', { name: /^T2\b/ }).click({ timeout: 60_000 });
+        const field = panel(page).getByRole('textbox', { name: 'Guests' });
+        await field.waitFor({ timeout: 60_000 });
+        for (const [width, height] of sizes) {
+          await resizeTo(page, width, height);
+          const at = `${look} ${touch ? 'touch' : 'mouse'} ${width}×${height}`;
+          await field.scrollIntoViewIfNeeded();
+          const opener = panel(page).getByRole('button', { name: 'Choose the number of guests' });
+          if (touch) await opener.tap();
+          else await opener.click();
+          const list = page.getByRole('listbox', { name: 'Number of guests' });
+          await list.waitFor();
+          const options = list.getByRole('option');
+          assert.equal(await options.count(), 24, at);
+          const [listBox, fieldBox] = await Promise.all([boxOf(list), boxOf(field)]);
+          assert.ok(listBox.bottom <= fieldBox.top + 0.5, `the list does not open above the field ${at}: ${JSON.stringify({ listBox, fieldBox })}`);
+          assert.ok(listBox.top >= 0 && listBox.left >= 0 && listBox.right <= width, `the list leaves the window ${at}`);
+          const tops = await options.evaluateAll((all) => all.map((o) => Math.round(o.getBoundingClientRect().top)));
+          assert.deepEqual(tops.slice(0, 5).map((top) => top - tops[0]), [0, 0, 0, 0, 0], `five counts to a row ${at}`);
+          assert.ok(tops[5] > tops[0], `more than five counts on the first row ${at}`);
+          // The four corners of the list, and the count to be pressed.
+          for (const n of ['1', '5', '25', '50', String(count)]) {
+            assert.ok(await reachable(list.getByRole('option', { name: n, exact: true })), `${n} cannot be pressed ${at}`);
+          }
+          if (width === 1366 || width === 1920) await screenshot(page, `fit-guests-list-${look}-${touch ? 'touch' : 'mouse'}-${width}x${height}`);
+          const choice = list.getByRole('option', { name: String(count), exact: true });
+          if (touch) await choice.tap({ timeout: 5000 });
+          else await choice.click({ timeout: 5000 });
+          await list.waitFor({ state: 'detached' });
+          assert.equal(await field.inputValue(), String(count), at);
+          if (look === 'modern') await panel(page).getByRole('button', { name: 'Save customer details' }).click();
+          const wanted = count;
+          await eventually(guestsOnT2, (guests) => guests === wanted);
+          count += 1;
+        }
         await page.context().close();
       }
     }
