@@ -238,11 +238,16 @@ describe('the till at 1366×768', () => {
     }
   });
 
-  it('a Modern delivery order keeps its dishes in view, the payment choice in squares beside the delivery person', async (t) => {
+  it('a Modern delivery order keeps its dishes in view, those with an option line too, the payment choice in squares beside the delivery person', async (t) => {
     if (station.skip(t)) return;
     await station.reset();
     const cashier = await staffApi('priya');
-    const items = ['it-dal-makhani', 'it-butter-naan', 'it-samosa', 'it-egg-curry'].map((menuItemId) => ({ menuItemId, quantity: 1 }));
+    const items = [
+      { menuItemId: 'it-paneer-tikka', quantity: 1, modifierIds: ['mod-medium'] },
+      { menuItemId: 'it-butter-naan', quantity: 1 },
+      { menuItemId: 'it-samosa', quantity: 1 },
+      { menuItemId: 'it-masala-chai', quantity: 1, modifierIds: ['mod-sugar-less'] },
+    ];
     const delivery = await openOrder(cashier, { orderType: 'delivery', source: 'direct', customerName: 'Kavya Menon', customerPhone: '9876500001', deliveryAddress: '12 MG Road', items });
     const [rider] = (await cashier.get('/api/v1/delivery-persons')).body as { id: string; name: string }[];
     assert.equal((await cashier.post(`/api/v1/orders/${delivery.id}/delivery-person`, { expectedVersion: delivery.version, deliveryPersonId: rider.id })).status, 200);
@@ -266,7 +271,8 @@ describe('the till at 1366×768', () => {
     const list = await boxOf(panel(page).locator('.order-card__body'));
     const rows = panel(page).locator('.dish-row');
     assert.equal(await rows.count(), 4);
-    for (const row of await rows.all()) assert.ok((await boxOf(row)).bottom <= list.bottom + 0.5, 'a dish row hidden below the list');
+    await panel(page).locator('.dish-row__mods').first().waitFor();
+    for (const row of await rows.all()) assert.ok((await boxOf(row)).bottom <= list.bottom + 0.5, `a dish row hidden below the list: ${await row.textContent()}`);
     await screenshot(page, 'fit-modern-delivery-order-1366x768');
     await page.context().close();
   });
