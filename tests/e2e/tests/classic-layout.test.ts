@@ -115,8 +115,10 @@ describe('the Classic layout', () => {
       await tableCard(page, table).click();
       await panelTitle(page, `Table ${table}`).waitFor({ timeout: 60_000 });
       await page.getByRole('button', { name: 'Tables' }).click();
+      // The release follows the press at once: seconds, not the next poll.
+      const left = await eventually(() => openOn(table), (n) => n === 0, 10_000).catch(() => -1);
+      assert.equal(left, 0, `an empty order stays on ${table} (${JSON.stringify(fault)})`);
       await tableCard(page, table).filter({ hasText: 'Available' }).waitFor({ timeout: 60_000 });
-      assert.equal(await openOn(table), 0, `an empty order stays on ${table} (${JSON.stringify(fault)})`);
     }
   });
 
