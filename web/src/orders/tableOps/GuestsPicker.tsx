@@ -24,7 +24,7 @@ export function GuestsPicker({ value, disabled = false, onChange }: { value: str
     return () => document.removeEventListener('pointerdown', outside);
   }, [shown]);
 
-  // The list lives in the page's top layer, outside the scroll boxes around the
+  // The list is drawn in the page's body, outside the scroll boxes around the
   // field (which would clip it and lay their neighbours over it), placed above
   // the field, or below it where there is no room above.
   useLayoutEffect(() => {
