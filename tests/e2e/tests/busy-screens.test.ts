@@ -69,6 +69,13 @@ describe('busy screens on a touch till', () => {
       const rows = panel(page).locator('.dish-row');
       assert.equal(await rows.count(), 4);
       for (const row of await rows.all()) assert.ok(await inside(page, row, list), `a dish row hidden below the list ${at}`);
+      // A dish's name takes a press a touch target high, though it is drawn one line high.
+      const target = await page.evaluate(() => parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--tt')));
+      for (const name of await panel(page).locator('button.dish-row__open').all()) {
+        const box = await boxOf(name);
+        const reach = (target / 2 - 1) / box.height;
+        for (const fy of [0.5 - reach, 0.5 + reach]) assert.ok(await reachable(name, 0.3, fy), `${await name.textContent()} takes no press ${Math.round(Math.abs(fy - 0.5) * box.height)} px from its middle ${at}`);
+      }
       // The name takes one line and ends in an ellipsis; the remove button keeps its round shape in view.
       const name = panel(page).locator('.people-row__customer b');
       assert.equal(await lineCount(name), 1, `the customer's name wraps ${at}`);

@@ -100,6 +100,28 @@ describe('the Classic layout', () => {
     assert.equal((await orderOf(cashier, kept!.id)).status, 'open');
   });
 
+  it('a tap whose answer was lost, or came slowly, leaves no empty order when Tables is pressed at once', async (t) => {
+    if (station.skip(t)) return;
+    await tableCard(page, 'T4').filter({ hasText: 'Available' }).waitFor({ timeout: 60_000 });
+    const openOn = async (tableName: string) =>
+      ((await cashier.get('/api/v1/orders')).body as { tableName: string | null; status: string }[]).filter((o) => o.tableName === tableName && o.status === 'open').length;
+    // Two lost answers: the second comes within the relay's minute without a rescan.
+    for (const [table, fault] of [
+      ['T4', { loseAnswer: true }],
+      ['T8', { loseAnswer: true }],
+      ['T6', { delayMs: 1500 }],
+    ] as const) {
+      await control(station.mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders', method: 'POST', ...fault });
+      await tableCard(page, table).click();
+      await panelTitle(page, `Table ${table}`).waitFor({ timeout: 60_000 });
+      await page.getByRole('button', { name: 'Tables' }).click();
+      // The release follows the press at once: seconds, not the next poll.
+      const left = await eventually(() => openOn(table), (n) => n === 0, 10_000).catch(() => -1);
+      assert.equal(left, 0, `an empty order stays on ${table} (${JSON.stringify(fault)})`);
+      await tableCard(page, table).filter({ hasText: 'Available' }).waitFor({ timeout: 60_000 });
+    }
+  });
+
   it('keeps a tapped order through a theme switch, tries a failed release again, releases on sign-out and after a closed window; counts guests', async (t) => {
     if (station.skip(t)) return;
     await tableCard(page, 'T6').click({ timeout: 60_000 });

@@ -64,16 +64,43 @@ describe('the Kitchen display on a crowded kitchen', () => {
       }
       await tabs.first().scrollIntoViewIfNeeded();
       await card.scrollIntoViewIfNeeded();
-      // The place in a card head ends in an ellipsis; the age stays on its line.
+      // A name too long for the head's whole width ends in an ellipsis, the age below it.
       const place = card.locator('.kcard__place > span');
       assert.equal(await place.evaluate((el) => getComputedStyle(el).textOverflow), 'ellipsis', `the place ${at}`);
       assert.deepEqual(await cutTexts(page, '.kcard__age, .kcard__number'), [], `card head numbers ${at}`);
-      const [placeBox, age] = await Promise.all([boxOf(place), boxOf(card.locator('.kcard__age'))]);
-      assert.ok(Math.abs(placeBox.top + placeBox.height / 2 - (age.top + age.height / 2)) <= 4, `the age left the place's line ${at}`);
+      const [placeBox, age, number] = await Promise.all([boxOf(place), boxOf(card.locator('.kcard__age')), boxOf(card.locator('.kcard__number'))]);
+      assert.ok(age.top >= placeBox.bottom - 1, `the long name is cut while the age stays beside it ${at}`);
+      assert.ok(Math.abs(placeBox.top + placeBox.height / 2 - (number.top + number.height / 2)) <= 4, `the name left the number's line ${at}`);
       await screenshot(page, `kitchen-fit-bar-${width}x${height}`);
     }
     await page.getByRole('group', { name: 'Kitchen section' }).getByRole('button', { name: 'Live counter' }).tap();
     assert.equal(await tabs.filter({ hasText: 'Live counter' }).getAttribute('aria-pressed'), 'true');
     await page.context().close();
+  });
+
+  it('with the large restaurant, customers’ names in card heads show whole: the age moves below them first', async (t) => {
+    if (station.skip(t)) return;
+    await station.reset({ seed: 'large' });
+    for (const touch of [false, true]) {
+      const page = await station.newPage({ hasTouch: touch });
+      await page.goto(`${PAGE_ORIGIN}/`);
+      await signIn(page, 'u-kitchen');
+      await page.locator('.kcard__place--name').first().waitFor({ timeout: 15_000 });
+      for (const [width, height] of [
+        [1366, 768],
+        [1280, 800],
+        [1920, 1080],
+      ] as const) {
+        await resizeTo(page, width, height);
+        const at = `${touch ? 'touch' : 'mouse'} ${width}×${height}`;
+        assert.ok((await page.locator('.kcard__place--name').count()) >= 5, `too few cards by name ${at}`);
+        assert.deepEqual(await cutTexts(page, '.kcard__place--name > span, .kcard__age, .kcard__number'), [], at);
+        if (width !== 1280) {
+          await page.locator('.kcard__place--name').first().scrollIntoViewIfNeeded();
+          await screenshot(page, `kitchen-fit-names-${touch ? 'touch' : 'mouse'}-${width}x${height}`);
+        }
+      }
+      await page.context().close();
+    }
   });
 });

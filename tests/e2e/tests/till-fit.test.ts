@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
-import { resizeTo, SCREEN_SIZES, screenshot } from '../lib/browser.ts';
+import { eventually, resizeTo, SCREEN_SIZES, screenshot } from '../lib/browser.ts';
 import { boxOf, cutTexts, hiddenParts, lineCount, reachable } from '../lib/measure.ts';
 import { artifactsDir } from '../lib/paths.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
@@ -46,6 +46,28 @@ async function browserClearMark(page: Page, search: Locator): Promise<boolean> {
   await off.evaluate((n) => (n as Element).remove());
   await ours.evaluate((b: HTMLElement) => (b.style.visibility = ''));
   return !shown.equals(bare);
+}
+
+// What staff read on a tile to find an order: its amount, number and times.
+const TILE_WHOLE = /₹[\d,]+\.\d\d|#\d+|\d+h \d+m|\d+ min|\d{1,2}:\d\d\s?[ap]m/giu;
+
+/** What the tiles on screen fail to show: a cut amount, number or time, a second line run into the bar below it, a foot out of the card. */
+async function tileFaults(page: Page): Promise<string[]> {
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const cut = await hiddenParts(page, '.tcard__line', TILE_WHOLE);
+  const crowded = await page.locator('.tcard').evaluateAll((cards) =>
+    cards.flatMap((card) => {
+      const line = card.querySelector('.tcard__line');
+      const foot = card.querySelector('.tcard__foot')!.getBoundingClientRect();
+      const below = card.querySelector('.ksteps')?.getBoundingClientRect() ?? foot;
+      const box = card.getBoundingClientRect();
+      const faults: string[] = [];
+      if (line && line.getBoundingClientRect().bottom > below.top + 0.5) faults.push(`${card.getAttribute('title') ?? line.textContent}: its line runs into the bar below`);
+      if (foot.bottom > box.bottom - 1.5) faults.push(`${line?.textContent}: the foot leaves the card`);
+      return faults;
+    }),
+  );
+  return [...cut.map((text) => `${text} is cut`), ...crowded];
 }
 
 describe('the till at 1366×768', () => {
@@ -109,11 +131,123 @@ describe('the till at 1366×768', () => {
     await modern.context().close();
   });
 
-  it('a Modern delivery order keeps its dishes in view, the payment choice in squares beside the delivery person', async (t) => {
+  it('table, box and order tiles keep their amount, order number and time whole on every screen, mouse and touch, with the large restaurant', async (t) => {
+    if (station.skip(t)) return;
+    await station.reset({ seed: 'large' });
+    const owner = await staffApi('anita');
+    // A box order whose customer's name has to give way to the number and the time.
+    await openOrder(owner, { orderType: 'takeaway', source: 'direct', customerName: LONG_NAME, customerPhone: '9876543210', items: [{ menuItemId: 'it-1', quantity: 1 }] });
+    const sizes = [[1366, 768], [1280, 800], [1920, 1080]] as const;
+    for (const look of ['classic', 'modern'] as const) {
+      for (const touch of [false, true]) {
+        const page = await station.newPage({ hasTouch: touch });
+        await openCashierControl(page, 'u-owner', look);
+        await page.locator('.tcard').first().waitFor({ timeout: 60_000 });
+        const screens: [string, () => Promise<unknown>][] =
+          look === 'classic'
+            ? [
+                ['dine-in', () => tab(page, 'Dine-in').click()],
+                ['floor', () => page.getByRole('group', { name: 'Floors' }).getByRole('button', { name: 'First Floor (AC)' }).click()],
+                ['takeaway', () => tab(page, 'Takeaway').click()],
+                ['delivery', () => tab(page, 'Delivery').click()],
+              ]
+            : [
+                ['home', async () => {
+                  await nav(page, 'Home').click();
+                  await page.getByRole('group', { name: 'Show' }).getByRole('button', { name: 'All', exact: true }).click();
+                }],
+                ['bill-requested', () => page.getByRole('combobox', { name: 'Order State' }).selectOption({ label: 'Bill requested' })],
+                ['floor', async () => {
+                  await page.getByRole('combobox', { name: 'Order State' }).selectOption('all');
+                  await page.getByRole('group', { name: 'Show' }).getByRole('button', { name: 'Terrace (non-AC)' }).click();
+                }],
+                ['orders', () => nav(page, 'Orders').click()],
+              ];
+        const faults: string[] = [];
+        let tiles = 0;
+        for (const [width, height] of sizes) {
+          await resizeTo(page, width, height);
+          for (const [name, show] of screens) {
+            await show();
+            await page.locator('.tcard').first().waitFor();
+            tiles += await page.locator('.tcard__line').count();
+            faults.push(...(await tileFaults(page)).map((f) => `${look} ${touch ? 'touch' : 'mouse'} ${name} ${width}×${height}: ${f}`));
+            if (width !== 1280 && name !== 'floor') await screenshot(page, `fit-tiles-${look}-${touch ? 'touch' : 'mouse'}-${name}-${width}x${height}`);
+          }
+        }
+        assert.ok(tiles > 100, `only ${tiles} tiles measured`);
+        assert.deepEqual(faults, []);
+        await page.context().close();
+      }
+    }
+  });
+
+  it('the guests list opens above the field, whole and pressable, and the count pressed is what the main PC keeps', async (t) => {
     if (station.skip(t)) return;
     await station.reset();
     const cashier = await staffApi('priya');
-    const items = ['it-dal-makhani', 'it-butter-naan', 'it-samosa', 'it-egg-curry'].map((menuItemId) => ({ menuItemId, quantity: 1 }));
+    const guestsOnT2 = async () => {
+      const floors = (await cashier.get('/api/v1/floors?kind=all')).body as { tables: { id: string; openOrder: { id: string } | null }[] }[];
+      const open = floors.flatMap((f) => f.tables).find((tb) => tb.id === 't-hall-2')!.openOrder!;
+      return ((await cashier.get(`/api/v1/orders/${open.id}`)).body as { guests: number | null }).guests;
+    };
+    const sizes = [[1366, 768], [1280, 800], [1920, 1080]] as const;
+    let count = 3;
+    for (const look of ['classic', 'modern'] as const) {
+      for (const touch of [false, true]) {
+        const page = await station.newPage({ hasTouch: touch });
+        await openCashierControl(page, 'u-cashier', look);
+        if (look === 'classic') await tableCard(page, 'T2').click({ timeout: 60_000 });
+        else await page.getByRole('button', { name: /^T2\b/ }).click({ timeout: 60_000 });
+        const field = panel(page).getByRole('textbox', { name: 'Guests' });
+        await field.waitFor({ timeout: 60_000 });
+        for (const [width, height] of sizes) {
+          await resizeTo(page, width, height);
+          const at = `${look} ${touch ? 'touch' : 'mouse'} ${width}×${height}`;
+          await field.scrollIntoViewIfNeeded();
+          const opener = panel(page).getByRole('button', { name: 'Choose the number of guests' });
+          if (touch) await opener.tap();
+          else await opener.click();
+          const list = page.getByRole('listbox', { name: 'Number of guests' });
+          await list.waitFor();
+          const options = list.getByRole('option');
+          assert.equal(await options.count(), 24, at);
+          const [listBox, fieldBox] = await Promise.all([boxOf(list), boxOf(field)]);
+          assert.ok(listBox.bottom <= fieldBox.top + 0.5, `the list does not open above the field ${at}: ${JSON.stringify({ listBox, fieldBox })}`);
+          assert.ok(listBox.top >= 0 && listBox.left >= 0 && listBox.right <= width, `the list leaves the window ${at}`);
+          const tops = await options.evaluateAll((all) => all.map((o) => Math.round(o.getBoundingClientRect().top)));
+          assert.deepEqual(tops.slice(0, 5).map((top) => top - tops[0]), [0, 0, 0, 0, 0], `five counts to a row ${at}`);
+          assert.ok(tops[5] > tops[0], `more than five counts on the first row ${at}`);
+          // The four corners of the list, and the count to be pressed.
+          for (const n of ['1', '5', '25', '50', String(count)]) {
+            assert.ok(await reachable(list.getByRole('option', { name: n, exact: true })), `${n} cannot be pressed ${at}`);
+          }
+          if (width === 1366 || width === 1920) await screenshot(page, `fit-guests-list-${look}-${touch ? 'touch' : 'mouse'}-${width}x${height}`);
+          const choice = list.getByRole('option', { name: String(count), exact: true });
+          if (touch) await choice.tap({ timeout: 5000 });
+          else await choice.click({ timeout: 5000 });
+          await list.waitFor({ state: 'detached' });
+          assert.equal(await field.inputValue(), String(count), at);
+          if (look === 'modern') await panel(page).getByRole('button', { name: 'Save customer details' }).click();
+          const wanted = count;
+          await eventually(guestsOnT2, (guests) => guests === wanted);
+          count += 1;
+        }
+        await page.context().close();
+      }
+    }
+  });
+
+  it('a Modern delivery order keeps its dishes in view, those with an option line too, the payment choice in squares beside the delivery person', async (t) => {
+    if (station.skip(t)) return;
+    await station.reset();
+    const cashier = await staffApi('priya');
+    const items = [
+      { menuItemId: 'it-paneer-tikka', quantity: 1, modifierIds: ['mod-medium'] },
+      { menuItemId: 'it-butter-naan', quantity: 1 },
+      { menuItemId: 'it-samosa', quantity: 1 },
+      { menuItemId: 'it-masala-chai', quantity: 1, modifierIds: ['mod-sugar-less'] },
+    ];
     const delivery = await openOrder(cashier, { orderType: 'delivery', source: 'direct', customerName: 'Kavya Menon', customerPhone: '9876500001', deliveryAddress: '12 MG Road', items });
     const [rider] = (await cashier.get('/api/v1/delivery-persons')).body as { id: string; name: string }[];
     assert.equal((await cashier.post(`/api/v1/orders/${delivery.id}/delivery-person`, { expectedVersion: delivery.version, deliveryPersonId: rider.id })).status, 200);
@@ -137,7 +271,8 @@ describe('the till at 1366×768', () => {
     const list = await boxOf(panel(page).locator('.order-card__body'));
     const rows = panel(page).locator('.dish-row');
     assert.equal(await rows.count(), 4);
-    for (const row of await rows.all()) assert.ok((await boxOf(row)).bottom <= list.bottom + 0.5, 'a dish row hidden below the list');
+    await panel(page).locator('.dish-row__mods').first().waitFor();
+    for (const row of await rows.all()) assert.ok((await boxOf(row)).bottom <= list.bottom + 0.5, `a dish row hidden below the list: ${await row.textContent()}`);
     await screenshot(page, 'fit-modern-delivery-order-1366x768');
     await page.context().close();
   });

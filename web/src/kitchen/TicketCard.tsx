@@ -93,10 +93,12 @@ export const TicketCard = memo(function TicketCard({ card, age, minutes, canUpda
   return (
     <article className={`kcard kcard--${age}`} aria-label={`Ticket ${numbers}`}>
       <header className="kcard__head">
-        <span className="kcard__number">#{numbers}</span>
-        <span className={byName ? 'kcard__place kcard__place--name' : 'kcard__place'}>
-          <TypeIcon size={16} aria-hidden="true" />
-          <span>{placeText(head)}</span>
+        <span className="kcard__who">
+          <span className="kcard__number">#{numbers}</span>
+          <span className={byName ? 'kcard__place kcard__place--name' : 'kcard__place'}>
+            <TypeIcon size={16} aria-hidden="true" />
+            <span>{placeText(head)}</span>
+          </span>
         </span>
         <span className="kcard__age">{minutes} min</span>
       </header>

@@ -1,5 +1,6 @@
-import { nameParts, pillText, type CardState } from './cardState';
+import { metaPieces, nameParts, pillText, type CardState } from './cardState';
 import { KitchenSteps } from './KitchenSteps';
+import { useFittedLine } from './lineFit';
 import './tables.css';
 
 export interface TableCardProps {
@@ -22,6 +23,7 @@ export interface TableCardProps {
 export function TableCard({ name, state, picked = false, disabled = false, amount, meta, step, count = 0, label, ariaLabel, onClick }: TableCardProps) {
   const line = [amount, meta].filter(Boolean).join(' ');
   const { words, number } = nameParts(name);
+  const lineRef = useFittedLine(line);
   return (
     <button
       type="button"
@@ -42,7 +44,7 @@ export function TableCard({ name, state, picked = false, disabled = false, amoun
         )}
       </span>
       {line && (
-        <span className="tcard__line" title={line}>
+        <span className="tcard__line" title={line} ref={lineRef}>
           {amount && <b className="tcard__amount">{amount}</b>}
           {meta && <Meta text={meta} />}
         </span>
@@ -63,14 +65,25 @@ export function TableCard({ name, state, picked = false, disabled = false, amoun
   );
 }
 
-/** The card's line after the amount: its last part (the time, the guests) stays whole, the rest gives way. */
+/**
+ * The card's line after the amount: names and words give way, the order
+ * number and times stay whole, and the last part may move to a line of its own.
+ */
 function Meta({ text }: { text: string }) {
-  const cut = text.lastIndexOf(' · ');
-  if (cut < 0) return <span className="tcard__meta">{text}</span>;
+  const { pieces, end } = metaPieces(text);
   return (
     <span className="tcard__meta">
-      <span className="tcard__meta-fit">{text.slice(0, cut)}</span>
-      <span className="tcard__meta-end">{text.slice(cut)}</span>
+      {pieces.map((piece, i) => (
+        <span key={i} className={piece.whole ? 'tcard__meta-keep' : 'tcard__meta-give'}>
+          {piece.text}
+        </span>
+      ))}
+      {end !== null && (
+        <span className="tcard__meta-end">
+          <span className="tcard__meta-mark"> · </span>
+          {end}
+        </span>
+      )}
     </span>
   );
 }

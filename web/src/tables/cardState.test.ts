@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { line, order } from '../../test/orderFixtures';
 import { booking, openOrder } from '../../test/tableFixtures';
-import { kitchenStep, nameParts, orderState, pillText, stepsAriaLabel, stepsTitle, tableState, type CardState } from './cardState';
+import { kitchenStep, metaPieces, nameParts, orderState, pillText, stepsAriaLabel, stepsTitle, tableState, type CardState } from './cardState';
 
 describe('card state', () => {
   it.each<[string, Parameters<typeof openOrder>[0] | null, boolean, CardState, string]>([
@@ -62,5 +62,22 @@ describe('card names', () => {
     ['Box #A1', 'Box #A1', null],
   ])('%s', (name, words, number) => {
     expect(nameParts(name)).toEqual({ words, number });
+  });
+});
+
+describe('card line pieces', () => {
+  const keep = (text: string) => ({ text, whole: true });
+  const give = (text: string) => ({ text, whole: false });
+  it.each([
+    ['a table order', '#1014 · 1h 31m', [keep('#1014')], '1h 31m'],
+    ['a box with its customer', '#1005 · Diya Nair · 5 min', [keep('#1005'), give(' · Diya Nair')], '5 min'],
+    ['a booking', '9:30 am · Joseph Mathew · 8 guests', [keep('9:30 am'), give(' · Joseph Mathew')], '8 guests'],
+    ['a booking in capitals, narrow space', '12:05\u202fPM · Jo · 2 guests', [keep('12:05\u202fPM'), give(' · Jo')], '2 guests'],
+    ['words in a row give way together', 'Paid · Room service · Guest · 4 min', [give('Paid · Room service · Guest')], '4 min'],
+    ['an app order', 'App #12 · Kavya · 1h 2m', [give('App #12 · Kavya')], '1h 2m'],
+    ['one part only', '4 seats', [give('4 seats')], null],
+  ])('%s', (_, text, pieces, end) => {
+    expect(metaPieces(text)).toEqual({ pieces, end });
+    expect([...pieces.map((p) => p.text), end === null ? '' : ` · ${end}`].join('')).toBe(text);
   });
 });

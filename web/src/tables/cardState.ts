@@ -51,6 +51,34 @@ export function nameParts(name: string): { words: string; number: string | null 
   return match ? { words: match[1], number: match[2] } : { words: name, number: null };
 }
 
+/** One piece of a card's second line; `whole` pieces (an order number, a clock time) are never cut. */
+export interface MetaPiece {
+  text: string;
+  whole: boolean;
+}
+
+const WHOLE_PART = /^(#\d+|\d{1,2}:\d{2}\s?[ap]\.?m\.?)$/iu;
+
+/**
+ * A card's text after the amount, split at its " · " marks: the order number
+ * and clock times stay whole, and the names and words between them (joined
+ * again where they meet) are what gives way. The last part (the age, the
+ * guests) comes apart as `end`: it may move to a line of its own.
+ */
+export function metaPieces(text: string): { pieces: MetaPiece[]; end: string | null } {
+  const parts = text.split(' · ');
+  const end = parts.length > 1 ? parts.pop()! : null;
+  const pieces: MetaPiece[] = [];
+  parts.forEach((part, i) => {
+    const mark = i > 0 ? ' · ' : '';
+    const whole = WHOLE_PART.test(part);
+    const last = pieces.at(-1);
+    if (!whole && last && !last.whole) last.text += mark + part;
+    else pieces.push({ text: mark + part, whole });
+  });
+  return { pieces, end };
+}
+
 /** The kitchen's steps, 1 to 4. */
 export const STEP_LABELS = ['Sent to kitchen', 'Preparing', 'Food ready', 'Served'] as const;
 const STEP_STATUSES = ['sent', 'preparing', 'ready', 'served'];

@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { createPortal } from 'react-dom';
 import { ChevronDown, Users } from 'lucide-react';
 import { committedGuests, offeredGuests } from './rules';
 
@@ -10,15 +11,45 @@ export function GuestsPicker({ value, disabled = false, onChange }: { value: str
   const [pending, setPending] = useState<string | null>(null);
   const [open, setOpen] = useState(false);
   const boxRef = useRef<HTMLDivElement>(null);
+  const listRef = useRef<HTMLUListElement>(null);
+  const shown = open && !disabled;
 
   useEffect(() => {
-    if (!open) return;
+    if (!shown) return;
     const outside = (event: PointerEvent) => {
-      if (!boxRef.current?.contains(event.target as Node)) setOpen(false);
+      const target = event.target as Node;
+      if (!boxRef.current?.contains(target) && !listRef.current?.contains(target)) setOpen(false);
     };
     document.addEventListener('pointerdown', outside);
     return () => document.removeEventListener('pointerdown', outside);
-  }, [open]);
+  }, [shown]);
+
+  // The list is drawn in the page's body, outside the scroll boxes around the
+  // field (which would clip it and lay their neighbours over it), placed above
+  // the field, or below it where there is no room above.
+  useLayoutEffect(() => {
+    if (!shown) return;
+    const place = () => {
+      const box = boxRef.current;
+      const list = listRef.current;
+      if (!box || !list) return;
+      const field = box.getBoundingClientRect();
+      const { width, height } = list.getBoundingClientRect();
+      const room = 4;
+      const above = field.top - room - height;
+      const top = above >= room ? above : Math.max(room, Math.min(field.bottom + room, window.innerHeight - height - room));
+      const left = Math.max(room, Math.min(field.left, window.innerWidth - width - room));
+      list.style.top = `${top}px`;
+      list.style.left = `${left}px`;
+    };
+    place();
+    window.addEventListener('resize', place);
+    document.addEventListener('scroll', place, true);
+    return () => {
+      window.removeEventListener('resize', place);
+      document.removeEventListener('scroll', place, true);
+    };
+  }, [shown]);
 
   const commit = (text: string) => {
     setPending(null);
@@ -77,25 +108,27 @@ export function GuestsPicker({ value, disabled = false, onChange }: { value: str
       >
         <ChevronDown size={14} aria-hidden="true" />
       </button>
-      {open && !disabled && (
-        <ul className="guests__list" role="listbox" aria-label="Number of guests">
-          {counts.map((n) => (
-            <li
-              key={n}
-              role="option"
-              aria-selected={String(n) === value}
-              className={String(n) === value ? 'guests__count guests__count--on' : 'guests__count'}
-              onMouseDown={(e) => e.preventDefault()}
-              onClick={() => {
-                setOpen(false);
-                commit(String(n));
-              }}
-            >
-              {n}
-            </li>
-          ))}
-        </ul>
-      )}
+      {shown &&
+        createPortal(
+          <ul className="guests__list" role="listbox" aria-label="Number of guests" ref={listRef}>
+            {counts.map((n) => (
+              <li
+                key={n}
+                role="option"
+                aria-selected={String(n) === value}
+                className={String(n) === value ? 'guests__count guests__count--on' : 'guests__count'}
+                onMouseDown={(e) => e.preventDefault()}
+                onClick={() => {
+                  setOpen(false);
+                  commit(String(n));
+                }}
+              >
+                {n}
+              </li>
+            ))}
+          </ul>,
+          document.body,
+        )}
     </div>
   );
 }
