@@ -20,8 +20,11 @@ import { billPrinter, NO_PRINTER_FOR_KOT } from './printing';
 import { ClosedBillPanel, SettledPanel } from './SettledPanel';
 import { checkoutTitle } from './settled';
 import type { Preferred } from './tender';
-import { replaceStaleQr } from './staleQr';
+import { StaleQrWarning } from './StaleQrWarning';
 import { cancelUpi, loadGateways, loadUpiRequest, loadUpiSettings, newUpiRequest } from './upiApi';
+import { useStaleQr } from './useStaleQr';
+
+const STALE_QR_CALLS = { load: loadUpiRequest, cancel: cancelUpi, make: (id: string) => newUpiRequest(id, {}) };
 
 export const GATEWAY_REFRESH_MS = 20_000;
 export const NOTE_MS = 4000;
@@ -116,16 +119,9 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     };
   }, [version, billId]);
 
-  // A QR made before a part payment asks too much: every screen showing it gets one for what is left.
-  const due = bill?.dueMinor ?? null;
-  const status = bill?.status ?? null;
-  useEffect(() => {
-    if (!shownId || due === null || status === null) return;
-    replaceStaleQr(
-      { id: shownId, dueMinor: due, status },
-      { load: loadUpiRequest, cancel: cancelUpi, make: (id) => newUpiRequest(id, {}) },
-    ).catch(() => undefined);
-  }, [shownId, due, status]);
+  // A QR made before a part payment asks too much: every screen showing it gets one for what is left,
+  // and one whose cancel failed is said and tried again until it is gone.
+  const { live: staleQr, retry: retryStaleQr } = useStaleQr(bill, STALE_QR_CALLS);
 
   // The service estimate follows the shown bill.
   useEffect(() => {
@@ -220,6 +216,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
           <div className="checkout__slot" ref={setSlot} />
         </div>
         <div className="checkout__side">
+          {staleQr && <StaleQrWarning live={staleQr} onRetry={() => void retryStaleQr()} />}
           {bill.status === 'unpaid' ? (
             <PaymentForm
               key={bill.id}
@@ -240,6 +237,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
               }}
               onUpiPaid={reloadAfterQr}
               onUpiChange={setQrRequest}
+              onUpiStale={() => staleQr === null && void retryStaleQr()}
               onVoided={() => {
                 onOrderChanged();
                 onClose();

@@ -46,6 +46,8 @@ export interface PaymentFormProps {
   onPrint: () => void;
   onPrintKot: () => void;
   onUpiChange: (request: UpiRequest | null) => void;
+  /** The UPI panel's poll found the bill's QR asking more than is due. */
+  onUpiStale?: () => void;
   onUpiPaid: () => void;
   onAdjusted: (bill: Bill) => void;
 }
@@ -285,7 +287,9 @@ export function PaymentForm(props: PaymentFormProps) {
           })}
         </div>
       )}
-      {panel.kind === 'upi' && <UpiPanel key={bill.id} bill={bill} due={due} onPaymentRecorded={props.onUpiPaid} onRequestChange={props.onUpiChange} />}
+      {panel.kind === 'upi' && (
+        <UpiPanel key={bill.id} bill={bill} due={due} onPaymentRecorded={props.onUpiPaid} onRequestChange={props.onUpiChange} onStale={props.onUpiStale} />
+      )}
       {panel.kind === 'gateway' && (
         <GatewayPanel
           key={`${bill.id}:${panel.gateway.provider}`}
