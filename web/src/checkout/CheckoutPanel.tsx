@@ -18,7 +18,7 @@ import { PaymentForm } from './PaymentForm';
 import { printBillFlow } from './printFlow';
 import { billPrinter, NO_PRINTER_FOR_KOT } from './printing';
 import { ClosedBillPanel, SettledPanel } from './SettledPanel';
-import { checkoutTitle } from './settled';
+import { checkoutTitle, paidElsewhereText } from './settled';
 import type { Preferred } from './tender';
 import { StaleQrWarning } from './StaleQrWarning';
 import { cancelUpi, loadGateways, loadUpiRequest, loadUpiSettings, newUpiRequest } from './upiApi';
@@ -60,6 +60,8 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
   const [upiQr, setUpiQr] = useState(false);
   const [gateways, setGateways] = useState<GatewayOption[]>([]);
   const [qrRequest, setQrRequest] = useState<UpiRequest | null>(null);
+  /** The bill as it stood when the main PC refused a payment pressed here. */
+  const [refusedAt, setRefusedAt] = useState<Bill | null>(null);
   const [estimate, setEstimate] = useState<ServiceEstimate | null>(null);
   const [slot, setSlot] = useState<HTMLDivElement | null>(null);
   const shownId = bill?.id ?? null;
@@ -146,6 +148,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
 
   const show = useCallback(
     (next: Bill) => {
+      setRefusedAt(null);
       setBill(next);
       if (next.status === 'paid') onOrderChanged();
     },
@@ -231,6 +234,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
               estimate={estimate}
               discountSlot={slot}
               onPaid={show}
+              onRefused={setRefusedAt}
               onAdjusted={(next) => {
                 setBill(next);
                 onOrderChanged();
@@ -250,7 +254,14 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
               onPrintKot={() => void printKot()}
             />
           ) : bill.status === 'paid' ? (
-            <SettledPanel bill={bill} config={config} onPrint={() => void printBill()} onDone={onSettled} />
+            <SettledPanel
+              bill={bill}
+              config={config}
+              // A payment refused here, then the bill paid: it was paid at another till.
+              note={refusedAt?.id === bill.id ? paidElsewhereText(refusedAt, bill) : null}
+              onPrint={() => void printBill()}
+              onDone={onSettled}
+            />
           ) : (
             <ClosedBillPanel bill={bill} onDone={onClose} />
           )}

@@ -19,7 +19,7 @@ import { DiscountForm } from './DiscountForm';
 import type { ServiceEstimate } from './estimate';
 import { GatewayPanel } from './GatewayPanel';
 import { CardMarks } from './marks';
-import { answerHolds, BILL_CHANGED, billMark, NOT_THIS_PAYMENT } from './paymentAnswer';
+import { answerHolds, BILL_CHANGED, billMark, NOT_THIS_PAYMENT, onBillText, refusalText } from './paymentAnswer';
 import { qrPanel, qrTabs } from './qrChoice';
 import { changeToReturn, creditLine, initialMethod, offeredMethods, payLine, quickCash, secondField, typedMoney, typedOrDue, type Preferred } from './tender';
 import { UpiPanel } from './UpiPanel';
@@ -41,6 +41,8 @@ export interface PaymentFormProps {
   /** Where the discount form goes: the checkout's slot under the receipt. */
   discountSlot: HTMLElement | null;
   onPaid: (bill: Bill) => void;
+  /** The main PC refused a payment pressed on this bill (as it stood at the press). */
+  onRefused?: (before: Bill) => void;
   onVoided: () => void;
   onItemsReopened: () => void;
   onPrint: () => void;
@@ -67,8 +69,9 @@ export function PaymentForm(props: PaymentFormProps) {
   const [reopening, setReopening] = useState(false);
   // One id per payment: a retry after a lost answer repeats it, so the main PC records it once.
   const [requestId, setRequestId] = useState(newRequestId);
-  // Set while a payment's answer may have been lost: the bill coming in says what happened.
-  const [unsure, setUnsure] = useState(false);
+  // Set while a payment's answer may have been lost, with the bill at the press and what was sent:
+  // the bill coming in says what happened.
+  const [unsure, setUnsure] = useState<{ before: Bill; lines: PaymentLine[] } | null>(null);
   const [voiding, setVoiding] = useState(false);
   const [chosenGateway, setChosenGateway] = useState<string | null>(null);
   const [tabsUsed, setTabsUsed] = useState(false);
@@ -111,10 +114,12 @@ export function PaymentForm(props: PaymentFormProps) {
   // stale, and its request id must not be sent again for another payment.
   const mark = billMark(bill);
   const markNow = useRef(mark);
+  const billNow = useRef(bill);
   // Set as the bill is drawn, not in a later effect: a failure that lands in
   // between must compare with the bill on the screen.
   useLayoutEffect(() => {
     markNow.current = mark;
+    billNow.current = bill;
   });
   const [seenMark, setSeenMark] = useState(mark);
   if (seenMark !== mark) {
@@ -122,8 +127,8 @@ export function PaymentForm(props: PaymentFormProps) {
     clearInputs();
     setRequestId(newRequestId());
     if (unsure) {
-      setUnsure(false);
-      setError(BILL_CHANGED);
+      setUnsure(null);
+      setError(`${BILL_CHANGED} ${onBillText(unsure.before, bill, unsure.lines, config.paymentMethods)}`);
     }
   }
 
@@ -138,7 +143,7 @@ export function PaymentForm(props: PaymentFormProps) {
     holdFocus();
     setBusy(true);
     setError(null);
-    setUnsure(false);
+    setUnsure(null);
     const before = bill;
     try {
       const answer = await payBill(bill.id, requestId, lines);
@@ -154,9 +159,12 @@ export function PaymentForm(props: PaymentFormProps) {
     } catch (failure) {
       // The inputs and the request id stay: pressing again repeats the same payment.
       const lost = answerMayBeLost(failure);
-      if (lost && markNow.current !== billMark(before)) setError(BILL_CHANGED);
-      else setError(errorText(failure));
-      setUnsure(lost && markNow.current === billMark(before));
+      const changed = markNow.current !== billMark(before);
+      if (lost && changed) setError(`${BILL_CHANGED} ${onBillText(before, billNow.current, lines, config.paymentMethods)}`);
+      else if (lost) setError(errorText(failure));
+      else setError(refusalText(failure));
+      setUnsure(lost && !changed ? { before, lines } : null);
+      if (!lost) props.onRefused?.(before);
       if (failure instanceof ApiError && failure.code === 'NO_OPEN_SHIFT') refresh();
     } finally {
       setBusy(false);

@@ -45,3 +45,14 @@ export function closedBillState(bill: Pick<Bill, 'status' | 'refundedMinor' | 'v
       return null;
   }
 }
+
+/**
+ * A payment of this screen was refused and the bill was paid meanwhile: what
+ * came in since the press, as the bill's payments say (how much and how).
+ */
+export function paidElsewhereText(before: Pick<Bill, 'payments'>, now: Pick<Bill, 'payments'>): string {
+  const known = new Set(before.payments.map((p) => p.id));
+  const fresh = now.payments.filter((p) => p.kind === 'payment' && !known.has(p.id));
+  const how = fresh.length > 0 ? ` (${fresh.map((p) => `${formatMoney(p.amountMinor)} ${p.methodName}`).join(', ')})` : '';
+  return `Your payment was not recorded: this bill was paid at another till${how}.`;
+}
