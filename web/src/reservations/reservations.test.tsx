@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { WaitingEntry } from '../api/contract/reservations';
+import type { Reservation, WaitingEntry } from '../api/contract/reservations';
 import { fakeServer } from '../../test/fakeServer';
 import { withSession } from '../../test/orderFixtures';
 import { booking, floor, openOrder, table } from '../../test/tableFixtures';
@@ -142,6 +142,33 @@ describe('ReservationForm', () => {
     expect(screen.getByRole('alert').textContent).toBe(message);
     expect(server.calls).toEqual([]);
     expect(screen.getByRole('button', { name: 'Book table' })).toHaveProperty('disabled', false);
+  });
+
+  it('another station’s same booking, made after the form opened, is not taken for a press whose answer was lost', async () => {
+    const typed = { tableId: 't1', customerName: 'Leela', phone: '', guests: 2, notes: '' };
+    let theirs: Reservation | null = null;
+    const server = fakeServer({
+      'GET /api/v1/reservations': () => ({ body: theirs ? [theirs] : [] }),
+      'POST /api/v1/reservations': () => ({ status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } }),
+    });
+    const onSaved = vi.fn();
+    render(<ReservationForm floors={FLOORS} reservation={null} tableId="t1" onClose={() => undefined} onSaved={onSaved} />, { wrapper: withSession(['reservations.manage']) });
+    fireEvent.change(screen.getByLabelText('Customer name'), { target: { value: 'Leela' } });
+    const moment = bookingMoment((screen.getByLabelText('Date') as HTMLInputElement).value, (screen.getByLabelText('Time') as HTMLInputElement).value)!;
+    theirs = { id: 'r-theirs', tableName: 'T1', floorName: 'Main Hall', status: 'booked', reservedFor: moment, ...typed };
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Book table' })));
+    expect(screen.getByRole('alert').textContent).toBe('Cannot reach the main PC.');
+    expect(onSaved).not.toHaveBeenCalled();
+    expect(server.paths()).toEqual(['GET /api/v1/reservations', 'POST /api/v1/reservations', 'GET /api/v1/reservations']);
+  });
+
+  it('sends no booking when the list cannot be read at the press', async () => {
+    const server = fakeServer({ 'GET /api/v1/reservations': () => ({ status: 0 }) });
+    render(<ReservationForm floors={FLOORS} reservation={null} tableId="t1" onClose={() => undefined} onSaved={() => undefined} />, { wrapper: withSession(['reservations.manage']) });
+    fireEvent.change(screen.getByLabelText('Customer name'), { target: { value: 'Leela' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Book table' })));
+    expect(screen.getByRole('alert').textContent).toMatch(/^Nothing was sent: this station could not read the current state from the main PC\./);
+    expect(server.paths()).toEqual(['GET /api/v1/reservations']);
   });
 
   it('shows the main PC’s field messages joined', async () => {
