@@ -41,8 +41,8 @@ export interface PaymentFormProps {
   /** Where the discount form goes: the checkout's slot under the receipt. */
   discountSlot: HTMLElement | null;
   onPaid: (bill: Bill) => void;
-  /** The main PC refused a payment pressed on this bill (as it stood at the press). */
-  onRefused?: (before: Bill) => void;
+  /** The main PC refused the last payment pressed here (with the bill as it stood at the press); null as a new one goes out. */
+  onRefused?: (before: Bill | null) => void;
   onVoided: () => void;
   onItemsReopened: () => void;
   onPrint: () => void;
@@ -144,6 +144,7 @@ export function PaymentForm(props: PaymentFormProps) {
     setBusy(true);
     setError(null);
     setUnsure(null);
+    props.onRefused?.(null);
     const before = bill;
     try {
       const answer = await payBill(bill.id, requestId, lines);

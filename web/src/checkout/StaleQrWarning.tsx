@@ -14,7 +14,7 @@ export function StaleQrWarning({ live, onRetry }: { live: LiveStaleQr; onRetry: 
         </strong>
       </p>
       <p className="stale-qr__why">
-        Cancelling that QR has not gone through yet ({live.failure}). This station keeps trying.
+        Cancelling that QR has not gone through yet: {live.failure} This station keeps trying.
       </p>
       <button type="button" className="secondary" onClick={onRetry}>
         Cancel that QR now
