@@ -449,6 +449,8 @@ describe('after a lost answer', () => {
   /** The bill of order #1001, found by its number: the demo's bills may lie on the day before, seen from the browser. */
   async function billView(page: Page) {
     await page.getByPlaceholder(/Invoice or order number/).fill('1001');
+    // The search's own list first: a row of the day's list may go from under the click.
+    await eventually(() => page.locator('.bills-table__row').count(), (n) => n === 1);
     await page.locator('.bills-table__row', { hasText: '#1001 ' }).click();
     const view = page.locator('.dialog.bill-view');
     await view.getByText('TAX INVOICE', { exact: false }).first().waitFor();
