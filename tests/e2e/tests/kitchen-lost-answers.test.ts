@@ -103,19 +103,23 @@ describe('the Kitchen display after a lost answer', () => {
 
     // Every Ready of a ticket is held 3 s at the main PC; the fault counts the requests that reach it.
     await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/kitchen/tickets/:id/status', delayMs: 3000, times: 0 });
-    const reached = async () => ((await control(station.mainPc, 'GET', '/dev/state')).faults as { hits: number }[])[0].hits;
-    await ready.click();
-    await eventually(reached, (n) => n === 1);
-    // Past the page's own 700 ms guard, while the answer is still on its way.
-    await page.waitForTimeout(1000);
-    assert.equal(await ready.isDisabled(), true, 'Ready waits for its answer');
-    await ready.click({ force: true });
-    await card.getByRole('button', { name: /Butter Naan/ }).click({ force: true });
-    await card.getByRole('button', { name: 'Served', exact: true }).waitFor();
-    await page.waitForTimeout(500);
-    assert.equal(await reached(), 1, 'one tap, one request');
-    assert.equal(await failure().count(), 0);
-    await control(station.mainPc, 'DELETE', '/dev/faults');
+    try {
+      const reached = async () => ((await control(station.mainPc, 'GET', '/dev/state')).faults as { hits: number }[])[0].hits;
+      await ready.click();
+      await eventually(reached, (n) => n === 1);
+      // Past the page's own 700 ms guard, while the answer is still on its way.
+      await page.waitForTimeout(1000);
+      const waits = await ready.isDisabled();
+      await ready.click({ force: true });
+      await card.getByRole('button', { name: /Butter Naan/ }).click({ force: true });
+      await card.getByRole('button', { name: 'Served', exact: true }).waitFor();
+      await page.waitForTimeout(500);
+      assert.equal(await reached(), 1, 'one tap, one request');
+      assert.equal(waits, true, 'Ready waits for its answer');
+      assert.equal(await failure().count(), 0);
+    } finally {
+      await control(station.mainPc, 'DELETE', '/dev/faults');
+    }
   });
 
   it('an item marked out of stock while the answer is lost shows sold out with no failure', async (t) => {
