@@ -1,5 +1,6 @@
 import type { Bill, BillingConfig } from '../api/contract/bills';
 import { formatMoney } from '../ui/money';
+import { newPayments } from './paymentAnswer';
 
 export interface SettledFigures {
   credit: number;
@@ -51,8 +52,7 @@ export function closedBillState(bill: Pick<Bill, 'status' | 'refundedMinor' | 'v
  * came in since the press, as the bill's payments say (how much and how).
  */
 export function paidElsewhereText(before: Pick<Bill, 'payments'>, now: Pick<Bill, 'payments'>): string {
-  const known = new Set(before.payments.map((p) => p.id));
-  const fresh = now.payments.filter((p) => p.kind === 'payment' && !known.has(p.id));
+  const fresh = newPayments(before, now);
   const how = fresh.length > 0 ? ` (${fresh.map((p) => `${formatMoney(p.amountMinor)} ${p.methodName}`).join(', ')})` : '';
   return `Your payment was not recorded: this bill was paid at another till${how}.`;
 }
