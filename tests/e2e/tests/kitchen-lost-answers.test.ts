@@ -84,6 +84,44 @@ describe('the Kitchen display after a lost answer', () => {
     await shootAtBothSizes(page, 'kitchen-lost-served');
   });
 
+  it('a second tap on a card while its slow answer is on its way sends nothing', async (t) => {
+    if (station.skip(t)) return;
+    const made = await cashier.ok('POST', '/api/v1/orders', {
+      requestId: randomUUID(),
+      orderType: 'takeaway',
+      customerName: 'Slow Kitchen',
+      items: [{ menuItemId: 'it-butter-naan', quantity: 1 }],
+    });
+    const sent = (await cashier.ok('POST', `/api/v1/orders/${made.id}/send`, { expectedVersion: made.version })).order;
+    const ticket = ((await cashier.ok('GET', '/api/v1/kitchen/tickets?recentMinutes=30')) as { orderNumber: number; ticketNumber: number }[]).find(
+      (k) => k.orderNumber === sent.orderNumber,
+    )!;
+    const card = page.getByRole('article', { name: `Ticket ${ticket.ticketNumber}` });
+    await card.getByRole('button', { name: 'Start', exact: true }).click();
+    const ready = card.getByRole('button', { name: 'Ready', exact: true });
+    await ready.waitFor();
+
+    // Every Ready of a ticket is held 3 s at the main PC; the fault counts the requests that reach it.
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/kitchen/tickets/:id/status', delayMs: 3000, times: 0 });
+    try {
+      const reached = async () => ((await control(station.mainPc, 'GET', '/dev/state')).faults as { hits: number }[])[0].hits;
+      await ready.click();
+      await eventually(reached, (n) => n === 1);
+      // Past the page's own 700 ms guard, while the answer is still on its way.
+      await page.waitForTimeout(1000);
+      const waits = await ready.isDisabled();
+      await ready.click({ force: true });
+      await card.getByRole('button', { name: /Butter Naan/ }).click({ force: true });
+      await card.getByRole('button', { name: 'Served', exact: true }).waitFor();
+      await page.waitForTimeout(500);
+      assert.equal(await reached(), 1, 'one tap, one request');
+      assert.equal(waits, true, 'Ready waits for its answer');
+      assert.equal(await failure().count(), 0);
+    } finally {
+      await control(station.mainPc, 'DELETE', '/dev/faults');
+    }
+  });
+
   it('an item marked out of stock while the answer is lost shows sold out with no failure', async (t) => {
     if (station.skip(t)) return;
     await page.getByRole('navigation', { name: 'Order steps' }).locator('button').last().click();

@@ -191,6 +191,99 @@ describe('after a lost answer, the next write', () => {
     ]);
   });
 
+  it('a dropped cancel leaves no stale UPI QR: said as still asked until the retry cancels it, at two stations', async (t) => {
+    if (station.skip(t)) return;
+    const owner = await staffApi('anita');
+    await owner.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
+    const [here, there] = await Promise.all([orderScreen('ord-7'), orderScreen('ord-7', { user: 'anita' })]);
+    await Promise.all([openCheckout(here), openCheckout(there)]);
+    const bill = await billOf('ord-7');
+    const rest = bill.dueMinor - 10000;
+    const display = async () => (await cashier.get('/api/v1/upi/display')).body;
+    const requests = async () => (await control(station.mainPc, 'GET', `/dev/upi-requests?billId=${bill.id}`)) as { id: string; status: string; amountMinor: number }[];
+
+    // This station shows its own UPI QR for the whole bill.
+    await method(here, 'UPI').click();
+    await checkout(here).getByRole('radio', { name: 'Own UPI QR' }).click();
+    await checkout(here).getByRole('button', { name: 'Show UPI QR' }).click();
+    await checkout(here).getByRole('region', { name: 'UPI QR' }).locator('.qr-panel__amount').filter({ hasText: money(bill.dueMinor) }).waitFor();
+    const [old] = await requests();
+    assert.deepEqual([old.amountMinor, (await display()).id], [bill.dueMinor, old.id]);
+
+    // Every cancel is cut on its way until the test lets them through; the other station takes ₹100 by card.
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/upi/requests/:id/cancel', drop: true, times: 0 });
+    await method(there, 'Card').click();
+    await checkout(there).getByLabel('Amount').fill('100');
+    await pay(there).click();
+    await checkout(there).getByRole('button', { name: `Pay ${money(rest)}` }).waitFor();
+
+    const warning = checkout(here).getByRole('alert').filter({ hasText: 'The customer display still asks' });
+    await warning.waitFor();
+    assert.match(await warning.innerText(), new RegExp(`still asks ${money(bill.dueMinor).replace('.', '\\.')} for this bill\\. It must not be paid: only ${money(rest).replace('.', '\\.')} is due now\\.`));
+    assert.equal((await display()).amountMinor, bill.dueMinor, 'the old QR really is still asked meanwhile');
+    await shootAtBothSizes(here, 'endings-upi-stale-qr');
+    // Tried again while it stays: more cancels reach the main PC than the first of each station.
+    await eventually(async () => ((await control(station.mainPc, 'GET', '/dev/state')).faults as { hits: number }[])[0].hits, (hits) => hits >= 4);
+    assert.equal(await warning.count(), 1, 'still said while the cancel does not go through');
+
+    await control(station.mainPc, 'DELETE', '/dev/faults');
+    await warning.waitFor({ state: 'detached' });
+    await checkout(there).getByRole('alert').filter({ hasText: 'The customer display still asks' }).waitFor({ state: 'detached' });
+    const after = await requests();
+    assert.equal(after.find((q) => q.id === old.id)?.status, 'cancelled', 'the old QR is cancelled at the main PC');
+    const open = after.filter((q) => ['generated', 'waiting', 'claimed', 'expired'].includes(q.status));
+    assert.deepEqual(open.map((q) => q.amountMinor), [rest], 'one open QR, for what is due');
+    // The customer display never asks more than is due from here on.
+    for (let i = 0; i < 5; i += 1) {
+      const shown = await display();
+      assert.ok(!shown || shown.amountMinor <= rest, `the display asks ${shown?.amountMinor}`);
+      await here.waitForTimeout(500);
+    }
+  });
+
+  it('a payment refused because the due fell says the main PC’s reason; one refused because the bill was paid says it was paid at another till', async (t) => {
+    if (station.skip(t)) return;
+    const owner = await staffApi('anita');
+    await owner.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
+    const [here, there] = await Promise.all([orderScreen('ord-7'), orderScreen('ord-7', { user: 'anita' })]);
+    await Promise.all([openCheckout(here), openCheckout(there)]);
+    const bill = await billOf('ord-7');
+    const slowly = () => control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', delayMs: 2500, times: 1 });
+    const taken = () => eventually(async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[], (f) => f.length === 0);
+
+    // The whole due in cash here, held at the main PC while the other station takes ₹100 by card.
+    await method(here, 'Cash').click();
+    await checkout(here).getByLabel('Amount').fill(plain(bill.dueMinor));
+    await method(there, 'Card').click();
+    await checkout(there).getByLabel('Amount').fill('100');
+    await slowly();
+    await pay(here).click();
+    await taken();
+    await pay(there).click();
+    await checkout(here).locator('.pay-form .error-text').filter({ hasText: `Only ${plain(bill.dueMinor - 10000)} is left to pay.` }).waitFor();
+    assert.equal(await checkout(here).getByText('Check the marked fields and try again.').count(), 0);
+    assert.deepEqual(await paymentsOf('ord-7'), [['Card', 10000]]);
+    await shootAtBothSizes(here, 'endings-payment-due-fell');
+
+    // The rest at both stations at the same moment: the other station's goes in first.
+    await checkout(here).getByRole('button', { name: `Pay ${money(bill.dueMinor - 10000)}` }).waitFor();
+    assert.equal(await checkout(here).getByLabel('Amount').inputValue(), '', 'what was typed against the old due is gone');
+    await slowly();
+    await pressLater(pay(here));
+    await taken();
+    await pay(there).click();
+    await checkout(there).getByRole('heading', { name: 'Payment complete' }).waitFor();
+    const note = checkout(here).getByRole('alert').filter({ hasText: 'Your payment was not recorded: this bill was paid at another till' });
+    await note.waitFor();
+    assert.equal(await note.innerText(), `Your payment was not recorded: this bill was paid at another till (${money(bill.dueMinor - 10000)} Card).`);
+    assert.deepEqual(await paymentsOf('ord-7'), [
+      ['Card', 10000],
+      ['Card', bill.dueMinor - 10000],
+    ]);
+    assert.equal(await checkout(there).getByText('Your payment was not recorded').count(), 0, 'the station whose payment went in says nothing of the kind');
+    await shootAtBothSizes(here, 'endings-paid-at-another-till');
+  });
+
   it('a new customer saved once: after a lost answer, and after a dropped one pressed again', async (t) => {
     if (station.skip(t)) return;
     const page = await cashierControl();

@@ -67,9 +67,8 @@ describe('after a lost answer', () => {
   // A refund, a tip, a cash move and a waiting-list add carry nothing the main PC could tell
   // apart from another station's same write: after a lost answer they say so and wait.
   const maybeRecorded = (scope: Page | Locator) => scope.getByRole('alert').filter({ hasText: 'the main PC may have recorded this' });
-  const unsure = (dialog: Locator, holds: string) => maybeRecorded(dialog).filter({ hasText: holds }).waitFor();
 
-  it('a refund and a tip are recorded once; each says it may have been recorded, with the bill’s figure', async (t) => {
+  it('a refund and a tip are recorded once; exactly they being new on the bill, each ends as done', async (t) => {
     if (station.skip(t)) return;
     const page = await harness({ screen: 'bills', look: 'classic' });
     const refund = await refundDialog(page);
@@ -77,9 +76,9 @@ describe('after a lost answer', () => {
 
     await lose('POST', '/api/v1/bills/:id/refund');
     await refund.getByRole('button', { name: 'Refund' }).click();
-    await unsure(refund, 'Refunded on this bill now: ₹120.00.');
+    await refund.waitFor({ state: 'detached' });
     await lost();
-    await refund.getByRole('button', { name: 'Back' }).click();
+    assert.equal(await maybeRecorded(page).count(), 0, 'no "may have recorded" for a refund that is exactly this one');
     let bill = await billOf('ord-1');
     assert.deepEqual(
       bill.payments.filter((p: { kind: string }) => p.kind === 'refund').map((p: { amountMinor: number }) => p.amountMinor),
@@ -92,14 +91,14 @@ describe('after a lost answer', () => {
     const tip = page.getByRole('dialog', { name: /^Tip for / });
     await tip.getByLabel(/^Tip/).fill('50');
     await tip.getByRole('button', { name: 'Save tip' }).click();
-    await unsure(tip, 'Tips on this bill now: ₹50.00.');
+    await view.getByText('Tip saved.').waitFor();
     await lost();
-    await tip.getByRole('button', { name: 'Cancel' }).click();
+    assert.equal(await tip.count(), 0);
     bill = await billOf('ord-1');
     assert.equal(bill.tipsMinor, 5000, 'one press of Save tip, one tip');
   });
 
-  it('a shift opened, cash taken out and put in, the shift closed: each once, each shown as done or as maybe recorded', async (t) => {
+  it('a shift opened, cash taken out and put in, the shift closed: each once, each shown as done', async (t) => {
     if (station.skip(t)) return;
     const owner = await staffApi('anita');
     const page = await cashierControl('u-owner');
@@ -126,9 +125,9 @@ describe('after a lost answer', () => {
       await move.getByLabel(/^Amount/).fill(amount);
       await move.getByLabel(/^Reason/).fill(reason);
       await move.getByRole('button', { name: 'Record' }).click();
-      await unsure(move, `${name} on this shift now: ₹${amount}.00.`);
+      // The total rose by exactly this move: done.
+      await move.waitFor({ state: 'detached' });
       await lost();
-      await move.getByRole('button', { name: 'Back' }).click();
     }
     const report = (await owner.get(`/api/v1/shifts/${shift.id}`)).body;
     assert.deepEqual([report.cashOutMinor, report.cashInMinor], [12000, 50000], 'one record per press');
@@ -284,8 +283,7 @@ describe('after a lost answer', () => {
     await add.getByLabel('How many guests').fill('3');
     await add.getByLabel('Name (optional)').fill('Lost Answer Party');
     await add.getByRole('button', { name: 'Add to the list' }).click();
-    await unsure(add, 'On the list now: #');
-    await add.getByRole('button', { name: 'Cancel' }).click();
+    await add.waitFor({ state: 'detached' });
     const card = list.locator('.waiting-card', { hasText: 'Lost Answer Party' });
     await card.waitFor();
     await lost();
@@ -389,49 +387,70 @@ describe('after a lost answer', () => {
     return { owner, cashIn: async () => (await owner.get(`/api/v1/shifts/${shift.id}`)).body.cashInMinor };
   }
 
-  it('cash in: another station’s same ₹100 is not taken for this press', async (t) => {
+  /** A press that read nothing at the press: nothing went out, and it can be tried again. */
+  const notSent = (scope: Locator) => scope.getByRole('alert').filter({ hasText: 'Nothing was sent: this station could not read the current state from the main PC.' });
+  /** The next write to the route is held a while at the main PC, made, and its answer cut. */
+  const loseSlowly = (method: string, path: string) => fault({ method, path, loseAnswer: true, delayMs: 4000 });
+
+  it('cash in at two stations at once: one record per press; the lost one says the total at the press and now', async (t) => {
     if (station.skip(t)) return;
     const { cashIn } = await openShift();
     const [here, there] = await Promise.all([cashierControl('u-owner'), cashierControl('u-owner')]);
-    const mine = await cashInDialog(here, '100');
-    const theirs = await cashInDialog(there, '100');
+    let mine = await cashInDialog(here, '100');
+    let theirs = await cashInDialog(there, '100');
 
+    // This press is made after the other station's, and its answer is lost.
+    await loseSlowly('POST', '/api/v1/shifts/:id/cash');
+    await mine.getByRole('button', { name: 'Record' }).click();
+    await taken();
+    await theirs.getByRole('button', { name: 'Record' }).click();
+    await theirs.waitFor({ state: 'detached' });
+    await maybeRecorded(mine).waitFor();
+    assert.match(await maybeRecorded(mine).innerText(), /Cash in on this shift: ₹0\.00 when you pressed, ₹200\.00 now\./);
+    assert.equal(await cashIn(), 20000, 'one record per press');
+    await shootAtBothSizes(here, 'lost-two-cash-in');
+    await mine.getByRole('button', { name: 'Back' }).click();
+
+    // This press is cut on its way while the other station puts in ₹50: never taken for this press.
+    mine = await cashInDialog(here, '100');
+    theirs = await cashInDialog(there, '50');
     await dropSlowly('POST', '/api/v1/shifts/:id/cash');
     await mine.getByRole('button', { name: 'Record' }).click();
     await taken();
     await theirs.getByRole('button', { name: 'Record' }).click();
     await theirs.waitFor({ state: 'detached' });
-
     await maybeRecorded(mine).waitFor();
-    assert.match(await maybeRecorded(mine).innerText(), /Cash in on this shift now: ₹100\.00\./);
+    assert.match(await maybeRecorded(mine).innerText(), /Cash in on this shift: ₹200\.00 when you pressed, ₹250\.00 now\./);
     assert.equal(await mine.getByLabel(/^Amount/).inputValue(), '100', 'what was typed stays');
-    assert.equal(await cashIn(), 10000, 'one record: the other station’s');
-    await shootAtBothSizes(here, 'lost-two-cash-in');
-
+    assert.equal(await cashIn(), 25000, 'only the other station’s ₹50');
     // Sending again is the cashier's choice, and makes one more record.
     await mine.getByRole('button', { name: 'Record again' }).click();
     await mine.waitFor({ state: 'detached' });
-    assert.equal(await cashIn(), 20000);
+    assert.equal(await cashIn(), 35000);
   });
 
-  it('cash in: the shift could not be read at the press, then the answer was lost', async (t) => {
+  it('cash in: the shift could not be read at the press: nothing is sent, and Try again records it once', async (t) => {
     if (station.skip(t)) return;
     const { cashIn } = await openShift();
     const page = await cashierControl('u-owner');
     const move = await cashInDialog(page, '100');
     await fault({ method: 'GET', path: '/api/v1/shifts/:id', status: 500, code: 'INTERNAL', message: 'The main PC failed.' });
-    await lose('POST', '/api/v1/shifts/:id/cash');
     await move.getByRole('button', { name: 'Record' }).click();
-    await maybeRecorded(move).waitFor();
+    await notSent(move).waitFor();
     await taken();
-    assert.match(await maybeRecorded(move).innerText(), /Cash in on this shift now: ₹100\.00\./);
-    assert.equal(await move.getByRole('button', { name: 'Record', exact: true }).count(), 0, 'no plain Record to press again');
-    assert.equal(await cashIn(), 10000, 'one press, one record');
+    assert.match(await notSent(move).innerText(), /The main PC failed\./);
+    assert.equal(await cashIn(), 0, 'nothing recorded');
+    await shootAtBothSizes(page, 'lost-cash-in-not-read');
+    await move.getByRole('button', { name: 'Try again' }).click();
+    await move.waitFor({ state: 'detached' });
+    assert.equal(await cashIn(), 10000, 'one press that went out, one record');
   });
 
   /** The bill of order #1001, found by its number: the demo's bills may lie on the day before, seen from the browser. */
   async function billView(page: Page) {
     await page.getByPlaceholder(/Invoice or order number/).fill('1001');
+    // The search's own list first: a row of the day's list may go from under the click.
+    await eventually(() => page.locator('.bills-table__row').count(), (n) => n === 1);
     await page.locator('.bills-table__row', { hasText: '#1001 ' }).click();
     const view = page.locator('.dialog.bill-view');
     await view.getByText('TAX INVOICE', { exact: false }).first().waitFor();
@@ -449,60 +468,77 @@ describe('after a lost answer', () => {
     return refund;
   }
 
-  it('refund: another station’s same refund is not taken for this press', async (t) => {
-    if (station.skip(t)) return;
-        const [here, there] = await Promise.all([harness({ screen: 'bills', look: 'classic' }), harness({ screen: 'bills', look: 'classic' })]);
-    const mine = await refundDialog(here);
-    const theirs = await refundDialog(there);
+  /** The refund dialog of #1001 for a user who may refund: ₹20 back in cash for cold food. */
+  async function ownRefund(page: Page) {
+    const view = await billView(page);
+    await view.getByRole('button', { name: 'Refund' }).click();
+    const refund = page.getByRole('dialog', { name: /^Refund / });
+    await refund.getByLabel(/^Amount/).fill('20');
+    await refund.getByLabel(/^Refund by/).selectOption({ label: 'Cash' });
+    await refund.getByLabel(/^Reason/).fill('cold food');
+    return refund;
+  }
+  const refundsOf = async () => ((await billOf('ord-1')).payments as { kind: string; amountMinor: number }[]).filter((p) => p.kind === 'refund').map((p) => p.amountMinor);
 
-    await dropSlowly('POST', '/api/v1/bills/:id/refund');
+  it('refunds at two stations at once: the lost one lists what is new since the press; one record per press', async (t) => {
+    if (station.skip(t)) return;
+    const [here, there] = await Promise.all([harness({ screen: 'bills', look: 'classic' }, 'anita'), harness({ screen: 'bills', look: 'classic' }, 'vikram')]);
+    const mine = await ownRefund(here);
+    const theirs = await ownRefund(there);
+
+    await loseSlowly('POST', '/api/v1/bills/:id/refund');
     await mine.getByRole('button', { name: 'Refund' }).click();
     await taken();
     await theirs.getByRole('button', { name: 'Refund' }).click();
     await theirs.waitFor({ state: 'detached' });
 
     await maybeRecorded(mine).waitFor();
-    assert.match(await maybeRecorded(mine).innerText(), /Refunded on this bill now: ₹120\.00\./);
-    const order = (await cashier.get('/api/v1/orders/ord-1')).body;
-    const bill = (await cashier.get(`/api/v1/bills/${order.bill.id}`)).body;
-    assert.deepEqual(
-      bill.payments.filter((p: { kind: string }) => p.kind === 'refund').map((p: { amountMinor: number }) => p.amountMinor),
-      [12000],
-      'one refund: the other station’s',
+    assert.match(
+      await maybeRecorded(mine).innerText(),
+      /Since you pressed: ₹20\.00 Cash refund, ₹20\.00 Cash refund\. Refunded on this bill: ₹0\.00 when you pressed, ₹40\.00 now\./,
     );
+    assert.deepEqual(await refundsOf(), [2000, 2000], 'one refund per press');
     await mine.getByRole('button', { name: 'Refund again' }).waitFor();
     await shootAtBothSizes(here, 'lost-two-refund');
   });
 
-  it('tip: after a bill that could not be read again, a lost tip is not counted twice', async (t) => {
+  it('tips at two stations at once, and a tip whose bill could not be read at the press', async (t) => {
     if (station.skip(t)) return;
-        const page = await harness({ screen: 'bills', look: 'classic' });
-    const view = await billView(page);
-    const tipsNow = async () => {
-      const order = (await cashier.get('/api/v1/orders/ord-1')).body;
-      return (await cashier.get(`/api/v1/bills/${order.bill.id}`)).body.tipsMinor;
+    const tipsNow = async () => (await billOf('ord-1')).tipsMinor as number;
+    const tipDialog = async (page: Page) => {
+      const view = await billView(page);
+      await view.getByRole('button', { name: 'Tip' }).click();
+      const tip = page.getByRole('dialog', { name: /^Tip for / });
+      await tip.getByLabel(/^Tip/).fill('50');
+      return { view, tip };
     };
-    const tip = page.getByRole('dialog', { name: /^Tip for / });
+    const [here, there] = await Promise.all([harness({ screen: 'bills', look: 'classic' }, 'anita'), harness({ screen: 'bills', look: 'classic' }, 'vikram')]);
+    const mine = await tipDialog(here);
+    const theirs = await tipDialog(there);
 
-    // The first tip: the bill view's reload after it fails and says so.
-    await view.getByRole('button', { name: 'Tip' }).click();
-    await tip.getByLabel(/^Tip/).fill('50');
-    // Two reads fail: the tip's own look at the press, then the view's reload.
-    await fault({ method: 'GET', path: '/api/v1/bills/:id', status: 500, code: 'INTERNAL', message: 'The main PC failed.', times: 2 });
-    await tip.getByRole('button', { name: 'Save tip' }).click();
-    await view.getByText('Tip saved.').waitFor();
-    await view.getByRole('alert').filter({ hasText: 'The main PC failed.' }).waitFor();
-
-    // The second tip's answer is lost: the screen cannot tell it from another's.
-    await lose('POST', '/api/v1/bills/:id/tips');
-    await view.getByRole('button', { name: 'Tip' }).click();
-    await tip.getByLabel(/^Tip/).fill('50');
-    await tip.getByRole('button', { name: 'Save tip' }).click();
-    await maybeRecorded(tip).waitFor();
+    await loseSlowly('POST', '/api/v1/bills/:id/tips');
+    await mine.tip.getByRole('button', { name: 'Save tip' }).click();
     await taken();
-    assert.match(await maybeRecorded(tip).innerText(), /Tips on this bill now: ₹100\.00\./);
-    assert.equal(await tipsNow(), 10000, 'two presses, two tips');
-    await shootAtBothSizes(page, 'lost-tip-unsure');
+    await theirs.tip.getByRole('button', { name: 'Save tip' }).click();
+    await theirs.view.getByText('Tip saved.').waitFor();
+    await maybeRecorded(mine.tip).waitFor();
+    assert.match(await maybeRecorded(mine.tip).innerText(), /Tips on this bill: ₹0\.00 when you pressed, ₹100\.00 now\./);
+    assert.equal(await tipsNow(), 10000, 'one tip per press');
+    await shootAtBothSizes(here, 'lost-two-tips');
+    await mine.tip.getByRole('button', { name: 'Cancel' }).click();
+
+    // The bill cannot be read at the press: nothing goes out until it can.
+    await mine.view.getByRole('button', { name: 'Tip' }).click();
+    await mine.tip.getByLabel(/^Tip/).fill('30');
+    await fault({ method: 'GET', path: '/api/v1/bills/:id', status: 500, code: 'INTERNAL', message: 'The main PC failed.' });
+    await mine.tip.getByRole('button', { name: 'Save tip' }).click();
+    await notSent(mine.tip).waitFor();
+    await taken();
+    assert.equal(await tipsNow(), 10000, 'nothing sent');
+    await shootAtBothSizes(here, 'lost-tip-not-read');
+    await mine.tip.getByRole('button', { name: 'Try again' }).click();
+    await mine.view.getByText('Tip saved.').waitFor();
+    assert.equal(await tipsNow(), 13000, 'one more tip');
   });
 
   it('"+" on a dish: another station’s "+" is not taken for this press', async (t) => {
@@ -529,7 +565,7 @@ describe('after a lost answer', () => {
     assert.equal(units, 2, 'one unit added: the other station’s');
   });
 
-  it('waiting list: another station’s same party is not taken for this press; seating checks the table', async (t) => {
+  it('waiting list: the same party added at two stations is listed twice after a lost answer; seating checks the table', async (t) => {
     if (station.skip(t)) return;
         const named = async (name: string) => ((await cashier.get('/api/v1/waiting')).body as { guestName: string; status: string; tableName: string | null }[]).filter((w) => w.guestName === name);
     type Screen = { page: Page; list: Locator };
@@ -549,20 +585,21 @@ describe('after a lost answer', () => {
     };
     const mine = await addDialog(here);
     const theirs = await addDialog(there);
-    await dropSlowly('POST', '/api/v1/waiting');
+    await loseSlowly('POST', '/api/v1/waiting');
     await mine.getByRole('button', { name: 'Add to the list' }).click();
     await taken();
     await theirs.getByRole('button', { name: 'Add to the list' }).click();
     await theirs.waitFor({ state: 'detached' });
     await maybeRecorded(mine).waitFor();
-    assert.match(await maybeRecorded(mine).innerText(), /On the list now: #\d+ Two Screens · 3 guests\./);
-    assert.equal((await named('Two Screens')).length, 1, 'one token: the other station’s');
+    assert.match(await maybeRecorded(mine).innerText(), /Since you pressed: #\d+ Two Screens · 3 guests, #\d+ Two Screens · 3 guests\./);
+    assert.equal((await named('Two Screens')).length, 2, 'one token per press');
     await shootAtBothSizes(here.page, 'lost-two-waiting');
     await mine.getByRole('button', { name: 'Cancel' }).click();
 
     // Seating: this station asks for T8 and is cut; the other seats them at T6.
     const seatDialog = async ({ page, list }: Screen, table: string) => {
-      await list.locator('.waiting-card', { hasText: 'Two Screens' }).getByRole('button', { name: 'Seat' }).click();
+      // The same token at both stations: the first of the two.
+      await list.locator('.waiting-card', { hasText: 'Two Screens' }).first().getByRole('button', { name: 'Seat' }).click();
       const seat = page.getByRole('dialog', { name: /^Seat token/ });
       await seat.getByRole('combobox', { name: 'Free table' }).selectOption(table);
       return seat;
@@ -576,7 +613,7 @@ describe('after a lost answer', () => {
     await seatThere.waitFor({ state: 'detached' });
     await seatHere.getByRole('alert').waitFor();
     assert.equal(await seatHere.isVisible(), true, 'no success for a seating that was not made');
-    const [party] = await named('Two Screens');
-    assert.deepEqual([party.status, party.tableName], ['seated', 'T6'], 'seated where the other station asked');
+    const seated = (await named('Two Screens')).filter((w) => w.status === 'seated');
+    assert.deepEqual(seated.map((w) => w.tableName), ['T6'], 'seated where the other station asked');
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError, BAD_ANSWER_MESSAGE, NETWORK_MESSAGE } from './client';
-import { afterLostAnswer, answerMayBeLost, MayHaveRecorded, writeOrAskFirst, writeOrRecheck } from './lostAnswer';
+import { answerMayBeLost, MayHaveRecorded, NotSent, totalSince, unreadText, writeAfterLook, writeOrRecheck } from './lostAnswer';
 
 const unreachable = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC (Operation timed out).');
 const refused = new ApiError(409, 'SHIFT_OPEN', 'Your shift is already open.');
@@ -48,10 +48,10 @@ describe('writeOrRecheck', () => {
   });
 });
 
-describe('writeOrAskFirst', () => {
+describe('writeAfterLook', () => {
   // A cash total as the main PC holds it: read at the press and again after a lost answer.
-  const same = (a: number, b: number) => a === b;
-  const holds = (now: number) => `now ${now}`;
+  const since = (before: number, now: number) => totalSince('Cash in', before, now, 10000, 'done');
+  const unread = (before: number) => unreadText('Cash in', before);
   const reads = (...answers: (number | Error)[]) => {
     const queue = [...answers];
     return vi.fn(async () => {
@@ -61,44 +61,44 @@ describe('writeOrAskFirst', () => {
     });
   };
 
-  it.each([
-    ['nothing changed: the write was not made', 100, 100, 'not made'],
-    // Another station may have recorded the same amount while this write was dropped.
-    ['the total changed by the amount asked', 100, 200, 'unsure'],
-    ['the total changed otherwise', 100, 150, 'unsure'],
-    ['the read at the press failed', null, 100, 'unsure'],
-    ['the read-back failed', 100, null, 'unsure'],
-  ] as const)('%s', (_name, before, now, outcome) => {
-    expect(afterLostAnswer(before, now, same)).toBe(outcome);
-  });
-
   it('reads at the press, before the write, and not again after an answer', async () => {
-    const look = reads(100);
+    const look = reads(0);
     const write = vi.fn(async () => {
       expect(look).toHaveBeenCalledTimes(1);
       return 'written';
     });
-    await expect(writeOrAskFirst(look, write, same, holds)).resolves.toBe('written');
+    await expect(writeAfterLook(look, write, since, unread)).resolves.toBe('written');
     expect(look).toHaveBeenCalledTimes(1);
   });
 
-  it('raises the write’s own failure when nothing changed', async () => {
-    await expect(writeOrAskFirst(reads(100, 100), () => Promise.reject(unreachable), same, holds)).rejects.toBe(unreachable);
+  it('sends nothing when the look at the press fails', async () => {
+    const write = vi.fn(async () => 'written');
+    const outcome = await writeAfterLook(reads(new ApiError(500, 'INTERNAL', 'The main PC failed.')), write, since, unread).catch((e: unknown) => e);
+    expect(outcome).toBeInstanceOf(NotSent);
+    expect((outcome as NotSent).reason).toBe('The main PC failed.');
+    expect(write).not.toHaveBeenCalled();
   });
 
   it.each([
-    ['a change it cannot tell from another station’s', reads(100, 200), 'now 200'],
-    ['a failed read at the press', reads(new Error('500'), 200), 'now 200'],
-    ['a failed read-back', reads(100, new Error('502')), null],
-  ])('never claims success after %s: it may have been recorded', async (_name, look, told) => {
-    const outcome = await writeOrAskFirst(look, () => Promise.reject(unreachable), same, holds).catch((e: unknown) => e);
-    expect(outcome).toBeInstanceOf(MayHaveRecorded);
-    expect((outcome as MayHaveRecorded).holds).toBe(told);
+    ['nothing changed: the write’s own failure', reads(0, 0), 'failure', null],
+    ['the total rose by exactly this write: done', reads(0, 10000), 'done', null],
+    // Another station's ₹100 beside this one, or another amount: said with the value at the press and now.
+    ['the total rose by more', reads(0, 20000), 'unsure', 'Cash in: ₹0.00 when you pressed, ₹200.00 now.'],
+    ['the total rose by another amount', reads(0, 5000), 'unsure', 'Cash in: ₹0.00 when you pressed, ₹50.00 now.'],
+    ['the read-back failed', reads(0, new Error('502')), 'unsure', 'Cash in: ₹0.00 when you pressed; what it holds now could not be read.'],
+  ])('after a lost answer, %s', async (_name, look, outcome, told) => {
+    const result = await writeAfterLook(look, () => Promise.reject(unreachable), since, unread).catch((e: unknown) => e);
+    if (outcome === 'failure') expect(result).toBe(unreachable);
+    if (outcome === 'done') expect(result).toBe('done');
+    if (outcome === 'unsure') {
+      expect(result).toBeInstanceOf(MayHaveRecorded);
+      expect((result as MayHaveRecorded).holds).toBe(told);
+    }
   });
 
   it('raises a refusal of the main PC as it came, reading nothing back', async () => {
-    const look = reads(100, 200);
-    await expect(writeOrAskFirst(look, () => Promise.reject(refused), same, holds)).rejects.toBe(refused);
+    const look = reads(0, 10000);
+    await expect(writeAfterLook(look, () => Promise.reject(refused), since, unread)).rejects.toBe(refused);
     expect(look).toHaveBeenCalledTimes(1);
   });
 });

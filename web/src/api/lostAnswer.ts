@@ -1,4 +1,5 @@
-import { ApiError } from './client';
+import { formatMoney } from '../ui/money';
+import { ApiError, errorText } from './client';
 
 /**
  * Whether a failed write may still have taken effect at the main PC: no
@@ -39,7 +40,8 @@ export async function writeOrRecheck<T>(write: () => Promise<T>, recheck: () => 
 /**
  * A write whose answer was lost while what it touches changed, or could not
  * be read: the main PC may have recorded it, or another station made the
- * same change. `holds` tells what the main PC holds now, when it was read.
+ * same change. `holds` says what is new since the press, or what stood at
+ * the press when nothing could be read after it.
  */
 export class MayHaveRecorded extends Error {
   constructor(readonly holds: string | null) {
@@ -49,34 +51,68 @@ export class MayHaveRecorded extends Error {
 }
 
 /**
- * What a lost answer leaves, from what the write touches as read at the press
- * (`before`) and after the failure (`now`), either null when its read failed:
- * unchanged means the write was not made; anything else cannot be told apart
- * from another station's same write.
+ * The look at the press failed, so the write was not sent: a write that
+ * carries nothing of its own is sent only when what stood before it is known.
  */
-export function afterLostAnswer<S>(before: S | null, now: S | null, same: (before: S, now: S) => boolean): 'not made' | 'unsure' {
-  return before !== null && now !== null && same(before, now) ? 'not made' : 'unsure';
+export class NotSent extends Error {
+  constructor(readonly reason: string) {
+    super(`Nothing was sent: this station could not read the current state from the main PC. ${reason}`);
+    this.name = 'NotSent';
+  }
 }
+
+/** What is new since the press, read after a lost answer. */
+export type SincePress<T> = { kind: 'nothing' } | { kind: 'ours'; answer: T } | { kind: 'unsure'; told: string };
 
 /**
  * Runs a write that carries nothing the main PC could tell apart from another
- * station's same write. `look` reads what it touches at the press, and again
- * when the answer may have been lost: the write's own failure is raised when
- * nothing changed, else `MayHaveRecorded` with what the main PC holds now.
+ * station's same write. `look` reads what it touches at the press (a failed
+ * look sends nothing: `NotSent`) and again when the answer may have been
+ * lost; `since` judges what changed in between: nothing (the write's own
+ * failure is raised), exactly this write (done, with its answer), or
+ * anything else (`MayHaveRecorded`, saying what is new). `unread` says what
+ * stood at the press when the second look fails.
  */
-export async function writeOrAskFirst<S, T>(
+export async function writeAfterLook<S, T>(
   look: () => Promise<S>,
   write: () => Promise<T>,
-  same: (before: S, now: S) => boolean,
-  holds: (now: S, before: S | null) => string,
+  since: (before: S, now: S) => SincePress<T>,
+  unread: (before: S) => string,
 ): Promise<T> {
-  const before = await look().catch(() => null);
+  let before: S;
+  try {
+    before = await look();
+  } catch (failure) {
+    throw new NotSent(errorText(failure));
+  }
   try {
     return await write();
   } catch (failure) {
     if (!answerMayBeLost(failure)) throw failure;
-    const now = await look().catch(() => null);
-    if (afterLostAnswer(before, now, same) === 'not made') throw failure;
-    throw new MayHaveRecorded(now === null ? null : holds(now, before));
+    let now: S;
+    try {
+      now = await look();
+    } catch {
+      throw new MayHaveRecorded(unread(before));
+    }
+    const seen = since(before, now);
+    if (seen.kind === 'nothing') throw failure;
+    if (seen.kind === 'ours') return seen.answer;
+    throw new MayHaveRecorded(seen.told);
   }
 }
+
+/**
+ * A total that a write adds to, read at the press and again after a lost
+ * answer: unchanged means not made; risen by exactly the amount asked is this
+ * write; anything else is told as the value at the press and now.
+ */
+export function totalSince<T>(label: string, before: number, now: number, asked: number, answer: T): SincePress<T> {
+  if (now === before) return { kind: 'nothing' };
+  if (now - before === asked) return { kind: 'ours', answer };
+  return { kind: 'unsure', told: totalsText(label, before, now) };
+}
+
+export const totalsText = (label: string, before: number, now: number) => `${label}: ${formatMoney(before)} when you pressed, ${formatMoney(now)} now.`;
+
+export const unreadText = (label: string, before: number) => `${label}: ${formatMoney(before)} when you pressed; what it holds now could not be read.`;

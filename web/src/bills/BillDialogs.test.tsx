@@ -30,7 +30,7 @@ describe('tip', () => {
     view.unmount();
 
     const onSaved = vi.fn();
-    const server = fakeFetch((call) => (call.method === 'GET' ? { body: config() } : { status: 204 }));
+    const server = fakeFetch((call) => (call.method === 'GET' ? { body: call.path === '/api/v1/bills/b1' ? bill() : config() } : { status: 204 }));
     render(<TipDialog bill={bill()} onClose={() => undefined} onSaved={onSaved} />);
     const save = screen.getByRole('button', { name: 'Save tip' });
     await waitFor(() => expect(save.hasAttribute('disabled')).toBe(false));
@@ -46,10 +46,11 @@ describe('tip', () => {
 
 describe('refund', () => {
   const paid = bill({ status: 'paid', paidMinor: 42000, dueMinor: 0, payments: [payment('Card', 42000)] });
-  function open(permissions: string[], current: unknown = undefined) {
+  function open(permissions: string[], current: unknown = undefined, look: () => Reply = () => ({ body: paid })) {
     const onRefunded = vi.fn();
-    const replies: Reply[] = [{ body: { approvalToken: 'tok-r' } }, { body: { ...paid, status: 'partially_refunded', refundedMinor: 10000 } }];
-    const server = fakeFetch((call) => (call.method === 'GET' ? { body: config() } : replies.shift()!));
+    const refunded = { body: { ...paid, status: 'partially_refunded', refundedMinor: 10000 } };
+    const replies: Reply[] = permissions.includes('bills.refund') ? [refunded] : [{ body: { approvalToken: 'tok-r' } }, refunded];
+    const server = fakeFetch((call) => (call.method === 'GET' ? (call.path === '/api/v1/bills/b1' ? look() : { body: config() }) : replies.shift()!));
     const shift = current === undefined ? {} : { current: current as never };
     render(<RefundDialog bill={paid} refundable={42000} onClose={() => undefined} onRefunded={onRefunded} />, { wrapper: checkoutWrapper(permissions, shift) });
     return { server, onRefunded };
@@ -83,6 +84,23 @@ describe('refund', () => {
       { permission: 'bills.refund', approverUsername: 'vikram', pin: '24680', reason: 'Cold food' },
       { methodId: 'pm-card', amountMinor: 10000, reason: 'Cold food', approvalToken: 'tok-r' },
     ]);
+  });
+
+  it('sends nothing when the bill cannot be read at the press, and sends once when tried again', async () => {
+    let down = true;
+    const { server, onRefunded } = open(['bills.refund'], undefined, () => (down ? { status: 500, body: { error: { code: 'INTERNAL', message: 'The main PC failed.' } } } : { body: paid }));
+    await waitFor(() => expect((screen.getByLabelText(/^Refund by/) as HTMLSelectElement).value).toBe('pm-card'));
+    fireEvent.change(screen.getByLabelText(/^Reason/), { target: { value: 'Cold food' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Refund' })));
+    const note = await screen.findByRole('alert');
+    expect(note.textContent).toContain('Nothing was sent: this station could not read the current state from the main PC. The main PC failed.');
+    expect(writes(server)).toEqual([]);
+    down = false;
+    server.calls.length = 0;
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Try again' })));
+    await waitFor(() => expect(onRefunded).toHaveBeenCalled());
+    expect(writes(server)).toHaveLength(1);
+    expect(server.calls.findIndex((c) => c.path === '/api/v1/bills/b1')).toBeLessThan(server.calls.findIndex((c) => c.method === 'POST'));
   });
 });
 

@@ -7,10 +7,10 @@ import { useShift } from '../shifts/ShiftContext';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 import { formatMoney, minorToPlain, parseMoney } from '../ui/money';
-import { MayHaveRecorded, writeOrAskFirst } from '../api/lostAnswer';
-import { MayHaveRecordedNote } from '../ui/MayHaveRecordedNote';
+import { MayHaveRecorded, NotSent, unreadText, writeAfterLook } from '../api/lostAnswer';
+import { MayHaveRecordedNote, NotSentNote } from '../ui/MayHaveRecordedNote';
 import { loadBill, loadBilling, refundBill } from './api';
-import { sameRefunds } from './billRules';
+import { REFUNDED_LABEL, refundsSince } from './billRules';
 import './bills.css';
 
 /** Money back to the customer, up to what was paid and not yet refunded. */
@@ -36,6 +36,7 @@ export function RefundDialog({
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [unsure, setUnsure] = useState<MayHaveRecorded | null>(null);
+  const [notSent, setNotSent] = useState<NotSent | null>(null);
 
   useEffect(() => {
     let live = true;
@@ -67,19 +68,25 @@ export function RefundDialog({
     setBusy(true);
     setError(null);
     setUnsure(null);
+    setNotSent(null);
     try {
       const body: RefundRequest = { methodId, amountMinor: value, reason };
-      if (needsManager) body.approvalToken = await requestApproval('bills.refund', approval, reason);
-      // A refund carries nothing of its own: a lost answer is judged by the bill's refunds as read at the press.
-      const refunded = await writeOrAskFirst(
+      const asked = { methodName: methods.find((m) => m.id === methodId)?.name ?? '', amountMinor: value };
+      // A refund carries nothing of its own: a lost answer is judged by the bill's refunds as read at the press,
+      // and nothing is sent unless that read succeeded. The approval comes after it: it is used up by the refund.
+      const refunded = await writeAfterLook(
         () => loadBill(bill.id),
-        () => refundBill(bill.id, body),
-        sameRefunds,
-        (now) => `Refunded on this bill now: ${formatMoney(now.refundedMinor)}.`,
+        async () => {
+          if (needsManager) body.approvalToken = await requestApproval('bills.refund', approval, reason);
+          return refundBill(bill.id, body);
+        },
+        (before, now) => refundsSince(before, now, asked),
+        (before) => unreadText(REFUNDED_LABEL, before.refundedMinor),
       );
       onRefunded(refunded);
     } catch (failure) {
       if (failure instanceof MayHaveRecorded) setUnsure(failure);
+      else if (failure instanceof NotSent) setNotSent(failure);
       else setError(errorText(failure));
       setBusy(false);
     }
@@ -106,6 +113,7 @@ export function RefundDialog({
         </Field>
         {needsManager && <ApprovalBox idPrefix="refund" value={approval} onChange={setApproval} />}
         {unsure && <MayHaveRecordedNote unsure={unsure} again="Refund again" />}
+        {notSent && <NotSentNote notSent={notSent} busy={blocked} />}
         {error && <p className="error-text">{error}</p>}
         <div className="dialog__actions">
           <button type="button" className="secondary" onClick={onClose}>

@@ -3,11 +3,13 @@ import { errorText } from '../api/client';
 import type { Bill, PaymentMethod } from '../api/contract/bills';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
-import { formatMoney, parseMoney } from '../ui/money';
-import { MayHaveRecorded, writeOrAskFirst } from '../api/lostAnswer';
-import { MayHaveRecordedNote } from '../ui/MayHaveRecordedNote';
+import { parseMoney } from '../ui/money';
+import { MayHaveRecorded, NotSent, totalSince, unreadText, writeAfterLook } from '../api/lostAnswer';
+import { MayHaveRecordedNote, NotSentNote } from '../ui/MayHaveRecordedNote';
 import { loadBill, loadBilling, saveTip } from './api';
 import './bills.css';
+
+const TIPS_LABEL = 'Tips on this bill';
 
 /** A tip recorded against the bill; it is not a sale. */
 export function TipDialog({
@@ -25,6 +27,7 @@ export function TipDialog({
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [unsure, setUnsure] = useState<MayHaveRecorded | null>(null);
+  const [notSent, setNotSent] = useState<NotSent | null>(null);
 
   useEffect(() => {
     let live = true;
@@ -51,17 +54,21 @@ export function TipDialog({
     setBusy(true);
     setError(null);
     setUnsure(null);
+    setNotSent(null);
     try {
-      // A tip carries nothing of its own: a lost answer is judged by the bill's tips as read at the press.
-      await writeOrAskFirst(
+      // A tip carries nothing of its own: a lost answer is judged by the bill's tips as read at the press,
+      // and nothing is sent unless that read succeeded.
+      const tips = (b: { tipsMinor?: number }) => b.tipsMinor ?? 0;
+      await writeAfterLook<Bill, unknown>(
         () => loadBill(bill.id),
         () => saveTip(bill.id, value, methodId),
-        (before, now) => typeof now.tipsMinor === 'number' && before.tipsMinor === now.tipsMinor,
-        (now) => `Tips on this bill now: ${formatMoney(now.tipsMinor ?? 0)}.`,
+        (before, now) => totalSince(TIPS_LABEL, tips(before), tips(now), value, null),
+        (before) => unreadText(TIPS_LABEL, tips(before)),
       );
       onSaved();
     } catch (failure) {
       if (failure instanceof MayHaveRecorded) setUnsure(failure);
+      else if (failure instanceof NotSent) setNotSent(failure);
       else setError(errorText(failure));
       setBusy(false);
     }
@@ -85,6 +92,7 @@ export function TipDialog({
         </Field>
         <p className="muted">Tips are not sales and have no GST. Cash tips are counted in your drawer.</p>
         {unsure && <MayHaveRecordedNote unsure={unsure} again="Save tip again" />}
+        {notSent && <NotSentNote notSent={notSent} busy={busy || !methodKnown} />}
         {error && <p className="error-text">{error}</p>}
         <div className="dialog__actions">
           <button type="button" className="secondary" onClick={onClose}>

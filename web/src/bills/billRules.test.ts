@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { billSummary } from '../../test/billFixtures';
-import { billLabel, billsQuery, grandTotalMinor, kindName, kindWithHyphen, sameRefunds, shownPage, takenMinor } from './billRules';
+import { billLabel, billsQuery, grandTotalMinor, kindName, kindWithHyphen, refundsSince, shownPage, takenMinor } from './billRules';
 
 describe('billsQuery', () => {
   it.each([
@@ -53,14 +53,36 @@ it('labels and kinds', () => {
 
 describe('a lost refund is judged by the bill read at the press', () => {
   const pay = { id: 'p1', kind: 'payment' as const, methodName: 'Cash', amountMinor: 50000, tenderedMinor: null, reference: null };
-  const refund = (id: string, amountMinor: number) => ({ id, kind: 'refund' as const, methodName: 'Cash', amountMinor, tenderedMinor: null, reference: null });
+  const refund = (id: string, amountMinor: number, methodName = 'Cash') => ({ id, kind: 'refund' as const, methodName, amountMinor, tenderedMinor: null, reference: null });
   const before = { payments: [pay, refund('r1', 1000)], refundedMinor: 1000 };
+  const asked = { methodName: 'Cash', amountMinor: 2000 };
   it.each([
-    ['nothing changed', { payments: [pay, refund('r1', 1000)], refundedMinor: 1000 }, true],
-    // The same refund from another station looks exactly like this press's.
-    ['a new refund of the same amount', { payments: [pay, refund('r1', 1000), refund('r2', 12000)], refundedMinor: 13000 }, false],
-    ['the total moved', { payments: [pay, refund('r1', 1000)], refundedMinor: 2000 }, false],
-  ])('%s: %s', (_name, now, same) => {
-    expect(sameRefunds(before, now)).toBe(same);
+    ['nothing changed: not made', { payments: [pay, refund('r1', 1000)], refundedMinor: 1000 }, 'nothing', null],
+    ['a payment came in meanwhile: not made', { payments: [pay, refund('r1', 1000), { ...pay, id: 'p2' }], refundedMinor: 1000 }, 'nothing', null],
+    ['exactly the refund asked for is new: done', { payments: [pay, refund('r1', 1000), refund('r2', 2000)], refundedMinor: 3000 }, 'ours', null],
+    [
+      'two refunds like it: both listed, with the totals',
+      { payments: [pay, refund('r1', 1000), refund('r2', 2000), refund('r3', 2000)], refundedMinor: 5000 },
+      'unsure',
+      'Since you pressed: ₹20.00 Cash refund, ₹20.00 Cash refund. Refunded on this bill: ₹10.00 when you pressed, ₹50.00 now.',
+    ],
+    [
+      'another amount: never taken for this one',
+      { payments: [pay, refund('r1', 1000), refund('r2', 3000)], refundedMinor: 4000 },
+      'unsure',
+      'Since you pressed: ₹30.00 Cash refund. Refunded on this bill: ₹10.00 when you pressed, ₹40.00 now.',
+    ],
+    [
+      'the same amount by another method',
+      { payments: [pay, refund('r1', 1000), refund('r2', 2000, 'Card')], refundedMinor: 3000 },
+      'unsure',
+      'Since you pressed: ₹20.00 Card refund. Refunded on this bill: ₹10.00 when you pressed, ₹30.00 now.',
+    ],
+    ['only the total moved', { payments: [pay, refund('r1', 1000)], refundedMinor: 3000 }, 'unsure', 'Refunded on this bill: ₹10.00 when you pressed, ₹30.00 now.'],
+  ])('%s', (_name, now, kind, told) => {
+    const seen = refundsSince(before, now, asked);
+    expect(seen.kind).toBe(kind);
+    if (seen.kind === 'unsure') expect(seen.told).toBe(told);
+    if (seen.kind === 'ours') expect(seen.answer).toBe(now);
   });
 });

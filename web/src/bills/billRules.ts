@@ -1,5 +1,7 @@
 import type { KeyboardEvent } from 'react';
-import type { Bill, BillStatus, BillSummary } from '../api/contract/bills';
+import type { Bill, BillPayment, BillStatus, BillSummary } from '../api/contract/bills';
+import { totalsText, type SincePress } from '../api/lostAnswer';
+import { formatMoney } from '../ui/money';
 
 export const STATUS_LABELS: Record<BillStatus, string> = {
   unpaid: 'Unpaid',
@@ -69,8 +71,27 @@ export const rowKeys = (open: () => void) => (event: KeyboardEvent) => {
   open();
 };
 
-const refundIds = (bill: Pick<Bill, 'payments'>) => bill.payments.filter((p) => p.kind === 'refund').map((p) => p.id);
+const refundsOf = (bill: Pick<Bill, 'payments'>) => bill.payments.filter((p) => p.kind === 'refund');
 
-/** No refund was recorded on the bill between the two reads. */
-export const sameRefunds = (before: Pick<Bill, 'payments' | 'refundedMinor'>, now: Pick<Bill, 'payments' | 'refundedMinor'>) =>
-  before.refundedMinor === now.refundedMinor && refundIds(before).join() === refundIds(now).join();
+/** A refund as the note lists it: "₹20.00 Cash refund". */
+export const refundText = (p: Pick<BillPayment, 'amountMinor' | 'methodName'>) => `${formatMoney(p.amountMinor)} ${p.methodName} refund`;
+
+type RefundFigures = Pick<Bill, 'payments' | 'refundedMinor'>;
+
+/**
+ * What a refund whose answer was lost left on the bill, from the bill at the
+ * press and now: no new refund; exactly the one asked for; or else the new
+ * refunds and the refunded total at the press and now.
+ */
+export function refundsSince<B extends RefundFigures>(before: RefundFigures, now: B, asked: Pick<BillPayment, 'amountMinor' | 'methodName'>): SincePress<B> {
+  const known = new Set(refundsOf(before).map((p) => p.id));
+  const fresh = refundsOf(now).filter((p) => !known.has(p.id));
+  const rose = now.refundedMinor - before.refundedMinor;
+  if (fresh.length === 0 && rose === 0) return { kind: 'nothing' };
+  const [only] = fresh;
+  if (fresh.length === 1 && only.methodName === asked.methodName && only.amountMinor === asked.amountMinor && rose === asked.amountMinor) return { kind: 'ours', answer: now };
+  const listed = fresh.length > 0 ? `Since you pressed: ${fresh.map(refundText).join(', ')}. ` : '';
+  return { kind: 'unsure', told: listed + totalsText(REFUNDED_LABEL, before.refundedMinor, now.refundedMinor) };
+}
+
+export const REFUNDED_LABEL = 'Refunded on this bill';

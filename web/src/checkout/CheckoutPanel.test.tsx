@@ -3,7 +3,7 @@ import { StrictMode, type ReactNode } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import type { Bill } from '../api/contract/bills';
 import type { Order } from '../api/contract/orders';
-import { ALL_BILL_RIGHTS, bill, checkoutWrapper, config, payment } from '../../test/billFixtures';
+import { ALL_BILL_RIGHTS, bill, checkoutWrapper, config, payment, upiRequest } from '../../test/billFixtures';
 import { fakeFetch, line, menu, order, type FakeCall } from '../../test/orderFixtures';
 import { CheckoutPanel } from './CheckoutPanel';
 
@@ -272,5 +272,37 @@ describe('paying', () => {
     expect(calls.changed).toHaveBeenCalled();
     expect(posts(server, '/api/v1/auth/approvals')[0].body).toMatchObject({ permission: 'bills.void', approverUsername: 'vikram', reason: 'Guest added dessert' });
     expect(posts(server, '/api/v1/bills/b1/void')[0].body).toEqual({ reason: 'Guest added dessert', approvalToken: 'tok-1' });
+  });
+});
+
+describe('a UPI QR asking more than is due', () => {
+  it('whose cancel fails stays said, with the amount it asks and what is due, until a cancel goes through', async () => {
+    let stored = upiRequest({ id: 'upi-1', amountMinor: 42000, billDueMinor: 32000 });
+    let reachable = false;
+    const server = mainPc({
+      'GET /api/v1/bills/b1': () => ({ body: bill({ paidMinor: 10000, dueMinor: 32000, payments: [payment('Card', 10000)] }) }),
+      'GET /api/v1/bills/b1/upi': () => ({ body: stored }),
+      'POST /api/v1/upi/requests/upi-1/cancel': () => {
+        if (!reachable) return { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } };
+        stored = { ...stored, status: 'cancelled', version: 2 };
+        return { body: stored };
+      },
+      'POST /api/v1/bills/b1/upi': () => {
+        stored = upiRequest({ id: 'upi-2', amountMinor: 32000, billDueMinor: 32000 });
+        return { body: stored };
+      },
+    });
+    open(billed());
+    const warning = await screen.findByText(/^The customer display still asks/);
+    expect(warning.textContent).toBe('The customer display still asks ₹420.00 for this bill. It must not be paid: only ₹320.00 is due now.');
+    expect(posts(server, '/api/v1/bills/b1/upi')).toHaveLength(0);
+
+    reachable = true;
+    await act(async () => fireEvent.click(button('Cancel that QR now')));
+    await waitFor(() => expect(screen.queryByText(/^The customer display still asks/)).toBeNull());
+    const cancels = posts(server, '/api/v1/upi/requests/upi-1/cancel').map((c) => c.body);
+    expect(cancels.length).toBeGreaterThanOrEqual(2);
+    expect(new Set(cancels.map((b) => JSON.stringify(b)))).toEqual(new Set([JSON.stringify({ expectedVersion: 1, reason: 'The amount due changed' })]));
+    expect(posts(server, '/api/v1/bills/b1/upi')).toHaveLength(1);
   });
 });

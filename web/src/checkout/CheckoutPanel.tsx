@@ -18,10 +18,13 @@ import { PaymentForm } from './PaymentForm';
 import { printBillFlow } from './printFlow';
 import { billPrinter, NO_PRINTER_FOR_KOT } from './printing';
 import { ClosedBillPanel, SettledPanel } from './SettledPanel';
-import { checkoutTitle } from './settled';
+import { checkoutTitle, paidElsewhereText } from './settled';
 import type { Preferred } from './tender';
-import { replaceStaleQr } from './staleQr';
+import { StaleQrWarning } from './StaleQrWarning';
 import { cancelUpi, loadGateways, loadUpiRequest, loadUpiSettings, newUpiRequest } from './upiApi';
+import { useStaleQr } from './useStaleQr';
+
+const STALE_QR_CALLS = { load: loadUpiRequest, cancel: cancelUpi, make: (id: string) => newUpiRequest(id, {}) };
 
 export const GATEWAY_REFRESH_MS = 20_000;
 export const NOTE_MS = 4000;
@@ -57,6 +60,8 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
   const [upiQr, setUpiQr] = useState(false);
   const [gateways, setGateways] = useState<GatewayOption[]>([]);
   const [qrRequest, setQrRequest] = useState<UpiRequest | null>(null);
+  /** The bill as it stood when the main PC refused a payment pressed here. */
+  const [refusedAt, setRefusedAt] = useState<Bill | null>(null);
   const [estimate, setEstimate] = useState<ServiceEstimate | null>(null);
   const [slot, setSlot] = useState<HTMLDivElement | null>(null);
   const shownId = bill?.id ?? null;
@@ -116,16 +121,9 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     };
   }, [version, billId]);
 
-  // A QR made before a part payment asks too much: every screen showing it gets one for what is left.
-  const due = bill?.dueMinor ?? null;
-  const status = bill?.status ?? null;
-  useEffect(() => {
-    if (!shownId || due === null || status === null) return;
-    replaceStaleQr(
-      { id: shownId, dueMinor: due, status },
-      { load: loadUpiRequest, cancel: cancelUpi, make: (id) => newUpiRequest(id, {}) },
-    ).catch(() => undefined);
-  }, [shownId, due, status]);
+  // A QR made before a part payment asks too much: every screen showing it gets one for what is left,
+  // and one whose cancel failed is said and tried again until it is gone.
+  const { live: staleQr, retry: retryStaleQr } = useStaleQr(bill, STALE_QR_CALLS);
 
   // The service estimate follows the shown bill.
   useEffect(() => {
@@ -150,6 +148,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
 
   const show = useCallback(
     (next: Bill) => {
+      setRefusedAt(null);
       setBill(next);
       if (next.status === 'paid') onOrderChanged();
     },
@@ -220,6 +219,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
           <div className="checkout__slot" ref={setSlot} />
         </div>
         <div className="checkout__side">
+          {staleQr && <StaleQrWarning live={staleQr} onRetry={() => void retryStaleQr()} />}
           {bill.status === 'unpaid' ? (
             <PaymentForm
               key={bill.id}
@@ -234,12 +234,14 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
               estimate={estimate}
               discountSlot={slot}
               onPaid={show}
+              onRefused={setRefusedAt}
               onAdjusted={(next) => {
                 setBill(next);
                 onOrderChanged();
               }}
               onUpiPaid={reloadAfterQr}
               onUpiChange={setQrRequest}
+              onUpiStale={() => staleQr === null && void retryStaleQr()}
               onVoided={() => {
                 onOrderChanged();
                 onClose();
@@ -252,7 +254,14 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
               onPrintKot={() => void printKot()}
             />
           ) : bill.status === 'paid' ? (
-            <SettledPanel bill={bill} config={config} onPrint={() => void printBill()} onDone={onSettled} />
+            <SettledPanel
+              bill={bill}
+              config={config}
+              // A payment refused here, then the bill paid: it was paid at another till.
+              note={refusedAt?.id === bill.id ? paidElsewhereText(refusedAt, bill) : null}
+              onPrint={() => void printBill()}
+              onDone={onSettled}
+            />
           ) : (
             <ClosedBillPanel bill={bill} onDone={onClose} />
           )}

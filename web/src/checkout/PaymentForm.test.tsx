@@ -56,5 +56,6 @@ it('a lost payment whose bill changed just before its failure landed says the bi
   });
   drawn.observe(container, { subtree: true, childList: true, characterData: true });
   screenBill.show(bill({ paidMinor: 10000, dueMinor: 32000, payments: [payment('Card', 10000)] }));
-  expect(await screen.findByText(BILL_CHANGED)).toBeTruthy();
+  // Says whether the payment sent is on the bill: a card payment came in, not this cash one.
+  expect(await screen.findByText(`${BILL_CHANGED} ₹100.00 Cash is not on the bill.`)).toBeTruthy();
 });

@@ -19,7 +19,7 @@ import { DiscountForm } from './DiscountForm';
 import type { ServiceEstimate } from './estimate';
 import { GatewayPanel } from './GatewayPanel';
 import { CardMarks } from './marks';
-import { answerHolds, BILL_CHANGED, billMark, NOT_THIS_PAYMENT } from './paymentAnswer';
+import { answerHolds, BILL_CHANGED, billMark, NOT_THIS_PAYMENT, onBillText, refusalText } from './paymentAnswer';
 import { qrPanel, qrTabs } from './qrChoice';
 import { changeToReturn, creditLine, initialMethod, offeredMethods, payLine, quickCash, secondField, typedMoney, typedOrDue, type Preferred } from './tender';
 import { UpiPanel } from './UpiPanel';
@@ -41,11 +41,15 @@ export interface PaymentFormProps {
   /** Where the discount form goes: the checkout's slot under the receipt. */
   discountSlot: HTMLElement | null;
   onPaid: (bill: Bill) => void;
+  /** The main PC refused the last payment pressed here (with the bill as it stood at the press); null as a new one goes out. */
+  onRefused?: (before: Bill | null) => void;
   onVoided: () => void;
   onItemsReopened: () => void;
   onPrint: () => void;
   onPrintKot: () => void;
   onUpiChange: (request: UpiRequest | null) => void;
+  /** The UPI panel's poll found the bill's QR asking more than is due. */
+  onUpiStale?: () => void;
   onUpiPaid: () => void;
   onAdjusted: (bill: Bill) => void;
 }
@@ -65,8 +69,9 @@ export function PaymentForm(props: PaymentFormProps) {
   const [reopening, setReopening] = useState(false);
   // One id per payment: a retry after a lost answer repeats it, so the main PC records it once.
   const [requestId, setRequestId] = useState(newRequestId);
-  // Set while a payment's answer may have been lost: the bill coming in says what happened.
-  const [unsure, setUnsure] = useState(false);
+  // Set while a payment's answer may have been lost, with the bill at the press and what was sent:
+  // the bill coming in says what happened.
+  const [unsure, setUnsure] = useState<{ before: Bill; lines: PaymentLine[] } | null>(null);
   const [voiding, setVoiding] = useState(false);
   const [chosenGateway, setChosenGateway] = useState<string | null>(null);
   const [tabsUsed, setTabsUsed] = useState(false);
@@ -109,10 +114,12 @@ export function PaymentForm(props: PaymentFormProps) {
   // stale, and its request id must not be sent again for another payment.
   const mark = billMark(bill);
   const markNow = useRef(mark);
+  const billNow = useRef(bill);
   // Set as the bill is drawn, not in a later effect: a failure that lands in
   // between must compare with the bill on the screen.
   useLayoutEffect(() => {
     markNow.current = mark;
+    billNow.current = bill;
   });
   const [seenMark, setSeenMark] = useState(mark);
   if (seenMark !== mark) {
@@ -120,8 +127,8 @@ export function PaymentForm(props: PaymentFormProps) {
     clearInputs();
     setRequestId(newRequestId());
     if (unsure) {
-      setUnsure(false);
-      setError(BILL_CHANGED);
+      setUnsure(null);
+      setError(`${BILL_CHANGED} ${onBillText(unsure.before, bill, unsure.lines, config.paymentMethods)}`);
     }
   }
 
@@ -136,7 +143,8 @@ export function PaymentForm(props: PaymentFormProps) {
     holdFocus();
     setBusy(true);
     setError(null);
-    setUnsure(false);
+    setUnsure(null);
+    props.onRefused?.(null);
     const before = bill;
     try {
       const answer = await payBill(bill.id, requestId, lines);
@@ -152,9 +160,12 @@ export function PaymentForm(props: PaymentFormProps) {
     } catch (failure) {
       // The inputs and the request id stay: pressing again repeats the same payment.
       const lost = answerMayBeLost(failure);
-      if (lost && markNow.current !== billMark(before)) setError(BILL_CHANGED);
-      else setError(errorText(failure));
-      setUnsure(lost && markNow.current === billMark(before));
+      const changed = markNow.current !== billMark(before);
+      if (lost && changed) setError(`${BILL_CHANGED} ${onBillText(before, billNow.current, lines, config.paymentMethods)}`);
+      else if (lost) setError(errorText(failure));
+      else setError(refusalText(failure));
+      setUnsure(lost && !changed ? { before, lines } : null);
+      if (!lost) props.onRefused?.(before);
       if (failure instanceof ApiError && failure.code === 'NO_OPEN_SHIFT') refresh();
     } finally {
       setBusy(false);
@@ -285,7 +296,9 @@ export function PaymentForm(props: PaymentFormProps) {
           })}
         </div>
       )}
-      {panel.kind === 'upi' && <UpiPanel key={bill.id} bill={bill} due={due} onPaymentRecorded={props.onUpiPaid} onRequestChange={props.onUpiChange} />}
+      {panel.kind === 'upi' && (
+        <UpiPanel key={bill.id} bill={bill} due={due} onPaymentRecorded={props.onUpiPaid} onRequestChange={props.onUpiChange} onStale={props.onUpiStale} />
+      )}
       {panel.kind === 'gateway' && (
         <GatewayPanel
           key={`${bill.id}:${panel.gateway.provider}`}

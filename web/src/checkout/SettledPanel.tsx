@@ -5,10 +5,28 @@ import { formatMoney } from '../ui/money';
 import { closedBillState, settledFigures, settledLine } from './settled';
 
 /** The paid bill: what was received, what went on credit, and the change to give back. */
-export function SettledPanel({ bill, config, onPrint, onDone }: { bill: Bill; config: BillingConfig | null; onPrint: () => void; onDone: () => void }) {
+export function SettledPanel({
+  bill,
+  config,
+  note = null,
+  onPrint,
+  onDone,
+}: {
+  bill: Bill;
+  config: BillingConfig | null;
+  /** Said above all else: the payment pressed here was not what paid the bill. */
+  note?: string | null;
+  onPrint: () => void;
+  onDone: () => void;
+}) {
   const figures = settledFigures(bill, config);
   return (
     <section className="settled" aria-label="Settled">
+      {note && (
+        <p className="notice settled__elsewhere" role="alert">
+          {note}
+        </p>
+      )}
       <CircleCheckBig className="settled__icon" size={64} aria-hidden="true" />
       <h3>{figures.credit > 0 ? 'Credit saved' : 'Payment complete'}</h3>
       <p>{settledLine(bill, figures)}</p>

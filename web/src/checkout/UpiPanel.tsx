@@ -11,7 +11,8 @@ import { useNow } from './hooks';
 import { UpiAppMarks } from './marks';
 import { QrImage } from '../ui/QrImage';
 import { claimUpi, cancelUpi, failUpi, loadUpiRequest, newUpiRequest, verifyUpi } from './upiApi';
-import { asksTooMuch, countdown, isOpenUpi, normalUtr, qrAmount, secondsLeft, UPI_LABELS, UTR_MESSAGE, utrValid } from './upiRules';
+import { staleOf } from './staleQr';
+import { countdown, isOpenUpi, normalUtr, qrAmount, secondsLeft, UPI_LABELS, UTR_MESSAGE, utrValid } from './upiRules';
 
 export const POLL_MS = 3000;
 
@@ -20,6 +21,8 @@ export interface UpiPanelProps {
   due: number;
   onPaymentRecorded: () => void;
   onRequestChange: (request: UpiRequest | null) => void;
+  /** A load found the bill's QR asking more than is due: the checkout has it cancelled. */
+  onStale?: () => void;
 }
 
 function LastRequest({ request }: { request: UpiRequest }) {
@@ -41,7 +44,7 @@ function LastRequest({ request }: { request: UpiRequest }) {
 }
 
 /** The restaurant's own UPI QR for the bill, confirmed by the cashier. */
-export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange }: UpiPanelProps) {
+export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStale }: UpiPanelProps) {
   const [request, setRequest] = useState<UpiRequest | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [pollError, setPollError] = useState<string | null>(null);
@@ -79,7 +82,12 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange }: UpiP
   }, [load]);
 
   // A QR for more than is due is on its way out (the checkout replaces it): never offered as current.
-  const open = isOpenUpi(request) && !asksTooMuch(request, due) ? request : null;
+  const stale = staleOf({ id: bill.id, dueMinor: due, status: 'unpaid' }, request);
+  const open = isOpenUpi(request) && !stale ? request : null;
+  const staleNow = useEffectEvent(() => onStale?.());
+  useEffect(() => {
+    if (stale) staleNow();
+  }, [stale]);
   const report = useEffectEvent((value: UpiRequest | null) => {
     onRequestChange(value);
   });

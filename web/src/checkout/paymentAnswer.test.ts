@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { bill, METHODS, payment } from '../../test/billFixtures';
-import { answerHolds, billMark } from './paymentAnswer';
+import { ApiError } from '../api/client';
+import { answerHolds, billMark, onBillText, refusalText } from './paymentAnswer';
+import { paidElsewhereText } from './settled';
 
 describe('a payments answer holds this press', () => {
   const card100 = { ...payment('Card', 10000), id: 'pay-1' };
@@ -27,5 +29,39 @@ describe('the bill under the payment form', () => {
     ['another bill', bill({ id: 'b2' }), true],
   ])('%s', (_name, next, changed) => {
     expect(billMark(next) !== billMark(base)).toBe(changed);
+  });
+});
+
+describe('after the bill changed under a lost payment', () => {
+  const card100 = { ...payment('Card', 10000), id: 'pay-1' };
+  const cash100 = { ...payment('Cash', 10000), id: 'pay-2' };
+  const lines = [{ methodId: 'pm-cash', amountMinor: 10000 }];
+  it.each([
+    ['this payment came in', [], [cash100], '₹100.00 Cash is on the bill.'],
+    ['another till’s card payment came in', [], [card100], '₹100.00 Cash is not on the bill.'],
+    ['the same payment stood there before the press', [cash100], [cash100], '₹100.00 Cash is not on the bill.'],
+  ])('%s', (_name, before, now, text) => {
+    expect(onBillText({ payments: before }, { payments: now }, lines, METHODS)).toBe(text);
+  });
+});
+
+describe('a refused payment', () => {
+  it.each([
+    ['the main PC’s reason for a field the form does not mark', new ApiError(422, 'VALIDATION_FAILED', 'Check the marked fields and try again.', { payments: 'Only 2158.00 is left to pay.' }), 'Only 2158.00 is left to pay.'],
+    ['a refusal without fields: its message', new ApiError(409, 'BILL_NOT_OPEN', 'Bill ST/2026-27/00041 is paid.'), 'Bill ST/2026-27/00041 is paid.'],
+  ])('shows %s', (_name, failure, text) => {
+    expect(refusalText(failure)).toBe(text);
+  });
+
+  it.each([
+    ['one payment at another till', [], [{ ...payment('Card', 225800), id: 'x' }], 'Your payment was not recorded: this bill was paid at another till (₹2,258.00 Card).'],
+    [
+      'a part here earlier, the rest there',
+      [{ ...payment('Cash', 10000), id: 'a' }],
+      [{ ...payment('Cash', 10000), id: 'a' }, { ...payment('UPI', 215800), id: 'b' }],
+      'Your payment was not recorded: this bill was paid at another till (₹2,158.00 UPI).',
+    ],
+  ])('then paid elsewhere: %s', (_name, before, now, text) => {
+    expect(paidElsewhereText({ payments: before }, { payments: now })).toBe(text);
   });
 });

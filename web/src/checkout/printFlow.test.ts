@@ -22,6 +22,7 @@ describe('print bill', () => {
     ['a usable QR is reused', { latest: upiRequest({ id: 'upi-7', status: 'claimed' }) }, { upiRequestId: 'upi-7', reprint: false }, 0],
     ['an expired QR is replaced', { latest: upiRequest({ status: 'expired' }) }, { upiRequestId: 'upi-new', reprint: false }, 1],
     ['a QR for more than is now due is replaced', { dueMinor: 32000, latest: upiRequest({ amountMinor: 42000 }) }, { upiRequestId: 'upi-new', reprint: false }, 1],
+    ['a QR whose own bill figures say less is due is replaced', { latest: upiRequest({ amountMinor: 42000, billDueMinor: 32000 }) }, { upiRequestId: 'upi-new', reprint: false }, 1],
     ['a QR for part of the due is reused', { latest: upiRequest({ id: 'upi-8', amountMinor: 10000 }) }, { upiRequestId: 'upi-8', reprint: false }, 0],
     ['a gateway QR is taken as it is', { open: upiRequest({ id: 'gwp-1', provider: 'paynest' }) }, { upiRequestId: 'gwp-1', reprint: false }, 0],
     ['a paid bill carries no QR', { status: 'paid', dueMinor: 0 }, { reprint: false }, 0],

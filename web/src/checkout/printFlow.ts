@@ -1,7 +1,8 @@
 import type { Bill } from '../api/contract/bills';
 import type { UpiRequest } from '../api/contract/upi';
 import type { PrintOptions, PrintPlace } from '../printing/chain';
-import { asksTooMuch, isOpenUpi } from './upiRules';
+import { staleOf } from './staleQr';
+import { isOpenUpi } from './upiRules';
 
 /** What the checkout's printing uses: the bill-printing chain and the page printing of a receipt. */
 export interface BillPrinter {
@@ -33,7 +34,8 @@ export async function printBillFlow(input: PrintBillInput): Promise<{ printed: t
   if (bill.status === 'unpaid' && bill.dueMinor > 0 && (input.upiQr || input.open)) {
     try {
       upi = input.open ?? (await input.loadUpi(bill.id).catch(() => null));
-      const unusable = !upi || !isOpenUpi(upi) || upi.status === 'expired' || asksTooMuch(upi, bill.dueMinor);
+      // A QR asking more than is due is never printed, even while its cancel has not gone through.
+      const unusable = !upi || !isOpenUpi(upi) || upi.status === 'expired' || staleOf(bill, upi) !== null;
       if (!upi?.provider && unusable) upi = await input.newUpi(bill.id);
     } catch {
       upi = null;

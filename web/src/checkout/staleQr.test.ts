@@ -5,18 +5,35 @@ import { upiRequest } from '../../test/billFixtures';
 import { DUE_CHANGED, replaceStaleQr } from './staleQr';
 
 describe('a QR made before a part payment', () => {
-  const run = async (latest: UpiRequest | null, bill = { id: 'b1', dueMinor: 32000, status: 'unpaid' }, cancelFails?: ApiError) => {
+  type Step = 'made' | 'dropped' | 'lost' | 'refused' | 'paid meanwhile' | 'unreadable';
+  /** The cancel goes as `step` says; loads answer what the main PC holds. */
+  const run = async (latest: UpiRequest | null, bill = { id: 'b1', dueMinor: 32000, status: 'unpaid' }, step: Step = 'made') => {
     let stored = latest;
+    let loads = 0;
+    const load = vi.fn(async () => {
+      loads += 1;
+      if (step === 'unreadable' && loads > 1) throw new ApiError(0, 'NETWORK', 'Cannot reach the local server.');
+      return stored;
+    });
     const cancel = vi.fn(async (q: UpiRequest, reason: string) => {
+      if (step === 'dropped' || step === 'unreadable') throw new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC.');
+      if (step === 'paid meanwhile') {
+        stored = { ...q, status: 'verified' };
+        throw new ApiError(409, 'UPI_CHANGED', 'changed');
+      }
+      if (step === 'refused') {
+        // Another station cancelled it and made the new one.
+        stored = upiRequest({ id: 'upi-theirs', amountMinor: bill.dueMinor });
+        throw new ApiError(409, 'UPI_CHANGED', 'changed');
+      }
       stored = { ...q, status: 'cancelled', closeReason: reason };
-      if (cancelFails) throw cancelFails;
+      if (step === 'lost') throw new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC.');
       return stored;
     });
     const make = vi.fn(async () => upiRequest({ id: 'upi-new', amountMinor: bill.dueMinor }));
-    const made = await replaceStaleQr(bill, { load: async () => stored, cancel, make }).catch((e: unknown) => e);
-    return { made, cancelled: cancel.mock.calls.map((c) => c[1]), makes: make.mock.calls.length };
+    const outcome = await replaceStaleQr(bill, { load, cancel, make });
+    return { outcome, cancelled: cancel.mock.calls.map((c) => c[1]), makes: make.mock.calls.length };
   };
-  const lostAnswer = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC.');
 
   it.each([
     ['asks the whole old due: cancelled and made again', upiRequest({ amountMinor: 42000, billDueMinor: 32000 }), [DUE_CHANGED], 1],
@@ -35,16 +52,19 @@ describe('a QR made before a part payment', () => {
 
   it('a paid bill only loses its QR', async () => {
     const out = await run(upiRequest({ amountMinor: 42000, billDueMinor: 0, billStatus: 'paid' }), { id: 'b1', dueMinor: 0, status: 'paid' });
-    expect([out.cancelled, out.makes]).toEqual([[DUE_CHANGED], 0]);
+    expect([out.cancelled, out.makes, out.outcome]).toEqual([[DUE_CHANGED], 0, { kind: 'cancelled', made: null }]);
   });
 
-  it('a cancel whose answer was lost is read back before the new QR', async () => {
-    const out = await run(upiRequest({ amountMinor: 42000 }), undefined, lostAnswer);
-    expect(out.makes).toBe(1);
-  });
-
-  it('a cancel another station got in first: no second new QR', async () => {
-    const out = await run(upiRequest({ amountMinor: 42000 }), undefined, new ApiError(409, 'UPI_CHANGED', 'changed'));
-    expect([out.made instanceof ApiError, out.makes]).toEqual([true, 0]);
+  const stale = upiRequest({ id: 'upi-1', amountMinor: 42000 });
+  it.each([
+    ['its answer was lost: read back as cancelled, the new QR follows', 'lost', 'cancelled', 1],
+    ['it never reached the main PC: the old QR is still live', 'dropped', 'live', 0],
+    ['it failed and nothing can be read: still taken as live', 'unreadable', 'live', 0],
+    ['another station got in first: no second new QR', 'refused', 'fine', 0],
+    ['it was paid meanwhile: nothing more to do', 'paid meanwhile', 'fine', 0],
+  ] as const)('a cancel %s', async (_name, step, kind, makes) => {
+    const out = await run(stale, undefined, step);
+    expect([out.outcome.kind, out.makes]).toEqual([kind, makes]);
+    if (out.outcome.kind === 'live') expect([out.outcome.request.id, out.outcome.dueMinor]).toEqual(['upi-1', 32000]);
   });
 });

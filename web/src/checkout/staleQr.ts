@@ -12,22 +12,52 @@ export interface StaleQrCalls {
   make: (billId: string) => Promise<UpiRequest>;
 }
 
+type BillFigures = { id: string; dueMinor: number; status: string };
+
+/** What is due as far as this screen knows: the request's own bill figures are the newest known. */
+const dueFor = (bill: BillFigures, q: UpiRequest) => Math.min(bill.dueMinor, q.billStatus === 'unpaid' ? q.billDueMinor : 0);
+
+/** The bill's latest request when it is open and asks more than is due. */
+export const staleOf = (bill: BillFigures, q: UpiRequest | null): UpiRequest | null => (q && asksTooMuch(q, dueFor(bill, q)) ? q : null);
+
+export type StaleQrOutcome =
+  /** Nothing asks too much (any more). */
+  | { kind: 'fine' }
+  /** The old QR is cancelled; `made` is the one for what is left, when one was made. */
+  | { kind: 'cancelled'; made: UpiRequest | null }
+  /** The old QR is still open at the main PC: a customer could still pay it. */
+  | { kind: 'live'; request: UpiRequest; dueMinor: number; failure: unknown };
+
 /**
  * Cancels the bill's open QR when it asks more than is due, then, while
- * something is due, makes one for the rest. Answers the new QR, or null when
- * nothing was replaced (another station may have got there first).
+ * something is due, makes one for the rest. A cancel that fails is read back
+ * at once: closed meanwhile (paid, or cancelled by another station, which
+ * makes the new one) needs nothing more; still open means it is still live.
+ * A failed load is raised: what the main PC holds is then unknown.
  */
-export async function replaceStaleQr(bill: { id: string; dueMinor: number; status: string }, calls: StaleQrCalls): Promise<UpiRequest | null> {
-  const q = await calls.load(bill.id);
-  // The request's own bill figures are the newest known.
-  const due = q ? Math.min(bill.dueMinor, q.billStatus === 'unpaid' ? q.billDueMinor : 0) : bill.dueMinor;
-  if (!q || !asksTooMuch(q, due)) return null;
-  await writeOrRecheck(
-    () => calls.cancel(q, DUE_CHANGED),
-    async () => {
-      const now = await calls.load(bill.id);
-      return now?.id === q.id && now.status === 'cancelled' ? now : null;
-    },
-  );
-  return due > 0 && bill.status === 'unpaid' ? calls.make(bill.id) : null;
+export async function replaceStaleQr(bill: BillFigures, calls: StaleQrCalls): Promise<StaleQrOutcome> {
+  const q = staleOf(bill, await calls.load(bill.id));
+  if (!q) return { kind: 'fine' };
+  try {
+    await writeOrRecheck(
+      () => calls.cancel(q, DUE_CHANGED),
+      async () => {
+        const now = await calls.load(bill.id);
+        return now?.id === q.id && now.status === 'cancelled' ? now : null;
+      },
+    );
+  } catch (failure) {
+    let now: UpiRequest | null;
+    try {
+      now = await calls.load(bill.id);
+    } catch {
+      return { kind: 'live', request: q, dueMinor: dueFor(bill, q), failure };
+    }
+    const still = now?.id === q.id ? staleOf(bill, now) : null;
+    return still ? { kind: 'live', request: still, dueMinor: dueFor(bill, still), failure } : { kind: 'fine' };
+  }
+  const due = dueFor(bill, q);
+  if (due <= 0 || bill.status !== 'unpaid') return { kind: 'cancelled', made: null };
+  // The old one is gone either way; a failed new QR leaves "Show UPI QR" to the cashier.
+  return { kind: 'cancelled', made: await calls.make(bill.id).catch(() => null) };
 }

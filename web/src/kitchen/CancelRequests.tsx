@@ -6,10 +6,12 @@ export interface CancelRequestsProps {
   stale: string | null;
   now: Date;
   canUpdate: boolean;
+  /** Whether the answer to this request is on its way. */
+  busy: (id: string) => boolean;
   onResolve: (request: KitchenCancelRequest, decision: 'accept' | 'reject') => void;
 }
 
-export function CancelRequests({ requests, stale, now, canUpdate, onResolve }: CancelRequestsProps) {
+export function CancelRequests({ requests, stale, now, canUpdate, busy, onResolve }: CancelRequestsProps) {
   if (requests.length === 0 && stale === null) return null;
   return (
     <section className="kcancels" aria-label="Cancel requests">
@@ -31,10 +33,10 @@ export function CancelRequests({ requests, stale, now, canUpdate, onResolve }: C
           </div>
           {canUpdate && (
             <div className="kcancel__buttons">
-              <button type="button" className="kcancel__accept" onClick={() => onResolve(request, 'accept')}>
+              <button type="button" className="kcancel__accept" disabled={busy(request.id)} onClick={() => onResolve(request, 'accept')}>
                 Stopped — cancel it
               </button>
-              <button type="button" className="kcancel__reject" onClick={() => onResolve(request, 'reject')}>
+              <button type="button" className="kcancel__reject" disabled={busy(request.id)} onClick={() => onResolve(request, 'reject')}>
                 Already made — keep it
               </button>
             </div>

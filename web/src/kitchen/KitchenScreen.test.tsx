@@ -205,6 +205,8 @@ describe('KitchenScreen actions', () => {
     const card = within(await screen.findByRole('article', { name: 'Ticket 3 + 4' }));
     fireEvent.click(card.getByRole('button', { name: /2×.*Masala dosa.*New/ }));
     await waitFor(() => expect(posts(server)).toHaveLength(2));
+    // The card's buttons wait until the reload after the tap came in.
+    await waitFor(() => expect(card.getByRole('button', { name: 'Start' })).toHaveProperty('disabled', false));
     fireEvent.click(card.getByRole('button', { name: 'Start' }));
     await waitFor(() => expect(posts(server)).toHaveLength(4));
     expect(posts(server)).toEqual([
@@ -225,6 +227,31 @@ describe('KitchenScreen actions', () => {
       ['/api/v1/kitchen/tickets/t1/status', { status: 'ready', section: null }],
       ['/api/v1/kitchen/tickets/t2/status', { status: 'ready', section: null }],
     ]);
+  });
+
+  it('a second tap while the first is on its way sends nothing; the card is live again once the reload came in', async () => {
+    tickets = [kticket({ id: 't1', ticketNumber: 5, lines: [kline({ id: 'a', status: 'preparing', itemName: 'Vada' })] })];
+    let answer: () => void = () => undefined;
+    const server = fakeServer(
+      kitchenPc({
+        'POST /api/v1/kitchen/tickets/t1/status': () =>
+          new Promise((resolve) => {
+            answer = () => resolve({ status: 204 });
+          }),
+      }),
+    );
+    renderKitchen();
+    const card = within(await screen.findByRole('article', { name: 'Ticket 5' }));
+    const ready = card.getByRole('button', { name: 'Ready' });
+    fireEvent.click(ready);
+    await waitFor(() => expect(posts(server)).toHaveLength(1));
+    expect(ready).toHaveProperty('disabled', true);
+    expect(card.getByRole('button', { name: /Vada/ })).toHaveProperty('disabled', true);
+    fireEvent.click(ready);
+    fireEvent.click(card.getByRole('button', { name: /Vada/ }));
+    await act(async () => answer());
+    await waitFor(() => expect(card.getByRole('button', { name: 'Ready' })).toHaveProperty('disabled', false));
+    expect(posts(server)).toEqual([['/api/v1/kitchen/tickets/t1/status', { status: 'ready', section: null }]]);
   });
 
   it('keeps a failed action’s message through the reload it causes', async () => {

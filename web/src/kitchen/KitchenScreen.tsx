@@ -47,9 +47,9 @@ export function KitchenScreen({ onExit }: KitchenScreenProps) {
   }, [cards, data.requests]);
 
   const onLine = useCallback(
-    (line: MergedLine) => {
+    (cardKey: string, line: MergedLine) => {
       const next = nextStatus(line.status);
-      if (next) void runAction(line.ids.map((id) => () => moveLineOnce(id, next)));
+      if (next) void runAction(cardKey, line.ids.map((id) => () => moveLineOnce(id, next)));
     },
     [runAction],
   );
@@ -59,9 +59,9 @@ export function KitchenScreen({ onExit }: KitchenScreenProps) {
       const action = cardAction(card);
       if (action === 'start') {
         const sent = card.lines.filter((l) => l.status === 'sent');
-        void runAction(sent.map((l) => () => moveLineOnce(l.id, 'preparing')));
+        void runAction(card.key, sent.map((l) => () => moveLineOnce(l.id, 'preparing')));
       } else if (action) {
-        void runAction(card.tickets.map((t) => () => moveTicketOnce(t.id, { status: action, section })));
+        void runAction(card.key, card.tickets.map((t) => () => moveTicketOnce(t.id, { status: action, section })));
       }
     },
     [runAction, section],
@@ -69,7 +69,7 @@ export function KitchenScreen({ onExit }: KitchenScreenProps) {
 
   const onResolve = useCallback(
     (request: KitchenCancelRequest, decision: 'accept' | 'reject') => {
-      void runAction([() => resolveOnce(request.id, { decision, note: RESOLVE_NOTES[decision] })]);
+      void runAction(`cancel:${request.id}`, [() => resolveOnce(request.id, { decision, note: RESOLVE_NOTES[decision] })]);
     },
     [runAction],
   );
@@ -100,7 +100,14 @@ export function KitchenScreen({ onExit }: KitchenScreenProps) {
         </p>
       )}
       <div className="kitchen__body" data-vkb-clear="">
-        <CancelRequests requests={data.requests} stale={data.requestsStale} now={now} canUpdate={canUpdate} onResolve={onResolve} />
+        <CancelRequests
+          requests={data.requests}
+          stale={data.requestsStale}
+          now={now}
+          canUpdate={canUpdate}
+          busy={(id) => data.busy.has(`cancel:${id}`)}
+          onResolve={onResolve}
+        />
         {shown.length === 0 ? (
           <div className="kitchen__empty">
             <ChefHat size={72} aria-hidden="true" />
@@ -115,6 +122,7 @@ export function KitchenScreen({ onExit }: KitchenScreenProps) {
                 age={ageClass(card, now)}
                 minutes={minutesSince(card.head.createdAt, now)}
                 canUpdate={canUpdate}
+                busy={data.busy.has(card.key)}
                 askedIds={askedByCard.get(card.key) ?? ''}
                 onLine={onLine}
                 onAction={onCardAction}

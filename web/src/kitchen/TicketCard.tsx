@@ -25,9 +25,11 @@ export interface TicketCardProps {
   age: AgeClass;
   minutes: number;
   canUpdate: boolean;
+  /** An action of this card is on its way: its buttons send nothing more until it has come back. */
+  busy: boolean;
   /** Line ids of this card with an open cancel request, joined by spaces (keeps the card memoised). */
   askedIds: string;
-  onLine: (line: MergedLine) => void;
+  onLine: (cardKey: string, line: MergedLine) => void;
   onAction: (card: KitchenCard) => void;
 }
 
@@ -36,11 +38,13 @@ const addOns = (line: MergedLine) => (line.modifiers.length > 0 ? `+ ${line.modi
 function LineButton({
   line,
   canUpdate,
+  busy,
   asked,
   onLine,
 }: {
   line: MergedLine;
   canUpdate: boolean;
+  busy: boolean;
   asked: boolean;
   onLine: (line: MergedLine) => void;
 }) {
@@ -51,7 +55,7 @@ function LineButton({
     <button
       type="button"
       className={`kline kline--${line.status}`}
-      disabled={!canUpdate || line.status === 'served'}
+      disabled={!canUpdate || busy || line.status === 'served'}
       title={canUpdate ? 'Tap to move to the next step' : undefined}
       onClick={() => onLine(line)}
     >
@@ -77,7 +81,7 @@ function LineButton({
 }
 
 /** One kitchen ticket card; memoised so a clock tick or a reload redraws only what changed. */
-export const TicketCard = memo(function TicketCard({ card, age, minutes, canUpdate, askedIds, onLine, onAction }: TicketCardProps) {
+export const TicketCard = memo(function TicketCard({ card, age, minutes, canUpdate, busy, askedIds, onLine, onAction }: TicketCardProps) {
   const head = card.head;
   const numbers = card.numbers.join(' + ');
   const TypeIcon = ORDER_TYPE_ICONS[head.orderType] ?? Utensils;
@@ -91,7 +95,7 @@ export const TicketCard = memo(function TicketCard({ card, age, minutes, canUpda
   const byName = !head.tableName && !head.platformRef && !!head.customerName;
 
   return (
-    <article className={`kcard kcard--${age}`} aria-label={`Ticket ${numbers}`}>
+    <article className={`kcard kcard--${age}`} aria-label={`Ticket ${numbers}`} aria-busy={busy || undefined}>
       <header className="kcard__head">
         <span className="kcard__who">
           <span className="kcard__number">#{numbers}</span>
@@ -112,8 +116,9 @@ export const TicketCard = memo(function TicketCard({ card, age, minutes, canUpda
               key={line.ids[0]}
               line={line}
               canUpdate={canUpdate}
+              busy={busy}
               asked={line.ids.some((id) => asked.has(id))}
-              onLine={onLine}
+              onLine={(picked) => onLine(card.key, picked)}
             />
           ))}
         </div>
@@ -145,7 +150,7 @@ export const TicketCard = memo(function TicketCard({ card, age, minutes, canUpda
       )}
       {action && (
         <footer className="kcard__foot">
-          <button type="button" className={`kcard__action kcard__action--${action}`} onClick={() => onAction(card)}>
+          <button type="button" className={`kcard__action kcard__action--${action}`} disabled={busy} onClick={() => onAction(card)}>
             {CARD_ACTION_LABELS[action]}
           </button>
         </footer>

@@ -1,11 +1,12 @@
 import { useState, type FormEvent } from 'react';
 import { ApiError, errorText } from '../api/client';
-import { MayHaveRecorded, writeOrAskFirst } from '../api/lostAnswer';
+import type { WaitingEntry } from '../api/contract/reservations';
+import { MayHaveRecorded, NotSent, writeAfterLook } from '../api/lostAnswer';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
-import { MayHaveRecordedNote } from '../ui/MayHaveRecordedNote';
+import { MayHaveRecordedNote, NotSentNote } from '../ui/MayHaveRecordedNote';
 import { addWaiting, loadWaiting } from './api';
-import { formError, guestCount, GUESTS_PROBLEM, newWaitingFor, waitingHolds } from './rules';
+import { formError, guestCount, GUESTS_PROBLEM, waitingSince, waitingUnread } from './rules';
 
 /** "Add guests to the waiting list": how many, and optionally who. */
 export function AddWaitingDialog({ onClose, onSaved }: { onClose: () => void; onSaved: () => void }) {
@@ -16,6 +17,7 @@ export function AddWaitingDialog({ onClose, onSaved }: { onClose: () => void; on
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [unsure, setUnsure] = useState<MayHaveRecorded | null>(null);
+  const [notSent, setNotSent] = useState<NotSent | null>(null);
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -28,18 +30,16 @@ export function AddWaitingDialog({ onClose, onSaved }: { onClose: () => void; on
     setBusy(true);
     setError(null);
     setUnsure(null);
+    setNotSent(null);
     try {
       const body = { guestName: name, phone, partySize, notes };
-      // The add carries nothing of its own: a lost answer is judged by the list as read at the press.
-      await writeOrAskFirst(
-        loadWaiting,
-        () => addWaiting(body),
-        (before, now) => newWaitingFor(before, now, body).length === 0,
-        (now, before) => waitingHolds(now, before, body),
-      );
+      // The add carries nothing of its own: a lost answer is judged by the list as read at the press,
+      // and nothing is sent unless that read succeeded.
+      await writeAfterLook<WaitingEntry[], unknown>(loadWaiting, () => addWaiting(body), (before, now) => waitingSince(before, now, body), waitingUnread);
       onSaved();
     } catch (failure) {
       if (failure instanceof MayHaveRecorded) setUnsure(failure);
+      else if (failure instanceof NotSent) setNotSent(failure);
       else setError(failure instanceof ApiError ? formError(failure) : errorText(failure));
       setBusy(false);
     }
@@ -61,6 +61,7 @@ export function AddWaitingDialog({ onClose, onSaved }: { onClose: () => void; on
           <input id="wait-notes" maxLength={300} placeholder="e.g. a high chair, outside seat" value={notes} onChange={(e) => setNotes(e.target.value)} />
         </Field>
         {unsure && <MayHaveRecordedNote unsure={unsure} again="Add again" />}
+        {notSent && <NotSentNote notSent={notSent} busy={busy} />}
         {error && (
           <p className="error-text" role="alert">
             {error}

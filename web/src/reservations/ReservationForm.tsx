@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from 'react';
 import { ApiError, errorText } from '../api/client';
-import { writeOrRecheck } from '../api/lostAnswer';
+import { writeAfterLook, writeOrRecheck } from '../api/lostAnswer';
 import type { Reservation } from '../api/contract/reservations';
 import type { Floor } from '../api/contract/tables';
 import { Dialog } from '../ui/Dialog';
@@ -29,14 +29,11 @@ export function ReservationForm({
   floors,
   reservation,
   tableId,
-  known,
   onClose,
   onSaved,
 }: {
   floors: Floor[];
   reservation: Reservation | null;
-  /** The bookings as listed before: a new one whose answer was lost is told from them. */
-  known?: readonly Reservation[];
   /** A table to preselect for a new booking. */
   tableId?: string;
   onClose: () => void;
@@ -65,16 +62,25 @@ export function ReservationForm({
     setError(null);
     try {
       const body = { tableId: form.tableId, customerName: form.customerName, phone: form.phone, guests, reservedFor, notes: form.notes };
-      const ids = known && new Set(known.map((r) => r.id));
-      // After a lost answer the list says whether the booking was saved.
-      await writeOrRecheck<unknown>(
-        () => saveReservation(body, reservation?.id),
-        async () => {
-          const list = await loadReservations();
-          if (reservation) return list.find((r) => r.id === reservation.id && isBookingFor(r, body)) ?? null;
-          return ids ? madeSince(list, ids, (r) => isBookingFor(r, body)) : null;
-        },
-      );
+      if (reservation) {
+        // After a lost answer the list says whether the booking was changed.
+        await writeOrRecheck<unknown>(
+          () => saveReservation(body, reservation.id),
+          async () => (await loadReservations()).find((r) => r.id === reservation.id && isBookingFor(r, body)) ?? null,
+        );
+      } else {
+        // A new booking is told by the list read at the press (another station may have booked the same since
+        // the dialog opened); nothing is sent unless that read succeeded.
+        await writeAfterLook<Reservation[], unknown>(
+          loadReservations,
+          () => saveReservation(body),
+          (before, now) => {
+            const made = madeSince(now, new Set(before.map((r) => r.id)), (r) => isBookingFor(r, body));
+            return made ? { kind: 'ours', answer: made } : { kind: 'nothing' };
+          },
+          () => '',
+        );
+      }
       onSaved();
     } catch (failure) {
       setError(failure instanceof ApiError ? formError(failure) : errorText(failure));

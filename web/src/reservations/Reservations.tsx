@@ -153,7 +153,6 @@ export function Reservations({ refreshKey, headerSlot }: { refreshKey: unknown; 
         <ReservationForm
           floors={floors}
           reservation={editing === 'new' ? null : editing}
-          known={list ?? undefined}
           onClose={() => setEditing(null)}
           onSaved={() => {
             setEditing(null);

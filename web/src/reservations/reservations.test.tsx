@@ -1,12 +1,12 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { WaitingEntry } from '../api/contract/reservations';
+import type { Reservation, WaitingEntry } from '../api/contract/reservations';
 import { fakeServer } from '../../test/fakeServer';
 import { withSession } from '../../test/orderFixtures';
 import { booking, floor, openOrder, table } from '../../test/tableFixtures';
 import { ReservationForm } from './ReservationForm';
 import { ReservedTableDialog } from './ReservedTableDialog';
-import { bookingMoment, defaultBookingTime, guestCount, isBookingFor, isWaitingFor, madeSince, movedAsAsked, waitingHolds } from './rules';
+import { bookingMoment, defaultBookingTime, guestCount, isBookingFor, isWaitingFor, madeSince, movedAsAsked, waitingSince, waitingUnread } from './rules';
 import { WaitingList } from './WaitingList';
 
 afterEach(() => {
@@ -70,11 +70,24 @@ describe('booking rules', () => {
   });
 
   it.each([
-    ['nothing new for this party', [entry('w1')], [entry('w1'), entry('w8', { partySize: 5 })], '2 waiting now.'],
-    ['the new token that matches', [entry('w1')], [entry('w1'), entry('w9', { tokenNo: 9 })], 'On the list now: #9 Lost Answer Party · 3 guests.'],
-    ['every open token that matches when the list before is unknown', null, [entry('w1', { tokenNo: 4 }), entry('w2', { status: 'seated' })], 'On the list now: #4 Lost Answer Party · 3 guests.'],
-  ])('after a lost add that cannot be told apart, the screen shows %s', (_name, before, now, text) => {
-    expect(waitingHolds(now, before, body)).toBe(text);
+    ['nothing new for this party: not made', [entry('w1')], [entry('w1'), entry('w8', { partySize: 5 })], 'nothing', null],
+    ['exactly one new token for it: this add', [entry('w1')], [entry('w1'), entry('w9', { tokenNo: 9 })], 'ours', null],
+    [
+      'two new tokens for it: both listed',
+      [entry('w1')],
+      [entry('w1'), entry('w9', { tokenNo: 9 }), entry('w10', { tokenNo: 10 })],
+      'unsure',
+      'Since you pressed: #9 Lost Answer Party · 3 guests, #10 Lost Answer Party · 3 guests.',
+    ],
+  ] as const)('after a lost add, %s', (_name, before, now, kind, told) => {
+    const seen = waitingSince(before, now, body);
+    expect(seen.kind).toBe(kind);
+    if (seen.kind === 'unsure') expect(seen.told).toBe(told);
+    if (seen.kind === 'ours') expect(seen.answer.id).toBe('w9');
+  });
+
+  it('a list that cannot be read after a lost add says what stood at the press', () => {
+    expect(waitingUnread([entry('w1'), entry('w2', { status: 'seated' })])).toBe('1 waiting when you pressed; what the list holds now could not be read.');
   });
 
   it.each([
@@ -103,7 +116,7 @@ describe('ReservationForm', () => {
   it('proposes the next half hour plus one hour and sends the typed moment in UTC', async () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(at(14, 10));
-    const server = fakeServer({ 'POST /api/v1/reservations': () => ({ body: {} }) });
+    const server = fakeServer({ 'GET /api/v1/reservations': () => ({ body: [] }), 'POST /api/v1/reservations': () => ({ body: {} }) });
     const onSaved = vi.fn();
     render(<ReservationForm floors={FLOORS} reservation={null} tableId="t2" onClose={() => undefined} onSaved={onSaved} />, { wrapper: withSession(['reservations.manage']) });
     expect((screen.getByLabelText('Time') as HTMLInputElement).value).toBe('15:30');
@@ -112,7 +125,8 @@ describe('ReservationForm', () => {
     expect(within(screen.getByLabelText('Table')).queryByRole('option', { name: /T3/ })).toBeNull();
     fireEvent.change(screen.getByLabelText('Customer name'), { target: { value: 'Sunita' } });
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Book table' })));
-    expect(server.calls[0].body).toEqual({ tableId: 't2', customerName: 'Sunita', phone: '', guests: 2, reservedFor: at(15, 30).toISOString(), notes: '' });
+    expect(server.paths()).toEqual(['GET /api/v1/reservations', 'POST /api/v1/reservations']);
+    expect(server.calls[1].body).toEqual({ tableId: 't2', customerName: 'Sunita', phone: '', guests: 2, reservedFor: at(15, 30).toISOString(), notes: '' });
     expect(onSaved).toHaveBeenCalled();
   });
 
@@ -130,8 +144,35 @@ describe('ReservationForm', () => {
     expect(screen.getByRole('button', { name: 'Book table' })).toHaveProperty('disabled', false);
   });
 
+  it('another station’s same booking, made after the form opened, is not taken for a press whose answer was lost', async () => {
+    const typed = { tableId: 't1', customerName: 'Leela', phone: '', guests: 2, notes: '' };
+    let theirs: Reservation | null = null;
+    const server = fakeServer({
+      'GET /api/v1/reservations': () => ({ body: theirs ? [theirs] : [] }),
+      'POST /api/v1/reservations': () => ({ status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } }),
+    });
+    const onSaved = vi.fn();
+    render(<ReservationForm floors={FLOORS} reservation={null} tableId="t1" onClose={() => undefined} onSaved={onSaved} />, { wrapper: withSession(['reservations.manage']) });
+    fireEvent.change(screen.getByLabelText('Customer name'), { target: { value: 'Leela' } });
+    const moment = bookingMoment((screen.getByLabelText('Date') as HTMLInputElement).value, (screen.getByLabelText('Time') as HTMLInputElement).value)!;
+    theirs = { id: 'r-theirs', tableName: 'T1', floorName: 'Main Hall', status: 'booked', reservedFor: moment, ...typed };
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Book table' })));
+    expect(screen.getByRole('alert').textContent).toBe('Cannot reach the main PC.');
+    expect(onSaved).not.toHaveBeenCalled();
+    expect(server.paths()).toEqual(['GET /api/v1/reservations', 'POST /api/v1/reservations', 'GET /api/v1/reservations']);
+  });
+
+  it('sends no booking when the list cannot be read at the press', async () => {
+    const server = fakeServer({ 'GET /api/v1/reservations': () => ({ status: 0 }) });
+    render(<ReservationForm floors={FLOORS} reservation={null} tableId="t1" onClose={() => undefined} onSaved={() => undefined} />, { wrapper: withSession(['reservations.manage']) });
+    fireEvent.change(screen.getByLabelText('Customer name'), { target: { value: 'Leela' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Book table' })));
+    expect(screen.getByRole('alert').textContent).toMatch(/^Nothing was sent: this station could not read the current state from the main PC\./);
+    expect(server.paths()).toEqual(['GET /api/v1/reservations']);
+  });
+
   it('shows the main PC’s field messages joined', async () => {
-    fakeServer({ 'POST /api/v1/reservations': () => ({ status: 422, body: { error: { code: 'VALIDATION_FAILED', message: 'Check the marked fields and try again.', fields: { tableId: 'Choose a table.', customerName: 'Required.' } } } }) });
+    fakeServer({ 'GET /api/v1/reservations': () => ({ body: [] }), 'POST /api/v1/reservations': () => ({ status: 422, body: { error: { code: 'VALIDATION_FAILED', message: 'Check the marked fields and try again.', fields: { tableId: 'Choose a table.', customerName: 'Required.' } } } }) });
     render(<ReservationForm floors={FLOORS} reservation={null} onClose={() => undefined} onSaved={() => undefined} />, { wrapper: withSession(['reservations.manage']) });
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Book table' })));
     expect(screen.getByRole('alert').textContent).toBe('Choose a table. Required.');

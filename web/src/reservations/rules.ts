@@ -1,5 +1,6 @@
 import type { NewWaitingBody, Reservation, ReservationBody, WaitingEntry } from '../api/contract/reservations';
 import type { Floor, Table } from '../api/contract/tables';
+import type { SincePress } from '../api/lostAnswer';
 import { floorKind } from '../ui/lists';
 
 const HALF_HOUR_MS = 30 * 60_000;
@@ -95,19 +96,25 @@ export const isBookingFor = (booking: Reservation, body: ReservationBody) =>
   sameText(booking.phone, body.phone) &&
   sameText(booking.notes, body.notes);
 
-/** The entries of the list that match this body and were not among `before`'s: what a lost add may have made. */
-export const newWaitingFor = (before: readonly WaitingEntry[], now: readonly WaitingEntry[], body: NewWaitingBody) => {
-  const known = new Set(before.map((w) => w.id));
-  return now.filter((w) => !known.has(w.id) && isWaitingFor(w, body));
-};
+const isOpenWaiting = (w: WaitingEntry) => w.status === 'waiting' || w.status === 'called';
+const tokenText = (w: WaitingEntry) => `#${w.tokenNo} ${w.guestName || 'Guest'} · ${guestsText(w.partySize)}`;
 
-/** What the list holds now of the guests this body names: those new since `before`, or all of them when that read failed. */
-export function waitingHolds(now: readonly WaitingEntry[], before: readonly WaitingEntry[] | null, body: NewWaitingBody): string {
-  const open = now.filter((w) => w.status === 'waiting' || w.status === 'called');
-  const named = before ? newWaitingFor(before, open, body) : open.filter((w) => isWaitingFor(w, body));
-  if (named.length === 0) return `${open.length} waiting now.`;
-  return `On the list now: ${named.map((w) => `#${w.tokenNo} ${w.guestName || 'Guest'} · ${guestsText(w.partySize)}`).join(', ')}.`;
+/**
+ * What an add whose answer was lost left on the list, from the list at the
+ * press and now: no new entry for this party; exactly one (this add); or
+ * several, listed.
+ */
+export function waitingSince(before: readonly WaitingEntry[], now: readonly WaitingEntry[], body: NewWaitingBody): SincePress<WaitingEntry> {
+  const known = new Set(before.map((w) => w.id));
+  const fresh = now.filter((w) => !known.has(w.id) && isWaitingFor(w, body));
+  if (fresh.length === 0) return { kind: 'nothing' };
+  if (fresh.length === 1) return { kind: 'ours', answer: fresh[0] };
+  return { kind: 'unsure', told: `Since you pressed: ${fresh.map(tokenText).join(', ')}.` };
 }
+
+/** What stood at the press when the list could not be read after a lost add. */
+export const waitingUnread = (before: readonly WaitingEntry[]) =>
+  `${before.filter(isOpenWaiting).length} waiting when you pressed; what the list holds now could not be read.`;
 
 /** A token read back shows the move asked for: its status, and the table it was seated at. */
 export const movedAsAsked = (entry: Pick<WaitingEntry, 'status' | 'tableName'>, status: WaitingEntry['status'], tableName: string | null) =>

@@ -1,11 +1,11 @@
 import { useState, type FormEvent } from 'react';
 import { errorText } from '../api/client';
 import type { ShiftReport } from '../api/contract/shifts';
-import { MayHaveRecorded, writeOrAskFirst } from '../api/lostAnswer';
+import { MayHaveRecorded, NotSent, totalSince, unreadText, writeAfterLook } from '../api/lostAnswer';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
-import { MayHaveRecordedNote } from '../ui/MayHaveRecordedNote';
-import { formatMoney, parseMoney } from '../ui/money';
+import { MayHaveRecordedNote, NotSentNote } from '../ui/MayHaveRecordedNote';
+import { parseMoney } from '../ui/money';
 import { loadShiftReport, moveCash } from './drawerApi';
 import { MoneyField } from './MoneyField';
 
@@ -17,6 +17,7 @@ export function CashMoveDialog({ shiftId, kind, onClose }: { shiftId: string; ki
   const [failure, setFailure] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [unsure, setUnsure] = useState<MayHaveRecorded | null>(null);
+  const [notSent, setNotSent] = useState<NotSent | null>(null);
   const title = kind === 'in' ? 'Cash in' : 'Cash out';
 
   const submit = async (event: FormEvent) => {
@@ -30,19 +31,23 @@ export function CashMoveDialog({ shiftId, kind, onClose }: { shiftId: string; ki
     setAmountError(null);
     setFailure(null);
     setUnsure(null);
+    setNotSent(null);
     setBusy(true);
     try {
-      // A move carries nothing of its own: a lost answer is judged by the shift's total as read at the press.
+      // A move carries nothing of its own: a lost answer is judged by the shift's total as read at the press,
+      // and nothing is sent unless that read succeeded.
       const total = (report: ShiftReport) => (kind === 'in' ? report.cashInMinor : report.cashOutMinor);
-      await writeOrAskFirst(
+      const label = `${title} on this shift`;
+      await writeAfterLook<ShiftReport, unknown>(
         () => loadShiftReport(shiftId),
         () => moveCash(shiftId, { kind, amountMinor, reason }),
-        (before, now) => total(before) === total(now),
-        (now) => `${title} on this shift now: ${formatMoney(total(now))}.`,
+        (before, now) => totalSince(label, total(before), total(now), amountMinor, null),
+        (before) => unreadText(label, total(before)),
       );
       onClose();
     } catch (error) {
       if (error instanceof MayHaveRecorded) setUnsure(error);
+      else if (error instanceof NotSent) setNotSent(error);
       else setFailure(errorText(error));
       setBusy(false);
     }
@@ -64,6 +69,7 @@ export function CashMoveDialog({ shiftId, kind, onClose }: { shiftId: string; ki
           />
         </Field>
         {unsure && <MayHaveRecordedNote unsure={unsure} again="Record again" />}
+        {notSent && <NotSentNote notSent={notSent} busy={busy || reason.trim() === ''} />}
         {failure && (
           <p className="shift-form__error" role="alert">
             {failure}

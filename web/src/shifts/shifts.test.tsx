@@ -131,6 +131,7 @@ describe('shift bar', () => {
   it('records cash only with an amount above 0 and a reason, and shows a refusal in the dialog', async () => {
     const { server } = mount(CASHIER, {
       'GET /api/v1/shifts/current': () => ({ body: { shift: OPEN } }),
+      'GET /api/v1/shifts/shift-1': () => ({ body: report() }),
       'POST /api/v1/shifts/shift-1/cash': (body) =>
         (body as { amountMinor: number }).amountMinor > 100000 ? envelope(409, 'DRAWER_SHORT', 'Not that much in the drawer.') : { status: 204 },
     });

@@ -274,6 +274,12 @@ export function upiArea(api: Api): void {
     return gatewayOptions(ctx.r);
   });
 
+  /** Every own UPI QR of a bill, oldest first (`?billId=`): the bill's route shows only the latest. */
+  api.get('/dev/upi-requests', { access: 'open' }, (ctx): UpiRequest[] => {
+    const billId = ctx.query.get('billId');
+    return ctx.r.upiRequests.filter((q) => billId === null || q.billId === billId).map((q) => upiView(ctx.r, q));
+  });
+
   /** {enabled?, vpa?} of the own UPI QR. */
   api.post('/dev/upi', { access: 'open' }, (ctx) => {
     if (ctx.body.has('enabled')) ctx.r.upi.enabled = ctx.body.bool('enabled');

@@ -1,6 +1,6 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { ApiError, errorText } from '../../api/client';
-import { writeOrRecheck } from '../../api/lostAnswer';
+import { writeAfterLook, writeOrRecheck } from '../../api/lostAnswer';
 import type { Order } from '../../api/contract/orders';
 import type { Floor, Table } from '../../api/contract/tables';
 import { Dialog } from '../../ui/Dialog';
@@ -70,15 +70,17 @@ export function ShareTableDialog({ order, onClose, onShared }: { order: Order; o
     setBusy(true);
     setError(null);
     try {
-      // After a lost answer the floors say whether the table was made; one that stood there before does not count.
-      const before = findSharedTable(known, base.name, suffix);
-      const answer = await writeOrRecheck(
+      // After a lost answer the floors say whether the table was made; one that stood there at the press does not
+      // count (another station may have shared it since the dialog opened). Nothing is sent unless that read succeeded.
+      const answer = await writeAfterLook<Floor[], Floor[]>(
+        loadAllFloors,
         () => shareTable(order.tableId!, suffix.trim()),
-        async () => {
-          const now = await loadAllFloors();
+        (before, now) => {
+          const was = findSharedTable(before, base.name, suffix);
           const found = findSharedTable(now, base.name, suffix);
-          return found && found.id !== before?.id ? now : null;
+          return found && found.id !== was?.id ? { kind: 'ours', answer: now } : { kind: 'nothing' };
         },
+        () => '',
       );
       const made = findSharedTable(answer, base.name, suffix);
       onClose();

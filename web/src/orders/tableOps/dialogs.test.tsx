@@ -237,6 +237,25 @@ describe('share table', () => {
       ['/api/v1/tables/sb/share', 'Big  one'],
     ]);
   });
+
+  it('another station’s same table, shared after the dialog opened, is not taken for a press whose answer was lost', async () => {
+    let gets = 0;
+    const theirs = table('sc', '1 C', { parentTableId: 't1' });
+    const server = fakeFetch((call) => {
+      // The dialog opens without 1 C; another station shares it before the press.
+      if (call.method === 'GET') return { body: floors(++gets === 1 ? [] : [theirs]) };
+      return { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } };
+    });
+    const onShared = vi.fn();
+    render(<ShareTableDialog order={order({ tableId: 'sb', tableName: '1 B' })} onClose={() => undefined} onShared={onShared} />, { wrapper: withSession(CASHIER) });
+    const name = screen.getByRole('textbox', { name: 'Name of the shared table' }) as HTMLInputElement;
+    await waitFor(() => expect(name.value).toBe('C'));
+    fireEvent.click(button('OK'));
+    expect(await screen.findByText('Cannot reach the main PC.')).toBeTruthy();
+    expect(onShared).not.toHaveBeenCalled();
+    // Read at the press, sent, read back.
+    expect(server.calls.map((c) => c.method)).toEqual(['GET', 'GET', 'POST', 'GET']);
+  });
 });
 
 describe('guests picker', () => {
@@ -272,4 +291,5 @@ describe('guests picker', () => {
     expect(onChange.mock.calls.at(-1)).toEqual(['25']);
     expect(screen.queryByRole('listbox')).toBeNull();
   });
+
 });
