@@ -16,8 +16,8 @@ boost::asio::awaitable<std::optional<std::string>> save_off_worker(const Pairing
       [data_dir = state.data_dir, pairing = clone_pairing(pairing)] { return save_pairing(data_dir, pairing); });
 }
 
-boost::asio::awaitable<void> remove_off_worker(const PairingState& state) {
-  co_await state.blocking->run([data_dir = state.data_dir] { remove_pairing_file(data_dir); });
+boost::asio::awaitable<std::optional<std::string>> remove_off_worker(const PairingState& state) {
+  co_return co_await state.blocking->run([data_dir = state.data_dir] { return remove_pairing_file(data_dir); });
 }
 
 }  // namespace
@@ -30,16 +30,20 @@ boost::asio::awaitable<std::optional<std::string>> install_pairing(PairingPtr st
   co_return std::nullopt;
 }
 
-boost::asio::awaitable<void> forget_current_pairing(PairingPtr state) {
+boost::asio::awaitable<std::optional<std::string>> forget_current_pairing(PairingPtr state) {
   auto slot = co_await state->main_pc.write();
-  co_await remove_off_worker(*state);
+  // A file that stays would pair the station again at its next start.
+  if (auto error = co_await remove_off_worker(*state)) co_return error;
   slot->reset();
+  co_return std::nullopt;
 }
 
 boost::asio::awaitable<void> clear_if_current(PairingPtr state, std::shared_ptr<relay::PairedLink> refused) {
   auto slot = co_await state->main_pc.write();
   if (slot->get() != refused.get()) co_return;
-  co_await remove_off_worker(*state);
+  // The main PC no longer knows this station: its pairing ends here even when
+  // the file cannot go (the next start's first request ends it again).
+  (void)co_await remove_off_worker(*state);
   slot->reset();
 }
 

@@ -20,8 +20,9 @@ namespace vendaro::pairing {
 boost::asio::awaitable<std::optional<std::string>> install_pairing(PairingPtr state,
                                                                    std::shared_ptr<PairedMainPc> next);
 
-// Deletes pairing.json (failures ignored) and empties the slot.
-boost::asio::awaitable<void> forget_current_pairing(PairingPtr state);
+// Deletes pairing.json and empties the slot. When the file cannot be
+// deleted, its error sentence, and the slot keeps the pairing.
+boost::asio::awaitable<std::optional<std::string>> forget_current_pairing(PairingPtr state);
 
 // Ends the pairing whose token the main PC refused, unless it has been
 // replaced or forgotten meanwhile: a fresh pairing must survive an old answer.

@@ -155,11 +155,14 @@ std::shared_ptr<PairedMainPc> load_pairing(const std::filesystem::path& data_dir
   return paired;
 }
 
-void remove_pairing_file(const std::filesystem::path& data_dir) {
+std::optional<std::string> remove_pairing_file(const std::filesystem::path& data_dir) {
   // Unlinking needs no write permission on the file itself, so a read-only
-  // pairing.json goes as well.
+  // pairing.json goes as well. A file that is not there (nor its folder) is
+  // as good as removed.
   std::error_code ec;
   std::filesystem::remove(data_dir / "pairing.json", ec);
+  if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return std::nullopt;
+  return platform::os_error_text(ec);
 }
 
 }  // namespace vendaro::pairing

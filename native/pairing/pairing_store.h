@@ -29,8 +29,10 @@ inline constexpr std::size_t MAX_PAIRING_FILE_BYTES = 1 << 20;
 // as for anything but a regular file of at most MAX_PAIRING_FILE_BYTES.
 std::shared_ptr<PairedMainPc> load_pairing(const std::filesystem::path& data_dir, const ClientHosts& hosts = {});
 
-// Deletes pairing.json (read-only or not); every failure is ignored.
-void remove_pairing_file(const std::filesystem::path& data_dir);
+// Deletes pairing.json (read-only or not). The error sentence when a file
+// that is there stays (immutable, on a read-only disk, held by another
+// program); a missing file is no failure.
+std::optional<std::string> remove_pairing_file(const std::filesystem::path& data_dir);
 
 // The file's bytes for a record (tokenProtected as given).
 std::string serialize_pairing(const Pairing& pairing);

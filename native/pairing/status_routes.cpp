@@ -30,7 +30,9 @@ boost::asio::awaitable<relay::http::Response> get_status(PairingPtr state, relay
 }
 
 boost::asio::awaitable<relay::http::Response> forget_pairing(PairingPtr state, relay::http::Request) {
-  co_await forget_current_pairing(std::move(state));
+  if (auto error = co_await forget_current_pairing(std::move(state)))
+    co_return relay::error_response(500, "KESTA_SAVE_FAILED",
+                                    "The pairing could not be removed from this PC: " + *error + ".");
   co_return relay::json_answer(pairing_view(nullptr));
 }
 

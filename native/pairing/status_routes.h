@@ -12,6 +12,8 @@ namespace vendaro::pairing {
 nlohmann::json pairing_view(const Pairing* pairing);
 
 boost::asio::awaitable<relay::http::Response> get_status(PairingPtr state, relay::http::Request request);
+// {"paired":false} once pairing.json is gone; 500 KESTA_SAVE_FAILED, still
+// paired, when the file cannot be deleted.
 boost::asio::awaitable<relay::http::Response> forget_pairing(PairingPtr state,
                                                              relay::http::Request request);
 

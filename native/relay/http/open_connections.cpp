@@ -134,8 +134,19 @@ void ConnectionWatch::head_started() {
 }
 
 void ConnectionWatch::waiting_for_room() {
+  // Waiting on the relay, not on its bytes: one of many such may give way.
+  unread_.store(false, std::memory_order_relaxed);
   enter(Phase::reading, Clock::now());
   deadline_ = Clock::time_point::max();
+}
+
+void ConnectionWatch::awaiting_bytes() { unread_.store(false, std::memory_order_relaxed); }
+
+void ConnectionWatch::bytes_at_hand() {
+  unread_.store(true, std::memory_order_relaxed);
+  if (cut_ != Cut::evicted) return;
+  cut_ = Cut::none;
+  registry_.eviction_refused(*this);
 }
 
 void ConnectionWatch::body_moved(Clock::time_point whole_by) {
@@ -155,6 +166,7 @@ void ConnectionWatch::working() {
 }
 
 bool ConnectionWatch::may_give_way(Clock::time_point now) const {
+  if (unread_.load(std::memory_order_relaxed)) return false;
   const auto stalled = now - Clock::time_point(Clock::duration(since_.load(std::memory_order_relaxed)));
   switch (phase_.load(std::memory_order_relaxed)) {
     case Phase::idle:
@@ -207,7 +219,8 @@ void ConnectionWatch::on_timer() {
 
 void ConnectionWatch::evict() {
   if (ended_) return;
-  // One whose (next) request has just come is neither idle nor stalled.
+  // One whose (next) request has just come is neither idle nor stalled
+  // (bytes in its own buffer count in may_give_way).
   boost::system::error_code unknown;
   const bool unread = stream_->socket().available(unknown) > 0;
   if (unread || unknown || !may_give_way(Clock::now())) {

@@ -91,7 +91,15 @@ class ConnectionWatch : public std::enable_shared_from_this<ConnectionWatch> {
   // The first byte of a request came: the whole head within the head limit.
   void head_started();
   // Waiting for room for a body: reading, with no limit of the socket's.
+  // Closed for room meanwhile, it answers 503 (the relay is busy).
   void waiting_for_room();
+  // The connection waits on its socket for more of its client's bytes.
+  void awaiting_bytes();
+  // Bytes are at hand that the connection has not looked at yet (in its
+  // buffer, or just read): until it waits on its socket again it is not
+  // stalled, and it is never closed for room. An eviction decided while the
+  // bytes were already read, too late to stop the read, is withdrawn.
+  void bytes_at_hand();
   // Part of a body came (or may start coming): the whole body by `whole_by`,
   // and no longer than the idle limit without a byte.
   void body_moved(std::chrono::steady_clock::time_point whole_by);
@@ -129,6 +137,10 @@ class ConnectionWatch : public std::enable_shared_from_this<ConnectionWatch> {
   // since its request last moved.
   std::atomic<Phase> phase_{Phase::waiting};
   std::atomic<Clock::rep> since_;
+  // Also read by the accepting loop: see bytes_at_hand(). The kernel's count
+  // of unread bytes misses those a read has taken whose completion still
+  // waits for the worker.
+  std::atomic<bool> unread_{false};
   bool evicting_ = false;  // under the registry's mutex
   bool ended_ = false;
 };

@@ -10,6 +10,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/compose.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -82,11 +83,43 @@ struct PeerWatch : std::enable_shared_from_this<PeerWatch> {
   char peeked = 0;
 };
 
+// A connection's socket as its request reads see it: the watch learns when
+// the connection starts to wait for its client, and when bytes came (before
+// whatever the read's caller does with them, however late that runs).
+class WatchedReads {
+ public:
+  using executor_type = beast::tcp_stream::executor_type;
+
+  WatchedReads(beast::tcp_stream& stream, ConnectionWatch& watch) : stream_(stream), watch_(watch) {}
+  executor_type get_executor() { return stream_.get_executor(); }
+
+  template <class MutableBuffers, class Token>
+  auto async_read_some(const MutableBuffers& buffers, Token&& token) {
+    return asio::async_compose<Token, void(error_code, std::size_t)>(
+        [this, buffers, started = false](auto& self, error_code ec = {}, std::size_t n = 0) mutable {
+          if (!started) {
+            started = true;
+            watch_.awaiting_bytes();
+            stream_.async_read_some(buffers, std::move(self));
+            return;
+          }
+          if (n > 0) watch_.bytes_at_hand();
+          self.complete(ec, n);
+        },
+        token, stream_);
+  }
+
+ private:
+  beast::tcp_stream& stream_;
+  ConnectionWatch& watch_;
+};
+
 // One connection being served.
 struct Connection {
   beast::tcp_stream& stream;
   Server& server;
   std::shared_ptr<ConnectionWatch> limits;
+  WatchedReads reads;
   std::shared_ptr<PeerWatch> peer;
   beast::flat_buffer buffer;
   bool answered = false;  // a request was answered and the connection kept
@@ -95,8 +128,15 @@ struct Connection {
       : stream(stream),
         server(server),
         limits(server.connections.add(stream, server.limits)),
+        reads(stream, *limits),
         peer(std::make_shared<PeerWatch>()) {}
   ~Connection() { limits->end(); }
+
+  // Bytes in the buffer are a request's (or a body's) that came: reading
+  // them needs nothing of the client.
+  void note_buffered() {
+    if (buffer.size() > 0) limits->bytes_at_hand();
+  }
 };
 
 // One request on its way through, and what its answer needs of it once the
@@ -154,12 +194,15 @@ asio::awaitable<bool> read_head(Connection& c, Exchange& x) {
   c.limits->awaiting_request(c.answered && c.buffer.size() == 0);
   if (c.buffer.size() == 0) {
     if (c.peer->ended) co_return false;
-    auto [ec, n] = co_await c.stream.async_read_some(c.buffer.prepare(beast::read_size(c.buffer, 65536)), nothrow);
+    auto [ec, n] = co_await c.reads.async_read_some(c.buffer.prepare(beast::read_size(c.buffer, 65536)), nothrow);
     c.buffer.commit(n);
     if (ec || c.limits->cut() != ConnectionCut::none) co_return false;  // closed, idle too long or evicted
   }
   c.limits->head_started();
-  auto [ec, n] = co_await bhttp::async_read_header(c.stream, c.buffer, x.parser, nothrow);
+  // A head that came whole is parsed without a read, and its completion may
+  // wait for a busy worker: a late one is not a slow client.
+  c.note_buffered();
+  auto [ec, n] = co_await bhttp::async_read_header(c.reads, c.buffer, x.parser, nothrow);
   if (c.limits->cut() != ConnectionCut::none) {
     co_await refuse(c, plain_text(408, "The request head did not arrive in time"));
     co_return false;
@@ -235,7 +278,9 @@ asio::awaitable<std::optional<BodyOutcome>> wait_for_room(Connection& c, Exchang
     case RoomWaitEnd::timed_out:
       co_return BodyOutcome{BodyRead::no_room, "no room for the body in time"};
     case RoomWaitEnd::cut:
-      co_return BodyOutcome{BodyRead::too_slow, "the body did not arrive in time"};
+      // Closed to make room for another connection: its body was not asked
+      // for yet, so it is the relay that is busy.
+      co_return BodyOutcome{BodyRead::no_room, "closed to make room"};
     case RoomWaitEnd::client_gone:
       break;
   }
@@ -279,7 +324,8 @@ asio::awaitable<BodyOutcome> read_body(Connection& c, Exchange& x, std::uint64_t
   error_code ec;
   while (!parser.is_done() && !ec) {
     std::size_t n = 0;
-    std::tie(ec, n) = co_await bhttp::async_read_some(c.stream, c.buffer, parser, nothrow);
+    c.note_buffered();
+    std::tie(ec, n) = co_await bhttp::async_read_some(c.reads, c.buffer, parser, nothrow);
     // A chunked body's limit grows with what came.
     if (n > 0) c.limits->body_moved(body_due(c.server.limits, start, length.value_or(parser.get().body().size())));
   }

@@ -304,6 +304,34 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     // Stopped again: this time the station is paired with another main PC.
     await mainPc.stop();
     await page.getByRole('heading', { name: 'Cannot reach the main PC' }).waitFor({ timeout: 60_000 });
+    // First the pairing file cannot be removed (immutable, as when another
+    // program holds it): the page stays, says why, and the station, on disk
+    // as in the relay, stays paired.
+    const pairingFile = join(relay!.dataDir, 'pairing.json');
+    const pairedView = await relayStatus();
+    let immutable = true;
+    try {
+      execFileSync('chattr', ['+i', pairingFile], { stdio: 'ignore' });
+    } catch {
+      immutable = false;
+      console.log('this file system cannot mark a file immutable: the refused forget is not tried');
+    }
+    if (immutable) {
+      try {
+        await page.getByRole('button', { name: 'Pair with another main PC' }).click();
+        const refusal = page.getByRole('status').filter({ hasText: 'could not be removed' });
+        assert.equal(
+          await refusal.textContent({ timeout: 30_000 }),
+          'The pairing could not be removed from this PC: Operation not permitted (os error 1).',
+        );
+        assert.equal(await page.getByRole('heading', { name: 'Cannot reach the main PC' }).count(), 1);
+        assert.deepEqual(await relayStatus(), pairedView);
+        assert.deepEqual(JSON.parse(readFileSync(pairingFile, 'utf8')).hosts, pairedView.hosts);
+        await shoot(page, 'unreachable-forget-refused');
+      } finally {
+        execFileSync('chattr', ['-i', pairingFile]);
+      }
+    }
     await page.getByRole('button', { name: 'Pair with another main PC' }).click();
     await page.getByRole('heading', { name: 'Connect to the main PC' }).waitFor({ timeout: 60_000 });
     assert.deepEqual(await relayStatus(), { paired: false });

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "pairing/pairing_store.h"
+#include "pairing/status_routes.h"
+#include "support/files.h"
 #include "support/http_client.h"
 #include "support/relay_fixture.h"
 #include "support/temp_dir.h"
@@ -376,6 +378,39 @@ TEST_F(PairingRoutes, OverlappingPairingsRunOneAfterTheOther) {
   EXPECT_GE(fast_asked_at.load(), slow_answered_at.load());
   EXPECT_EQ(load_pairing(data_.path())->pairing.fingerprint, fast_cert.fingerprint);
   EXPECT_NE(status().find(fast_cert.fingerprint), std::string::npos);
+}
+
+// pairing.json cannot be removed: the forget fails and says why, and the
+// station stays paired in memory, on disk and after a restart; once the file
+// is free the forget goes through.
+TEST_F(PairingRoutes, ForgetThatCannotRemoveTheFileKeepsThePairing) {
+  const auto cert = test::make_cert();
+  TlsTestServer main_pc(cert, [](const ServedRequest&) { return paired_answer(); });
+  ASSERT_EQ(pair({{"host", "127.0.0.1"}, {"port", main_pc.port()}, {"code", "1"}, {"fingerprint", cert.fingerprint}})
+                .result_int(),
+            200u);
+  const std::string paired_view = status();
+  ASSERT_NE(paired_view.find("\"paired\":true"), std::string::npos) << paired_view;
+  {
+    test::ImmutableFile held(data_.path() / "pairing.json");
+    if (!held) GTEST_SKIP() << "this file system or process cannot mark a file immutable";
+    const auto refused = post("/kesta/forget", "{}");
+    EXPECT_EQ(refused.result_int(), 500u);
+    EXPECT_EQ(refused.body(), error_body("KESTA_SAVE_FAILED", "The pairing could not be removed from this PC: "
+                                                              "Operation not permitted (os error 1)."));
+    EXPECT_EQ(status(), paired_view);
+    const auto on_disk = load_pairing(data_.path());
+    ASSERT_NE(on_disk, nullptr);
+    EXPECT_EQ(pairing_view(&on_disk->pairing).dump(), paired_view);
+    relay_.reset();
+    relay_ = std::make_unique<test::RunningRelay>(data_.path());
+    EXPECT_EQ(status(), paired_view);
+  }
+  const auto forgot = post("/kesta/forget", "{}");
+  EXPECT_EQ(forgot.result_int(), 200u);
+  EXPECT_EQ(forgot.body(), R"({"paired":false})");
+  EXPECT_FALSE(file_exists());
+  EXPECT_EQ(status(), R"({"paired":false})");
 }
 
 }  // namespace

@@ -296,11 +296,12 @@ TEST_F(PairingStore, APlantedLinkOrAForeignFolderIsNeverWrittenThrough) {
 }
 
 TEST_F(PairingStore, RemoveDeletesEvenAReadOnlyFileAndIgnoresAMissingOne) {
-  remove_pairing_file(data_.path());
+  EXPECT_EQ(remove_pairing_file(data_.path()), std::nullopt);
+  EXPECT_EQ(remove_pairing_file(data_.path() / "missing"), std::nullopt);
   ASSERT_EQ(save_pairing(data_.path(), sample()), std::nullopt);
   ::chmod((data_.path() / "pairing.json").c_str(), 0400);
   write("pairing.tmp", "x");
-  remove_pairing_file(data_.path());
+  EXPECT_EQ(remove_pairing_file(data_.path()), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(data_.path() / "pairing.json"));
   EXPECT_TRUE(std::filesystem::exists(data_.path() / "pairing.tmp"));
 }

@@ -5,16 +5,24 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <future>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
 
+#include "relay/http/open_connections.h"
 #include "support/descriptor_limit.h"
 #include "support/eventually.h"
 #include "support/main_pc_stand_in.h"
@@ -62,6 +70,77 @@ std::string exchange_within(std::uint16_t port, const std::string& request, std:
   ::close(fd);
   return got;
 }
+
+// Keeps every worker thread of the relay in a job of the test's until let
+// go: whatever is queued for them meanwhile runs late, after it.
+class WorkerHold {
+ public:
+  explicit WorkerHold(const std::vector<boost::asio::io_context*>& workers) : count_(workers.size()) {
+    for (auto* worker : workers)
+      boost::asio::post(*worker, [shared = shared_] {
+        ++shared->inside;
+        shared->let_go.wait();
+        ++shared->left;
+      });
+  }
+  ~WorkerHold() {
+    release();
+    test::eventually([&] { return shared_->left == count_; }, 60s);
+  }
+  WorkerHold(const WorkerHold&) = delete;
+  WorkerHold& operator=(const WorkerHold&) = delete;
+
+  // Every worker is in the job.
+  bool held() const {
+    return test::eventually([&] { return shared_->inside == count_; }, test::stretched(20s));
+  }
+  void release() {
+    if (!released_) shared_->release.set_value();
+    released_ = true;
+  }
+
+ private:
+  struct Shared {
+    std::promise<void> release;
+    std::shared_future<void> let_go = release.get_future().share();
+    std::atomic<std::size_t> inside{0}, left{0};
+  };
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+  const std::size_t count_;
+  bool released_ = false;
+};
+
+// Connections the kernel holds for the listening socket on `port` that the
+// relay has not accepted yet (its accept queue); -1 when there is none.
+int waiting_to_be_accepted(std::uint16_t port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues;
+    fields >> slot >> local >> remote >> state >> queues;
+    if (state != "0A" || std::stoul(local.substr(local.find(':') + 1), nullptr, 16) != port) continue;
+    return static_cast<int>(std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16));
+  }
+  return -1;
+}
+
+// What callers got, by status (0: nothing), for the failure messages.
+class Statuses {
+ public:
+  void add(int status) { ++count_[static_cast<std::size_t>(std::clamp(status, 0, 599))]; }
+  int operator[](int status) const { return count_[static_cast<std::size_t>(status)]; }
+  std::string text() const {
+    std::string seen = "statuses (0: none):";
+    for (std::size_t status = 0; status < count_.size(); ++status)
+      if (count_[status] > 0) seen += " " + std::to_string(status) + ": " + std::to_string(count_[status]);
+    return seen;
+  }
+
+ private:
+  std::array<std::atomic<int>, 600> count_{};
+};
 
 // A cap of 64 that the storms go past. Their callers send a whole request
 // right after connecting, but 200 threads of a sanitizer build on a busy
@@ -166,6 +245,39 @@ TEST_F(RelayUnderPressure, SmallBodiesDoNotWaitBehindLargeOnes) {
   EXPECT_EQ(test::read_status(callers_.back(), test::stretched(5000ms)), 503);
 }
 
+// Past the cap, a request waiting for room for its body (its client waits
+// for "100 Continue" before sending it) may be closed to make room: the
+// relay is what is busy, so it answers 503, never 408 as if the body were
+// late.
+TEST_F(RelayUnderPressure, ARequestWaitingForBodyRoomIsToldTheRelayIsBusy) {
+  test::MainPcStandIn main_pc(cert_, echo());
+  relay::RelayOptions options;
+  options.server_limits.connections = 3;
+  start(options, main_pc.port());
+  constexpr std::size_t LARGE = 26'214'400;
+  const std::string waiting_head = "POST /api/v1/upload HTTP/1.1\r\n" + host() +
+                                   "Content-Length: " + std::to_string(LARGE) + "\r\nExpect: 100-continue\r\n\r\n";
+  // Two uploads that keep moving hold most of the room for bodies.
+  for (int i = 0; i < 2; ++i) {
+    hold_with(1, waiting_head);
+    ASSERT_EQ(test::read_status(callers_.back(), test::stretched(5000ms)), 100);
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&, uploads = callers_] {
+    while (!done) {
+      for (int fd : uploads) test::send_all(fd, "u");
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  hold_with(1, waiting_head);
+  // Its wait has lasted past the stall grace when the next caller comes.
+  std::this_thread::sleep_for(2 * relay::http::ServerLimits{}.stall_grace);
+  expect_normal_requests_answered("at the cap");
+  EXPECT_EQ(test::read_status(callers_.back(), test::stretched(5000ms)), 503);
+  done = true;
+  trickle.join();
+}
+
 // 400 callers within 0.1 s, half of them leaving after 0-30 ms, against a
 // cap of 64: every one that stays gets the main PC's answer.
 TEST_F(RelayUnderPressure, AStormOfCallersIsAnsweredByTheMainPc) {
@@ -192,6 +304,74 @@ TEST_F(RelayUnderPressure, AStormOfCallersIsAnsweredByTheMainPc) {
   EXPECT_EQ(answered.load(), stayed.load());
 }
 
+// The storm again, with the default cap and graces, while the relay's
+// workers run late: connections past the cap are taken while requests that
+// were read whole but not yet looked at are queued behind held workers, so
+// the accepting loop wants room from them. They are served, never 408.
+TEST_F(RelayUnderPressure, WholeRequestsThatWaitForALateWorkerAreNeverTimedOut) {
+  test::MainPcStandIn main_pc(cert_, echo(20ms));
+  start({}, main_pc.port());
+  const relay::http::ServerLimits defaults;
+  const auto cap = static_cast<int>(relay::http::connection_caps(defaults).connections);
+  constexpr int CALLERS = 400;
+  ASSERT_GT(CALLERS, cap + 1);
+
+  // 1. With the workers held, the loop accepts up to the cap and then waits;
+  // the callers' whole requests are on their way.
+  auto before_reads = std::make_unique<WorkerHold>(relay_->workers());
+  ASSERT_TRUE(before_reads->held());
+  std::atomic<int> connected{0}, sent{0}, stayed{0};
+  Statuses statuses;  // of the callers that stay
+  std::vector<std::thread> callers;
+  for (int i = 0; i < CALLERS; ++i) {
+    callers.emplace_back([&, i] {
+      const int fd = test::connect_to(port());
+      ++connected;
+      test::send_all(fd, "GET /api/v1/storm?n=" + std::to_string(i) + " HTTP/1.1\r\n" + host() + "\r\n");
+      ++sent;
+      if (i % 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(i % 31));
+      } else {
+        ++stayed;
+        statuses.add(test::read_status(fd, test::stretched(30s)));
+      }
+      ::close(fd);
+    });
+  }
+  ASSERT_TRUE(test::eventually(
+      [&] { return connected >= cap + 1 && sent == connected && waiting_to_be_accepted(port()) > 0; },
+      test::stretched(20s)));
+
+  // 2. Let the workers start those connections, whose first reads take the
+  // whole requests; the reads' completions queue behind a second hold, and
+  // a third hold queues behind them.
+  auto after_reads = std::make_unique<WorkerHold>(relay_->workers());
+  before_reads->release();
+  ASSERT_TRUE(after_reads->held());
+  auto past_the_grace = std::make_unique<WorkerHold>(relay_->workers());
+
+  // 3. Every caller connects; taking the ones past the cap, the loop asks
+  // connections that seem to wait for their first byte to make room.
+  ASSERT_TRUE(test::eventually([&] { return connected == CALLERS && waiting_to_be_accepted(port()) == 0; },
+                               test::stretched(20s)));
+
+  // 4. The reads' completions run (each request's head now parsed, its
+  // answer to come) and the workers are held again past the stall grace,
+  // with the requests for room queued before the heads' next steps.
+  after_reads->release();
+  ASSERT_TRUE(past_the_grace->held());
+  std::this_thread::sleep_for(2 * defaults.stall_grace);
+  past_the_grace->release();
+
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(statuses[408], 0) << statuses.text();
+  // Each is the main PC's answer, or on a starved machine (a sanitizer
+  // build among busy loops) the relay's 502 when hundreds of TLS handshakes
+  // with the stand-in outlast the connect limit: an answer either way.
+  EXPECT_GT(statuses[200], 0) << statuses.text();
+  EXPECT_EQ(statuses[200] + statuses[502], stayed.load()) << statuses.text();
+}
+
 // More callers than the cap, each with a whole request, to a main PC that
 // takes 3 s: the ones past the cap wait in the listen queue, none is closed.
 TEST_F(RelayUnderPressure, CallersPastTheCapWaitForRoomAndAreAnswered) {
@@ -202,18 +382,18 @@ TEST_F(RelayUnderPressure, CallersPastTheCapWaitForRoomAndAreAnswered) {
     return a;
   });
   start({}, main_pc.port());
-  std::atomic<int> answered{0};
+  Statuses statuses;
   std::vector<std::thread> callers;
   for (int i = 0; i < 300; ++i) {
     callers.emplace_back([&, i] {
       const int fd = test::connect_to(port());
       test::send_all(fd, "GET /api/v1/slow?n=" + std::to_string(i) + " HTTP/1.1\r\n" + host() + "\r\n");
-      if (test::read_status(fd, test::stretched(30s)) == 200) ++answered;
+      statuses.add(test::read_status(fd, test::stretched(30s)));
       ::close(fd);
     });
   }
   for (auto& t : callers) t.join();
-  EXPECT_EQ(answered.load(), 300);
+  EXPECT_EQ(statuses[200], 300) << statuses.text();
   EXPECT_EQ(main_pc.requests().size(), 300u);
 }
 

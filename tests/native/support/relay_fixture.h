@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "pairing/pairing_state.h"
 #include "relay/relay_options.h"
@@ -25,6 +26,8 @@ class RunningRelay {
   std::shared_ptr<relay::RelayState> state() const { return state_; }
   // The station's pairing: its slot, rescan record and client hosts.
   vendaro::pairing::PairingPtr pairing() const { return pairing_; }
+  // The contexts of the relay's worker threads (a test may hold them busy).
+  std::vector<boost::asio::io_context*> workers() const { return runtime_.workers(); }
 
  private:
   relay::RelayRuntime runtime_;

@@ -87,6 +87,25 @@ describe('AppRoot', () => {
       'Forget the main PC on this PC? You will need a new pairing code from Admin Control → Devices.',
     );
   });
+
+  it('stays paired and says why when the pairing cannot be removed', async () => {
+    const message = 'The pairing could not be removed from this PC: Operation not permitted (os error 1).';
+    let removable = false;
+    fakeServer({
+      'GET /kesta/status': () => ({ body: PAIRED }),
+      'GET /health': () => ({ status: 502, body: '' }),
+      'POST /kesta/forget': () => (removable ? { body: { paired: false } } : envelope(500, 'KESTA_SAVE_FAILED', message)),
+    });
+    vi.stubGlobal('confirm', vi.fn(() => true));
+    render(<AppRoot />);
+    fireEvent.click(await screen.findByRole('button', { name: 'Pair with another main PC' }));
+    expect((await screen.findByRole('status')).textContent).toBe(message);
+    expect(screen.getByRole('heading', { name: 'Cannot reach the main PC' })).toBeTruthy();
+    expect(screen.queryByRole('heading', { name: 'Connect to the main PC' })).toBeNull();
+    removable = true;
+    fireEvent.click(screen.getByRole('button', { name: 'Pair with another main PC' }));
+    expect(await screen.findByRole('heading', { name: 'Connect to the main PC' })).toBeTruthy();
+  });
 });
 
 describe('PairedRoot', () => {

@@ -51,12 +51,9 @@ export function AppRoot() {
     return () => cancelAnimationFrame(frame);
   }, [status, failure]);
 
+  // A failure is the caller's to show; the pairing stays as it is.
   const forget = useCallback(async () => {
-    try {
-      setStatus(await kestaForget());
-    } catch {
-      // The page stays as it is; the next poll tells the truth.
-    }
+    setStatus(await kestaForget());
   }, []);
 
   if (status?.paired) return <PairedRoot status={status} onStatus={setStatus} onForget={forget} />;

@@ -42,8 +42,13 @@ export function MainPcUnreachable({ status, reason, onStatus, onForget }: MainPc
   const forget = async () => {
     if (!(await confirmQuestion(FORGET_QUESTION))) return;
     setForgetting(true);
+    setResult(null);
     try {
       await onForget();
+    } catch (error) {
+      // Still paired (the relay could not remove the pairing, or was not
+      // reached): the page stays and says why.
+      setResult(errorText(error));
     } finally {
       setForgetting(false);
     }
