@@ -25,14 +25,104 @@ if [ -z "${E2E_WEB_DIR:-}" ]; then
   export E2E_WEB_DIR="$work/web"
 fi
 
+# Each file has a time limit, several times its usual length on a busy
+# machine (E2E_FILE_LIMIT seconds unless named below). A file past it is
+# ended, with everything it started, and counts as failed.
+default_limit=${E2E_FILE_LIMIT:-600}
+declare -A file_limit=()
+limit_of() {
+  local name
+  name=$(basename "$1")
+  echo "${file_limit[$name]:-$default_limit}"
+}
+
+# The processes of a file are those in its network namespace, whatever
+# session or process group they put themselves in (Chromium, WebKit's
+# helpers, Xvfb, cupsd) and whoever became their parent.
+own_netns=$(readlink /proc/self/ns/net)
+in_netns() {
+  local ns=$1
+  [ -n "$ns" ] && [ "$ns" != "$own_netns" ] || return 0
+  find /proc -mindepth 3 -maxdepth 3 -path '/proc/[0-9]*/ns/net' -lname "$(printf '%s' "$ns" | sed 's/[][*?\\]/\\&/g')" 2>/dev/null |
+    cut -d/ -f3
+}
+show_processes() {
+  [ $# -gt 0 ] && ps -o pid=,ppid=,etime=,args= -p "$(IFS=,; echo "$*")" | sed 's/^/#   /'
+}
+# SIGTERM first (Xvfb and cupsd remove their sockets and locks), then SIGKILL
+# until none is left, also any started meanwhile.
+end_netns() {
+  local ns=$1 pids
+  pids=$(in_netns "$ns")
+  [ -n "$pids" ] || return 0
+  # shellcheck disable=SC2086
+  kill -TERM $pids 2>/dev/null
+  for _ in $(seq 30); do
+    sleep 0.1
+    [ -n "$(in_netns "$ns")" ] || return 0
+  done
+  for _ in $(seq 100); do
+    pids=$(in_netns "$ns")
+    [ -n "$pids" ] || return 0
+    # shellcheck disable=SC2086
+    kill -KILL $pids 2>/dev/null
+    sleep 0.1
+  done
+}
+
 run_one() {
   local file=$1 log=$2
-  local start=$SECONDS
-  unshare -n sh -c 'ip link set lo up && exec node --import tsx --test "$1"' sh "$file" >"$log" 2>&1
-  local rc=$?
+  local start=$SECONDS limit rc ns pids
+  limit=$(limit_of "$file")
+  unshare -n sh -c 'ip link set lo up && readlink /proc/self/ns/net >"$2" && exec node --import tsx --test --test-force-exit "$1"' \
+    sh "$file" "$log.netns" >"$log" 2>&1 &
+  local pid=$!
+  while kill -0 "$pid" 2>/dev/null && [ $((SECONDS - start)) -lt "$limit" ]; do sleep 1; done
+  ns=$(cat "$log.netns" 2>/dev/null)
+  if kill -0 "$pid" 2>/dev/null; then
+    {
+      echo "# $file: past its time limit of $limit s; ended with what was still running:"
+      # shellcheck disable=SC2046
+      show_processes $(in_netns "$ns") "$pid"
+    } >>"$log"
+    end_netns "$ns"
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid"
+    rc=124
+  else
+    wait "$pid"
+    rc=$?
+    # What a file started must end with it; give the last of it a moment.
+    for _ in $(seq 50); do
+      pids=$(in_netns "$ns")
+      [ -n "$pids" ] || break
+      sleep 0.1
+    done
+    if [ -n "$pids" ]; then
+      {
+        echo "# $file: left processes running after it ended; ended them:"
+        # shellcheck disable=SC2086
+        show_processes $pids
+      } >>"$log"
+      end_netns "$ns"
+      [ "$rc" -ne 0 ] || rc=125
+    fi
+  fi
   echo "# $file: exit $rc in $((SECONDS - start)) s" >>"$log"
   return $rc
 }
+
+# Stopped itself (CI cancelled, ^C): end every file that is running.
+end_all() {
+  local ns
+  trap - INT TERM
+  kill "${!pid_file[@]}" 2>/dev/null
+  for ns in "$work"/*.netns; do
+    [ -f "$ns" ] && end_netns "$(cat "$ns")"
+  done
+  exit 130
+}
+trap end_all INT TERM
 
 status=0
 failed=()

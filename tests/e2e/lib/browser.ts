@@ -3,9 +3,19 @@ import { join } from 'node:path';
 import { afterEach } from 'node:test';
 import { chromium, type Browser, type BrowserContext, type BrowserContextOptions, type Locator, type Page } from 'playwright-core';
 import { artifactsDir } from './paths.ts';
+import { closeAtEnd, START_WAIT } from './processes.ts';
 
+/**
+ * How long a wait for the page may take: it ends as soon as the page shows
+ * what it waits for, and a loaded machine (every core busy) may take many
+ * seconds to get there.
+ */
+export const PAGE_WAIT = 60_000;
+
+/** Chromium, closed when the file's tests are over if nothing closed it before. */
 export async function launchBrowser(): Promise<Browser> {
-  return chromium.launch({
+  const browser = await chromium.launch({
+    timeout: START_WAIT,
     executablePath: '/usr/bin/chromium',
     args: [
       '--disable-gpu',
@@ -16,6 +26,9 @@ export async function launchBrowser(): Promise<Browser> {
       '--disable-sync',
     ],
   });
+  const close = closeAtEnd(() => browser.close());
+  browser.on('disconnected', () => void close());
+  return browser;
 }
 
 // The test runner keeps function names with a helper that page.evaluate
@@ -24,9 +37,7 @@ export const NAME_HELPER = 'globalThis.__name = (fn) => fn;';
 
 export async function newContext(browser: Browser, options: BrowserContextOptions = {}): Promise<BrowserContext> {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...options });
-  // Waits for the page end as soon as it shows what they wait for; a loaded
-  // machine (every core busy) may take many seconds to get there.
-  context.setDefaultTimeout(60_000);
+  context.setDefaultTimeout(PAGE_WAIT);
   await context.addInitScript(NAME_HELPER);
   return context;
 }

@@ -1,8 +1,8 @@
-import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { artifactsDir, repoRoot } from './paths.ts';
-import { tempDir } from './processes.ts';
+import { listens, START_WAIT, startProcess, stopProcess, tempDir, untilReady } from './processes.ts';
 
 // The real desktop program in a private Xvfb, driven as a person would:
 // the keyboard and the mouse through xdotool, pictures through imagemagick.
@@ -42,19 +42,22 @@ export function desktopPending(): string | null {
   return null;
 }
 
-export async function startXvfb(): Promise<{ display: string; stop(): void }> {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+export async function startXvfb(): Promise<{ display: string; stop(): Promise<void> }> {
+  const child = startProcess('Xvfb', 'Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
-  const number = await new Promise<string>((resolveNumber, reject) => {
+  let output = '';
+  child.stderr!.on('data', (d) => (output += d));
+  // It writes its display number to fd 3 once it accepts clients.
+  const number = new Promise<string>((resolveNumber) => {
     let text = '';
     (child.stdio[3] as NodeJS.ReadableStream).on('data', (d) => {
       text += d;
       if (text.includes('\n')) resolveNumber(text.trim());
     });
-    child.once('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
   });
-  return { display: `:${number}`, stop: () => child.kill('SIGTERM') };
+  const display = `:${await untilReady(child, 'Xvfb', () => output, number)}`;
+  return { display, stop: () => stopProcess(child) };
 }
 
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -69,6 +72,8 @@ export interface Desktop {
   until<T>(what: string, fn: () => Promise<T | null> | T | null, timeoutMs: number): Promise<T>;
   /** The program's window once it is shown. */
   window(timeoutMs?: number): Promise<string>;
+  /** Resolves once the program's relay listens. */
+  relayListening(): Promise<void>;
   stderr(): string;
   stop(): Promise<void>;
 }
@@ -78,7 +83,7 @@ export async function startDesktop(binary: string): Promise<Desktop> {
   const xvfb = await startXvfb();
   const home = tempDir('desktop-home');
   let stderr = '';
-  const program: ChildProcess = spawn(binary, [], {
+  const program = startProcess('desktop program', binary, [], {
     env: {
       PATH: process.env.PATH,
       HOME: home,
@@ -94,6 +99,9 @@ export async function startDesktop(binary: string): Promise<Desktop> {
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   program.stderr!.on('data', (d) => (stderr += d));
+  // The program's end is an answer too: a wait for its window or relay fails at once, with what it said.
+  let ended = '';
+  program.once('exit', (code, signal) => (ended = `the program ended (${signal ?? `exit code ${code}`})`));
   const x = (...args: string[]) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display }, encoding: 'utf8' }).trim();
   const desktop: Desktop = {
     display: xvfb.display,
@@ -109,11 +117,12 @@ export async function startDesktop(binary: string): Promise<Desktop> {
       for (;;) {
         const value = await fn();
         if (value !== null) return value;
+        if (ended) throw new Error(`${what}: ${ended}; it said: ${stderr}`);
         if (Date.now() > end) throw new Error(`${what} within ${timeoutMs} ms; program said: ${stderr}`);
         await sleep(150);
       }
     },
-    window: (timeoutMs = 60_000) =>
+    window: (timeoutMs = START_WAIT) =>
       desktop.until(
         'the window was shown',
         () => {
@@ -125,13 +134,11 @@ export async function startDesktop(binary: string): Promise<Desktop> {
         },
         timeoutMs,
       ),
+    relayListening: () => desktop.until('its relay listens on 127.0.0.1:7421', async () => ((await listens(7421)) ? true : null), START_WAIT).then(() => undefined),
     stderr: () => stderr,
     async stop() {
-      if (program.exitCode === null && program.signalCode === null) {
-        program.kill('SIGTERM');
-        await new Promise((r) => program.once('exit', r));
-      }
-      xvfb.stop();
+      await stopProcess(program);
+      await xvfb.stop();
     },
   };
   return desktop;

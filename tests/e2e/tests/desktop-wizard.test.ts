@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it, type TestContext } from 'node:test';
 import { desktopBinary, desktopPending, sleep, startDesktop, type Desktop } from '../lib/desktop.ts';
-import { freePort, startMainPc, waitForPort, type MainPcProcess } from '../lib/processes.ts';
+import { freePort, startMainPc, type MainPcProcess } from '../lib/processes.ts';
 import { control, RELAY } from '../lib/relays.ts';
 
 // The real desktop program in a private Xvfb: its own window, its own relay
@@ -33,7 +33,7 @@ describe('the real desktop window pairs with the main PC through its wizard', ()
   it('shows the wizard, pairs with the printed code and signs in with a PIN', async (t) => {
     if (skipIfPending(t)) return;
     const { x, until } = desktop!;
-    await waitForPort(7421);
+    await desktop!.relayListening();
     const window = await desktop!.window();
     assert.deepEqual(await (await fetch(`${RELAY}/kesta/status`)).json(), { paired: false });
     await sleep(1500);

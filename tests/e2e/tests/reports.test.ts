@@ -5,7 +5,7 @@ import { before, describe, it } from 'node:test';
 import type { BrowserContext, Download, Locator, Page } from 'playwright-core';
 import { newContext, screenshot, shootAtBothSizes } from '../lib/browser.ts';
 import { desktopBinary, desktopPending, sleep, startDesktop, type Desktop } from '../lib/desktop.ts';
-import { PAGE_ORIGIN, tempDir, waitForPort, type MainPcProcess } from '../lib/processes.ts';
+import { PAGE_ORIGIN, tempDir, type MainPcProcess } from '../lib/processes.ts';
 import { control, RELAY, relayApi, type RelayUnderTest, startPairedRealRelay, tokenOf } from '../lib/relays.ts';
 import { openCashierControl, openHarness, pairedStation } from '../lib/station.ts';
 
@@ -30,10 +30,16 @@ describe('POS Report and customer display', () => {
   /** When the desktop program is built, its own relay serves the browser as well. */
   async function desktopOrTestRelay(mainPc: MainPcProcess): Promise<RelayUnderTest | string> {
     if (desktopPending()) return startPairedRealRelay(mainPc);
-    desktop = await startDesktop(desktopBinary()!);
-    await waitForPort(7421);
-    const paired = await relayApi('POST', '/kesta/pair', { host: '127.0.0.1', port: mainPc.port, code: mainPc.pairingCode, fingerprint: mainPc.fingerprint });
-    assert.equal(paired.status, 200, JSON.stringify(paired.body));
+    const started = await startDesktop(desktopBinary()!);
+    try {
+      await started.relayListening();
+      const paired = await relayApi('POST', '/kesta/pair', { host: '127.0.0.1', port: mainPc.port, code: mainPc.pairingCode, fingerprint: mainPc.fingerprint });
+      assert.equal(paired.status, 200, JSON.stringify(paired.body));
+    } catch (error) {
+      await started.stop();
+      throw error;
+    }
+    desktop = started;
     return { kind: 'real', stop: async () => desktop?.stop() };
   }
   const station = pairedStation({ relay: desktopOrTestRelay });
