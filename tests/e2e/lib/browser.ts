@@ -68,9 +68,21 @@ export async function resizeTo(page: Page, width: number, height: number): Promi
   await page.setViewportSize({ width, height });
   await page.waitForFunction(([w, h]) => window.innerWidth === w && window.innerHeight === h, [width, height] as const);
   // Resize handlers run before the next frame's callbacks; a timer set after
-  // them for longer than their 200 ms fires after theirs; then two frames for layout.
+  // them for longer than their 200 ms fires after theirs.
+  await page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => done())));
+  await afterPageTimers(page, 250);
+}
+
+/**
+ * Waits on the page's own clock: a timer set now for `ms` fires after the
+ * page's timers due sooner (insets that follow a press by 450 ms, a size
+ * measured 200 ms after a resize), then two frames draw what they changed.
+ * A busy machine slows the page's timers and this wait alike.
+ */
+export async function afterPageTimers(page: Page, ms: number): Promise<void> {
   await page.evaluate(
-    () => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => done())), 250))),
+    (ms) => new Promise<void>((done) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => done())), ms)),
+    ms,
   );
 }
 
@@ -85,7 +97,7 @@ export async function shootAtBothSizes(page: Page, name: string, scrollTo?: Loca
 }
 
 /** Polls a condition in the test (not the page) until it holds. */
-export async function eventually<T>(fn: () => Promise<T> | T, check: (value: T) => boolean, timeoutMs = 30_000): Promise<T> {
+export async function eventually<T>(fn: () => Promise<T> | T, check: (value: T) => boolean, timeoutMs = PAGE_WAIT): Promise<T> {
   const until = Date.now() + timeoutMs;
   for (;;) {
     const value = await fn();

@@ -1,5 +1,6 @@
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, statSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { artifactsDir, repoRoot } from './paths.ts';
 import { listens, START_WAIT, startProcess, stopProcess, tempDir, untilReady } from './processes.ts';
@@ -74,6 +75,13 @@ export interface Desktop {
   window(timeoutMs?: number): Promise<string>;
   /** Resolves once the program's relay listens. */
   relayListening(): Promise<void>;
+  /** What the screen shows now, as a fingerprint. */
+  screen(): string;
+  /**
+   * The window's page cannot be asked what it shows: waits until the screen
+   * changed from `from` (when given) and then stayed the same for `stillMs` (a second).
+   */
+  settled(what: string, from?: string, stillMs?: number): Promise<string>;
   stderr(): string;
   stop(): Promise<void>;
 }
@@ -82,6 +90,9 @@ export interface Desktop {
 export async function startDesktop(binary: string): Promise<Desktop> {
   const xvfb = await startXvfb();
   const home = tempDir('desktop-home');
+  // No blinking caret: a still screen then means a page at rest.
+  mkdirSync(join(home, 'config/gtk-3.0'), { recursive: true });
+  writeFileSync(join(home, 'config/gtk-3.0/settings.ini'), '[Settings]\ngtk-cursor-blink = false\n');
   let stderr = '';
   const program = startProcess('desktop program', binary, [], {
     env: {
@@ -135,6 +146,20 @@ export async function startDesktop(binary: string): Promise<Desktop> {
         timeoutMs,
       ),
     relayListening: () => desktop.until('its relay listens on 127.0.0.1:7421', async () => ((await listens(7421)) ? true : null), START_WAIT).then(() => undefined),
+    screen: () => createHash('sha256').update(execFileSync('xwd', ['-root', '-silent', '-display', xvfb.display], { maxBuffer: 64 << 20 })).digest('hex'),
+    async settled(what, from, stillMs = 1000) {
+      let last = desktop.screen();
+      let since = Date.now();
+      return desktop.until(
+        what,
+        () => {
+          const now = desktop.screen();
+          if (now !== last) [last, since] = [now, Date.now()];
+          return now !== from && Date.now() - since >= stillMs ? now : null;
+        },
+        START_WAIT,
+      );
+    },
     stderr: () => stderr,
     async stop() {
       await stopProcess(program);

@@ -117,9 +117,10 @@ describe('the Classic layout', () => {
 
     // The release fails once: the order stays, and goes with the next one left.
     await control(station.mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders/:id/complete', status: 503, code: 'MAIN_PC_BUSY', message: 'Busy.' });
+    const refused = page.waitForResponse((r) => r.url().endsWith(`/api/v1/orders/${six!.id}/complete`));
     await page.getByRole('button', { name: 'Tables' }).click();
     await tableCard(page, 'T8').waitFor();
-    await page.waitForTimeout(500);
+    assert.equal((await refused).status(), 503);
     assert.equal((await orderOf(cashier, six!.id)).status, 'open');
     await tableCard(page, 'T8').click();
     await panelTitle(page, 'Table T8').waitFor({ timeout: 60_000 });
