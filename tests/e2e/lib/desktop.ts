@@ -1,6 +1,5 @@
 import { execFileSync } from 'node:child_process';
-import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { artifactsDir, repoRoot } from './paths.ts';
 import { listens, START_WAIT, startProcess, stopProcess, tempDir, untilReady } from './processes.ts';
@@ -43,8 +42,10 @@ export function desktopPending(): string | null {
   return null;
 }
 
+const SCREEN = { width: 1920, height: 1080 };
+
 export async function startXvfb(): Promise<{ display: string; stop(): Promise<void> }> {
-  const child = startProcess('Xvfb', 'Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+  const child = startProcess('Xvfb', 'Xvfb', ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   let output = '';
@@ -63,6 +64,27 @@ export async function startXvfb(): Promise<{ display: string; stop(): Promise<vo
 
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
+/** Whether the screen shows more than a plain window: text and pictures have many colours. */
+function drawn(picture: Buffer): boolean {
+  const colours = new Set<number>();
+  for (let at = picture.length - SCREEN.width * SCREEN.height * 4; at < picture.length && colours.size <= 32; at += 4) {
+    colours.add((picture[at] << 16) | (picture[at + 1] << 8) | picture[at + 2]);
+  }
+  return colours.size > 32;
+}
+
+/** Whether two pictures of the screen (xwd, 32 bits a pixel) differ in more than one pixel in a hundred. */
+function moved(a: Buffer, b: Buffer): boolean {
+  if (a.length !== b.length) return true;
+  const pixels = SCREEN.width * SCREEN.height;
+  const start = a.length - pixels * 4;
+  let changed = 0;
+  for (let at = start; at < a.length; at += 4) {
+    if (a[at] !== b[at] || a[at + 1] !== b[at + 1] || a[at + 2] !== b[at + 2]) changed += 1;
+  }
+  return changed > pixels / 100;
+}
+
 export interface Desktop {
   display: string;
   /** xdotool with the program's display. */
@@ -75,13 +97,15 @@ export interface Desktop {
   window(timeoutMs?: number): Promise<string>;
   /** Resolves once the program's relay listens. */
   relayListening(): Promise<void>;
-  /** What the screen shows now, as a fingerprint. */
-  screen(): string;
+  /** What the screen shows now (its pixels). */
+  screen(): Buffer;
   /**
    * The window's page cannot be asked what it shows: waits until the screen
-   * changed from `from` (when given) and then stayed the same for `stillMs` (a second).
+   * shows a drawn page, moved on from `from` (when given), and then stayed
+   * at rest for `stillMs` (a second). A caret, a ticking clock or a pulsing
+   * mark is rest.
    */
-  settled(what: string, from?: string, stillMs?: number): Promise<string>;
+  settled(what: string, from?: Buffer, stillMs?: number): Promise<Buffer>;
   stderr(): string;
   stop(): Promise<void>;
 }
@@ -90,9 +114,6 @@ export interface Desktop {
 export async function startDesktop(binary: string): Promise<Desktop> {
   const xvfb = await startXvfb();
   const home = tempDir('desktop-home');
-  // No blinking caret: a still screen then means a page at rest.
-  mkdirSync(join(home, 'config/gtk-3.0'), { recursive: true });
-  writeFileSync(join(home, 'config/gtk-3.0/settings.ini'), '[Settings]\ngtk-cursor-blink = false\n');
   let stderr = '';
   const program = startProcess('desktop program', binary, [], {
     env: {
@@ -146,7 +167,7 @@ export async function startDesktop(binary: string): Promise<Desktop> {
         timeoutMs,
       ),
     relayListening: () => desktop.until('its relay listens on 127.0.0.1:7421', async () => ((await listens(7421)) ? true : null), START_WAIT).then(() => undefined),
-    screen: () => createHash('sha256').update(execFileSync('xwd', ['-root', '-silent', '-display', xvfb.display], { maxBuffer: 64 << 20 })).digest('hex'),
+    screen: () => execFileSync('xwd', ['-root', '-silent', '-display', xvfb.display], { maxBuffer: 64 << 20 }),
     async settled(what, from, stillMs = 1000) {
       let last = desktop.screen();
       let since = Date.now();
@@ -154,8 +175,9 @@ export async function startDesktop(binary: string): Promise<Desktop> {
         what,
         () => {
           const now = desktop.screen();
-          if (now !== last) [last, since] = [now, Date.now()];
-          return now !== from && Date.now() - since >= stillMs ? now : null;
+          if (moved(last, now)) since = Date.now();
+          last = now;
+          return drawn(now) && (!from || moved(from, now)) && Date.now() - since >= stillMs ? now : null;
         },
         START_WAIT,
       );

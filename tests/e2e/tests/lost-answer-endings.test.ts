@@ -380,8 +380,10 @@ describe('after a lost answer, the next write', () => {
     const said = page.getByText('The menu could not be read.');
     await said.waitFor();
     // A table changes at another station: the floors load again, the menu's failure stays.
+    const floorsAgain = page.waitForResponse((r) => r.url().includes('/api/v1/floors'));
     await openOrder(cashier, { orderType: 'dine_in', tableId: 't-hall-3', items: [] });
-    await eventually(() => page.getByRole('button', { name: /^T3\b/ }).getAttribute('class'), (c) => !c!.includes('tcard--free'));
+    await floorsAgain;
+    await afterPageTimers(page, 300);
     assert.equal(await said.count(), 1, 'the failure is still said');
     assert.equal(await page.getByText('Loading…').count(), 0);
     await shootAtBothSizes(page, 'endings-menu-failed');

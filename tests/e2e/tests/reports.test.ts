@@ -224,6 +224,8 @@ describe('POS Report and customer display', () => {
   it('saves a report from the desktop program through its native save dialog to a chosen file', async (t) => {
     if (station.skip(t)) return;
     if (!desktop) return t.skip(`PENDING: ${desktopPending()}`);
+    // The browser's pages are done: what the main PC is asked from here on comes from the window.
+    await context.close();
     const { x, until } = desktop;
     const window = await desktop.window();
     const sessions = async () => (await control(station.mainPc, 'GET', '/dev/state')).sessions as number;
