@@ -25,11 +25,19 @@ if [ -z "${E2E_WEB_DIR:-}" ]; then
   export E2E_WEB_DIR="$work/web"
 fi
 
-# Each file has a time limit, several times its usual length on a busy
-# machine (E2E_FILE_LIMIT seconds unless named below). A file past it is
-# ended, with everything it started, and counts as failed.
+# Each file has a time limit, several times its usual length (E2E_FILE_LIMIT
+# seconds unless named below; most files take one to three minutes, up to
+# twice that with every core busy). A file past it is ended, with
+# everything it started, and counts as failed.
 default_limit=${E2E_FILE_LIMIT:-600}
-declare -A file_limit=()
+declare -A file_limit=(
+  [lost-answers.test.ts]=1500
+  [lost-answer-endings.test.ts]=1500
+  [classic-layout.test.ts]=1000
+  [modern-layout.test.ts]=1000
+  [outside-orders.test.ts]=1000
+  [pairing-signin.test.ts]=1000
+)
 limit_of() {
   local name
   name=$(basename "$1")
@@ -72,13 +80,26 @@ end_netns() {
 
 run_one() {
   local file=$1 log=$2
-  local start=$SECONDS limit rc ns pids
+  local start=$SECONDS limit rc ns= pids nsfd= gofd=
   limit=$(limit_of "$file")
-  unshare -n sh -c 'ip link set lo up && readlink /proc/self/ns/net >"$2" && exec node --import tsx --test --test-force-exit "$1"' \
-    sh "$file" "$log.netns" >"$log" 2>&1 &
+  # The file's namespace is held open while the file runs and is checked:
+  # its number then cannot pass to a namespace made meanwhile (another
+  # file's, another run's), whose processes would pass for this file's.
+  mkfifo "$log.go"
+  unshare -n sh -c 'ip link set lo up && readlink /proc/self/ns/net >"$2.part" && mv "$2.part" "$2" && read go <"$3" &&
+    exec node --import tsx --test --test-force-exit "$1"' sh "$file" "$log.netns" "$log.go" >"$log" 2>&1 &
   local pid=$!
+  while kill -0 "$pid" 2>/dev/null && [ ! -s "$log.netns" ]; do sleep 0.1; done
+  if [ -s "$log.netns" ]; then
+    if exec {nsfd}</proc/"$pid"/ns/net; then
+      ns=$(cat "$log.netns")
+      [ "$(readlink /proc/self/fd/"$nsfd")" = "$ns" ] || ns=
+    fi
+    # Opened for both ends, the pipe takes the word whether or not the file still waits for it.
+    exec {gofd}<>"$log.go"
+    echo go >&"$gofd"
+  fi 2>/dev/null
   while kill -0 "$pid" 2>/dev/null && [ $((SECONDS - start)) -lt "$limit" ]; do sleep 1; done
-  ns=$(cat "$log.netns" 2>/dev/null)
   if kill -0 "$pid" 2>/dev/null; then
     {
       echo "# $file: past its time limit of $limit s; ended with what was still running:"
@@ -108,6 +129,8 @@ run_one() {
       [ "$rc" -ne 0 ] || rc=125
     fi
   fi
+  [ -z "$nsfd" ] || exec {nsfd}<&-
+  [ -z "$gofd" ] || exec {gofd}<&-
   echo "# $file: exit $rc in $((SECONDS - start)) s" >>"$log"
   return $rc
 }
@@ -116,10 +139,11 @@ run_one() {
 end_all() {
   local ns
   trap - INT TERM
-  kill "${!pid_file[@]}" 2>/dev/null
+  # While each file's runner still holds its namespace open.
   for ns in "$work"/*.netns; do
     [ -f "$ns" ] && end_netns "$(cat "$ns")"
   done
+  kill "${!pid_file[@]}" 2>/dev/null
   exit 130
 }
 trap end_all INT TERM
