@@ -47,7 +47,11 @@ export function closeAtEnd<T>(close: () => Promise<T>): () => Promise<T | void> 
 export function startProcess(name: string, command: string, args: string[], options: SpawnOptions = {}): ChildProcess {
   const child = spawn(command, args, { ...options, detached: true });
   running.set(child, name);
-  child.once('exit', () => running.delete(child));
+  child.once('exit', () => {
+    running.delete(child);
+    // What it started goes with it, at once: later its group's number may be another's.
+    killGroup(child, 'SIGKILL');
+  });
   child.once('error', () => {
     if (child.pid === undefined) running.delete(child);
   });
@@ -73,12 +77,8 @@ export function stopProcess(child: ChildProcess): Promise<void> {
   return new Promise((resolve) => {
     const done = () => {
       clearTimeout(timer);
-      // Its pipes may still be held by a helper it left; the test process must not wait on them.
-      child.stdout?.destroy();
-      child.stderr?.destroy();
-      for (const stream of child.stdio.slice(3)) stream?.destroy();
-      // Whatever of its group outlived it.
-      killGroup(child, 'SIGKILL');
+      // The test process must not wait on its pipes any longer.
+      for (const stream of child.stdio) stream?.destroy();
       resolve();
     };
     const timer = setTimeout(() => killGroup(child, 'SIGKILL'), 5000);
@@ -107,7 +107,12 @@ export async function untilReady<T = void>(
   let onError: (error: Error) => void = () => undefined;
   const said = () => (output().trim() ? `; it said:\n${output().trim()}` : '');
   const failed = new Promise<never>((_, reject) => {
-    onExit = (code, signal) => reject(new Error(`${what}: the process ended (${signal ?? `exit code ${code}`}) before it was ready${said()}`));
+    onExit = (code, signal) => {
+      const fail = () => reject(new Error(`${what}: the process ended (${signal ?? `exit code ${code}`}) before it was ready${said()}`));
+      // Its last words may still be in the pipe.
+      child.once('close', fail);
+      setTimeout(fail, 1000);
+    };
     onError = (error) => reject(new Error(`${what}: the process could not start (${error.message})`));
     timer = setTimeout(() => reject(new Error(`${what}: not ready within ${capMs / 1000} s${said()}`)), capMs);
   });
