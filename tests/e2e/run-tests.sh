@@ -150,12 +150,12 @@ trap end_all INT TERM
 
 status=0
 failed=()
-declare -A pid_file=()
+declare -A pid_file=() pid_log=()
 report() {
   local pid=$1 rc=$2
-  cat "$work/$(basename "${pid_file[$pid]}").log"
+  cat "${pid_log[$pid]}"
   [ "$rc" -eq 0 ] || { status=1; failed+=("${pid_file[$pid]}"); }
-  unset "pid_file[$pid]"
+  unset "pid_file[$pid]" "pid_log[$pid]"
 }
 wait_any() {
   local done_pid= rc=0
@@ -163,10 +163,15 @@ wait_any() {
   [ -n "$done_pid" ] && report "$done_pid" "$rc"
 }
 
+n=0
 for file in "${files[@]}"; do
   while [ ${#pid_file[@]} -ge "$jobs" ]; do wait_any; done
-  run_one "$file" "$work/$(basename "$file").log" &
+  # Numbered: two files may share a name.
+  n=$((n + 1))
+  log="$work/$n-$(basename "$file").log"
+  run_one "$file" "$log" &
   pid_file[$!]=$file
+  pid_log[$!]=$log
 done
 while [ ${#pid_file[@]} -gt 0 ]; do wait_any; done
 [ $status -eq 0 ] || echo "# browser test files that failed: ${failed[*]}"

@@ -147,7 +147,12 @@ export async function startDesktop(binary: string): Promise<Desktop> {
     async until(what, fn, timeoutMs) {
       const end = Date.now() + timeoutMs;
       for (;;) {
-        const value = await fn();
+        const value = await Promise.resolve()
+          .then(fn)
+          .catch((error: Error) => {
+            const cause = error.cause ? ` (${String(error.cause)})` : '';
+            throw new Error(`${what}: ${error.message}${cause}; ${ended || 'the program runs'}; it said: ${stderr}`, { cause: error });
+          });
         if (value !== null) return value;
         if (ended) throw new Error(`${what}: ${ended}; it said: ${stderr}`);
         if (Date.now() > end) throw new Error(`${what} within ${timeoutMs} ms; program said: ${stderr}`);

@@ -79,7 +79,9 @@ describe('outside orders at the till', () => {
     // times on the page's clock, not by when this test looks.
     const opened = Date.parse(START);
     let stamps: number[] = [];
-    const repeated = (s: number) => stamps.includes(s + 30_000) && stamps.includes(s + 60_000);
+    // A timer the clock fires as real time passes runs a little after its moment; on a busy machine, some ms.
+    const near = (at: number) => stamps.some((s) => Math.abs(s - at) < 1000);
+    const repeated = (s: number) => near(s + 30_000) && near(s + 60_000);
     for (let second = 0; second < 120 && !stamps.some(repeated); second++) {
       await page.clock.runFor(1000);
       stamps = await page.evaluate(() => (window as unknown as { __chimes: number[] }).__chimes.slice());
