@@ -134,6 +134,7 @@ export async function startDesktop(binary: string): Promise<Desktop> {
   // The program's end is an answer too: a wait for its window or relay fails at once, with what it said.
   let ended = '';
   program.once('exit', (code, signal) => (ended = `the program ended (${signal ?? `exit code ${code}`})`));
+  program.once('error', (error) => (ended ||= `the program could not start (${error.message})`));
   const x = (...args: string[]) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display }, encoding: 'utf8' }).trim();
   const desktop: Desktop = {
     display: xvfb.display,
