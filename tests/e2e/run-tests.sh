@@ -25,23 +25,137 @@ if [ -z "${E2E_WEB_DIR:-}" ]; then
   export E2E_WEB_DIR="$work/web"
 fi
 
+# Each file has a time limit, several times its usual length (E2E_FILE_LIMIT
+# seconds unless named below; most files take one to three minutes, up to
+# twice that with every core busy). A file past it is ended, with
+# everything it started, and counts as failed.
+default_limit=${E2E_FILE_LIMIT:-600}
+declare -A file_limit=(
+  [lost-answers.test.ts]=1500
+  [lost-answer-endings.test.ts]=1500
+  [classic-layout.test.ts]=1000
+  [modern-layout.test.ts]=1000
+  [outside-orders.test.ts]=1000
+  [pairing-signin.test.ts]=1000
+)
+limit_of() {
+  local name
+  name=$(basename "$1")
+  echo "${file_limit[$name]:-$default_limit}"
+}
+
+# The processes of a file are those in its network namespace, whatever
+# session or process group they put themselves in (Chromium, WebKit's
+# helpers, Xvfb, cupsd) and whoever became their parent.
+own_netns=$(readlink /proc/self/ns/net)
+in_netns() {
+  local ns=$1
+  [ -n "$ns" ] && [ "$ns" != "$own_netns" ] || return 0
+  find /proc -mindepth 3 -maxdepth 3 -path '/proc/[0-9]*/ns/net' -lname "$(printf '%s' "$ns" | sed 's/[][*?\\]/\\&/g')" 2>/dev/null |
+    cut -d/ -f3
+}
+show_processes() {
+  [ $# -gt 0 ] && ps -o pid=,ppid=,etime=,args= -p "$(IFS=,; echo "$*")" | sed 's/^/#   /'
+}
+# SIGTERM first (Xvfb and cupsd remove their sockets and locks), then SIGKILL
+# until none is left, also any started meanwhile.
+end_netns() {
+  local ns=$1 pids
+  pids=$(in_netns "$ns")
+  [ -n "$pids" ] || return 0
+  # shellcheck disable=SC2086
+  kill -TERM $pids 2>/dev/null
+  for _ in $(seq 30); do
+    sleep 0.1
+    [ -n "$(in_netns "$ns")" ] || return 0
+  done
+  for _ in $(seq 100); do
+    pids=$(in_netns "$ns")
+    [ -n "$pids" ] || return 0
+    # shellcheck disable=SC2086
+    kill -KILL $pids 2>/dev/null
+    sleep 0.1
+  done
+}
+
 run_one() {
   local file=$1 log=$2
-  local start=$SECONDS
-  unshare -n sh -c 'ip link set lo up && exec node --import tsx --test "$1"' sh "$file" >"$log" 2>&1
-  local rc=$?
+  local start=$SECONDS limit rc ns= pids nsfd= gofd=
+  limit=$(limit_of "$file")
+  # The file's namespace is held open while the file runs and is checked:
+  # its number then cannot pass to a namespace made meanwhile (another
+  # file's, another run's), whose processes would pass for this file's.
+  mkfifo "$log.go"
+  unshare -n sh -c 'ip link set lo up && readlink /proc/self/ns/net >"$2.part" && mv "$2.part" "$2" && read go <"$3" &&
+    exec node --import tsx --test --test-force-exit "$1"' sh "$file" "$log.netns" "$log.go" >"$log" 2>&1 &
+  local pid=$!
+  while kill -0 "$pid" 2>/dev/null && [ ! -s "$log.netns" ]; do sleep 0.1; done
+  if [ -s "$log.netns" ]; then
+    if exec {nsfd}</proc/"$pid"/ns/net; then
+      ns=$(cat "$log.netns")
+      [ "$(readlink /proc/self/fd/"$nsfd")" = "$ns" ] || ns=
+    fi
+    # Opened for both ends, the pipe takes the word whether or not the file still waits for it.
+    exec {gofd}<>"$log.go"
+    echo go >&"$gofd"
+  fi 2>/dev/null
+  while kill -0 "$pid" 2>/dev/null && [ $((SECONDS - start)) -lt "$limit" ]; do sleep 1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    {
+      echo "# $file: past its time limit of $limit s; ended with what was still running:"
+      # shellcheck disable=SC2046
+      show_processes $(in_netns "$ns") "$pid"
+    } >>"$log"
+    end_netns "$ns"
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid"
+    rc=124
+  else
+    wait "$pid"
+    rc=$?
+    # What a file started must end with it; give the last of it a moment.
+    for _ in $(seq 50); do
+      pids=$(in_netns "$ns")
+      [ -n "$pids" ] || break
+      sleep 0.1
+    done
+    if [ -n "$pids" ]; then
+      {
+        echo "# $file: left processes running after it ended; ended them:"
+        # shellcheck disable=SC2086
+        show_processes $pids
+      } >>"$log"
+      end_netns "$ns"
+      [ "$rc" -ne 0 ] || rc=125
+    fi
+  fi
+  [ -z "$nsfd" ] || exec {nsfd}<&-
+  [ -z "$gofd" ] || exec {gofd}<&-
   echo "# $file: exit $rc in $((SECONDS - start)) s" >>"$log"
   return $rc
 }
 
+# Stopped itself (CI cancelled, ^C): end every file that is running.
+end_all() {
+  local ns
+  trap - INT TERM
+  # While each file's runner still holds its namespace open.
+  for ns in "$work"/*.netns; do
+    [ -f "$ns" ] && end_netns "$(cat "$ns")"
+  done
+  kill "${!pid_file[@]}" 2>/dev/null
+  exit 130
+}
+trap end_all INT TERM
+
 status=0
 failed=()
-declare -A pid_file=()
+declare -A pid_file=() pid_log=()
 report() {
   local pid=$1 rc=$2
-  cat "$work/$(basename "${pid_file[$pid]}").log"
+  cat "${pid_log[$pid]}"
   [ "$rc" -eq 0 ] || { status=1; failed+=("${pid_file[$pid]}"); }
-  unset "pid_file[$pid]"
+  unset "pid_file[$pid]" "pid_log[$pid]"
 }
 wait_any() {
   local done_pid= rc=0
@@ -49,10 +163,15 @@ wait_any() {
   [ -n "$done_pid" ] && report "$done_pid" "$rc"
 }
 
+n=0
 for file in "${files[@]}"; do
   while [ ${#pid_file[@]} -ge "$jobs" ]; do wait_any; done
-  run_one "$file" "$work/$(basename "$file").log" &
+  # Numbered: two files may share a name.
+  n=$((n + 1))
+  log="$work/$n-$(basename "$file").log"
+  run_one "$file" "$log" &
   pid_file[$!]=$file
+  pid_log[$!]=$log
 done
 while [ ${#pid_file[@]} -gt 0 ]; do wait_any; done
 [ $status -eq 0 ] || echo "# browser test files that failed: ${failed[*]}"

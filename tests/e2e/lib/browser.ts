@@ -3,9 +3,19 @@ import { join } from 'node:path';
 import { afterEach } from 'node:test';
 import { chromium, type Browser, type BrowserContext, type BrowserContextOptions, type Locator, type Page } from 'playwright-core';
 import { artifactsDir } from './paths.ts';
+import { closeAtEnd, START_WAIT } from './processes.ts';
 
+/**
+ * How long a wait for the page may take: it ends as soon as the page shows
+ * what it waits for, and a loaded machine (every core busy) may take many
+ * seconds to get there.
+ */
+export const PAGE_WAIT = 60_000;
+
+/** Chromium, closed when the file's tests are over if nothing closed it before. */
 export async function launchBrowser(): Promise<Browser> {
-  return chromium.launch({
+  const browser = await chromium.launch({
+    timeout: START_WAIT,
     executablePath: '/usr/bin/chromium',
     args: [
       '--disable-gpu',
@@ -16,6 +26,9 @@ export async function launchBrowser(): Promise<Browser> {
       '--disable-sync',
     ],
   });
+  const close = closeAtEnd(() => browser.close());
+  browser.on('disconnected', () => void close());
+  return browser;
 }
 
 // The test runner keeps function names with a helper that page.evaluate
@@ -24,9 +37,7 @@ export const NAME_HELPER = 'globalThis.__name = (fn) => fn;';
 
 export async function newContext(browser: Browser, options: BrowserContextOptions = {}): Promise<BrowserContext> {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...options });
-  // Waits for the page end as soon as it shows what they wait for; a loaded
-  // machine (every core busy) may take many seconds to get there.
-  context.setDefaultTimeout(60_000);
+  context.setDefaultTimeout(PAGE_WAIT);
   await context.addInitScript(NAME_HELPER);
   return context;
 }
@@ -57,9 +68,21 @@ export async function resizeTo(page: Page, width: number, height: number): Promi
   await page.setViewportSize({ width, height });
   await page.waitForFunction(([w, h]) => window.innerWidth === w && window.innerHeight === h, [width, height] as const);
   // Resize handlers run before the next frame's callbacks; a timer set after
-  // them for longer than their 200 ms fires after theirs; then two frames for layout.
+  // them for longer than their 200 ms fires after theirs.
+  await page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => done())));
+  await afterPageTimers(page, 250);
+}
+
+/**
+ * Waits on the page's own clock: a timer set now for `ms` fires after the
+ * page's timers due sooner (insets that follow a press by 450 ms, a size
+ * measured 200 ms after a resize), then two frames draw what they changed.
+ * A busy machine slows the page's timers and this wait alike.
+ */
+export async function afterPageTimers(page: Page, ms: number): Promise<void> {
   await page.evaluate(
-    () => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => done())), 250))),
+    (ms) => new Promise<void>((done) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => done())), ms)),
+    ms,
   );
 }
 
@@ -74,7 +97,7 @@ export async function shootAtBothSizes(page: Page, name: string, scrollTo?: Loca
 }
 
 /** Polls a condition in the test (not the page) until it holds. */
-export async function eventually<T>(fn: () => Promise<T> | T, check: (value: T) => boolean, timeoutMs = 30_000): Promise<T> {
+export async function eventually<T>(fn: () => Promise<T> | T, check: (value: T) => boolean, timeoutMs = PAGE_WAIT): Promise<T> {
   const until = Date.now() + timeoutMs;
   for (;;) {
     const value = await fn();

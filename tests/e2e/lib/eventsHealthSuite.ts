@@ -60,7 +60,7 @@ export function eventsAndHealthSuite(variant: 'real' | 'stand-in') {
       if (skipIfPending(t)) return;
       const page = await newPage(browser!);
       await page.goto(`${PAGE_ORIGIN}/e2e-harness.html?signin=anita:anita-pass`);
-      await page.getByText('events: 1').waitFor({ timeout: 10_000 });
+      await page.getByText('events: 1').waitFor();
       const token = await page.evaluate(() => window.__token);
       const sockets = await history(mainPc);
       assert.equal(sockets.at(-1)!.authToken, token, 'the first message carries the session token');
@@ -79,7 +79,7 @@ export function eventsAndHealthSuite(variant: 'real' | 'stand-in') {
       if (skipIfPending(t)) return;
       const page = await newPage(browser!);
       await page.goto(`${PAGE_ORIGIN}/e2e-harness.html?signin=vikram:vikram-pass`);
-      await page.getByText('events: 1').waitFor({ timeout: 10_000 });
+      await page.getByText('events: 1').waitFor();
       await control(mainPc, 'POST', '/dev/events/mode', { ready: false });
 
       const gaps: number[] = [];
@@ -88,7 +88,7 @@ export function eventsAndHealthSuite(variant: 'real' | 'stand-in') {
         const known = (await history(mainPc)).length;
         const droppedAt = Date.now();
         await control(mainPc, 'POST', '/dev/events/drop');
-        const next = await eventually(() => history(mainPc), (h) => h.length > known && h.at(-1)!.user !== null, 15_000);
+        const next = await eventually(() => history(mainPc), (h) => h.length > known && h.at(-1)!.user !== null);
         gaps.push(next.at(-1)!.openedAt - droppedAt);
       }
       const expected = [1000, 2000, 3000, 4000, 1000];
@@ -104,12 +104,12 @@ export function eventsAndHealthSuite(variant: 'real' | 'stand-in') {
       const page = await newPage(browser!);
       await page.goto(`${PAGE_ORIGIN}/e2e-harness.html`);
       const health = page.getByTestId('health');
-      await page.locator('[data-testid=health][data-state=connected]').waitFor({ timeout: 10_000 });
+      await page.locator('[data-testid=health][data-state=connected]').waitFor();
       assert.equal(await health.textContent(), 'connected 4.2.0-dev');
 
       const stoppedAt = Date.now();
       await mainPc.stop();
-      await page.locator('[data-testid=health][data-state=disconnected]').waitFor({ timeout: 10_000 });
+      await page.locator('[data-testid=health][data-state=disconnected]').waitFor();
       const noticed = Date.now() - stoppedAt;
       const reason = (await health.textContent())!.replace('disconnected ', '');
       assert.ok(
@@ -120,7 +120,7 @@ export function eventsAndHealthSuite(variant: 'real' | 'stand-in') {
 
       const restartedAt = Date.now();
       mainPc = await startMainPc({ port, stateDir });
-      await page.locator('[data-testid=health][data-state=connected]').waitFor({ timeout: 15_000 });
+      await page.locator('[data-testid=health][data-state=connected]').waitFor();
       const recovered = Date.now() - restartedAt;
       const states = await page.evaluate(() => window.__health.map((h) => h.state));
       assert.deepEqual(states, ['checking', 'connected', 'disconnected', 'connected']);

@@ -1,7 +1,8 @@
-import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { spawnSync, type ChildProcess } from 'node:child_process';
 import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { homedir } from 'node:os';
 import { join } from 'node:path';
+import { startProcess, stopProcess, untilReady } from './processes.ts';
 
 const CUPSD = '/usr/sbin/cupsd';
 
@@ -58,12 +59,9 @@ export class PrivateCups {
 
   async start(): Promise<void> {
     const d = this.dir;
-    this.cupsd = spawn(CUPSD, ['-f', '-c', `${d}/conf/cupsd.conf`, '-s', `${d}/conf/cups-files.conf`], { stdio: 'ignore' });
-    for (let i = 0; i < 100; i++) {
-      if (existsSync(join(d, 'cups.sock')) && this.client('/usr/bin/lpstat', ['-r']).includes('scheduler is running')) return;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    throw new Error('the private cupsd did not start');
+    this.cupsd = startProcess('private cupsd', CUPSD, ['-f', '-c', `${d}/conf/cupsd.conf`, '-s', `${d}/conf/cups-files.conf`], { stdio: 'ignore' });
+    const running = () => existsSync(join(d, 'cups.sock')) && spawnSync('/usr/bin/lpstat', ['-r'], { env: { ...process.env, ...this.env }, encoding: 'utf8' }).stdout?.includes('scheduler is running');
+    await untilReady(this.cupsd, 'the private cupsd', () => this.errorLog(), running);
   }
 
   /** Points this process's environment (inherited by processes started later) at this cupsd. */
@@ -117,11 +115,7 @@ export class PrivateCups {
   async stop(): Promise<void> {
     const child = this.cupsd;
     this.cupsd = null;
-    if (child && child.exitCode === null) {
-      const ended = new Promise((r) => child.once('exit', r));
-      child.kill('SIGTERM');
-      await ended;
-    }
+    if (child) await stopProcess(child);
     rmSync(this.dir, { recursive: true, force: true });
   }
 }

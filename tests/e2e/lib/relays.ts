@@ -33,16 +33,21 @@ export interface RelayUnderTest {
 export async function startPairedRealRelay(mainPc: MainPcProcess, kind: 'cashier' | 'kitchen' = 'cashier'): Promise<RelayUnderTest | string> {
   const relay = await startRelay(tempDir('relay'));
   if (!relay) return 'the relay host program is not built (tests/relay-host)';
-  const code = kind === 'cashier' ? mainPc.pairingCode : (await control(mainPc, 'POST', '/dev/pairing-codes', { kind })).code;
-  const answer = await fetch(`${RELAY}/kesta/pair`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ host: '127.0.0.1', port: mainPc.port, code, fingerprint: mainPc.fingerprint }),
-  });
-  const body = await answer.text();
-  if (answer.status !== 200 || !JSON.parse(body).paired || JSON.parse(body).kind !== kind) {
+  try {
+    const code = kind === 'cashier' ? mainPc.pairingCode : (await control(mainPc, 'POST', '/dev/pairing-codes', { kind })).code;
+    const answer = await fetch(`${RELAY}/kesta/pair`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ host: '127.0.0.1', port: mainPc.port, code, fingerprint: mainPc.fingerprint }),
+    });
+    const body = await answer.text();
+    if (answer.status !== 200 || !JSON.parse(body).paired || JSON.parse(body).kind !== kind) {
+      await relay.stop();
+      return `the relay cannot pair yet (POST /kesta/pair answered ${answer.status} ${body})`;
+    }
+  } catch (error) {
     await relay.stop();
-    return `the relay cannot pair yet (POST /kesta/pair answered ${answer.status} ${body})`;
+    throw error;
   }
   return { kind: 'real', stop: relay.stop };
 }

@@ -1,6 +1,6 @@
 import { after, before, type TestContext } from 'node:test';
 import type { Browser, BrowserContextOptions, Page } from 'playwright-core';
-import { launchBrowser, newContext } from './browser.ts';
+import { launchBrowser, newContext, PAGE_WAIT } from './browser.ts';
 import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from './processes.ts';
 import { control, startPairedRealRelay, type RelayUnderTest } from './relays.ts';
 
@@ -59,31 +59,36 @@ export function pairedStation(options: StationOptions = {}): Station {
     },
   };
 
+  // Stops what has started, last first; also what a failed start-up left.
+  async function stop() {
+    const steps = [() => station.browser?.close(), () => web?.stop(), () => relay?.stop(), () => station.mainPc?.stop()];
+    for (const step of steps) await Promise.resolve(step()).catch(() => undefined);
+  }
   before(async () => {
-    station.mainPc = await startMainPc();
-    const started = options.relay ? await options.relay(station.mainPc) : await startPairedRealRelay(station.mainPc, options.kind);
-    if (typeof started === 'string') station.pending = started;
-    else relay = started;
-    // The page and the browser start either way: tests of the page alone still run.
-    web = await startWebServer();
-    station.browser = await launchBrowser();
+    try {
+      station.mainPc = await startMainPc();
+      const started = options.relay ? await options.relay(station.mainPc) : await startPairedRealRelay(station.mainPc, options.kind);
+      if (typeof started === 'string') station.pending = started;
+      else relay = started;
+      // The page and the browser start either way: tests of the page alone still run.
+      web = await startWebServer();
+      station.browser = await launchBrowser();
+    } catch (error) {
+      await stop();
+      throw error;
+    }
   });
-  after(async () => {
-    await station.browser?.close();
-    await web?.stop();
-    await relay?.stop();
-    await station.mainPc?.stop();
-  });
+  after(stop);
   return station;
 }
 
 /** Signs a demo user in by PIN on the Login Form and waits until the form has gone. */
 export async function signIn(page: Page, userId: StaffId): Promise<void> {
   const form = page.getByRole('dialog', { name: 'Login Form' });
-  await form.waitFor({ timeout: 60_000 });
+  await form.waitFor({ timeout: PAGE_WAIT });
   await page.locator('#ln-user').selectOption(userId);
   await page.getByLabel('PIN', { exact: true }).fill(PINS[userId]);
-  await form.waitFor({ state: 'detached', timeout: 60_000 });
+  await form.waitFor({ state: 'detached', timeout: PAGE_WAIT });
 }
 
 /**
@@ -105,7 +110,7 @@ export async function openCashierControl(page: Page, userId: StaffId = 'u-cashie
       : look === 'classic'
         ? page.getByRole('heading', { name: 'Cashier Control' })
         : page.locator('html[data-cashier-control]');
-  await frame.first().waitFor({ timeout: 60_000 });
+  await frame.first().waitFor({ timeout: PAGE_WAIT });
 }
 
 /** Opens the test harness page (e2e-harness.html) with these query parameters. */

@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi } from '../lib/api.ts';
-import { resizeTo, screenshot } from '../lib/browser.ts';
+import { afterPageTimers, resizeTo, screenshot } from '../lib/browser.ts';
 import { boxOf, cutTexts, hiddenParts, lineCount, reachable } from '../lib/measure.ts';
 import { artifactsDir } from '../lib/paths.ts';
 import { control } from '../lib/relays.ts';
@@ -49,7 +49,7 @@ describe('busy screens on a touch till', () => {
     await nav(page, 'Orders').click();
     await page.getByRole('button', { name: new RegExp(`#${order.orderNumber}`) }).first().click();
     const remove = panel(page).getByRole('button', { name: 'Remove customer' });
-    await remove.waitFor({ timeout: 15_000 });
+    await remove.waitFor();
 
     for (const [width, height] of TOUCH_SIZES) {
       await resizeTo(page, width, height);
@@ -99,9 +99,9 @@ describe('busy screens on a touch till', () => {
     const page = await station.newPage({ hasTouch: true });
     await openCashierControl(page, 'u-cashier', 'modern');
     await nav(page, 'Orders').click();
-    await page.getByRole('button', { name: /^D1\b/ }).click({ timeout: 15_000 });
+    await page.getByRole('button', { name: /^D1\b/ }).click();
     const person = panel(page).locator('.people__person');
-    await person.waitFor({ timeout: 15_000 });
+    await person.waitFor();
     for (const [width, height] of TOUCH_SIZES) {
       await resizeTo(page, width, height);
       await person.scrollIntoViewIfNeeded();
@@ -132,7 +132,7 @@ describe('busy screens on a touch till', () => {
       else await nav(page, 'Orders').click();
       const online = page.getByRole('region', { name: 'Swiggy and Zomato orders' });
       const card = online.getByRole('article', { name: /Swiggy order 101/ });
-      await card.getByRole('button', { name: 'Accept' }).waitFor({ timeout: 15_000 });
+      await card.getByRole('button', { name: 'Accept' }).waitFor();
       for (const [width, height] of TOUCH_SIZES) {
         await resizeTo(page, width, height);
         const at = `${look} at ${width}×${height}`;
@@ -157,9 +157,9 @@ describe('busy screens on a touch till', () => {
     const page = await station.newPage();
     await openCashierControl(page, 'u-owner', 'modern');
     await nav(page, 'Reports').click();
-    await page.getByRole('button', { name: 'View Report Home Delivery Billing' }).click({ timeout: 15_000 });
-    await page.getByRole('heading', { name: 'Home Delivery Billing' }).waitFor({ timeout: 15_000 });
-    await page.locator('table tbody tr').nth(10).waitFor({ timeout: 15_000 });
+    await page.getByRole('button', { name: 'View Report Home Delivery Billing' }).click();
+    await page.getByRole('heading', { name: 'Home Delivery Billing' }).waitFor();
+    await page.locator('table tbody tr').nth(10).waitFor();
     mkdirSync(artifactsDir, { recursive: true });
     const path = join(artifactsDir, 'busy-modern-delivery-report.pdf');
     await page.pdf({ path, printBackground: true });
@@ -182,7 +182,7 @@ describe('busy screens on a touch till', () => {
     const page = await station.newPage({ hasTouch: true });
     await page.goto(`${PAGE_ORIGIN}/`);
     const pin = page.getByLabel('PIN', { exact: true });
-    await pin.waitFor({ timeout: 15_000 });
+    await pin.waitFor();
     const touchTarget = () => page.evaluate(() => parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--tt')));
     const pad = page.getByRole('dialog', { name: 'On-screen keyboard' });
     for (const [width, height] of [
@@ -193,7 +193,7 @@ describe('busy screens on a touch till', () => {
       await pin.tap();
       await pad.waitFor();
       // Insets follow 450 ms after the last press; the scroll comes after them.
-      await page.waitForTimeout(900);
+      await afterPageTimers(page, 900);
       await screenshot(page, `busy-sign-in-pad-${width}x${height}`);
       const at = `at ${width}×${height}`;
       const target = await touchTarget();
@@ -212,10 +212,10 @@ describe('busy screens on a touch till', () => {
 
     const modern = await station.newPage({ hasTouch: true });
     await openCashierControl(modern, 'u-cashier', 'modern');
-    await modern.getByRole('button', { name: /^T2\b/ }).click({ timeout: 15_000 });
+    await modern.getByRole('button', { name: /^T2\b/ }).click();
     const guests = panel(modern).getByRole('textbox', { name: 'Guests' });
     const target = await modern.evaluate(() => parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--tt')));
-    await guests.waitFor({ timeout: 15_000 });
+    await guests.waitFor();
     for (const control of [guests, panel(modern).getByRole('button', { name: 'Choose the number of guests' })]) {
       const box = await boxOf(control);
       assert.ok(box.height >= target - 0.5 && box.width >= target - 0.5, `a guests control is ${Math.round(box.width)}×${Math.round(box.height)}`);
@@ -236,8 +236,8 @@ describe('busy screens on a touch till', () => {
       await resizeTo(page, width, height);
       for (const where of ['Home', 'Orders'] as const) {
         await nav(page, where).click();
-        await page.locator('.tcard__meta').first().waitFor({ timeout: 15_000 });
-        await page.waitForTimeout(300);
+        await page.locator('.tcard__meta').first().waitFor();
+        await afterPageTimers(page, 300);
         const metas = await page.locator('.tcard__meta').allTextContents();
         assert.ok(metas.some((m) => / guests$/.test(m)) || where === 'Orders', 'no reserved table to measure');
         assert.ok(metas.some((m) => m.includes(LONG_NAME)) || where === 'Home', 'the long name’s tile is missing');
@@ -253,15 +253,15 @@ describe('busy screens on a touch till', () => {
     await station.reset({ seed: 'large' });
     const page = await station.newPage();
     await openCashierControl(page, 'u-cashier', 'classic');
-    await page.getByRole('tab', { name: /^Reservations/ }).click({ timeout: 15_000 });
+    await page.getByRole('tab', { name: /^Reservations/ }).click();
     const rows = page.getByRole('table', { name: 'Reservations' }).locator('tbody tr');
-    await rows.first().waitFor({ timeout: 15_000 });
+    await rows.first().waitFor();
     const launcher = page.getByRole('button', { name: /keyboard/i }).last();
     // Scrolled to the end, wherever the scrolling happens.
     await page.evaluate(() => {
       for (let el: Element | null = document.querySelector('.res-table-wrap'); el; el = el.parentElement) el.scrollTop = el.scrollHeight;
     });
-    await page.waitForTimeout(300);
+    await afterPageTimers(page, 300);
     const last = rows.last();
     const [row, icon] = await Promise.all([boxOf(last), boxOf(launcher)]);
     assert.ok(row.bottom <= 768, `the last row ends at ${Math.round(row.bottom)}, below the window`);

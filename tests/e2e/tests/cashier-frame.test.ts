@@ -44,11 +44,11 @@ describe('Cashier Control frame and the menu stock panel', () => {
     assert.equal(await page.getByRole('banner').count(), 0);
     await screenshot(page, 'cashier-frame-full-screen-1366x768');
     await page.keyboard.press('Escape');
-    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 5_000 });
+    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor();
     assert.equal(await page.getByRole('alertdialog').count(), 0, 'Escape left full screen without asking to close');
     await page.getByRole('button', { name: 'Full screen' }).click();
     await page.getByRole('button', { name: 'Back to normal view' }).click();
-    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 5_000 });
+    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor();
     assert.equal(await page.evaluate(() => document.fullscreenElement), null);
 
     // Modern for this user only.

@@ -280,7 +280,7 @@ describe('checkout', () => {
     await method(page, 'Card').click();
     await control(station.mainPc, 'POST', '/dev/faults', { path: '/api/v1/bills/:id/payments', loseAnswer: true, times: 0 });
     await pay(page).click();
-    await checkout(page).locator('.pay-form .error-text').waitFor({ timeout: 30_000 });
+    await checkout(page).locator('.pay-form .error-text').waitFor();
     await control(station.mainPc, 'DELETE', '/dev/faults');
     await pressAgain(pay(page));
     await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor();

@@ -139,9 +139,10 @@ describe('the Classic layout', () => {
 
     // The release fails once: the order stays, and goes with the next one left.
     await control(station.mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders/:id/complete', status: 503, code: 'MAIN_PC_BUSY', message: 'Busy.' });
+    const refused = page.waitForResponse((r) => r.url().endsWith(`/api/v1/orders/${six!.id}/complete`));
     await page.getByRole('button', { name: 'Tables' }).click();
     await tableCard(page, 'T8').waitFor();
-    await page.waitForTimeout(500);
+    assert.equal((await refused).status(), 503);
     assert.equal((await orderOf(cashier, six!.id)).status, 'open');
     await tableCard(page, 'T8').click();
     await panelTitle(page, 'Table T8').waitFor({ timeout: 60_000 });
@@ -250,8 +251,14 @@ describe('the Classic layout', () => {
     await shootAtBothSizes(page, 'classic-share');
     await share.getByRole('button', { name: 'OK' }).click();
     await panelTitle(page, 'Table T5 A').waitFor({ timeout: 60_000 });
+    const floors = (await cashier.get('/api/v1/floors?kind=all')).body as { tables: { name: string; openOrder: { id: string } | null }[] }[];
+    const party = floors.flatMap((f) => f.tables).find((tb) => tb.name === 'T5 A')?.openOrder;
+    assert.ok(party, 'the second party has its order on T5 A');
+    // Left empty, its order is released and the shared table goes with it.
     await page.getByRole('button', { name: 'Tables' }).click();
-    await tableCard(page, 'T5 A').waitFor({ timeout: 60_000 });
+    await eventually(() => orderOf(cashier, party.id), (o) => o.status === 'completed');
+    await tableCard(page, 'T6').waitFor();
+    await tableCard(page, 'T5 A').waitFor({ state: 'detached' });
   });
 
   it('shows a second station\u2019s changes on the floor, says when a booking stayed booked and marks it seated on retry', async (t) => {

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it, type TestContext } from 'node:test';
-import { desktopBinary, desktopPending, sleep, startDesktop, type Desktop } from '../lib/desktop.ts';
-import { freePort, startMainPc, waitForPort, type MainPcProcess } from '../lib/processes.ts';
+import { desktopBinary, desktopPending, startDesktop, type Desktop } from '../lib/desktop.ts';
+import { freePort, startMainPc, type MainPcProcess } from '../lib/processes.ts';
 import { control, RELAY } from '../lib/relays.ts';
 
 // The real desktop program in a private Xvfb: its own window, its own relay
@@ -33,21 +33,24 @@ describe('the real desktop window pairs with the main PC through its wizard', ()
   it('shows the wizard, pairs with the printed code and signs in with a PIN', async (t) => {
     if (skipIfPending(t)) return;
     const { x, until } = desktop!;
-    await waitForPort(7421);
+    await desktop!.relayListening();
     const window = await desktop!.window();
     assert.deepEqual(await (await fetch(`${RELAY}/kesta/status`)).json(), { paired: false });
-    await sleep(1500);
+    await desktop!.settled('the wizard was drawn');
     shot('wizard');
 
     x('windowfocus', '--sync', window);
     x('type', '--delay', '40', '127.0.0.1');
     x('key', 'Tab', 'ctrl+a');
     x('type', '--delay', '40', String(mainPc!.port));
+    const typed = desktop!.screen();
     x('key', 'Return');
-    await sleep(1500);
+    // The probe of the main PC leads to the security code step.
+    await desktop!.settled('the security code step was shown', typed, 2000);
     shot('security-code');
 
     x('type', '--delay', '40', mainPc!.pairingCode.toLowerCase());
+    const code = desktop!.screen();
     x('key', 'Return');
     const status = await until('the station paired', async () => {
       const view = await (await fetch(`${RELAY}/kesta/status`)).json();
@@ -56,13 +59,14 @@ describe('the real desktop window pairs with the main PC through its wizard', ()
     assert.equal(status.fingerprint, mainPc!.fingerprint);
     assert.deepEqual(status.hosts, ['127.0.0.1']);
     assert.equal(status.name, 'TILL-SMOKE');
-    await sleep(2500);
+    await desktop!.settled('the sign-in form was shown', code, 2000);
     shot('signin');
 
     // The owner is preselected and the PIN field has the focus; 4 digits sign in.
+    const form = desktop!.screen();
     x('type', '--delay', '60', '1234');
     await until('the main PC holds a session', async () => ((await control(mainPc!, 'GET', '/dev/state')).sessions === 1 ? true : null), 60_000);
-    await sleep(1000);
+    await desktop!.settled('the signed-in screen was drawn', form);
     shot('signed-in');
   });
 });

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
-import { eventually, resizeTo, screenshot } from '../lib/browser.ts';
+import { afterPageTimers, eventually, resizeTo, screenshot } from '../lib/browser.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
 import { RELAY } from '../lib/relays.ts';
 import { pairedStation } from '../lib/station.ts';
@@ -65,7 +65,7 @@ describe('on-screen keyboard', () => {
 
     await tapKeys(panel, '1', '2', '9', 'Backspace', '3');
     assert.equal(await pin.inputValue(), '123');
-    await page.waitForTimeout(500); // insets follow the last press
+    await afterPageTimers(page, 500); // insets follow the last press
     for (const [width, height] of SIZES) {
       await resizeTo(page, width, height);
       await screenshot(page, `keyboard-signin-${width}x${height}`);
@@ -74,7 +74,7 @@ describe('on-screen keyboard', () => {
     await tapKeys(panel, '4');
     await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 60_000 });
     // The sign-in page and its field are gone: the keyboard closes by itself.
-    await panel.waitFor({ state: 'detached', timeout: 2_000 });
+    await panel.waitFor({ state: 'detached' });
 
     // In Cashier Control the launcher docks at the left, 6 px above the status bar, and stays put.
     const launcher = launcherOf(page);
@@ -82,7 +82,7 @@ describe('on-screen keyboard', () => {
       const [on, docked] = await Promise.all([rect(page.locator(selector)), rect(launcher)]);
       return Math.round(on.top - docked.bottom) === 6 && docked.left < 30;
     };
-    await eventually(() => dockedAbove('.statusbar'), Boolean, 3_000);
+    await eventually(() => dockedAbove('.statusbar'), Boolean);
     const docked = await rect(launcher);
     await page.touchscreen.tap(1, 1); // nothing: a tap away from any field
     await page.mouse.move(docked.left + 10, docked.top + 10);
@@ -94,7 +94,7 @@ describe('on-screen keyboard', () => {
     // In full screen it sits above "Back to normal view" instead.
     await page.getByRole('button', { name: 'Full screen' }).click();
     await page.getByRole('button', { name: 'Back to normal view' }).waitFor();
-    await eventually(() => dockedAbove('.office__unfull'), Boolean, 3_000);
+    await eventually(() => dockedAbove('.office__unfull'), Boolean);
     await page.getByRole('button', { name: 'Back to normal view' }).click();
     assert.deepEqual(failures, []);
   });
@@ -104,7 +104,7 @@ describe('on-screen keyboard', () => {
     await page.getByLabel('Customer name').waitFor();
     // A mouse PC: nothing opens until the user switches the keyboard on.
     await page.getByLabel('Customer name').click();
-    await page.waitForTimeout(200);
+    await afterPageTimers(page, 200);
     assert.equal(await panelOf(page).count(), 0);
     await launcherOf(page).click();
     const panel = panelOf(page);
@@ -176,7 +176,7 @@ describe('on-screen keyboard', () => {
     await note.click();
     await press(panel, 'l', 'e', 's', 's', 'Space', 's', 'p', 'i', 'c', 'y');
     assert.equal(await note.inputValue(), 'less spicy');
-    await page.waitForTimeout(600);
+    await afterPageTimers(page, 600);
     await screenshot(page, 'keyboard-order-note-1366x768');
     assert.deepEqual(failures, []);
   });
@@ -200,7 +200,7 @@ describe('on-screen keyboard', () => {
             band: [backdrop.top, backdrop.bottom, panelBox.top, actions.top].map(Math.round),
           }),
         );
-      const seen = await eventually(geometry, (g) => g.clearOfPanel && g.fieldInView, 5_000).catch(() => geometry());
+      const seen = await eventually(geometry, (g) => g.clearOfPanel && g.fieldInView).catch(() => geometry());
       assert.ok(seen.clearOfPanel && seen.fieldInView, `${width}x${height}: ${JSON.stringify(seen)}`);
       assert.equal(await page.evaluate(() => document.documentElement.hasAttribute('data-vk-open')), true);
       // The tap that opened the panel ends where a key may now be: it types nothing.

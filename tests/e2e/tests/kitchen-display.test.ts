@@ -121,7 +121,7 @@ describe('the Kitchen display on a Kitchen PC', () => {
     const [ticket] = await ticketsOf(order.orderNumber);
     const mine = card(ticket.ticketNumber);
     await mine.waitFor({ timeout: 60_000 });
-    await eventually(beeps, (n) => n === 1, 3_000);
+    await eventually(beeps, (n) => n === 1);
     assert.match((await mine.locator('.kcard__head').textContent())!, /Meera/);
     assert.equal((await mine.locator('.kcard__meta').textContent()), `Order #${order.orderNumber} · Priya Nair`);
 
@@ -133,7 +133,7 @@ describe('the Kitchen display on a Kitchen PC', () => {
     await page.getByRole('group', { name: 'Kitchen section' }).getByRole('button', { name: 'All' }).click();
     await eventually(() => mine.locator('.kline').count(), (n) => n === 3);
     // Back on all sections the answer holds tickets the section's answer did not: that beeps too.
-    await eventually(beeps, (n) => n === 2, 3_000);
+    await eventually(beeps, (n) => n === 2);
 
     const statuses = async () => (await ticketsOf(order.orderNumber))[0].lines.map((l) => l.status);
     await mine.getByRole('button', { name: 'Start', exact: true }).click();
@@ -287,7 +287,7 @@ describe('the Kitchen display on a Kitchen PC', () => {
     console.log(`kitchen with the large seed: ${count.tickets} open tickets, ${count.lines} lines`);
 
     await signIn('u-kitchen');
-    await eventually(() => page.locator('.kcard').count(), (n) => n >= 80, 15_000);
+    await eventually(() => page.locator('.kcard').count(), (n) => n >= 80);
     await shoot('full');
 
     // Render time of an update: from the end of the tickets answer to the

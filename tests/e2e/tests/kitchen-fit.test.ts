@@ -33,10 +33,10 @@ describe('the Kitchen display on a crowded kitchen', () => {
     await page.goto(`${PAGE_ORIGIN}/`);
     await signIn(page, 'u-kitchen');
     const tabs = page.getByRole('group', { name: 'Kitchen section' }).getByRole('button');
-    await tabs.filter({ hasText: 'Live counter' }).waitFor({ timeout: 15_000 });
+    await tabs.filter({ hasText: 'Live counter' }).waitFor();
     assert.equal(await tabs.count(), 14);
     const card = page.getByRole('article').filter({ hasText: LONG_NAME });
-    await card.waitFor({ timeout: 15_000 });
+    await card.waitFor();
 
     for (const [width, height] of [
       [1366, 768],

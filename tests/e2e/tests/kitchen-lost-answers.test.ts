@@ -22,7 +22,6 @@ describe('the Kitchen display after a lost answer', () => {
     await station.reset();
     cashier = await staffApi('priya');
     page = await station.newPage();
-    page.setDefaultTimeout(15_000);
     await page.goto(`${PAGE_ORIGIN}/`);
     await signIn(page, 'u-kitchen');
     await page.getByRole('heading', { name: 'Kitchen', exact: true }).waitFor();
@@ -68,17 +67,16 @@ describe('the Kitchen display after a lost answer', () => {
     await faultUsed();
     assert.deepEqual(await cashier.ok('GET', '/api/v1/kitchen/changes'), [], 'answered');
 
-    for (const [step, status] of [
-      ['Ready', 'ready'],
-      ['Served', 'served'],
+    for (const [step, status, shown] of [
+      ['Ready', 'ready', () => mine.getByRole('button', { name: 'Served', exact: true }).waitFor()],
+      ['Served', 'served', () => mine.waitFor({ state: 'detached' })],
     ] as const) {
       await lose('/api/v1/kitchen/tickets/:id/status');
       await mine.getByRole('button', { name: step, exact: true }).click();
       await eventually(statuses, (s) => s.length > 0 && s.every((x) => x === status));
       await faultUsed();
-      // The reload the step raises shows it; no failure line stays over it.
-      await eventually(() => failure().count(), (n) => n === 0, 5_000);
-      await page.waitForTimeout(500);
+      // The reload the step raises shows it, and with it any failure line the step left.
+      await shown();
       assert.equal(await failure().count(), 0, `no failure line after ${step}`);
     }
     await shootAtBothSizes(page, 'kitchen-lost-served');

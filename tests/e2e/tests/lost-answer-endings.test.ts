@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { beforeEach, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, pagesClosedAfterEach, screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { afterPageTimers, eventually, pagesClosedAfterEach, screenshot, shootAtBothSizes } from '../lib/browser.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, openHarness, pairedStation, type StaffId } from '../lib/station.ts';
 
@@ -39,7 +39,6 @@ describe('after a lost answer, the next write', () => {
   async function orderScreen(orderId: string, { live = true, user = 'priya' } = {}): Promise<Page> {
     const page = await station.newPage();
     pages.push(page);
-    page.setDefaultTimeout(15_000);
     const query: Record<string, string> = { screen: 'order', order: orderId, signin: `${user}:${user}-pass`, look: 'classic', theme: 'classic' };
     if (!live) query.live = '0';
     await openHarness(page, query);
@@ -49,7 +48,6 @@ describe('after a lost answer, the next write', () => {
   async function cashierControl(userId: StaffId = 'u-cashier', look: 'classic' | 'modern' = 'classic'): Promise<Page> {
     const page = await station.newPage();
     pages.push(page);
-    page.setDefaultTimeout(15_000);
     await openCashierControl(page, userId, look);
     return page;
   }
@@ -423,7 +421,7 @@ describe('after a lost answer, the next write', () => {
     await dialog.getByRole('button', { name: 'Send bill' }).click();
     await dialog.getByRole('list', { name: 'Messages for this bill' }).getByRole('listitem').first().waitFor();
     await faultUsed();
-    await page.waitForTimeout(300);
+    await afterPageTimers(page, 300);
     assert.equal(await dialog.locator('.error-text').count(), 0, 'no failure for a message that was queued');
     const sent = (await cashier.get(`/api/v1/bills/${billId}/whatsapp`)).body as unknown[];
     assert.equal(sent.length, 1, 'one press, one message');
@@ -438,7 +436,7 @@ describe('after a lost answer, the next write', () => {
     await delivery.click();
     await eventually(() => delivery.getAttribute('aria-checked'), (v) => v === 'false');
     await faultUsed();
-    await page.waitForTimeout(300);
+    await afterPageTimers(page, 300);
     assert.equal(await page.getByRole('alert').filter({ hasText: 'Cannot reach' }).count(), 0, 'no failure for the switch that took');
     assert.equal((await cashier.get('/api/v1/shop/status')).body.availability.delivery, false);
     await page.context().close();
@@ -462,8 +460,8 @@ describe('after a lost answer, the next write', () => {
     await person.selectOption(option);
     await eventually(async () => (await orderOf(made.id)).deliveryPersonId, (v) => v === option);
     await faultUsed();
-    await classic.waitForTimeout(500);
-    assert.equal(await person.inputValue(), option);
+    // The select shows the order as the page read it back after the lost answer.
+    await eventually(() => person.inputValue(), (v) => v === option);
     assert.equal(await classic.getByText(/Cannot reach the main PC/).count(), 0, 'no failure for the person now on the order');
     await shootAtBothSizes(classic, 'endings-delivery-person');
   });
@@ -475,9 +473,10 @@ describe('after a lost answer, the next write', () => {
     const said = page.getByText('The menu could not be read.');
     await said.waitFor();
     // A table changes at another station: the floors load again, the menu's failure stays.
+    const floorsAgain = page.waitForResponse((r) => r.url().includes('/api/v1/floors'));
     await openOrder(cashier, { orderType: 'dine_in', tableId: 't-hall-3', items: [] });
-    await eventually(() => openOrderOn('t-hall-3'), (o) => o !== null);
-    await page.waitForTimeout(1000);
+    await floorsAgain;
+    await afterPageTimers(page, 300);
     assert.equal(await said.count(), 1, 'the failure is still said');
     assert.equal(await page.getByText('Loading…').count(), 0);
     await shootAtBothSizes(page, 'endings-menu-failed');

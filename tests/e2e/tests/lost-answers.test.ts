@@ -225,7 +225,7 @@ describe('after a lost answer', () => {
     const bill = await billOf('ord-7');
     const paid = await cashier.post(`/api/v1/bills/${bill.id}/payments`, { requestId: crypto.randomUUID(), payments: [{ methodId: 'pm-card', amountMinor: bill.dueMinor }] });
     assert.equal(paid.status, 200, JSON.stringify(paid.body));
-    await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor({ timeout: 5000 });
+    await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor();
     await shootAtBothSizes(page, 'lost-checkout-paid-elsewhere');
   });
 

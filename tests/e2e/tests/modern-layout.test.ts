@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import { before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
-import { eventually, shootAtBothSizes } from '../lib/browser.ts';
+import { afterPageTimers, eventually, shootAtBothSizes } from '../lib/browser.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
 import { control, relayApi, tokenOf } from '../lib/relays.ts';
 import { pairedStation, signIn as signInByPin, type StaffId } from '../lib/station.ts';
@@ -88,7 +88,7 @@ describe('Modern layout and shifts', () => {
     await printAgain.click();
     await page.getByRole('alert').filter({ hasText: 'No bill printer is chosen yet (Admin Control → Printers).' }).waitFor();
     await control(station.mainPc, 'POST', '/dev/bill-printer', { printerName: 'Counter printer' });
-    await page.waitForTimeout(800);
+    await page.waitForTimeout(800); // the page drops a second press of one button within 700 ms
     await printAgain.click();
     await page.getByText(/^Bill ST\/\S+ sent to the printer\.$/).waitFor();
     const jobs = (await control(station.mainPc, 'GET', '/dev/print-jobs')) as { kind: string; reprint: boolean; place: string }[];
@@ -162,7 +162,7 @@ describe('Modern layout and shifts', () => {
     const count = (await openTakeaways()).length;
     await control(station.mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders', method: 'POST', loseAnswer: true, times: 0 });
     // The refusal's toast may still be up: wait for this press's own answer before the faults go.
-    const lostAnswer = page.waitForResponse((r) => r.request().method() === 'POST' && r.url().endsWith('/api/v1/orders'), { timeout: 30_000 });
+    const lostAnswer = page.waitForResponse((r) => r.request().method() === 'POST' && r.url().endsWith('/api/v1/orders'));
     await quickBill();
     assert.equal((await lostAnswer).status(), 502);
     await page.locator('.modern__toast--error').waitFor({ timeout: 60_000 });
@@ -179,7 +179,7 @@ describe('Modern layout and shifts', () => {
     await page.getByRole('button', { name: /^T4\b/ }).click();
     const list = page.getByRole('region', { name: 'Empty takeaway orders left open' });
     await list.getByText(`#${lost.orderNumber}`).waitFor();
-    await page.locator('.modern__toast').waitFor({ state: 'detached', timeout: 8_000 });
+    await page.locator('.modern__toast').waitFor({ state: 'detached' });
     await shootAtBothSizes(page, 'modern-left-open');
     await signOut(page);
     await signIn(page, 'u-manager');
@@ -209,7 +209,7 @@ describe('Modern layout and shifts', () => {
     await shootAtBothSizes(page, 'modern-reservations');
     await nav(page, 'QR Orders').click();
     await page.getByRole('heading', { name: 'QR Orders', level: 1 }).waitFor();
-    await page.waitForTimeout(500);
+    await afterPageTimers(page, 500);
     await shootAtBothSizes(page, 'modern-qr-orders');
     await nav(page, 'Reports').click();
     await page.getByRole('region', { name: 'Sales summary' }).getByRole('group', { name: 'Bills' }).waitFor({ timeout: 60_000 });

@@ -231,9 +231,10 @@ describe('taking an order', () => {
     const created = await openOrder(cashier, { orderType: 'dine_in', tableId: 't-hall-3', items: [{ menuItemId: 'it-butter-naan', quantity: 1 }] });
     const page = await screen(created.id);
     // The page's write waits at the main PC while the second station's write goes through.
-    await control(station.mainPc, 'POST', '/dev/faults', { path: `/api/v1/orders/${created.id}/items`, delayMs: 1500 });
+    await control(station.mainPc, 'POST', '/dev/faults', { path: `/api/v1/orders/${created.id}/items`, delayMs: 8000 });
     await panel(page).getByRole('button', { name: 'Increase Butter Naan' }).click();
-    await page.waitForTimeout(300);
+    // The fault is used up once the page's write is held at the main PC.
+    await eventually(async () => (await control(station.mainPc, 'GET', '/dev/state')).faults.length, (n) => n === 0);
     const other = await staffApi('vikram');
     const second = await other.post(`/api/v1/orders/${created.id}/items`, {
       requestId: randomUUID(),
@@ -297,7 +298,7 @@ describe('taking an order', () => {
         const until = (n: number) =>
           new Promise<void>((resolve, reject) => {
             if (shown(n)) return resolve();
-            const timer = setTimeout(() => reject(new Error(`tap ${n} not shown`)), 5000);
+            const timer = setTimeout(() => reject(new Error(`tap ${n} not shown`)), 60_000);
             const watch = new MutationObserver(() => {
               if (!shown(n)) return;
               clearTimeout(timer);

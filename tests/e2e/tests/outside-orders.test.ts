@@ -79,7 +79,9 @@ describe('outside orders at the till', () => {
     // times on the page's clock, not by when this test looks.
     const opened = Date.parse(START);
     let stamps: number[] = [];
-    const repeated = (s: number) => stamps.includes(s + 30_000) && stamps.includes(s + 60_000);
+    // A timer the clock fires as real time passes runs a little after its moment; on a busy machine, some ms.
+    const near = (at: number) => stamps.some((s) => Math.abs(s - at) < 1000);
+    const repeated = (s: number) => near(s + 30_000) && near(s + 60_000);
     for (let second = 0; second < 120 && !stamps.some(repeated); second++) {
       await page.clock.runFor(1000);
       stamps = await page.evaluate(() => (window as unknown as { __chimes: number[] }).__chimes.slice());
@@ -280,11 +282,21 @@ describe('outside orders at the till', () => {
       await p.clock.install({ time: new Date(await page.evaluate(() => Date.now())) });
       const sockets: string[] = [];
       const requests: string[] = [];
-      p.on('websocket', (ws) => sockets.push(new URL(ws.url()).pathname));
+      // What is on its way: requests not yet answered, sockets without their first notice.
+      const going = new Set<unknown>();
+      p.on('websocket', (ws) => {
+        sockets.push(new URL(ws.url()).pathname);
+        going.add(ws);
+        ws.once('framereceived', () => going.delete(ws));
+        ws.once('close', () => going.delete(ws));
+      });
       p.on('request', (r) => {
+        going.add(r);
         const u = new URL(r.url());
         if (u.port === '7421') requests.push(`${r.method()} ${u.pathname}${u.search}`);
       });
+      p.on('requestfinished', (r) => going.delete(r));
+      p.on('requestfailed', (r) => going.delete(r));
       await p.goto(url);
       await ready(p);
       // Settled: every socket is up and its first notices are in, for three rounds running.
@@ -292,7 +304,7 @@ describe('outside orders at the till', () => {
       while (still < 3) {
         const before = sockets.length;
         await p.clock.runFor(5_000);
-        await p.waitForTimeout(400);
+        await eventually(() => going.size, (n) => n === 0);
         still = sockets.length === before && before > 0 ? still + 1 : 0;
       }
       const [s0, r0] = [sockets.length, requests.length];

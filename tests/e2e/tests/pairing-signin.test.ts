@@ -4,7 +4,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it, type TestContext } from 'node:test';
 import type { Browser, Page } from 'playwright-core';
-import { launchBrowser, newPage, resizeTo, screenshot } from '../lib/browser.ts';
+import { eventually, launchBrowser, newPage, resizeTo, screenshot } from '../lib/browser.ts';
 import { freePort, PAGE_ORIGIN, startMainPc, startRelay, startWebServer, tempDir, type MainPcProcess, type RelayProcess } from '../lib/processes.ts';
 import { control, RELAY } from '../lib/relays.ts';
 
@@ -177,21 +177,20 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     await pin.focus();
     await page.keyboard.type('12');
     await page.keyboard.press('Enter');
-    await page.getByRole('alert').filter({ hasText: 'Choose your user ID first.' }).waitFor({ timeout: 5_000 });
+    await page.getByRole('alert').filter({ hasText: 'Choose your user ID first.' }).waitFor();
     await page.locator('#ln-user').selectOption('u-owner');
     await pin.fill('');
 
     await pin.fill('1234');
     await page.getByRole('heading', { name: 'Cashier Control' }).waitFor({ timeout: 60_000 });
     assert.equal(await page.locator('.office__operator').textContent(), 'Cashier: Anita Rao');
-    await page.getByRole('status').filter({ hasText: 'Server connected' }).waitFor({ timeout: 5_000 });
+    await page.getByRole('status').filter({ hasText: 'Server connected' }).waitFor();
     await shoot(page, 'cashier-frame');
     assert.equal((await control(mainPc, 'GET', '/dev/state')).sessions, 1);
     await page.getByRole('button', { name: 'Sign out' }).click();
     await page.getByRole('dialog', { name: 'Login Form' }).waitFor();
     // The main PC dropped the session: the logout carried the token.
-    for (let i = 0; i < 20 && (await control(mainPc, 'GET', '/dev/state')).sessions !== 0; i += 1) await page.waitForTimeout(100);
-    assert.equal((await control(mainPc, 'GET', '/dev/state')).sessions, 0);
+    await eventually(async () => (await control(mainPc, 'GET', '/dev/state')).sessions, (n) => n === 0);
 
     await page.getByRole('button', { name: 'Sign in with username & password' }).click();
     await page.getByLabel('Username').fill('vikram');
@@ -283,7 +282,7 @@ describe('a new station pairs with the main PC and staff sign in', () => {
     moveMainPc(FIRST, MOVED);
     mainPc = await startMainPc({ port, stateDir, hosts: [MOVED, '127.0.0.1'] });
     const findAt = Date.now();
-    const findAnswer = page.waitForResponse((r) => r.url() === `${RELAY}/kesta/find`, { timeout: 30_000 });
+    const findAnswer = page.waitForResponse((r) => r.url() === `${RELAY}/kesta/find`);
     await page.getByRole('button', { name: 'Find the main PC' }).click();
     const found = await (await findAnswer).json();
     console.log(`find answered after ${Date.now() - findAt} ms`);

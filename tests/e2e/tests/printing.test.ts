@@ -119,7 +119,7 @@ describe('printing', () => {
   const printJobs = async () => (await control(station.mainPc, 'GET', '/dev/print-jobs')) as { kind: string; place: string; billId: string; reprint: boolean; upiRequestId: string | null; columns: number | null; printer: string | null }[];
   /** The bytes of this test's `count`th job on the capture queue. */
   const captured = async (count: number) => {
-    const files = await eventually(() => cups!.jobs('Counter').slice(earlierJobs), (f) => f.length >= count, 20_000).catch((e) => {
+    const files = await eventually(() => cups!.jobs('Counter').slice(earlierJobs), (f) => f.length >= count).catch((e) => {
       throw new Error(`${e.message}\n${cups!.errorLog()}`);
     });
     assert.equal(files.length, count, 'one job per print');

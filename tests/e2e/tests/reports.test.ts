@@ -3,9 +3,9 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { before, describe, it } from 'node:test';
 import type { BrowserContext, Download, Locator, Page } from 'playwright-core';
-import { newContext, screenshot, shootAtBothSizes } from '../lib/browser.ts';
-import { desktopBinary, desktopPending, sleep, startDesktop, type Desktop } from '../lib/desktop.ts';
-import { PAGE_ORIGIN, tempDir, waitForPort, type MainPcProcess } from '../lib/processes.ts';
+import { afterPageTimers, newContext, PAGE_WAIT, screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { desktopBinary, desktopPending, startDesktop, type Desktop } from '../lib/desktop.ts';
+import { PAGE_ORIGIN, tempDir, type MainPcProcess } from '../lib/processes.ts';
 import { control, RELAY, relayApi, type RelayUnderTest, startPairedRealRelay, tokenOf } from '../lib/relays.ts';
 import { openCashierControl, openHarness, pairedStation } from '../lib/station.ts';
 
@@ -30,10 +30,16 @@ describe('POS Report and customer display', () => {
   /** When the desktop program is built, its own relay serves the browser as well. */
   async function desktopOrTestRelay(mainPc: MainPcProcess): Promise<RelayUnderTest | string> {
     if (desktopPending()) return startPairedRealRelay(mainPc);
-    desktop = await startDesktop(desktopBinary()!);
-    await waitForPort(7421);
-    const paired = await relayApi('POST', '/kesta/pair', { host: '127.0.0.1', port: mainPc.port, code: mainPc.pairingCode, fingerprint: mainPc.fingerprint });
-    assert.equal(paired.status, 200, JSON.stringify(paired.body));
+    const started = await startDesktop(desktopBinary()!);
+    try {
+      await started.relayListening();
+      const paired = await relayApi('POST', '/kesta/pair', { host: '127.0.0.1', port: mainPc.port, code: mainPc.pairingCode, fingerprint: mainPc.fingerprint });
+      assert.equal(paired.status, 200, JSON.stringify(paired.body));
+    } catch (error) {
+      await started.stop();
+      throw error;
+    }
+    desktop = started;
     return { kind: 'real', stop: async () => desktop?.stop() };
   }
   const station = pairedStation({ relay: desktopOrTestRelay });
@@ -178,7 +184,7 @@ describe('POS Report and customer display', () => {
     await shootAtBothSizes(display, 'customer-display-qr');
 
     await display.getByRole('button', { name: 'I have paid' }).click();
-    await display.getByText('Thank you — the cashier is checking your payment.').waitFor({ timeout: 5_000 });
+    await display.getByText('Thank you — the cashier is checking your payment.').waitFor();
     const claimed = (await relayApi('GET', `/api/v1/bills/${bill.id}/upi`, undefined, cashier)).body;
     assert.deepEqual([claimed.status, claimed.claimedVia], ['claimed', 'customer_display']);
     await screenshot(display, 'customer-display-claimed-1366x768');
@@ -188,7 +194,7 @@ describe('POS Report and customer display', () => {
     await checkout.getByRole('button', { name: 'Verify payment' }).click();
     await checkout.getByRole('heading', { name: 'Payment complete' }).waitFor({ timeout: 60_000 });
     await till.close();
-    await display.getByRole('heading', { name: 'Payment received' }).waitFor({ timeout: 6_000 });
+    await display.getByRole('heading', { name: 'Payment received' }).waitFor();
     await display.getByText(`Saffron Table · Bill ${qr.invoiceNumber}`).waitFor();
     await shootAtBothSizes(display, 'customer-display-paid');
 
@@ -199,8 +205,11 @@ describe('POS Report and customer display', () => {
       route.fulfill({ status: 200, contentType: 'application/json', headers: { 'Access-Control-Allow-Origin': PAGE_ORIGIN }, body: JSON.stringify({ ...qr, status: 'waiting', qrSvg: markup }) }),
     );
     await hostile.goto(`${PAGE_ORIGIN}/#customer-display`);
-    await hostile.getByRole('img', { name: 'UPI QR code' }).waitFor({ timeout: 60_000 });
-    await hostile.waitForTimeout(2500);
+    const hostileQr = hostile.getByRole('img', { name: 'UPI QR code' });
+    await hostileQr.waitFor({ timeout: 60_000 });
+    // Were its handlers to run, they would by the time it is decoded and drawn.
+    await hostileQr.evaluate((img: HTMLImageElement) => img.decode());
+    await afterPageTimers(hostile, 2500);
     assert.deepEqual(await hostile.evaluate(() => [(window as { __qrRan?: number }).__qrRan ?? null, document.querySelectorAll('svg[onload], #root script').length]), [null, 0]);
     await hostile.close();
 
@@ -215,15 +224,18 @@ describe('POS Report and customer display', () => {
   it('saves a report from the desktop program through its native save dialog to a chosen file', async (t) => {
     if (station.skip(t)) return;
     if (!desktop) return t.skip(`PENDING: ${desktopPending()}`);
+    // The browser's pages are done: what the main PC is asked from here on comes from the window.
+    await context.close();
     const { x, until } = desktop;
     const window = await desktop.window();
     const sessions = async () => (await control(station.mainPc, 'GET', '/dev/state')).sessions as number;
     const before = await sessions();
     x('windowfocus', '--sync', window);
+    const form = desktop.screen();
     // The owner is preselected and the PIN field has the focus.
     x('type', '--delay', '60', '1234');
-    await until('the window signed in', async () => ((await sessions()) > before ? true : null), 15_000);
-    await sleep(2500);
+    await until('the window signed in', async () => ((await sessions()) > before ? true : null), PAGE_WAIT);
+    await desktop.settled('Cashier Control was drawn', form, 2000);
 
     // Where things sit in a window of this size, measured in the browser on the same page.
     const geometry = Object.fromEntries(
@@ -248,9 +260,13 @@ describe('POS Report and customer display', () => {
       x('click', '1');
     };
 
+    // The window's page cannot be asked when its reports arrived: a fault that changes nothing
+    // says when the main PC was asked for the summary, and the screen when it was drawn.
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'GET', path: '/api/v1/reports/pos', times: 1 });
+    const cashierControl = desktop.screen();
     click(reportButton);
-    // The window's page cannot be asked when its reports arrived: give them time on a busy machine.
-    await sleep(15_000);
+    await until('the window asked for the summary', async () => ((await control(station.mainPc, 'GET', '/dev/state')).faults.some((f: { path: string }) => f.path === '/api/v1/reports/pos') ? null : true), PAGE_WAIT);
+    await desktop.settled('the POS Report was drawn', cashierControl, 2000);
     console.log(`screenshot: ${desktop.shot('report-dialog')}`);
     click(exportButton);
     const saveDialog = await until('the native save dialog opened', () => {
@@ -259,19 +275,19 @@ describe('POS Report and customer display', () => {
       } catch {
         return null;
       }
-    }, 10_000);
+    }, PAGE_WAIT);
     console.log(`screenshot: ${desktop.shot('save-dialog')}`);
     const chosen = join(tempDir('saved-report'), 'daily sales.csv');
     x('windowfocus', '--sync', saveDialog);
     x('key', 'ctrl+a');
     x('type', '--delay', '20', chosen);
-    await sleep(1000);
+    await desktop.settled('the typed path was drawn');
     console.log(`screenshot: ${desktop.shot('save-dialog-typed')}`);
     x('key', 'Return');
-    const text = await until('the report was written', () => (existsSync(chosen) && readFileSync(chosen, 'utf8').length > 0 ? readFileSync(chosen, 'utf8') : null), 20_000);
+    const text = await until('the report was written', () => (existsSync(chosen) && readFileSync(chosen, 'utf8').length > 0 ? readFileSync(chosen, 'utf8') : null), PAGE_WAIT);
     // The window keeps the real clock: its range is this month, whatever day the test runs.
     assert.match(text, new RegExp(`^${BOM}Daily sales\r\nDate,Bills,Guests,Gross,Discount,Taxable,GST,Total,Refunds\r\n(\\d{4}-\\d\\d-\\d\\d,[^\r\n]*\r\n)+$`), text.slice(0, 120));
-    await sleep(800);
+    await desktop.settled('the window after saving was drawn');
     console.log(`screenshot: ${desktop.shot('report-saved')}`);
   });
 });

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { Browser } from 'playwright-core';
-import { eventually, launchBrowser, newContext, newPage, screenshot } from '../lib/browser.ts';
+import { afterPageTimers, eventually, launchBrowser, newContext, newPage, screenshot } from '../lib/browser.ts';
 import { PAGE_ORIGIN, startRelay, startWebServer, type RelayProcess } from '../lib/processes.ts';
 
 describe('start page', () => {
@@ -52,16 +52,15 @@ describe('start page', () => {
 
   it('asks the relay for the pairing status across origins and is shown', async () => {
     const page = await newPage(browser);
-    const status = page.waitForResponse('http://127.0.0.1:7421/kesta/status', { timeout: 5000 }).catch(() => null);
+    const status = relay ? page.waitForResponse('http://127.0.0.1:7421/kesta/status') : null;
     await page.goto(`${PAGE_ORIGIN}/`);
-    const answer = await status;
     if (relay) {
-      assert.ok(answer, 'the page asked the relay for its status');
+      const answer = (await status)!;
       assert.equal(answer.status(), 200);
       assert.equal(await answer.headerValue('access-control-allow-origin'), PAGE_ORIGIN);
       assert.deepEqual(await answer.json(), { paired: false });
     }
-    await page.waitForTimeout(500);
+    await afterPageTimers(page, 500);
     console.log(`screenshot: ${await screenshot(page, 'start-page')}`);
   });
 
@@ -86,9 +85,9 @@ describe('start page', () => {
     `);
     const events = () => page.evaluate(() => (window as unknown as { __socketTimes: { opened: number[]; closed: number[] } }).__socketTimes);
     await page.goto(`${PAGE_ORIGIN}/e2e-harness.html?token=not-signed-in-anywhere`);
-    await page.locator('[data-testid=health][data-state=disconnected]').waitFor({ timeout: 5000 });
+    await page.locator('[data-testid=health][data-state=disconnected]').waitFor();
     assert.equal(await page.getByTestId('health').textContent(), 'disconnected Server responded with HTTP 503');
-    const { opened, closed } = await eventually(events, (e) => e.opened.length >= 4, 12_000);
+    const { opened, closed } = await eventually(events, (e) => e.opened.length >= 4);
     const gaps = [0, 1, 2].map((i) => Math.round(opened[i + 1] - closed[i]));
     console.log(`event socket retries against the unpaired relay (ms): ${gaps.join(', ')}`);
     // A timer never fires early; a busy page may run it a little late.

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, resizeTo, screenshot } from '../lib/browser.ts';
+import { afterPageTimers, eventually, resizeTo, screenshot } from '../lib/browser.ts';
 import { control } from '../lib/relays.ts';
 import { openHarness, pairedStation } from '../lib/station.ts';
 
@@ -42,7 +42,7 @@ describe('tables, new orders and the Orders page', () => {
     for (const [width, height] of SIZES) {
       await resizeTo(page, width, height);
       await settle();
-      await page.waitForTimeout(250);
+      await afterPageTimers(page, 250);
       await screenshot(page, `tables-${name}-${width}x${height}`);
     }
     await resizeTo(page, SIZES[0][0], SIZES[0][1]);
@@ -219,7 +219,7 @@ describe('tables, new orders and the Orders page', () => {
     const before = (await draws()).length;
     for (let i = 0; i < 6; i += 1) {
       await page.evaluate(() => window.__reloadTables());
-      await eventually(draws, (d) => d.length >= before + i + 1, 5_000);
+      await eventually(draws, (d) => d.length >= before + i + 1);
     }
     const timed = (await draws()).slice(before);
     const commit = timed.map((d: Draw) => d.committed - d.answered).sort((a, b) => a - b);

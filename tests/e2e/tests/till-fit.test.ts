@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, resizeTo, SCREEN_SIZES, screenshot } from '../lib/browser.ts';
+import { afterPageTimers, eventually, resizeTo, SCREEN_SIZES, screenshot } from '../lib/browser.ts';
 import { boxOf, cutTexts, hiddenParts, lineCount, reachable } from '../lib/measure.ts';
 import { artifactsDir } from '../lib/paths.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
@@ -118,12 +118,12 @@ describe('the till at 1366×768', () => {
       await resizeTo(modern, width, height);
       await nav(modern, 'Home').click();
       await modern.getByRole('button', { name: /^A1\b/ }).waitFor({ timeout: 60_000 });
-      await modern.waitForTimeout(300);
+      await afterPageTimers(modern, 300);
       assert.deepEqual(await hiddenParts(modern, '.tcard__name', /#\d+/), [], `Home grid at ${width}`);
       assert.deepEqual(await cutTexts(modern, '.tcard__pill-text'), [], `Home pills at ${width}`);
       await nav(modern, 'Orders').click();
       await modern.getByRole('group', { name: 'Boxes and orders' }).waitFor();
-      await modern.waitForTimeout(300);
+      await afterPageTimers(modern, 300);
       assert.deepEqual(await hiddenParts(modern, '.tcard__name', /#\d+/), [], `Orders page at ${width}`);
       assert.deepEqual(await cutTexts(modern, '.tcard__pill-text'), [], `Orders page pills at ${width}`);
       await screenshot(modern, `fit-modern-orders-${width}x${height}`);
@@ -341,7 +341,7 @@ describe('the till at 1366×768', () => {
     await page.getByRole('button', { name: /^Stock/ }).click();
     const stock = page.getByRole('dialog', { name: 'Menu stock' });
     await stock.getByRole('list', { name: 'Items' }).evaluate((list) => (list.scrollTop = list.scrollHeight));
-    await page.waitForTimeout(300);
+    await afterPageTimers(page, 300);
     const lowest = stock.getByRole('listitem').last().getByRole('button');
     assert.ok(await reachable(lowest, 0.95, 0.9), 'the launcher covers the lowest stock button');
     await screenshot(page, 'fit-kitchen-stock-1366x768');
@@ -376,7 +376,7 @@ describe('the till at 1366×768', () => {
     await openCashierControl(waiter, 'u-waiter', 'classic');
     await tab(waiter, 'Delivery').click();
     await waiter.getByRole('group', { name: 'Delivery boxes' }).waitFor({ timeout: 60_000 });
-    await waiter.waitForTimeout(1000);
+    await afterPageTimers(waiter, 1000);
     assert.equal(await waiter.getByRole('region', { name: 'Swiggy and Zomato orders' }).count(), 0);
     assert.equal(await waiter.getByText('You do not have the permission for this', { exact: false }).count(), 0);
     await screenshot(waiter, 'fit-online-waiter-1366x768');
@@ -515,7 +515,7 @@ describe('the till at 1366×768', () => {
     await pin.tap();
     const pad = page.getByRole('dialog', { name: 'On-screen keyboard' });
     await pad.waitFor();
-    await page.waitForTimeout(600);
+    await afterPageTimers(page, 600);
     assert.deepEqual(await cutTexts(page, '.vkb__title'), []);
     await screenshot(page, 'fit-number-pad-1366x768');
     await page.context().close();
@@ -525,7 +525,7 @@ describe('the till at 1366×768', () => {
     await tableCard(classic, 'A1').waitFor({ timeout: 60_000 });
     const grid = classic.getByRole('group', { name: 'Tables' });
     await grid.evaluate((el) => (el.scrollTop = el.scrollHeight));
-    await classic.waitForTimeout(300);
+    await afterPageTimers(classic, 300);
     // The first column's last card: its lower left corner is where the launcher docks.
     const cards = grid.getByRole('button');
     const lefts = await cards.evaluateAll((all) => all.map((c) => Math.round(c.getBoundingClientRect().left)));
@@ -546,7 +546,7 @@ describe('the till at 1366×768', () => {
       await field.tap();
       await keyboard.waitFor();
       // Insets follow 450 ms after the last press; the scroll comes after them.
-      await page.waitForTimeout(900);
+      await afterPageTimers(page, 900);
       const [box, keys] = await Promise.all([boxOf(field), boxOf(keyboard)]);
       assert.ok(box.bottom <= keys.top, `${name} ends at ${Math.round(box.bottom)}, under the keyboard from ${Math.round(keys.top)}`);
       assert.ok(await reachable(field), `${name} is covered`);

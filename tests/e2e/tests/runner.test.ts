@@ -1,0 +1,87 @@
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+import { startTime, type Recorded } from '../fixtures/runner/record.ts';
+import { eventually } from '../lib/browser.ts';
+import { desktopPending } from '../lib/desktop.ts';
+import { e2eDir } from '../lib/paths.ts';
+import { startProcess, stopProcess, tempDir } from '../lib/processes.ts';
+
+// run-tests.sh on files that go wrong: one whose start-up fails after the
+// desktop program started, one that never ends. Each runs inside a network
+// namespace of its own, in this file's.
+
+interface Run {
+  code: number | null;
+  output: string;
+  seconds: number;
+  endedAt: number;
+  recorded: { at: number; processes: Recorded[] } | null;
+}
+
+async function runTests(file: string, limitSeconds: number): Promise<Run> {
+  const out = join(tempDir('runner'), 'recorded.json');
+  const startedAt = Date.now();
+  // Without the outer runner's mark, or node would not run the file as a test file of its own.
+  const { NODE_TEST_CONTEXT: _, ...env } = process.env;
+  const child = startProcess('run-tests.sh', 'bash', ['run-tests.sh', file], {
+    cwd: e2eDir,
+    env: { ...env, E2E_FILE_LIMIT: String(limitSeconds), RUNNER_FIXTURE_OUT: out },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  child.stdout!.on('data', (d) => (output += d));
+  child.stderr!.on('data', (d) => (output += d));
+  // Past its own limit and more, the runner itself has failed: stop it (it ends its files).
+  const cap = setTimeout(() => void stopProcess(child), (limitSeconds + 120) * 1000);
+  const code = await new Promise<number | null>((resolve) => child.once('exit', resolve));
+  clearTimeout(cap);
+  const endedAt = Date.now();
+  return {
+    code,
+    output,
+    seconds: (endedAt - startedAt) / 1000,
+    endedAt,
+    recorded: existsSync(out) ? JSON.parse(readFileSync(out, 'utf8')) : null,
+  };
+}
+
+/** What of the processes is still running a moment after the run (a killed process takes a moment to go). */
+const stillThere = (processes: Recorded[]) =>
+  eventually(
+    () => processes.filter((p) => startTime(p.pid) === p.startTime).map((p) => `${p.name} (${p.pid})`),
+    (left) => left.length === 0,
+    10_000,
+  ).catch(() => processes.filter((p) => startTime(p.pid) === p.startTime).map((p) => `${p.name} (${p.pid})`));
+
+describe('the browser test runner', { concurrency: true }, () => {
+  it('ends a file whose start-up failed after the program started at once, with nothing left running', async (t) => {
+    const pending = desktopPending();
+    if (pending) return t.skip(`PENDING: ${pending}`);
+    const run = await runTests('fixtures/runner/startup-fails.ts', 300);
+    console.log(`start-up failure: run-tests.sh took ${run.seconds} s`);
+    assert.ok(run.recorded, `the fixture never got to its failing step:\n${run.output}`);
+    const names = run.recorded.processes.map((p) => p.name);
+    for (const name of ['web server', 'main PC', 'Xvfb', 'desktop program']) assert.ok(names.includes(name), `${name} in ${names}`);
+    assert.notEqual(run.code, 0, 'a failed start-up fails the run');
+    assert.match(run.output, /a later start-up step failed/);
+    assert.doesNotMatch(run.output, /past its time limit|left processes running/, run.output);
+    const afterFailure = (run.endedAt - run.recorded.at) / 1000;
+    assert.ok(afterFailure < 60, `the file ended ${afterFailure} s after its start-up failed:\n${run.output}`);
+    assert.deepEqual(await stillThere(run.recorded.processes), []);
+  });
+
+  it('ends a file that hangs at its time limit, with everything it started, and names it and what ran', async () => {
+    const limit = 45;
+    const run = await runTests('fixtures/runner/hangs.ts', limit);
+    console.log(`hang: run-tests.sh took ${run.seconds} s with a limit of ${limit} s`);
+    assert.ok(run.recorded, `the fixture never got to its wait:\n${run.output}`);
+    assert.notEqual(run.code, 0);
+    assert.match(run.output, new RegExp(`# fixtures/runner/hangs.ts: past its time limit of ${limit} s; ended with what was still running:\\n(#.*\\n)*#.*sleep 3600\\n`));
+    assert.match(run.output, /#.*node .*src\/main\.ts/, 'the main PC in the list');
+    assert.match(run.output, /# browser test files that failed: fixtures\/runner\/hangs\.ts/);
+    assert.ok(run.seconds >= limit && run.seconds < limit + 60, `ended after ${run.seconds} s`);
+    assert.deepEqual(await stillThere(run.recorded.processes), []);
+  });
+});
