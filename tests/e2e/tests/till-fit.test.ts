@@ -224,8 +224,8 @@ describe('the till at 1366×768', () => {
           }
           if (width === 1366 || width === 1920) await screenshot(page, `fit-guests-list-${look}-${touch ? 'touch' : 'mouse'}-${width}x${height}`);
           const choice = list.getByRole('option', { name: String(count), exact: true });
-          if (touch) await choice.tap({ timeout: 5000 });
-          else await choice.click({ timeout: 5000 });
+          if (touch) await choice.tap();
+          else await choice.click();
           await list.waitFor({ state: 'detached' });
           assert.equal(await field.inputValue(), String(count), at);
           if (look === 'modern') await panel(page).getByRole('button', { name: 'Save customer details' }).click();
