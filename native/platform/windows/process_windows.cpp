@@ -154,6 +154,21 @@ std::error_code Pipe::read_to_end(std::string& out, std::size_t max_bytes) {
   }
 }
 
+std::size_t Pipe::read_some(char* data, std::size_t size, std::error_code& ec) {
+  ec.clear();
+  if (!is_open()) {
+    ec = last_error(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  DWORD n = 0;
+  if (!ReadFile(handle_, data, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20)), &n, nullptr)) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_BROKEN_PIPE) ec = last_error(code);
+    return 0;
+  }
+  return n;
+}
+
 // ---- Child ----
 
 Child::Child(Child&& other) noexcept
