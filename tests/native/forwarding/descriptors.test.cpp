@@ -227,9 +227,12 @@ TEST(Descriptors, NoChildHoldsTheRelaysConnectionsAndTheIdleCloseStillReachesThe
       {"a child inheriting every descriptor", inheriting_pid},
       {"the print helper", helper_pid},
   };
-  for (const auto& [what, pid] : children) {
+  for (const auto& [what, child] : children) {
+    const long pid = child;
     ASSERT_TRUE(runs(pid, "sleep")) << what;
-    const auto leaked = leaked_into(pid, ports, before);
+    // Right after its exec the loader may still hold a library open.
+    std::vector<std::string> leaked;
+    eventually([&] { return (leaked = leaked_into(pid, ports, before)).empty(); }, 3s);
     EXPECT_TRUE(leaked.empty()) << what << " holds:\n" << ::testing::PrintToString(leaked);
   }
   // The children were there before the relay let the kept connection go.
