@@ -14,9 +14,12 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/native/lsan.supp:print_suppressions
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/native/ubsan.supp"
 ctest --test-dir build-asan --no-tests=error --output-on-failure -j "$jobs" --timeout 600 || status=1
 # The sanitizer build of the window program, driven through the interface
-# as a person would (the browser tests' own wizard test, under Xvfb).
+# as a person would (the browser tests' own wizard test, under Xvfb), and
+# kept at work signed in for minutes (E2E_DESKTOP_MINUTES, default 3): some
+# reports only come once the webview has run for a while.
 if [ -x build-asan/bin/ovo_desktop ] && [ -d tests/e2e/node_modules ]; then
   (cd tests/e2e && VENDARO_DESKTOP="$PWD/../../build-asan/bin/ovo_desktop" \
-    bash run-tests.sh tests/desktop-wizard.test.ts) || status=1
+    E2E_DESKTOP_MINUTES=${E2E_DESKTOP_MINUTES:-3} \
+    bash run-tests.sh tests/desktop-wizard.test.ts tests/desktop-long-run.test.ts) || status=1
 fi
 exit $status

@@ -1,7 +1,10 @@
 #include "pairing/connect_pinned.h"
 
 #include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 #include <optional>
 
@@ -103,6 +106,35 @@ asio::awaitable<std::variant<tcp::resolver::results_type, ConnectFailure>> resol
   co_return results;
 }
 
+// Connects to the first endpoint that takes the connection, within the
+// stream's time limit, like Beast's own connect over a sequence, but on
+// sockets that child processes never inherit: Asio opens them without
+// close-on-exec, and a helper started meanwhile by another thread would
+// keep the connection to the main PC open after we close it.
+asio::awaitable<boost::system::error_code> connect_private(beast::tcp_stream& stream,
+                                                           const tcp::resolver::results_type& endpoints) {
+  boost::system::error_code last = asio::error::not_found;
+  for (const auto& entry : endpoints) {
+    auto& socket = stream.socket();
+    if (socket.is_open()) socket.close(last);
+    const auto protocol = entry.endpoint().protocol();
+    const int fd = ::socket(protocol.family(), protocol.type() | SOCK_CLOEXEC, protocol.protocol());
+    if (fd < 0) {
+      last.assign(errno, boost::system::system_category());
+      continue;
+    }
+    socket.assign(protocol, fd, last);
+    if (last) {
+      ::close(fd);
+      continue;
+    }
+    auto [ec] = co_await stream.async_connect(entry.endpoint(), as_tuple_awaitable);
+    if (!ec || ec == beast::error::timeout || ec == asio::error::operation_aborted) co_return ec;
+    last = ec;
+  }
+  co_return last;
+}
+
 }  // namespace
 
 asio::awaitable<ConnectResult> connect_pinned(std::string host, std::uint16_t port, TlsClientConfig config,
@@ -115,8 +147,7 @@ asio::awaitable<ConnectResult> connect_pinned(std::string host, std::uint16_t po
 
   beast::tcp_stream tcp_stream(executor);
   tcp_stream.expires_at(connect_deadline);
-  auto [connect_error, endpoint] =
-      co_await tcp_stream.async_connect(std::get<tcp::resolver::results_type>(resolved), as_tuple_awaitable);
+  const auto connect_error = co_await connect_private(tcp_stream, std::get<tcp::resolver::results_type>(resolved));
   // A limit that ran out can also surface as the cancellation it caused.
   const auto ran_out = [](const boost::system::error_code& ec, std::chrono::steady_clock::time_point deadline) {
     return ec == beast::error::timeout ||

@@ -1,13 +1,20 @@
 #include "pairing/curl_sockets.h"
 
+#include <fcntl.h>
+#include <linux/sockios.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <boost/system/system_error.hpp>
 #include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
 
 namespace vendaro::pairing {
 
@@ -110,6 +117,49 @@ bool SocketWatches::still_wanted(const Ready& ready) const {
 void SocketWatches::rearm(curl_socket_t fd) {
   const auto it = entries_.find(fd);
   if (it != entries_.end() && it->second.wanted != 0 && !it->second.armed) (void)arm(fd, it->second);
+}
+
+bool keep_wakeup_pair_private(CURLM* multi) {
+  // One at a time: two bytes in flight could not be told apart.
+  static std::mutex one_at_a_time;
+  std::lock_guard lock(one_at_a_time);
+  if (curl_multi_wakeup(multi) != CURLM_OK) return false;
+  int waiting = -1, queued = -1, waiting_count = 0, queued_count = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    int fd = -1;
+    try {
+      fd = std::stoi(entry.path().filename().string());
+    } catch (const std::exception&) {
+      continue;
+    }
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0 || (flags & FD_CLOEXEC)) continue;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    int type = 0;
+    socklen_t type_length = sizeof type;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.ss_family != AF_UNIX ||
+        ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_length) != 0 || type != SOCK_STREAM)
+      continue;
+    int in = 0, out = 0;
+    if (::ioctl(fd, SIOCINQ, &in) != 0 || ::ioctl(fd, SIOCOUTQ, &out) != 0) continue;
+    if (in == 1 && out == 0) {
+      waiting = fd;
+      ++waiting_count;
+    } else if (in == 0 && out > 0) {
+      queued = fd;
+      ++queued_count;
+    }
+  }
+  if (ec || waiting_count != 1 || queued_count != 1) return false;
+  ::fcntl(waiting, F_SETFD, FD_CLOEXEC);
+  ::fcntl(queued, F_SETFD, FD_CLOEXEC);
+  char byte;
+  (void)::recv(waiting, &byte, 1, MSG_DONTWAIT);  // the wake-up nobody waits for
+  return true;
 }
 
 }  // namespace vendaro::pairing

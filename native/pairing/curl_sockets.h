@@ -67,4 +67,12 @@ class SocketWatches {
   std::uint32_t opened_count_ = 0;
 };
 
+// libcurl gives each multi handle a socket pair of its own to wake it up,
+// made without close-on-exec and with no option to ask for it, so a child
+// started by another thread (the webview's helpers) would hold it. This marks
+// both ends close-on-exec, found by the byte a wake-up puts in flight: one
+// end has it waiting, the other has it queued. When the two cannot be told
+// apart from other descriptors nothing is touched. True when marked.
+bool keep_wakeup_pair_private(CURLM* multi);
+
 }  // namespace vendaro::pairing

@@ -84,6 +84,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) transfer.answer_begun = true;
   read_head_line(line, transfer.answer, transfer.head_done);
+  // A switch of protocols that no request of ours asks for: libcurl would
+  // take what follows for a body that ends only when the connection does.
+  if (line.starts_with("HTTP/") && transfer.answer.status == 101) {
+    transfer.bad_head = true;
+    return 0;
+  }
   return size * count;
 }
 
@@ -104,6 +110,7 @@ int on_prereq(void* user, char*, char*, int, int) {
     return CURL_PREREQFUNC_ABORT;
   }
   transfer.sent = true;
+  transfer.on_the_wire = true;
   transfer.answer_begun = false;
   return CURL_PREREQFUNC_OK;
 }
@@ -304,6 +311,7 @@ bool Transfer::follow_redirect() {
   redirect(request, status, location);
   answer = {};
   head_done = false;
+  on_the_wire = false;
   error_buffer[0] = '\0';
   clear_request_options(easy);
   return !attach(easy);
@@ -313,6 +321,16 @@ MainPcResult Transfer::outcome(CURLcode code) {
   if (too_many_redirects)
     return SendFailure{SendFailure::Kind::other, "the main PC redirected more than 10 times", true};
   if (code == CURLE_OK && head_done) return std::move(answer);
+  // The main PC answered, but with a head no answer may have: a status that
+  // is not three digits from 100 on (libcurl refuses those), no status line
+  // at all, or a 101. That is its answer, not a failure to reach it: the
+  // request is not tried at another address.
+  if (bad_head || (code == CURLE_UNSUPPORTED_PROTOCOL && on_the_wire)) {
+    MainPcAnswer unusable;
+    unusable.status = 0;
+    unusable.body_complete = false;
+    return unusable;
+  }
   // libcurl ends a transfer as done when the connection closes cleanly
   // inside the answer's head; without the whole head there is no answer.
   if (code == CURLE_OK || resend_refused)

@@ -62,6 +62,8 @@ struct Transfer {
   // on it, whatever happens to the answer.
   bool sent = false;
   bool answer_begun = false;    // a status line came after it went out
+  bool on_the_wire = false;     // the request in hand (a redirection's too) went out
+  bool bad_head = false;        // the answer's head can be no answer's (a 101)
   bool resend_refused = false;  // libcurl's own second send was stopped
   bool sent_again = false;  // this transfer's own second send
   int redirects = 0;

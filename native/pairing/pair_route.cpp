@@ -48,6 +48,8 @@ std::variant<PairAnswer, Response> read_pair_answer(const MainPcAnswer& answer) 
   std::optional<nlohmann::json> parsed;
   if (answer.body_complete) parsed = relay::http::parse_json_value(answer.body);
   const nlohmann::json value = parsed ? std::move(*parsed) : nlohmann::json::object();
+  // A status HTTP does not define cannot be passed on as one.
+  if (answer.status < 100 || answer.status > 599) return error_response(502, "KESTA_ERROR", "Bad answer.");
   if (answer.status < 200 || answer.status > 299) return json_with_status(answer.status, value);
 
   const auto kesta = value.is_object() ? value.find("kestaPc") : value.end();

@@ -86,6 +86,9 @@ class Pipe {
   // stalls. On a read error what came before it stays in `out`. A broken
   // pipe counts as the end.
   std::error_code read_to_end(std::string& out, std::size_t max_bytes = SIZE_MAX);
+  // Waits for some bytes and reads at most `size` of them: how many, 0 at
+  // the end of the stream (a broken pipe too) or on a read error (in `ec`).
+  std::size_t read_some(char* data, std::size_t size, std::error_code& ec);
 
   Native native() const { return handle_; }
 

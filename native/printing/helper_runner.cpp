@@ -1,8 +1,11 @@
 #include "printing/helper_runner.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
-#include <future>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -24,24 +27,41 @@ HelperFailure start_failure(const std::string& os_error) {
   return failure("Could not start the printing helper: " + os_error);
 }
 
+// What the helper wrote so far. Shared with the reader thread: a child of
+// the helper that inherited the output (a printer driver's status program)
+// may keep it open long after the helper answered and ended.
+struct HelperOutput {
+  std::mutex mutex;
+  std::condition_variable ended_signal;
+  std::string text;
+  bool ended = false;
+};
+
 // Collects the helper's standard output on a thread of its own, so a helper
 // that writes much can never stall on a full pipe. The thread owns the pipe
 // and ends by itself when the output closes; nobody has to join it.
-std::future<std::string> read_helper_output(platform::Pipe out) {
-  std::promise<std::string> done;
-  auto text = done.get_future();
+std::shared_ptr<HelperOutput> read_helper_output(platform::Pipe out) {
+  auto output = std::make_shared<HelperOutput>();
+  const auto read = [output](platform::Pipe pipe) {
+    std::array<char, 65536> chunk;
+    std::error_code ec;
+    // A read error keeps what came before it.
+    while (const std::size_t n = pipe.read_some(chunk.data(), chunk.size(), ec)) {
+      std::lock_guard lock(output->mutex);
+      platform::keep_within(output->text, chunk.data(), n, MAX_HELPER_OUTPUT_BYTES);
+    }
+    pipe.close();
+    std::lock_guard lock(output->mutex);
+    output->ended = true;
+    output->ended_signal.notify_all();
+  };
   try {
-    std::thread([out = std::move(out), done = std::move(done)]() mutable {
-      std::string collected;
-      // A read error keeps what came before it.
-      (void)out.read_to_end(collected, MAX_HELPER_OUTPUT_BYTES);
-      out.close();
-      done.set_value(std::move(collected));
-    }).detach();
+    std::thread(read, std::move(out)).detach();
   } catch (const std::system_error&) {
-    // No thread: the promise is gone with the lambda, which reads as empty output.
+    // No thread: nothing is read, which reads as empty output.
+    output->ended = true;
   }
-  return text;
+  return output;
 }
 
 // Hands the input to the helper and closes its standard input. A thread of
@@ -63,12 +83,11 @@ std::optional<std::string> write_helper_input(platform::Pipe in, const std::opti
   return std::nullopt;
 }
 
-std::string output_text(std::future<std::string>& reader) {
-  try {
-    return reader.get();
-  } catch (const std::exception&) {
-    return {};  // the reader thread never ran
-  }
+// The whole output, or what came of it by `until`.
+std::string output_text(HelperOutput& output, Clock::time_point until) {
+  std::unique_lock lock(output.mutex);
+  output.ended_signal.wait_until(lock, until, [&] { return output.ended; });
+  return output.text;
 }
 
 }  // namespace
@@ -110,8 +129,12 @@ HelperResult PrintHelper::run_helper_process(const std::vector<std::string>& arg
     }
     std::this_thread::sleep_for(HELPER_POLL_INTERVAL);
   }
-  // The exit code says nothing: the answer line alone decides.
-  return read_helper_answer(output_text(reader));
+  // The exit code says nothing: the answer line alone decides. The helper
+  // has written all it will; the wait for the end of its output stops at
+  // the deadline (a moment later when it ended just before, so what is
+  // still in the pipe is read).
+  const auto until = std::max(deadline, Clock::now() + HELPER_POLL_INTERVAL);
+  return read_helper_answer(output_text(*reader, until));
 }
 
 }  // namespace vendaro::printing

@@ -21,6 +21,7 @@ struct MainPcRequest {
 };
 
 struct MainPcAnswer {
+  // 0 when the main PC's head held no status an answer may have.
   unsigned status = 0;
   HeaderList headers;  // the final answer's, in arrival order, names as sent
   std::string body;

@@ -148,6 +148,21 @@ std::error_code Pipe::read_to_end(std::string& out, std::size_t max_bytes) {
   }
 }
 
+std::size_t Pipe::read_some(char* data, std::size_t size, std::error_code& ec) {
+  ec.clear();
+  if (handle_ < 0) {
+    ec = errno_code(EBADF);
+    return 0;
+  }
+  for (;;) {
+    const ssize_t n = ::read(handle_, data, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    if (errno != EPIPE) ec = errno_code();
+    return 0;
+  }
+}
+
 // ---- Child ----
 
 Child::Child(Child&& other) noexcept

@@ -89,10 +89,12 @@ std::optional<std::wstring> find_on_path(const std::wstring& name) {
   return std::nullopt;
 }
 
+// Every handle made for a child starts out not inheritable: another
+// thread's child (the webview's, say) must not take it. Only the child's
+// own ends become inheritable, just before the child is created.
 HANDLE open_null(bool for_reading) {
-  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  return CreateFileW(L"NUL", for_reading ? GENERIC_READ : GENERIC_WRITE,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
+  return CreateFileW(L"NUL", for_reading ? GENERIC_READ : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, 0, nullptr);
 }
 
 bool valid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
@@ -152,6 +154,21 @@ std::error_code Pipe::read_to_end(std::string& out, std::size_t max_bytes) {
     if (n == 0) return {};
     keep_within(out, buffer.data(), n, max_bytes);
   }
+}
+
+std::size_t Pipe::read_some(char* data, std::size_t size, std::error_code& ec) {
+  ec.clear();
+  if (!is_open()) {
+    ec = last_error(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  DWORD n = 0;
+  if (!ReadFile(handle_, data, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20)), &n, nullptr)) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_BROKEN_PIPE) ec = last_error(code);
+    return 0;
+  }
+  return n;
 }
 
 // ---- Child ----
@@ -270,23 +287,20 @@ std::optional<Child> spawn(const std::filesystem::path& program, const SpawnOpti
       case Stdio::inherit: {
         HANDLE ours = GetStdHandle(std_ids[stream]);
         if (valid(ours) && !DuplicateHandle(GetCurrentProcess(), ours, GetCurrentProcess(), &mine,
-                                            0, TRUE, DUPLICATE_SAME_ACCESS))
+                                            0, FALSE, DUPLICATE_SAME_ACCESS))
           mine = nullptr;
         // A program without a console has no stream to pass on.
         if (!valid(mine)) mine = open_null(child_reads);
         break;
       }
       case Stdio::pipe: {
-        SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE read_end = nullptr, write_end = nullptr;
-        if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) {
+        if (!CreatePipe(&read_end, &write_end, nullptr, 0)) {
           ec = last_error();
           return std::nullopt;
         }
-        HANDLE parent = child_reads ? write_end : read_end;
         mine = child_reads ? read_end : write_end;
-        SetHandleInformation(parent, HANDLE_FLAG_INHERIT, 0);
-        *parent_ends[stream] = Pipe(parent);
+        *parent_ends[stream] = Pipe(child_reads ? write_end : read_end);
         break;
       }
     }
@@ -341,6 +355,13 @@ std::optional<Child> spawn(const std::filesystem::path& program, const SpawnOpti
   std::wstring working_dir;
   if (options.working_dir && !options.working_dir->empty()) working_dir = options.working_dir->native();
 
+  // The list takes inheritable handles only; they close once the child has them.
+  for (HANDLE h : inherit_list) {
+    if (!SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+      ec = last_error();
+      return std::nullopt;
+    }
+  }
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
                       nullptr, working_dir.empty() ? nullptr : working_dir.c_str(),

@@ -1,6 +1,10 @@
 #include "relay/http/server.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <iterator>
 #include <optional>
 #include <chrono>
@@ -536,16 +540,50 @@ asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, std::shared
                           asio::bind_cancellation_slot(peer->signal.slot(), use_awaitable));
 }
 
+namespace {
+
+// The next connection, as a socket that child processes never inherit: Asio
+// accepts without close-on-exec, and a helper the webview starts on another
+// thread before the flag could be set would hold the connection open after
+// we close it (the client would wait for an end that never comes).
+asio::awaitable<std::tuple<error_code, asio::ip::tcp::socket>> accept_private(asio::ip::tcp::acceptor& acceptor,
+                                                                             const asio::ip::tcp& protocol,
+                                                                             const asio::any_io_executor& worker) {
+  asio::ip::tcp::socket socket(worker);
+  for (;;) {
+    const int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) {
+      error_code ec;
+      socket.assign(protocol, fd, ec);
+      if (ec) ::close(fd);
+      co_return std::tuple{ec, std::move(socket)};
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+      co_return std::tuple{error_code(errno, boost::system::system_category()), std::move(socket)};
+    auto [ec] = co_await acceptor.async_wait(asio::socket_base::wait_read, nothrow);
+    if (ec) co_return std::tuple{ec, std::move(socket)};
+  }
+}
+
+}  // namespace
+
 asio::awaitable<error_code> serve_connections(asio::ip::tcp::acceptor& acceptor,
                                               std::vector<asio::any_io_executor> workers,
                                               std::shared_ptr<Server> server) {
+  // Accepting tries first and waits only when nobody is there.
+  error_code setup;
+  acceptor.native_non_blocking(true, setup);
+  if (setup) co_return setup;
+  const auto protocol = acceptor.local_endpoint(setup).protocol();
+  if (setup) co_return setup;
   for (std::size_t turn = 0;; ++turn) {
     // Each connection's work, including a cancellation when its client goes
     // away, runs on its worker's one thread: Asio's cancellation slots are
     // not safe to emit from another thread than the one running the
     // operation. A strand on top would only cost (about 8% of the rate).
     const auto& worker = workers[turn % workers.size()];
-    auto [ec, socket] = co_await acceptor.async_accept(worker, nothrow);
+    auto [ec, socket] = co_await accept_private(acceptor, protocol, worker);
     if (!ec) {
       // Answers are written whole; nothing is gained by holding them back.
       error_code ignored;

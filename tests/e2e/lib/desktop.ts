@@ -135,7 +135,10 @@ export async function startDesktop(binary: string): Promise<Desktop> {
   let ended = '';
   program.once('exit', (code, signal) => (ended = `the program ended (${signal ?? `exit code ${code}`})`));
   program.once('error', (error) => (ended ||= `the program could not start (${error.message})`));
-  const x = (...args: string[]) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display }, encoding: 'utf8' }).trim();
+  // Limited: a call that hangs (seen once the program had died) would hold the
+  // whole test process, whose own time limits then never fire.
+  const x = (...args: string[]) =>
+    execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display }, encoding: 'utf8', timeout: 60_000 }).trim();
   const desktop: Desktop = {
     display: xvfb.display,
     x,

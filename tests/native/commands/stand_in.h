@@ -48,7 +48,8 @@ inline constexpr char PATH_SEPARATOR = ':';
 
 // A program called `name` in its own folder. Each call stores its arguments
 // (arg1, arg2, ... and argc, byte for byte) under record(), prints
-// stdout_text / stderr_text and ends with exit_code. `on_path` puts its
+// stdout_text / stderr_text and ends with exit_code; it may first leave a
+// child of its own behind that holds its standard streams. `on_path` puts its
 // folder first on the search path for the stand-in's lifetime.
 class StandIn {
  public:
@@ -67,6 +68,8 @@ class StandIn {
                  "for a in \"$@\"; do n=$((n+1)); printf '%s' \"$a\" > '" + r + "/arg'$n; done\n"
                  "printf '%s' $n > '" + r + "/argc'\n"
                  "pwd > '" + r + "/cwd'\n"
+                 "[ -f '" + r + "/linger_ms' ] && ms=$(cat '" + r + "/linger_ms') && "
+                 "(exec sleep \"$((ms / 1000)).$(printf %03d $((ms % 1000)))\") &\n"
                  "[ -f '" + r + "/read_input' ] && cat > '" + r + "/input'\n"
                  "echo call >> '" + r + "/calls'\n"
                  "[ -f '" + r + "/stdout' ] && cat '" + r + "/stdout'\n"
@@ -92,6 +95,8 @@ class StandIn {
   void exits_with(int code) { write_file(record_ / "exit", std::to_string(code)); }
   void sleeps_for_ms(int ms) { write_file(record_ / "sleep_ms", std::to_string(ms)); }
   void reads_input() { write_file(record_ / "read_input", ""); }
+  // Starts a child that inherits the standard streams and lives on for `ms`.
+  void leaves_child_for_ms(int ms) { write_file(record_ / "linger_ms", std::to_string(ms)); }
 
   int calls() const {
     std::string text = read_file(record_ / "calls");

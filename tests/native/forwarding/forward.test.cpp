@@ -432,6 +432,50 @@ TEST(ForwardBrokenAnswer, AStatusOutside100To599IsABadAnswer) {
   EXPECT_EQ(http_request(station.relay.port(), verb::get, "/599").result_int(), 599u);
 }
 
+// Heads whose status line holds no status an answer may have are the main
+// PC's answer all the same: 502 "Bad answer." at once, like 600, and the
+// request goes to no other address (for a write: it may have been acted on).
+TEST(ForwardBrokenAnswer, AStatusLineWithoutAValidStatusIsABadAnswerFromThatAddress) {
+  const auto cert = make_cert();
+  const std::vector<std::string> hosts{"127.0.0.2", "127.0.0.3"};
+  const auto port = common_free_port(hosts);
+  const std::string bad_answer = R"({"error":{"code":"KESTA_ERROR","message":"Bad answer."}})";
+  // The target names the head sent back.
+  MainPcStandIn first(cert, [](const ServedRequest& r) {
+    ServedAnswer a;
+    const std::string status = r.target.substr(r.target.rfind('/') + 1);
+    if (status == "101") {
+      // Switching protocols nobody asked for, on a connection that stays open.
+      a.raw = "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n";
+      a.hold_open = true;
+    } else {
+      a.raw = "HTTP/1.1 " + status + " Answer\r\nContent-Length: 2\r\n\r\nok";
+    }
+    return a;
+  }, hosts[0], port);
+  MainPcStandIn second(cert, [](const ServedRequest&) { return ok("second"); }, hosts[1], port);
+  Station station;
+  // Far below the 90 s of the product, far above an answer's time.
+  station.install(pairing_for(cert, hosts, port), false, {5s, 20s});
+
+  const std::vector<std::string> statuses{"000", "099", "20", "2000", "+200", "-20", "2OO", "600", "999", "101"};
+  std::size_t sent = 0;
+  for (const auto& status : statuses) {
+    for (const verb method : {verb::get, verb::post}) {
+      const auto started = std::chrono::steady_clock::now();
+      const auto res = http_request(station.relay.port(), method, "/api/v1/status/" + status, {},
+                                    method == verb::post ? R"({"amountMinor":5000})" : "");
+      ++sent;
+      EXPECT_EQ(res.result_int(), 502u) << status << " " << method;
+      EXPECT_EQ(res.body(), bad_answer) << status << " " << method;
+      EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << status << " " << method;
+      EXPECT_EQ(station.slot()->preferred_host.load(), 0u) << status;
+    }
+  }
+  EXPECT_EQ(first.requests().size(), sent);
+  EXPECT_EQ(second.requests().size(), 0u);
+}
+
 TEST(ForwardBrokenAnswer, BodyFailingHalfwayGivesStatusWithEmptyBody) {
   const auto cert = make_cert();
   MainPcStandIn main_pc(cert, [](const ServedRequest&) {

@@ -282,6 +282,14 @@ TEST_F(PairingRoutes, PairFailuresChangeNothing) {
       {"empty token", body({}), paired_answer(""), 502, key_missing},
       {"numeric token", body({}), {200, {}, R"({"kestaPc":true,"deviceToken":5})"}, 502, key_missing},
       {"no token", body({}), {200, {}, R"({"kestaPc":true})"}, 502, key_missing},
+      // A status HTTP does not define is no answer to pass on.
+      {"status 600", body({}), {600, {}, "{}"}, 502, error_body("KESTA_ERROR", "Bad answer.")},
+      {"status 2OO", body({}), {.raw = "HTTP/1.1 2OO OK\r\nContent-Length: 2\r\n\r\n{}"}, 502,
+       error_body("KESTA_ERROR", "Bad answer.")},
+      {"status 000", body({}), {.raw = "HTTP/1.1 000 OK\r\nContent-Length: 2\r\n\r\n{}"}, 502,
+       error_body("KESTA_ERROR", "Bad answer.")},
+      {"status 101", body({}), {.raw = "HTTP/1.1 101 Switching Protocols\r\n\r\n", .hold_open = true}, 502,
+       error_body("KESTA_ERROR", "Bad answer.")},
   };
   for (const auto& c : cases) {
     answer_with(c.main_pc_answer);

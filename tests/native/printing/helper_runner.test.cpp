@@ -135,6 +135,23 @@ TEST_F(HelperProcess, AHelperThatNeverEndsIsEndedAtTheLimit) {
   EXPECT_EQ(errno, ESRCH);
 }
 
+// A printer driver may start a status program that inherits the helper's
+// output and outlives it: the helper's answer is read all the same, and the
+// wait for the end of its output stops at the limit.
+TEST_F(HelperProcess, AChildOfTheHelperHoldingItsOutputDoesNotHoldTheAnswerPastTheLimit) {
+  auto pid_file = dir_.path() / "pid";
+  auto program = script("cat > /dev/null\n(exec sleep 20) &\necho $! > '" + pid_file.string() +
+                        "'\necho '{\"printed\":true}'\n");
+  const auto limit = 2s;
+  const auto started = std::chrono::steady_clock::now();
+  auto result = run(program, {"print", "Bar"}, std::string("text"), limit);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ::kill(static_cast<pid_t>(std::stol(read_file(pid_file))), SIGKILL);
+
+  EXPECT_EQ(result, HelperResult(json{{"printed", true}}));
+  EXPECT_LT(took, limit + 1500ms);
+}
+
 TEST_F(HelperProcess, TheLimitAlsoCoversAHelperThatNeverReadsItsInput) {
   // The input does not fit in the pipe and nobody reads it.
   auto program = script("exec sleep 60\n");

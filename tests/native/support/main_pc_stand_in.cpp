@@ -134,6 +134,8 @@ void MainPcStandIn::serve(int fd) {
       if (answer.close_without_answer) break;
       if (!answer.raw.empty()) {
         asio::write(tls, asio::buffer(answer.raw), ec);
+        char ignored[256];
+        while (answer.hold_open && !ec && !stopping_) tls.read_some(asio::buffer(ignored), ec);
         (void)SSL_shutdown(tls.native_handle());  // a clean end, not a broken connection
         break;
       }

@@ -220,6 +220,15 @@ void TlsTestServer::serve(int fd) {
       ServedAnswer answer = handler_ ? handler_(request) : ServedAnswer{};
       if (answer.delay.count() > 0) std::this_thread::sleep_for(answer.delay);
       if (answer.close_without_answer) break;
+      if (!answer.raw.empty()) {
+        if (SSL_write(ssl, answer.raw.data(), static_cast<int>(answer.raw.size())) > 0 && answer.hold_open) {
+          char ignored[256];
+          while (!stopping_ && SSL_read(ssl, ignored, sizeof ignored) > 0) {
+          }
+        }
+        (void)SSL_shutdown(ssl);
+        break;
+      }
       std::string out = "HTTP/1.1 " + std::to_string(answer.status) + " Answer\r\n";
       for (const auto& [n, v] : answer.headers) out += n + ": " + v + "\r\n";
       out += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n\r\n";

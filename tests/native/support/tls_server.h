@@ -42,6 +42,8 @@ struct ServedAnswer {
   bool cut_body = false;
   // Sends these bytes in place of the answer, then closes.
   std::string raw = {};
+  // After `raw`, keeps the connection open until the client closes it.
+  bool hold_open = false;
 };
 
 struct TlsServerOptions {

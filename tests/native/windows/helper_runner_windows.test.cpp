@@ -83,6 +83,19 @@ TEST(HelperProcess, AHelperThatNeverEndsIsEndedAtTheLimit) {
   EXPECT_LT(took, limit + 5s);
 }
 
+// A printer driver's status program that inherits the helper's output and
+// outlives it does not hold the answer past the limit.
+TEST(HelperProcess, AChildOfTheHelperHoldingItsOutputDoesNotHoldTheAnswerPastTheLimit) {
+  test::StandIn helper("ovo-print.exe", false);
+  helper.prints("{\"printed\":true}\r\n");
+  helper.leaves_child_for_ms(15'000);
+  const auto limit = 2s;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(run(helper.program(), {"print", "Bar"}, std::string("text"), limit),
+            HelperResult(json{{"printed", true}}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, limit + 5s);
+}
+
 TEST(HelperRunner, UsesTheProductionLimitByDefault) {
   EXPECT_EQ(PrintHelper("ovo-print.exe").timeout(), 45s);
   EXPECT_EQ(HELPER_POLL_INTERVAL, 25ms);

@@ -6,6 +6,9 @@
 // "calls", its working folder in "cwd" and, when "read_input" is there, its
 // standard input in "input". Then it plays what the record folder asks:
 // "stdout" and "stderr" written out, "sleep_ms" waited, "exit" as its code.
+// With "linger_ms" it first starts a copy of itself that inherits its
+// handles and waits that long, the way a printer driver's status program
+// outlives the helper that started it.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -40,6 +43,22 @@ void put(DWORD stream, const std::string& bytes) {
 
 }  // namespace
 
+// Starts "<self> --linger <ms>" with our standard handles, inherited.
+void leave_child(const wchar_t* self, const std::string& ms) {
+  std::wstring line = L"\"" + std::wstring(self) + L"\" --linger " + std::wstring(ms.begin(), ms.end());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION info{};
+  if (CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+}
+
 int main() {
   wchar_t self[MAX_PATH * 4] = {};
   GetModuleFileNameW(nullptr, self, static_cast<DWORD>(std::size(self)));
@@ -47,6 +66,11 @@ int main() {
 
   int count = 0;
   wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (count == 3 && std::wstring(words[1]) == L"--linger") {
+    Sleep(static_cast<DWORD>(std::wcstol(words[2], nullptr, 10)));
+    return 0;
+  }
+  if (const auto ms = read_file(record / "linger_ms"); !ms.empty()) leave_child(self, ms);
   for (int i = 1; i < count; ++i) write_file(record / ("arg" + std::to_string(i)), narrow(words[i]));
   LocalFree(words);
   write_file(record / "argc", std::to_string(count > 0 ? count - 1 : 0));
