@@ -66,7 +66,10 @@ MainPcStandIn::MainPcStandIn(TestCert cert, Handler handler, std::string address
     throw std::runtime_error("server certificate not usable");
   }
   port_ = port;
-  listen_fd_ = bind_listen(address_, port_, 128);
+  // Room for every connection a storm of callers makes at once: a full
+  // queue drops the last step of the TCP handshake, and on a starved
+  // machine the TLS handshake then outlasts the relay's connect limit.
+  listen_fd_ = bind_listen(address_, port_, 1024);
   if (listen_fd_ < 0) {
     SSL_CTX_free(ctx);
     throw std::runtime_error("cannot listen on " + address_ + ":" + std::to_string(port));
