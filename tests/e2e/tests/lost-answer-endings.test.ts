@@ -82,6 +82,14 @@ describe('after a lost answer, the next write', () => {
     await page.getByRole('button', { name: /^(Bill & pay|Take payment)/ }).click();
     await pay(page).waitFor();
   }
+  /** Open shift; T7's checkout open at this station (priya) and at another (anita). */
+  async function checkoutAtTwoStations() {
+    const owner = await staffApi('anita');
+    await owner.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
+    const [here, there] = await Promise.all([orderScreen('ord-7'), orderScreen('ord-7', { user: 'anita' })]);
+    await Promise.all([openCheckout(here), openCheckout(there)]);
+    return { here, there, bill: await billOf('ord-7') };
+  }
 
   /** T7's checkout: ₹100 by card, recorded at the main PC with its answer lost. */
   async function cardPaymentLost(live: boolean) {
@@ -191,11 +199,7 @@ describe('after a lost answer, the next write', () => {
 
   it('a dropped cancel leaves no stale UPI QR: said as still asked until the retry cancels it, at two stations', async (t) => {
     if (station.skip(t)) return;
-    const owner = await staffApi('anita');
-    await owner.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
-    const [here, there] = await Promise.all([orderScreen('ord-7'), orderScreen('ord-7', { user: 'anita' })]);
-    await Promise.all([openCheckout(here), openCheckout(there)]);
-    const bill = await billOf('ord-7');
+    const { here, there, bill } = await checkoutAtTwoStations();
     const rest = bill.dueMinor - 10000;
     const display = async () => (await cashier.get('/api/v1/upi/display')).body;
     const requests = async () => (await control(station.mainPc, 'GET', `/dev/upi-requests?billId=${bill.id}`)) as { id: string; status: string; amountMinor: number }[];
@@ -241,11 +245,7 @@ describe('after a lost answer, the next write', () => {
 
   it('a payment refused because the due fell says the main PC’s reason; one refused because the bill was paid says it was paid at another till', async (t) => {
     if (station.skip(t)) return;
-    const owner = await staffApi('anita');
-    await owner.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
-    const [here, there] = await Promise.all([orderScreen('ord-7'), orderScreen('ord-7', { user: 'anita' })]);
-    await Promise.all([openCheckout(here), openCheckout(there)]);
-    const bill = await billOf('ord-7');
+    const { here, there, bill } = await checkoutAtTwoStations();
     const slowly = () => control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', delayMs: 2500, times: 1 });
     const taken = () => eventually(async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[], (f) => f.length === 0);
 
