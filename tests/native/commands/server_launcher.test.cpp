@@ -343,7 +343,9 @@ TEST(LaunchStep, StartsTheServerOnlyWhenItIsSilentAndTheWatchdogWhenTheFileIsThe
 
     EXPECT_EQ(starts, c.starts) << c.name;
     EXPECT_EQ(watched.has_value(), c.watchdog) << c.name;
-    if (watched) EXPECT_EQ(*watched, server_file) << c.name;
+    if (watched) {
+      EXPECT_EQ(*watched, server_file) << c.name;
+    }
     std::string expected = c.errors;
     if (auto at = expected.find("{server}"); at != std::string::npos)
       expected.replace(at, 8, server_file.string());
