@@ -23,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(response.body().empty());
   else
     FUZZ_CHECK(relay::http::parse_json_value(response.body()).has_value());
-  if (answer.status < 200 || answer.status > 299) FUZZ_CHECK(response.result_int() == answer.status);
+  // A status HTTP does not define is a bad answer; any other refusal is passed on.
+  if (answer.status < 100 || answer.status > 599)
+    FUZZ_CHECK(status == 502);
+  else if (answer.status < 200 || answer.status > 299)
+    FUZZ_CHECK(status == answer.status);
   return 0;
 }

@@ -150,8 +150,10 @@ export async function startStandInRelay(mainPc: MainPcProcess): Promise<RelayUnd
 export async function control(mainPc: MainPcProcess, method: string, path: string, body?: unknown): Promise<any> {
   return new Promise((resolve, reject) => {
     const ca = readFileSync(join(mainPc.stateDir, 'cert.pem'));
+    // A connection of its own each time: a kept one that the main PC closes for
+    // idleness just as it is reused fails the call ("socket hang up").
     const req = request(
-      { host: '127.0.0.1', port: mainPc.port, method, path, ca, headers: { 'X-Dev-Control': mainPc.controlToken, 'Content-Type': 'application/json' } },
+      { host: '127.0.0.1', port: mainPc.port, method, path, ca, agent: false, headers: { 'X-Dev-Control': mainPc.controlToken, 'Content-Type': 'application/json' } },
       (res) => {
         let text = '';
         res.on('data', (d) => (text += d));

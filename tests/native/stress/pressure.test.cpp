@@ -161,11 +161,12 @@ class RelayUnderPressure : public ::testing::Test {
     for (int fd : callers_) ::close(fd);
   }
 
-  void start(const relay::RelayOptions& options, std::uint16_t main_pc_port) {
+  void start(const relay::RelayOptions& options, std::uint16_t main_pc_port,
+             const pairing::MainPcClientLimits& limits = {}) {
     auto with = options;
     with.rescan.adapters = [] { return std::vector<platform::AdapterAddress>{}; };
     relay_ = std::make_unique<test::RunningRelay>(dir_.path(), with);
-    test::pair_relay(*relay_, cert_, main_pc_port);
+    test::pair_relay(*relay_, cert_, main_pc_port, limits);
   }
 
   std::uint16_t port() const { return relay_->port(); }
@@ -381,7 +382,12 @@ TEST_F(RelayUnderPressure, CallersPastTheCapWaitForRoomAndAreAnswered) {
     a.body = r.target;
     return a;
   });
-  start({}, main_pc.port());
+  // Hundreds of TLS handshakes with the stand-in at once: on a starved
+  // machine (sanitizer builds side by side) they outlast the product's 5 s
+  // connect limit, which is not what this test is about.
+  pairing::MainPcClientLimits limits;
+  limits.connect = 20s;
+  start({}, main_pc.port(), limits);
   Statuses statuses;
   std::vector<std::thread> callers;
   for (int i = 0; i < 300; ++i) {

@@ -67,8 +67,7 @@ MainPcStandIn::MainPcStandIn(TestCert cert, Handler handler, std::string address
   }
   port_ = port;
   // Room for every connection a storm of callers makes at once: a full
-  // queue drops the last step of the TCP handshake, and on a starved
-  // machine the TLS handshake then outlasts the relay's connect limit.
+  // queue drops the last step of the TCP handshake.
   listen_fd_ = bind_listen(address_, port_, 1024);
   if (listen_fd_ < 0) {
     SSL_CTX_free(ctx);

@@ -48,13 +48,14 @@ int read_status(int fd, std::chrono::milliseconds limit) {
   return std::atoi(std::string(buf + 9, 3).c_str());
 }
 
-void pair_relay(RunningRelay& relay, const TestCert& cert, std::uint16_t port) {
+void pair_relay(RunningRelay& relay, const TestCert& cert, std::uint16_t port,
+                const pairing::MainPcClientLimits& limits) {
   auto paired = std::make_shared<pairing::PairedMainPc>();
   paired->pairing.hosts = {"127.0.0.1"};
   paired->pairing.port = port;
   paired->pairing.fingerprint = cert.fingerprint;
   paired->pairing.deviceToken = "stress-token";
-  paired->client = std::get<0>(pairing::build_main_pc_client(cert.fingerprint, {}, relay.pairing()->client_hosts));
+  paired->client = std::get<0>(pairing::build_main_pc_client(cert.fingerprint, limits, relay.pairing()->client_hosts));
   auto state = relay.pairing();
   run_async([state, paired]() -> boost::asio::awaitable<void> {
     auto slot = co_await state->main_pc.write();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pairing/main_pc_client.h"
 #include "support/relay_fixture.h"
 #include "support/test_certs.h"
 
@@ -20,6 +21,7 @@ void send_all(int fd, const std::string& bytes);
 int read_status(int fd, std::chrono::milliseconds limit);
 
 // Installs a pairing with the stand-in at 127.0.0.1:port, as pairing would.
-void pair_relay(RunningRelay& relay, const TestCert& cert, std::uint16_t port);
+void pair_relay(RunningRelay& relay, const TestCert& cert, std::uint16_t port,
+                const pairing::MainPcClientLimits& limits = {});
 
 }  // namespace vendaro::test
