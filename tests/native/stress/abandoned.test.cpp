@@ -26,6 +26,7 @@
 #include "support/raw_callers.h"
 #include "support/relay_fixture.h"
 #include "support/run_async.h"
+#include "support/slow_build.h"
 #include "support/temp_dir.h"
 #include "support/test_certs.h"
 #include "support/ws_fixtures.h"
@@ -170,8 +171,11 @@ TEST_F(AbandonedRequests, RelayKeepsServingWhenEventSocketsAreDropped) {
   test::BrowserSocket socket(port);
   ASSERT_TRUE(socket.open());
   socket.peer().send_text("still relaying");
-  const auto echoed = socket.log().wait_messages(1);
-  ASSERT_EQ(echoed.size(), 1u);
+  const auto echoed = socket.log().wait_messages(1, test::stretched(10s));
+  std::string seen;
+  for (const auto& event : socket.log().wait(0, 0s))
+    seen += " [" + std::to_string(static_cast<int>(event.kind)) + " " + event.data + "]";
+  ASSERT_EQ(echoed.size(), 1u) << "the browser's end got (kind, data):" << seen;
   EXPECT_EQ(echoed[0], "still relaying");
 }
 

@@ -426,14 +426,20 @@ TEST_F(RelayUnderPressure, FreshConnectionsAreAnsweredWhileTheMainPcComesAndGoes
       }
     });
   }
+  // Requests go out while the main PC is there and while it is away (how
+  // many a second depends on the machine; that some do, does not).
+  std::vector<int> sent_by_turn;
   for (int turn = 0; turn < 6; ++turn) {
     std::this_thread::sleep_for(1s);
+    sent_by_turn.push_back(sent.load());
     if (main_pc) main_pc.reset();
     else main_pc = std::make_unique<test::MainPcStandIn>(cert_, echo(), "127.0.0.1", main_pc_port);
   }
   done = true;
   for (auto& t : callers) t.join();
-  EXPECT_GT(sent.load(), 1000);
+  for (std::size_t turn = 1; turn < sent_by_turn.size(); ++turn)
+    EXPECT_GT(sent_by_turn[turn], sent_by_turn[turn - 1]) << "nothing sent in turn " << turn;
+  EXPECT_GT(sent.load(), 200);  // more than one each: past the cap again and again
   EXPECT_EQ(unanswered.load(), 0) << "of " << sent.load();
 }
 
