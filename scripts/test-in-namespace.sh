@@ -7,6 +7,9 @@ ip link set lo up
 
 status=0
 failed=()
+# Only logs this run wrote are read back at the end.
+run_start=$(mktemp)
+trap 'rm -f "$run_start"' EXIT
 fail() { status=1; failed+=("$1"); }
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600 || fail "native tests ($build_dir)"
 # ThreadSanitizer on the relay's suites, ASan+UBSan on every suite.
@@ -36,8 +39,8 @@ if [ $status -ne 0 ]; then
   echo "== test run FAILED: ${failed[*]}"
   for dir in "$build_dir" build-tsan build-asan "$win_build_dir"; do
     log="$dir/Testing/Temporary/LastTestsFailed.log"
-    [ -s "$log" ] && sed "s|^|   $dir: |" "$log"
+    [ -s "$log" ] && [ "$log" -nt "$run_start" ] && sed "s|^|   $dir: |" "$log"
   done
-  ls build-fuzz/logs/*.failed 2>/dev/null | sed 's|^|   |'
+  find build-fuzz/logs -name '*.failed' -newer "$run_start" 2>/dev/null | sed 's|^|   |'
 fi
 exit $status
