@@ -155,6 +155,15 @@ relay::RelayOptions storm_options() {
   return options;
 }
 
+// Scores of TLS handshakes with the stand-in at once: on a starved machine
+// (sanitizer builds side by side among busy loops) they outlast the
+// product's 5 s connect limit, which is not what the storms are about.
+pairing::MainPcClientLimits patient_connect() {
+  pairing::MainPcClientLimits limits;
+  limits.connect = 20s;
+  return limits;
+}
+
 class RelayUnderPressure : public ::testing::Test {
  protected:
   ~RelayUnderPressure() override {
@@ -283,8 +292,9 @@ TEST_F(RelayUnderPressure, ARequestWaitingForBodyRoomIsToldTheRelayIsBusy) {
 // cap of 64: every one that stays gets the main PC's answer.
 TEST_F(RelayUnderPressure, AStormOfCallersIsAnsweredByTheMainPc) {
   test::MainPcStandIn main_pc(cert_, echo(20ms));
-  start(storm_options(), main_pc.port());
-  std::atomic<int> stayed{0}, answered{0};
+  start(storm_options(), main_pc.port(), patient_connect());
+  std::atomic<int> stayed{0};
+  Statuses statuses;  // of the callers that stay
   std::vector<std::thread> callers;
   const auto begin = Clock::now();
   for (int i = 0; i < 400; ++i) {
@@ -296,13 +306,13 @@ TEST_F(RelayUnderPressure, AStormOfCallersIsAnsweredByTheMainPc) {
         std::this_thread::sleep_for(std::chrono::milliseconds(i % 31));
       } else {
         ++stayed;
-        if (test::read_status(fd, test::stretched(20s)) == 200) ++answered;
+        statuses.add(test::read_status(fd, test::stretched(20s)));
       }
       ::close(fd);
     });
   }
   for (auto& t : callers) t.join();
-  EXPECT_EQ(answered.load(), stayed.load());
+  EXPECT_EQ(statuses[200], stayed.load()) << statuses.text();
 }
 
 // The storm again, with the default cap and graces, while the relay's
@@ -382,12 +392,7 @@ TEST_F(RelayUnderPressure, CallersPastTheCapWaitForRoomAndAreAnswered) {
     a.body = r.target;
     return a;
   });
-  // Hundreds of TLS handshakes with the stand-in at once: on a starved
-  // machine (sanitizer builds side by side) they outlast the product's 5 s
-  // connect limit, which is not what this test is about.
-  pairing::MainPcClientLimits limits;
-  limits.connect = 20s;
-  start({}, main_pc.port(), limits);
+  start({}, main_pc.port(), patient_connect());
   Statuses statuses;
   std::vector<std::thread> callers;
   for (int i = 0; i < 300; ++i) {
