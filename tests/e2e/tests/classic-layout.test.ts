@@ -326,8 +326,8 @@ describe('the Classic layout', () => {
     const keyboard = (p: Page) => p.getByRole('dialog', { name: 'On-screen keyboard' });
     const orderPanel = (p: Page) => p.getByRole('region', { name: 'Order and KOT' });
     for (const [touch, table, tableId, counts] of [
-      [false, 'T8', 't-hall-8', [3, 4, 5]],
       [true, 'T10', 't-hall-10', [6, 7, 8]],
+      [false, 'T8', 't-hall-8', [3, 4, 5]],
     ] as const) {
       const p = await station.newPage({ hasTouch: touch });
       const press = (l: Locator) => (touch ? l.tap() : l.click());
@@ -353,6 +353,12 @@ describe('the Classic layout', () => {
         const send = orderPanel(p).getByRole('button', { name: 'Send to kitchen' });
         const column = await boxOf(p.locator('.classic-order__panel'));
         const measure = async (what: string) => {
+          if (touch) {
+            const size = await p.evaluate(() => parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--tt')));
+            const heights = await keyboard(p).locator('.vkb__key').evaluateAll((keys) => keys.map((k) => k.getBoundingClientRect().height));
+            t.diagnostic(`keys ${Math.round(Math.min(...heights))}-${Math.round(Math.max(...heights))} px high ${what} ${at}`);
+            assert.ok(Math.min(...heights) >= size - 0.5, `keys ${Math.round(Math.min(...heights))} px high, the touch size is ${size} ${what} ${at}`);
+          }
           const kb = await boxOf(keyboard(p));
           assert.ok(kb.left >= 0 && kb.top >= 0 && kb.right <= width && kb.bottom <= height, `the keyboard leaves the window ${what} ${at}: ${JSON.stringify(kb)}`);
           assert.ok(!overlaps(kb, column), `the keyboard covers the order column ${what} ${at}: ${Math.round(kb.right)} > ${Math.round(column.left)}`);
@@ -364,11 +370,6 @@ describe('the Classic layout', () => {
             assert.ok(await reachable(part), `${name} is covered ${what} ${at}`);
           }
           assert.deepEqual(await cutTexts(p, '.vkb .vkb__key'), [], `key names cut ${what} ${at}`);
-          if (touch) {
-            const size = await p.evaluate(() => parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--tt')));
-            const heights = await keyboard(p).locator('.vkb__key').evaluateAll((keys) => keys.map((k) => k.getBoundingClientRect().height));
-            assert.ok(Math.min(...heights) >= size - 0.5, `keys ${Math.round(Math.min(...heights))} px high, the touch size is ${size} ${what} ${at}`);
-          }
         };
         await measure('from Search');
         if (width !== 1280) await screenshot(p, `classic-keyboard-search-${touch ? 'touch' : 'mouse'}-${width}x${height}`);
