@@ -1,8 +1,10 @@
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, describe, it } from 'node:test';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { afterPageTimers, eventually, resizeTo, screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { escapeClosesTheGuestsList } from '../lib/escape.ts';
+import { boxOf, cutTexts, overlaps, reachable } from '../lib/measure.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, pairedStation, signIn } from '../lib/station.ts';
@@ -315,4 +317,95 @@ describe('the Classic layout', () => {
     await eventually(() => orderOf(cashier, made!.id), (o) => o.customerName === 'Ravi K.' && o.notes === 'No onion');
     await shootAtBothSizes(page, 'modern-people-rows');
   });
+
+  it('the on-screen keyboard opened from Search leaves Guests and Send to kitchen to reach; on touch its keys are a finger high', async (t) => {
+    if (station.skip(t)) return;
+    const kitchen = await staffApi('ravi');
+    const ticketsOf = async (orderNumber: number) =>
+      ((await kitchen.get('/api/v1/kitchen/tickets')).body as { orderNumber: number }[]).filter((k) => k.orderNumber === orderNumber).length;
+    const keyboard = (p: Page) => p.getByRole('dialog', { name: 'On-screen keyboard' });
+    const orderPanel = (p: Page) => p.getByRole('region', { name: 'Order and KOT' });
+    for (const [touch, table, tableId, counts] of [
+      [true, 'T10', 't-hall-10', [6, 7, 8]],
+      [false, 'T8', 't-hall-8', [3, 4, 5]],
+    ] as const) {
+      const p = await station.newPage({ hasTouch: touch });
+      const press = (l: Locator) => (touch ? l.tap() : l.click());
+      await openCashierControl(p, 'u-cashier', 'classic');
+      for (const [i, [width, height]] of ([[1366, 768], [1280, 800], [1920, 1080]] as const).entries()) {
+        const at = `${touch ? 'touch' : 'mouse'} ${width}x${height}`;
+        await resizeTo(p, width, height);
+        await press(tableCard(p, table));
+        await panelTitle(p, `Table ${table}`).waitFor({ timeout: 60_000 });
+        const id = (await eventually(() => openOrderOn(cashier, tableId), (o) => o !== null))!.id;
+        const lines = ((await orderOf(cashier, id)).items as unknown[]).length;
+        await press(p.locator('.item-tile', { hasText: 'Butter Naan' }));
+        const order = await eventually(() => orderOf(cashier, id), (o) => o.items.length > lines);
+
+        // The keyboard from Search: by mouse it is switched on first, a finger switches it on.
+        if (!touch && (await p.getByRole('button', { name: 'On-screen keyboard' }).getAttribute('aria-pressed')) !== 'true') {
+          await p.getByRole('button', { name: 'On-screen keyboard' }).click();
+        }
+        await press(p.getByLabel('Search menu'));
+        await keyboard(p).waitFor();
+        await afterPageTimers(p, 500);
+        const guests = orderPanel(p).getByRole('textbox', { name: 'Guests' });
+        const send = orderPanel(p).getByRole('button', { name: 'Send to kitchen' });
+        const column = await boxOf(p.locator('.classic-order__panel'));
+        const measure = async (what: string) => {
+          if (touch) {
+            const size = await p.evaluate(() => parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--tt')));
+            const heights = await keyboard(p).locator('.vkb__key').evaluateAll((keys) => keys.map((k) => k.getBoundingClientRect().height));
+            t.diagnostic(`keys ${Math.round(Math.min(...heights))}-${Math.round(Math.max(...heights))} px high ${what} ${at}`);
+            assert.ok(Math.min(...heights) >= size - 0.5, `keys ${Math.round(Math.min(...heights))} px high, the touch size is ${size} ${what} ${at}`);
+          }
+          const kb = await boxOf(keyboard(p));
+          assert.ok(kb.left >= 0 && kb.top >= 0 && kb.right <= width && kb.bottom <= height, `the keyboard leaves the window ${what} ${at}: ${JSON.stringify(kb)}`);
+          assert.ok(!overlaps(kb, column), `the keyboard covers the order column ${what} ${at}: ${Math.round(kb.right)} > ${Math.round(column.left)}`);
+          for (const [name, part] of [
+            ['Guests', guests],
+            ['Send to kitchen', send],
+            ['Search', p.getByLabel('Search menu')],
+          ] as const) {
+            assert.ok(await reachable(part), `${name} is covered ${what} ${at}`);
+          }
+          assert.deepEqual(await cutTexts(p, '.vkb .vkb__key'), [], `key names cut ${what} ${at}`);
+        };
+        await measure('from Search');
+        if (width !== 1280) await screenshot(p, `classic-keyboard-search-${touch ? 'touch' : 'mouse'}-${width}x${height}`);
+
+        // Guests: the number pad, and the count goes to the main PC.
+        await press(guests);
+        await p.locator('.vkb.vkb--numeric').waitFor();
+        await afterPageTimers(p, 500);
+        await measure('on Guests');
+        for (const key of ['Clear', String(counts[i]), 'Enter']) await press(keyboard(p).getByRole('button', { name: key, exact: true }));
+        await eventually(() => orderOf(cashier, order.id), (o) => o.guests === counts[i]);
+        if (width !== 1280) await screenshot(p, `classic-keyboard-guests-${touch ? 'touch' : 'mouse'}-${width}x${height}`);
+
+        // Send to kitchen with the keyboard still open: one press, one ticket.
+        const tickets = await ticketsOf(order.orderNumber);
+        await press(send);
+        await tableCard(p, table).waitFor({ timeout: 60_000 });
+        await eventually(() => ticketsOf(order.orderNumber), (n) => n >= tickets + 1);
+        await afterPageTimers(p, 500);
+        assert.equal(await ticketsOf(order.orderNumber), tickets + 1, `one kitchen ticket ${at}`);
+        assert.equal((await orderOf(cashier, order.id)).guests, counts[i]);
+      }
+      await p.context().close();
+    }
+  });
+
+  it('Escape closes the guests list opened by its chevron, and asks to close the program only when pressed again', async (t) => {
+    if (station.skip(t)) return;
+    for (const touch of [false, true]) {
+      const p = await station.newPage({ hasTouch: touch });
+      await openCashierControl(p, 'u-cashier', 'classic');
+      await (touch ? tableCard(p, 'T2').tap({ timeout: 60_000 }) : tableCard(p, 'T2').click({ timeout: 60_000 }));
+      await panelTitle(p, 'Table T2').waitFor({ timeout: 60_000 });
+      await escapeClosesTheGuestsList(p, touch);
+      await p.context().close();
+    }
+  });
 });
+

@@ -5,7 +5,8 @@ import type { Page } from 'playwright-core';
 import { afterPageTimers, eventually, shootAtBothSizes } from '../lib/browser.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
 import { control, relayApi, tokenOf } from '../lib/relays.ts';
-import { pairedStation, signIn as signInByPin, type StaffId } from '../lib/station.ts';
+import { escapeClosesTheGuestsList } from '../lib/escape.ts';
+import { openCashierControl, pairedStation, signIn as signInByPin, type StaffId } from '../lib/station.ts';
 
 // A Cashier PC paired through the real relay with the development main PC
 // (loopback only, inside this file's network namespace), in the Modern theme:
@@ -291,5 +292,18 @@ describe('Modern layout and shifts', () => {
     assert.equal(await header.getByRole('button', { name: /Cash (in|out)/ }).count(), 0);
     await page.getByRole('status').filter({ hasText: /^Shift open · / }).waitFor();
     await shootAtBothSizes(page, 'classic-shift-bar');
+  });
+
+  it('Escape closes the guests list opened by its chevron, and asks to close the program only when pressed again', async (t) => {
+    if (station.skip(t)) return;
+    for (const touch of [false, true]) {
+      const p = await station.newPage({ hasTouch: touch });
+      await openCashierControl(p, 'u-cashier', 'modern');
+      const table = p.getByRole('button', { name: /^T2\b/ });
+      await (touch ? table.tap({ timeout: 60_000 }) : table.click({ timeout: 60_000 }));
+      await panel(p).getByText('Table T2').first().waitFor({ timeout: 60_000 });
+      await escapeClosesTheGuestsList(p, touch);
+      await p.context().close();
+    }
   });
 });

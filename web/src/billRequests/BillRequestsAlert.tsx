@@ -4,6 +4,7 @@ import { ApiError, errorText } from '../api/client';
 import type { BillRequest } from '../api/contract/billRequests';
 import { useSession } from '../api/session';
 import { OrderAlert } from '../online/OrderAlert';
+import { useLayer } from '../ui/escapeLayers';
 import { promptText } from '../ui/prompt';
 import { formatMoney } from '../ui/money';
 import { acceptBillRequest, rejectBillRequest } from './api';
@@ -36,23 +37,15 @@ function BillRequestsChip({ refreshKey, onOpen, look, ref }: BillRequestsAlertPr
   const [busy, setBusy] = useState(false);
   const wrapRef = useRef<HTMLDivElement>(null);
   const pending = requests.filter((r) => r.status === 'pending').length;
+  useLayer(open, () => setOpen(false));
 
   useEffect(() => {
     if (!open) return;
     const press = (event: MouseEvent) => {
       if (!wrapRef.current?.contains(event.target as Node)) setOpen(false);
     };
-    const key = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || event.defaultPrevented) return;
-      event.preventDefault();
-      setOpen(false);
-    };
     document.addEventListener('mousedown', press);
-    document.addEventListener('keydown', key);
-    return () => {
-      document.removeEventListener('mousedown', press);
-      document.removeEventListener('keydown', key);
-    };
+    return () => document.removeEventListener('mousedown', press);
   }, [open]);
 
   const accept = async (request: BillRequest) => {

@@ -5,7 +5,7 @@ import { FullKeyboard } from './FullKeyboard';
 import { clearKeyboardInsets, insetsTakeEffectAt, scheduleKeyboardInsets } from './insets';
 import { NumericPad } from './NumericPad';
 import { PhoneKeyboard } from './PhoneKeyboard';
-import { autoPanelTop, besidePanel, clampPoint, POSITION_KEY, readStoredPoint, storePoint, type Point } from './placement';
+import { clampPoint, keyboardRoom, placePanel, POSITION_KEY, readStoredPoint, storePoint, touchKeyRow, type Point } from './placement';
 import { defaultKeyboardScale, keyboardPage, setKeyboardLayout, stepKeyboardSize, useKeyboardState } from './state';
 import { closeKeyboard, setKeyboardEnabled } from './tracking';
 import { useWindowSize } from './useWindowSize';
@@ -34,6 +34,21 @@ function scrollIntoDialog(field: HTMLElement): void {
   if (hidden > 0) body.scrollTop += Math.ceil(hidden) + 8;
 }
 
+/** Key rows of each layout outside the phone layout: the function row and five, or four and the wide row. */
+const ROWS = { alpha: 6, numeric: 5 } as const;
+
+/** Whether the page is used by finger (the display profile's mark, or a coarse pointer). */
+function touchScreen(): boolean {
+  const touch = document.documentElement.getAttribute('data-touch');
+  return touch === 'primary' || touch === 'available' || (typeof matchMedia === 'function' && matchMedia('(pointer: coarse)').matches);
+}
+
+/** The page's touch size (`--tt` of the display profile), 48 px when the profile has none. */
+function touchSize(): number {
+  const value = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--tt'));
+  return value > 0 ? value : 48;
+}
+
 const covers = (panel: DOMRect, field: DOMRect) => field.bottom > panel.top && field.top < panel.bottom && field.right > panel.left && field.left < panel.right;
 
 /** The keyboard panel, shown while the keyboard is open. */
@@ -43,7 +58,7 @@ export default function KeyboardPanel() {
   const ref = useRef<HTMLDivElement>(null);
   const [size, setSize] = useState({ width: 0, height: 0 });
   const [userAt, setUserAt] = useState<Point | null>(() => readStoredPoint(POSITION_KEY));
-  const [autoAt, setAutoAt] = useState<{ top: number; left?: number } | null>(null);
+  const [autoAt, setAutoAt] = useState<{ top: number | null; left: number | null } | null>(null);
   const drag = useRef<PanelDrag | null>(null);
 
   const phone = usesPhoneLayout(win.width, win.height);
@@ -62,22 +77,43 @@ export default function KeyboardPanel() {
     return () => observer?.disconnect();
   }, []);
 
-  // Beside the field, unless the user placed the panel.
+  // On touch the keys are as high as the touch size where the keyboard's room
+  // allows: the rows share the room less the bar, paddings and gaps, which are
+  // measured (the number pad's bar may take two lines).
   useLayoutEffect(() => {
+    const el = ref.current!;
+    let row = '';
+    if (!phone && touchScreen()) {
+      const grids = Array.from(el.querySelectorAll<HTMLElement>('.vkb__grid'));
+      // scrollHeight: the whole panel also when the window caps it and it scrolls.
+      const chrome = el.scrollHeight + el.offsetHeight - el.clientHeight - grids.reduce((sum, g) => sum + g.offsetHeight, 0);
+      const gap = parseFloat(getComputedStyle(el).paddingTop) / 2 || 0;
+      row = `${touchKeyRow(keyboardRoom(win.height, scale), chrome, ROWS[s.layout], touchSize(), gap)}px`;
+    }
+    if (el.style.getPropertyValue('--vkb-touch-row') !== row) {
+      if (row) el.style.setProperty('--vkb-touch-row', row);
+      else el.style.removeProperty('--vkb-touch-row');
+    }
+  });
+
+  // Beside the field and clear of the parts marked to stay reachable (the
+  // order's fields and actions), unless the user placed the panel.
+  useLayoutEffect(() => {
+    const el = ref.current!;
+    el.style.removeProperty('--vkb-room-w');
     if (phone || userAt) return;
     const field = keyboardPage.target;
     if (!field?.isConnected) return;
     const rect = field.getBoundingClientRect();
     if (rect.width <= 0) return;
     const inDialog = field.closest('.dialog-backdrop') !== null;
-    const { offsetWidth: width, offsetHeight: height } = ref.current!;
-    const top = autoPanelTop(rect, height, window.innerHeight, inDialog);
-    const bottomCovers = top === null && !inDialog && rect.bottom + 8 > window.innerHeight - 16 - height;
-    const beside = bottomCovers ? besidePanel(rect, width, height, window.innerWidth, window.innerHeight) : null;
-    setAutoAt(top !== null ? { top } : beside && { top: beside.y, left: beside.x });
-    // Chosen again only when the field, its layout or the panel's kind changes.
+    const keep = Array.from(document.querySelectorAll('[data-vkb-keep]'), (k) => k.getBoundingClientRect());
+    const place = placePanel(rect, keep, el.offsetWidth, el.offsetHeight, window.innerWidth, window.innerHeight, inDialog);
+    if (place.width !== undefined) el.style.setProperty('--vkb-room-w', `${Math.floor(place.width)}px`);
+    setAutoAt(place.top === null && place.left === null ? null : { top: place.top, left: place.left });
+    // Chosen again only when the field, its layout, the panel's kind or the window changes.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [s.seq, s.layout, phone]);
+  }, [s.seq, s.layout, phone, win.width, win.height]);
 
   // Room for dialogs: after every drawing.
   useLayoutEffect(() => {
@@ -121,10 +157,9 @@ export default function KeyboardPanel() {
   if (!phone && userAt) {
     const p = clampPoint(userAt, size.width, size.height, win.width, win.height);
     style = { ...style, left: p.x, top: p.y, bottom: 'auto', transform: 'none' };
-  } else if (!phone && autoAt?.left !== undefined) {
-    style = { ...style, left: autoAt.left, top: autoAt.top, bottom: 'auto', transform: 'none' };
   } else if (!phone && autoAt !== null) {
-    style = { ...style, top: autoAt.top, bottom: 'auto' };
+    if (autoAt.left !== null) style = { ...style, left: autoAt.left, transform: 'none' };
+    if (autoAt.top !== null) style = { ...style, top: autoAt.top, bottom: 'auto' };
   }
 
   const onBarDown = (event: PointerEvent<HTMLDivElement>) => {

@@ -68,6 +68,97 @@ export function besidePanel(field: Box, width: number, height: number, windowWid
   return null;
 }
 
+/** Room kept between the panel and a part it must not cover. */
+const KEEP_GAP = 8;
+/** Room kept between the panel and the window's sides. */
+const EDGE_GAP = 6;
+
+export interface PanelPlace {
+  /** Top of the panel; null for the bottom place. */
+  top: number | null;
+  /** Left of the panel; null when centred. */
+  left: number | null;
+  /** The width it is narrowed to, when the room beside the kept parts is narrower than the panel. */
+  width?: number;
+}
+
+/** Bottom gap of the panel: 1.2 % of the smaller window side, 6 to 28 px. */
+export const panelBottomGap = (windowWidth: number, windowHeight: number) => Math.min(28, Math.max(6, 0.012 * Math.min(windowWidth, windowHeight)));
+
+/** The stretches of [from, to] that none of the spans cover. */
+function freeStretches(spans: { left: number; right: number }[], from: number, to: number): { left: number; right: number }[] {
+  const free: { left: number; right: number }[] = [];
+  let at = from;
+  for (const s of [...spans].sort((a, b) => a.left - b.left)) {
+    if (s.left > at) free.push({ left: at, right: Math.min(s.left, to) });
+    at = Math.max(at, s.right);
+  }
+  if (at < to) free.push({ left: at, right: to });
+  return free.filter((f) => f.right > f.left);
+}
+
+/**
+ * Where the panel goes while the user has not placed it. Up and down as
+ * `autoPanelTop` says; then sideways, clear of the field and of the parts
+ * that must stay reachable while typing (`keep`: the order's fields and
+ * actions): centred when that covers none of them, else as near the centre as
+ * the free room beside them allows, else narrowed to the widest free room when
+ * that keeps two thirds of its width. When nothing fits, the field decides
+ * alone: beside it when the bottom place would cover it, else centred.
+ */
+export function placePanel(
+  field: Box,
+  keep: readonly Box[],
+  width: number,
+  height: number,
+  windowWidth: number,
+  windowHeight: number,
+  inDialog: boolean,
+): PanelPlace {
+  const top = autoPanelTop(field, height, windowHeight, inDialog);
+  // A dialog moves into the band the panel leaves; the page under it does not count.
+  if (inDialog) return { top, left: null };
+  const bandTop = top ?? windowHeight - panelBottomGap(windowWidth, windowHeight) - height;
+  const bandBottom = bandTop + height;
+  const blocking = [field, ...keep]
+    .filter((b) => b.bottom > bandTop && b.top < bandBottom && b.right > b.left)
+    .map((b) => ({ left: b.left - KEEP_GAP, right: b.right + KEEP_GAP }));
+  const centred = (windowWidth - width) / 2;
+  const clear = (left: number) => blocking.every((b) => left + width <= b.left || left >= b.right);
+  if (clear(centred)) return { top, left: null };
+
+  const free = freeStretches(blocking, EDGE_GAP, windowWidth - EDGE_GAP);
+  let best: number | null = null;
+  for (const f of free) {
+    if (f.right - f.left < width) continue;
+    const left = Math.max(f.left, Math.min(centred, f.right - width));
+    if (best === null || Math.abs(left - centred) < Math.abs(best - centred)) best = left;
+  }
+  if (best !== null) return { top, left: best };
+  const widest = free.reduce<{ left: number; right: number } | null>((w, f) => (w === null || f.right - f.left > w.right - w.left ? f : w), null);
+  if (widest && widest.right - widest.left >= (2 / 3) * width) return { top, left: widest.left, width: widest.right - widest.left };
+
+  const fieldCovered = top === null && field.bottom + 8 > windowHeight - 16 - height;
+  const beside = fieldCovered ? besidePanel(field, width, height, windowWidth, windowHeight) : null;
+  return beside ? { top: beside.y, left: beside.x } : { top, left: null };
+}
+
+/**
+ * The height the keyboard may take: two thirds of the window's height times
+ * the keyboard size (half the window at the till's usual 0.75), never more
+ * than the window less 12 px.
+ */
+export const keyboardRoom = (windowHeight: number, scale: number) => Math.min(windowHeight - 12, (2 / 3) * windowHeight * scale);
+
+/**
+ * On a touch screen, the height of one row of keys: the rows share what the
+ * room leaves after the bar, paddings and gaps (`chrome`), and each key is as
+ * high as the touch size where that share allows (a row is its key and half a gap).
+ */
+export function touchKeyRow(room: number, chrome: number, rows: number, touchSize: number, gap: number): number {
+  return Math.max(0, Math.min(Math.ceil(touchSize + gap / 2), Math.floor((room - chrome) / rows)));
+}
+
 /** Gap of the launcher to the window edges: 1.2 % of the smaller side, 8 to 28 px. */
 export function launcherGap(windowWidth: number, windowHeight: number): number {
   return Math.min(28, Math.max(8, 0.012 * Math.min(windowWidth, windowHeight)));

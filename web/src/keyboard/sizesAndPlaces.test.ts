@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { autoPanelTop, besidePanel, clampPoint, clearance, dockedBottom, launcherGap, parseStoredPoint } from './placement';
+import { autoPanelTop, besidePanel, clampPoint, clearance, dockedBottom, keyboardRoom, launcherGap, parseStoredPoint, placePanel, touchKeyRow } from './placement';
 import { defaultKeyboardScale, getKeyboardState, parseStoredChoice, parseStoredSize, SIZE_KEY, stepKeyboardSize, steppedSize, updateKeyboardState } from './state';
 
 describe('keyboard sizes', () => {
@@ -123,5 +123,44 @@ describe('stored positions and places', () => {
     expect(clearance({ left: 900, right: 1366, top: 60, bottom: 720.2 }, launcher)).toBe(29);
     expect(clearance({ left: 0, right: 900, top: 60, bottom: 760 }, launcher)).toBe(0);
     expect(clearance({ left: 900, right: 1366, top: 60, bottom: 700 }, launcher)).toBe(0);
+  });
+
+  // The Classic order screen: the search high in the menu column, the order panel column kept clear.
+  const search = { top: 70, bottom: 110, left: 60, right: 500 };
+  const column = (left: number, width: number, height: number) => ({ left, right: width, top: 60, bottom: height - 28 });
+  it.each([
+    ['1366x768: beside the order column, as near the centre as it allows', search, [column(942, 1366, 768)], 708, 372, 1366, 768, false, { top: null, left: 226 }],
+    ['1920x1080: the same', search, [column(1496, 1920, 1080)], 1334, 500, 1920, 1080, false, { top: null, left: 154 }],
+    ['1280x800: narrowed to the room beside the column', search, [column(856, 1280, 800)], 886, 380, 1280, 800, false, { top: null, left: 6, width: 842 }],
+    ['nothing kept: centred at the bottom', search, [], 708, 372, 1366, 768, false, { top: null, left: null }],
+    ['a kept part the centred panel misses: centred', search, [{ left: 1100, right: 1366, top: 60, bottom: 300 }], 708, 372, 1366, 768, false, { top: null, left: null }],
+    ['a field in a dialog: the bottom, centred, whatever is under the dialog', search, [column(942, 1366, 768)], 708, 372, 1366, 768, true, { top: null, left: null }],
+    ['the guests field low in the column: above it, beside the column', { top: 600, bottom: 640, left: 1000, right: 1100 }, [column(942, 1366, 768)], 708, 372, 1366, 768, false, { top: 216, left: 226 }],
+    ['no room beside a kept part in the middle: centred, as before', search, [{ left: 300, right: 700, top: 0, bottom: 600 }], 700, 300, 1024, 600, false, { top: null, left: null }],
+    ['a field the bottom place covers: beside it at the bottom', { top: 228, bottom: 265, left: 434, right: 738 }, [], 220, 279, 820, 500, false, { top: null, left: 206 }],
+    ['covered, and no room beside it at the bottom: level with it as before', { top: 228, bottom: 265, left: 150, right: 700 }, [], 220, 279, 820, 500, false, { top: null, left: null }],
+  ])('placed: %s', (_name, field, keep, width, height, windowWidth, windowHeight, inDialog, place) => {
+    expect(placePanel(field, keep, width, height, windowWidth, windowHeight, inDialog)).toEqual(place);
+  });
+
+  it.each([
+    [768, 0.75, 384],
+    [1080, 1, 720],
+    [600, 1.3, 520],
+    [400, 1.3, 346.666667],
+    [60, 1.3, 48],
+  ])('the keyboard\u2019s room in a window %i high at size %d is %d px', (height, scale, room) => {
+    expect(keyboardRoom(height, scale)).toBeCloseTo(room, 5);
+  });
+
+  it.each([
+    ['1366x768, letters: the touch size', 384, 76, 6, 48, 2.83, 50],
+    ['1366x768, number pad with its bar on two lines: the touch size', 384, 110, 5, 48, 1.08, 49],
+    ['1920x1080: the touch size, never more', 720, 80, 6, 48, 5.3, 51],
+    ['1024x600: what the room allows', 300, 76, 6, 48, 2.3, 37],
+    ['a touch size of 44: 44 and half a gap', 384, 76, 6, 44, 2, 45],
+    ['no room left after the bar', 60, 76, 6, 48, 2, 0],
+  ])('a row of keys on touch, %s', (_name, room, chrome, rows, touch, gap, row) => {
+    expect(touchKeyRow(room, chrome, rows, touch, gap)).toBe(row);
   });
 });

@@ -4,6 +4,7 @@ import { createPortal } from 'react-dom';
 import { errorText } from '../api/client';
 import type { Menu, MenuItem, MenuSection } from '../api/contract/menu';
 import { FoodDot } from '../ui/FoodDot';
+import { useLayer } from '../ui/escapeLayers';
 import { useFocusTrap } from '../ui/useFocusTrap';
 import { setItemAvailability } from './api';
 import { outOfStock, stockFilterFor, stockRows, type StockFilter } from './stock';
@@ -41,6 +42,7 @@ export function MenuStockPanel({ menu, sections, initialSection, canChange, onCh
   const handedOn = useRef(0);
   const panelRef = useRef<HTMLDivElement>(null);
   useFocusTrap(panelRef);
+  useLayer(true);
 
   const out = menu ? outOfStock(menu).length : 0;
   const rows = menu ? stockRows(menu, filter, search) : [];

@@ -1,6 +1,7 @@
 import { useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { Dialog } from '../ui/Dialog';
 import { useDialogFit } from '../ui/useDialogFit';
+import { useLayer } from '../ui/escapeLayers';
 import { useFocusTrap } from '../ui/useFocusTrap';
 
 /**
@@ -52,6 +53,7 @@ function PairFrame({
   const panelRef = useRef<HTMLDivElement>(null);
   useDialogFit(backdropRef, panelRef);
   useFocusTrap(panelRef);
+  useLayer(true);
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== 'Escape') return;
     event.preventDefault();

@@ -1,6 +1,7 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { GuestsPicker } from '../orders/tableOps/GuestsPicker';
 import { Dialog } from '../ui/Dialog';
 import { CloseGuard } from './CloseGuard';
 import { ServerStatus, StatusBar } from './StatusBar';
@@ -9,7 +10,7 @@ afterEach(() => {
   delete (globalThis as { __VENDARO_SHELL__?: unknown }).__VENDARO_SHELL__;
 });
 
-function WithDialog() {
+function WithDialog({ picker = false }: { picker?: boolean }) {
   const [open, setOpen] = useState(true);
   return (
     <>
@@ -17,6 +18,7 @@ function WithDialog() {
       {open && (
         <Dialog title="Support and server" onClose={() => setOpen(false)}>
           <button type="button">inside</button>
+          {picker && <GuestsPicker value="2" onChange={() => undefined} />}
         </Dialog>
       )}
       <CloseGuard />
@@ -74,6 +76,46 @@ describe('CloseGuard', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(screen.queryByRole('alertdialog')).toBeNull();
     fireEvent.keyDown(screen.getByRole('button', { name: 'outside' }), { key: 'Escape' });
+    expect(screen.getByRole('alertdialog', { name: 'Close Tavolen' })).toBeTruthy();
+  });
+
+  // The chevron keeps the focus where it was: on the page, a button, or the field.
+  it.each([
+    ['the page', () => document.body],
+    ['a button beside', () => screen.getByRole('button', { name: 'outside' })],
+    ['the field', () => screen.getByRole('textbox', { name: 'Guests' })],
+  ])('an open guests list takes the first Escape with the focus on %s; the next one asks', (_, focused) => {
+    render(
+      <>
+        <button type="button">outside</button>
+        <GuestsPicker value="2" onChange={() => undefined} />
+        <CloseGuard />
+      </>,
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Choose the number of guests' }));
+    expect(screen.getByRole('listbox', { name: 'Number of guests' })).toBeTruthy();
+    const at = focused();
+    at.focus();
+    expect(fireEvent.keyDown(at, { key: 'Escape' })).toBe(false);
+    expect(screen.queryByRole('listbox')).toBeNull();
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    fireEvent.keyDown(at, { key: 'Escape' });
+    expect(screen.getByRole('alertdialog', { name: 'Close Tavolen' })).toBeTruthy();
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+  });
+
+  it('closes a list in a dialog first, then the dialog, and only then asks', () => {
+    render(<WithDialog picker />);
+    fireEvent.click(screen.getByRole('button', { name: 'Choose the number of guests' }));
+    const inside = screen.getByRole('button', { name: 'inside' });
+    fireEvent.keyDown(inside, { key: 'Escape' });
+    expect(screen.queryByRole('listbox')).toBeNull();
+    expect(screen.getByRole('dialog', { name: 'Support and server' })).toBeTruthy();
+    fireEvent.keyDown(inside, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    fireEvent.keyDown(document.body, { key: 'Escape' });
     expect(screen.getByRole('alertdialog', { name: 'Close Tavolen' })).toBeTruthy();
   });
 

@@ -1,10 +1,11 @@
 import { Power } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
+import { anyLayerOpen, useLayer } from '../ui/escapeLayers';
 import { useFocusTrap } from '../ui/useFocusTrap';
 import { closeWindow } from '../ui/window';
 import './start.css';
 
-/** Escape asks before the program is closed; a dialog's own Escape comes first. */
+/** Escape asks before the program is closed, only while no list, menu or dialog is open. */
 export function CloseGuard() {
   const [open, setOpenState] = useState(false);
   const openRef = useRef(false);
@@ -13,13 +14,14 @@ export function CloseGuard() {
     setOpenState(value);
   };
 
+  // Open, the question is the top layer: Escape closes it like any other.
+  useLayer(open, () => setOpen(false));
+
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || event.defaultPrevented) return;
-      if (!openRef.current && document.querySelector('[aria-modal="true"]')) return;
+      if (event.key !== 'Escape' || event.defaultPrevented || openRef.current || anyLayerOpen()) return;
       event.preventDefault();
-      openRef.current = !openRef.current;
-      setOpenState(openRef.current);
+      setOpen(true);
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);

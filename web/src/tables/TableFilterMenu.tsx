@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { Funnel } from 'lucide-react';
 import type { Floor } from '../api/contract/tables';
+import { useLayer } from '../ui/escapeLayers';
 import { FILTER_STATES, STATE_LABELS } from './cardState';
 import { activeFilterCount, SHOW_DINE_IN, SHOW_RUNNING } from './gridRules';
 
@@ -15,6 +16,10 @@ export function TableFilterMenu({ floors, value, onChange }: { floors: readonly 
   const boxRef = useRef<HTMLDivElement>(null);
   const buttonRef = useRef<HTMLButtonElement>(null);
   const count = activeFilterCount(value.floor, value.state);
+  useLayer(open, () => {
+    setOpen(false);
+    buttonRef.current?.focus();
+  });
 
   useEffect(() => {
     if (!open) return;
@@ -22,18 +27,8 @@ export function TableFilterMenu({ floors, value, onChange }: { floors: readonly 
       const target = event.target as Node;
       if (!boxRef.current?.contains(target) && !buttonRef.current?.contains(target)) setOpen(false);
     };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      setOpen(false);
-      buttonRef.current?.focus();
-    };
     document.addEventListener('mousedown', onDown);
-    document.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('mousedown', onDown);
-      document.removeEventListener('keydown', onKey);
-    };
+    return () => document.removeEventListener('mousedown', onDown);
   }, [open]);
 
   const shows = [

@@ -1,5 +1,6 @@
 import { useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { useDialogFit } from './useDialogFit';
+import { useLayer } from './escapeLayers';
 import { useFocusTrap } from './useFocusTrap';
 
 export interface DialogProps {
@@ -16,6 +17,7 @@ export function Dialog({ title, onClose, children, wide = false, className, head
   const panelRef = useRef<HTMLDivElement>(null);
   useDialogFit(backdropRef, panelRef);
   useFocusTrap(panelRef);
+  useLayer(true);
 
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== 'Escape') return;

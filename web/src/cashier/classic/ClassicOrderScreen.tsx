@@ -75,7 +75,8 @@ export function ClassicOrderScreen({ orderId, menu, refreshKey, initialOrder, au
           {sentinel && <div ref={sentinel} className="menu-grid__sentinel" aria-hidden="true" />}
         </div>
       </section>
-      <aside className="classic-order__panel">
+      {/* The on-screen keyboard keeps clear of the order's fields and actions. */}
+      <aside className="classic-order__panel" data-vkb-keep="">
         <OrderPanel
           ws={ws}
           navigation={{ type: order.orderType, draft, setDraft }}

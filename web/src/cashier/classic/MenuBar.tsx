@@ -6,6 +6,7 @@ import { categoryIcon } from '../../menu/categoryIcon';
 import { scanMatch } from '../../menu/filter';
 import type { OrderWorkspace } from '../../orders/useOrderWorkspace';
 import { FoodDot } from '../../ui/FoodDot';
+import { useLayer } from '../../ui/escapeLayers';
 import { TileStrip } from '../../ui/TileStrip';
 import { filtersOn } from './rules';
 
@@ -131,24 +132,15 @@ function Filters({ ws }: { ws: BarWorkspace }) {
   const [open, setOpen] = useState(false);
   const boxRef = useRef<HTMLDivElement>(null);
   const on = filtersOn(ws.filters);
+  useLayer(open, () => setOpen(false));
 
   useEffect(() => {
     if (!open) return;
     const press = (e: MouseEvent) => {
       if (!boxRef.current?.contains(e.target as Node)) setOpen(false);
     };
-    const key = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        e.stopPropagation();
-        setOpen(false);
-      }
-    };
     document.addEventListener('mousedown', press);
-    document.addEventListener('keydown', key, true);
-    return () => {
-      document.removeEventListener('mousedown', press);
-      document.removeEventListener('keydown', key, true);
-    };
+    return () => document.removeEventListener('mousedown', press);
   }, [open]);
 
   return (

@@ -2,6 +2,7 @@ import { Wallet } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { ShiftBar } from '../../shifts/ShiftBar';
 import { useShift } from '../../shifts/ShiftContext';
+import { useLayer } from '../../ui/escapeLayers';
 
 /** Presses inside a dialog (the shift dialogs are drawn into the body) do not count as outside. */
 const insideDialog = (target: EventTarget | null) => target instanceof Element && target.closest('.dialog-backdrop') !== null;
@@ -13,6 +14,7 @@ export function OperationsMenu() {
   const shiftOpen = Boolean(useShift().current?.shift);
   const buttonRef = useRef<HTMLButtonElement>(null);
   const popRef = useRef<HTMLDivElement>(null);
+  useLayer(open, () => setOpen(false));
 
   useEffect(() => {
     if (!open) return;
@@ -21,18 +23,8 @@ export function OperationsMenu() {
       if (popRef.current?.contains(target) || buttonRef.current?.contains(target) || insideDialog(event.target)) return;
       setOpen(false);
     };
-    const key = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || event.defaultPrevented || document.querySelector('.dialog-backdrop')) return;
-      // Taken here, so the page's own Escape (close the program) does not follow.
-      event.preventDefault();
-      setOpen(false);
-    };
     document.addEventListener('mousedown', press);
-    document.addEventListener('keydown', key);
-    return () => {
-      document.removeEventListener('mousedown', press);
-      document.removeEventListener('keydown', key);
-    };
+    return () => document.removeEventListener('mousedown', press);
   }, [open]);
 
   const label = shiftOpen ? 'Operations · your shift is open' : 'Operations · no shift is open';

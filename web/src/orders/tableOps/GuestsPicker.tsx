@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { ChevronDown, Users } from 'lucide-react';
+import { useLayer } from '../../ui/escapeLayers';
 import { committedGuests, offeredGuests } from './rules';
 
 /**
@@ -13,6 +14,11 @@ export function GuestsPicker({ value, disabled = false, onChange }: { value: str
   const boxRef = useRef<HTMLDivElement>(null);
   const listRef = useRef<HTMLUListElement>(null);
   const shown = open && !disabled;
+  // However the list was opened, Escape closes it and goes no further.
+  useLayer(shown, () => {
+    setPending(null);
+    setOpen(false);
+  });
 
   useEffect(() => {
     if (!shown) return;
