@@ -198,6 +198,14 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
   const over = claimedOverAsk(open, Math.min(due, dueOfRequest(open)));
   return (
     <section className="qr-panel qr-panel--open" aria-label="UPI QR">
+      {over && (
+        <div className="stale-qr" role="alert">
+          <p className="stale-qr__head">
+            <CircleAlert size={18} aria-hidden="true" />
+            <strong>{overAskText(over.asked, over.due)}</strong>
+          </p>
+        </div>
+      )}
       <QrImage svg={open.qrSvg} label="UPI QR code" />
       <p className="qr-panel__amount">{formatMoney(open.amountMinor)}</p>
       <p className="qr-panel__payee">
@@ -208,14 +216,6 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
         {UPI_LABELS[open.status]}
         {left !== null ? ` · ${countdown(left)}` : ''}
       </p>
-      {over && (
-        <div className="stale-qr" role="alert">
-          <p className="stale-qr__head">
-            <CircleAlert size={18} aria-hidden="true" />
-            <strong>{overAskText(over.asked, over.due)}</strong>
-          </p>
-        </div>
-      )}
       <form className="qr-panel__verify" onSubmit={verify} noValidate>
         <Field id="upi-utr" label="UTR / UPI transaction ID (optional)" hint="From the bank or UPI app, if you have it.">
           <input
