@@ -1,9 +1,5 @@
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { errorText } from '../api/client';
 import type { UpiRequest } from '../api/contract/upi';
-import { qrConcern } from '../checkout/qrClaims';
-import { replaceStaleQr } from '../checkout/staleQr';
-import { cancelUpi, loadUpiRequest } from '../checkout/upiApi';
 import type { LiveStaleQr } from '../checkout/useStaleQr';
 import { QrWatchContext, type QrWatch } from './qrWatchContext';
 
@@ -18,8 +14,6 @@ export type WatchEntry =
   | { kind: 'settledClaim'; request: UpiRequest }
   /** Closed as received by the cashier: stays until they say the money went back. */
   | { kind: 'returnDue'; request: UpiRequest };
-
-const STALE_CALLS = { load: loadUpiRequest, cancel: cancelUpi };
 
 /**
  * Every UPI QR this station showed stays under watch for the whole session,
@@ -59,29 +53,11 @@ export function QrWatchProvider({ children }: { children: ReactNode }) {
 
   const check = useCallback(
     async (billId: string) => {
-      const concern = qrConcern(await loadUpiRequest(billId));
-      if (openHere.current.has(billId)) return;
-      switch (concern.kind) {
-        case 'done':
-          watched.current.delete(billId);
-          put(billId, null);
-          return;
-        case 'fine':
-          put(billId, null);
-          return;
-        case 'claimedOver':
-        case 'settledClaim':
-          put(billId, concern);
-          return;
-        case 'stale': {
-          const outcome = await replaceStaleQr({ id: billId, dueMinor: concern.dueMinor, status: concern.request.billStatus }, STALE_CALLS);
-          if (outcome.kind === 'live') {
-            put(billId, { kind: 'stale', live: { request: outcome.request, dueMinor: outcome.dueMinor, failure: errorText(outcome.failure) } });
-          } else {
-            put(billId, null);
-          }
-        }
-      }
+      const { checkBill } = await import('./qrWatchCheck');
+      const result = await checkBill(billId, () => openHere.current.has(billId));
+      if (!result) return;
+      if (result.done) watched.current.delete(billId);
+      put(billId, result.entry);
     },
     [put],
   );
