@@ -203,8 +203,12 @@ describe('a UPI QR shown at this station', () => {
     await shootAtBothSizes(page, 'upi-watch-settled-claim');
     assert.equal((await requests(bill.id))[0].status, 'claimed', 'nothing is closed by itself');
 
+    // Recorded at the main PC with its answer lost: read back as done.
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/upi/requests/:id/fail', loseAnswer: true, times: 1 });
     await claim.getByRole('button', { name: 'Not received' }).click();
     await claim.waitFor({ state: 'detached' });
+    assert.deepEqual((await control(station.mainPc, 'GET', '/dev/state')).faults, [], 'the fault fired');
+    assert.equal(await checkout(page).locator('.error-text').count(), 0, 'no failure once read back');
     const [closed] = await requests(bill.id);
     assert.deepEqual([closed.status, closed.closeReason], ['failed', 'Not received in the bank']);
     assert.equal((await display())?.id === qr.id, false, 'the customer display no longer shows it');
@@ -223,6 +227,12 @@ describe('a UPI QR shown at this station', () => {
     const notice = watchNotice(page);
     await notice.filter({ hasText: `Bill ${bill.invoiceNumber} is already settled, but the customer says they paid its UPI QR of ${money(bill.dueMinor)}` }).waitFor();
     await shootAtBothSizes(page, 'upi-watch-settled-claim-station');
+    // Cut on its way: said, nothing closed; the next press closes it once.
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/upi/requests/:id/cancel', drop: true, times: 1 });
+    await notice.getByRole('button', { name: 'It came in' }).click();
+    await notice.locator('.error-text').filter({ hasText: 'Cannot reach the main PC' }).waitFor();
+    assert.equal((await requests(bill.id))[0].status, 'claimed', 'nothing closed by the dropped press');
+    await page.waitForTimeout(750);
     await notice.getByRole('button', { name: 'It came in' }).click();
     await notice.filter({ hasText: `QR closed as received. Return ${money(bill.dueMinor)} to the customer: that payment is not on the bill.` }).waitFor();
     const [closed] = await requests(bill.id);
