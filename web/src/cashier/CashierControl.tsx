@@ -8,6 +8,7 @@ import { CashierStoreContext, newCashierStore } from './CashierStore';
 import { keepTapped, leftTapped, releaseBeforeLeaving, releaseTapped } from './emptyOrders';
 import { BackToNormalButton, FullScreenButton, useFullScreen } from './fullScreen';
 import { OrderSwitches } from './OrderSwitches';
+import { QrWatchProvider } from './QrWatchProvider';
 import { ShiftBar, ShiftPill, ShiftProvider } from './shiftSlots';
 import { useCashierTheme } from './themes';
 import { VegSwitch } from './VegSwitch';
@@ -89,69 +90,71 @@ export function CashierControl({ health, restaurantName, onExit: exit }: Cashier
   return (
     <CashierStoreContext.Provider value={store}>
       <ShiftProvider>
-        {modern ? (
-          <div className="cashier cashier--modern">
-            <Suspense fallback={null}>
-              <ModernLayout
-                health={health}
-                theme={theme}
-                setTheme={setTheme}
-                openSettings={() => setSettingsOpen(true)}
-                onExit={onExit}
-                signOut={signOut}
-                canOpenReports={canOpenReports}
-                full={full}
-                enterFullScreen={enter}
-                leaveFullScreen={leave}
-              />
-            </Suspense>
-          </div>
-        ) : (
-          <div className={`cashier cashier--classic${full ? ' cashier--full' : ''}`}>
-            {!full && (
-              <header className="office__bar office__bar--cashier">
-                <button type="button" className="icon-button" aria-label="Back to start" title="Back to start" onClick={onExit}>
-                  <ArrowLeft size={20} aria-hidden="true" />
-                </button>
-                <h1 className="office__title">Cashier Control</h1>
-                <div className="office__shift">
-                  <ShiftBar />
-                </div>
-                <OrderSwitches look="header" />
-                <VegSwitch look="header" />
-                <span className="office__spacer" />
-                {canOpenReports && (
-                  <button type="button" className="office__report" aria-label="POS Report" onClick={() => setReportOpen(true)}>
-                    <BarChart3 size={18} aria-hidden="true" />
-                    <span className="office__report-text">POS Report</span>
-                  </button>
-                )}
-                <span className="office__operator">
-                  Cashier: <strong>{user.fullName}</strong>
-                </span>
-                <button type="button" className="icon-button" aria-label="Settings" title="Settings" onClick={() => setSettingsOpen(true)}>
-                  <Settings size={20} aria-hidden="true" />
-                </button>
-                <FullScreenButton onClick={enter} />
-                <button type="button" className="icon-button office__signout" aria-label="Sign out" title="Sign out" onClick={signOut}>
-                  <Power size={20} aria-hidden="true" />
-                </button>
-              </header>
-            )}
-            <main className="cashier__body">
+        <QrWatchProvider>
+          {modern ? (
+            <div className="cashier cashier--modern">
               <Suspense fallback={null}>
-                <ClassicLayout />
+                <ModernLayout
+                  health={health}
+                  theme={theme}
+                  setTheme={setTheme}
+                  openSettings={() => setSettingsOpen(true)}
+                  onExit={onExit}
+                  signOut={signOut}
+                  canOpenReports={canOpenReports}
+                  full={full}
+                  enterFullScreen={enter}
+                  leaveFullScreen={leave}
+                />
               </Suspense>
-            </main>
-            {!full && (
-              <StatusBar health={health} restaurantName={restaurantName}>
-                <ShiftPill />
-              </StatusBar>
-            )}
-            {full && <BackToNormalButton onClick={leave} />}
-          </div>
-        )}
-        {dialogs}
+            </div>
+          ) : (
+            <div className={`cashier cashier--classic${full ? ' cashier--full' : ''}`}>
+              {!full && (
+                <header className="office__bar office__bar--cashier">
+                  <button type="button" className="icon-button" aria-label="Back to start" title="Back to start" onClick={onExit}>
+                    <ArrowLeft size={20} aria-hidden="true" />
+                  </button>
+                  <h1 className="office__title">Cashier Control</h1>
+                  <div className="office__shift">
+                    <ShiftBar />
+                  </div>
+                  <OrderSwitches look="header" />
+                  <VegSwitch look="header" />
+                  <span className="office__spacer" />
+                  {canOpenReports && (
+                    <button type="button" className="office__report" aria-label="POS Report" onClick={() => setReportOpen(true)}>
+                      <BarChart3 size={18} aria-hidden="true" />
+                      <span className="office__report-text">POS Report</span>
+                    </button>
+                  )}
+                  <span className="office__operator">
+                    Cashier: <strong>{user.fullName}</strong>
+                  </span>
+                  <button type="button" className="icon-button" aria-label="Settings" title="Settings" onClick={() => setSettingsOpen(true)}>
+                    <Settings size={20} aria-hidden="true" />
+                  </button>
+                  <FullScreenButton onClick={enter} />
+                  <button type="button" className="icon-button office__signout" aria-label="Sign out" title="Sign out" onClick={signOut}>
+                    <Power size={20} aria-hidden="true" />
+                  </button>
+                </header>
+              )}
+              <main className="cashier__body">
+                <Suspense fallback={null}>
+                  <ClassicLayout />
+                </Suspense>
+              </main>
+              {!full && (
+                <StatusBar health={health} restaurantName={restaurantName}>
+                  <ShiftPill />
+                </StatusBar>
+              )}
+              {full && <BackToNormalButton onClick={leave} />}
+            </div>
+          )}
+          {dialogs}
+          </QrWatchProvider>
       </ShiftProvider>
     </CashierStoreContext.Provider>
   );

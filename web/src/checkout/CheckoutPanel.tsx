@@ -8,6 +8,7 @@ import { loadBill, loadBilling } from '../bills/api';
 import { sentNote } from '../printing/chain';
 import { Receipt } from '../printing/Receipt';
 import { ReceiptPrintout } from '../printing/ReceiptPrintout';
+import { useQrWatch } from '../cashier/qrWatchContext';
 import { useShift } from '../shifts/ShiftContext';
 import { Dialog } from '../ui/Dialog';
 import './checkout.css';
@@ -124,6 +125,16 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
   // A QR made before a part payment asks too much: every screen showing it gets one for what is left,
   // and one whose cancel failed is said and tried again until it is gone.
   const { live: staleQr, retry: retryStaleQr } = useStaleQr(bill, STALE_QR_CALLS);
+  // Past this checkout the station's watch keeps the QRs shown here from asking what nobody records.
+  const { watch: watchQr, shown: shownHere } = useQrWatch();
+  useEffect(() => (shownId ? shownHere(shownId) : undefined), [shownId, shownHere]);
+  const upiChange = useCallback(
+    (request: UpiRequest | null) => {
+      setQrRequest(request);
+      if (request && !request.provider) watchQr(request.billId);
+    },
+    [watchQr],
+  );
 
   // The service estimate follows the shown bill.
   useEffect(() => {
@@ -174,6 +185,8 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
         loadUpi: loadUpiRequest,
         newUpi: (id) => newUpiRequest(id, {}),
       });
+      // A printed bill may carry a QR made for it.
+      if (upiQr) watchQr(bill.id);
       if (result.printed) setNote(sentNote('Bill', result.place));
       else setPagePrint({ upi: result.upi });
     } catch (failure) {
@@ -240,7 +253,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
                 onOrderChanged();
               }}
               onUpiPaid={reloadAfterQr}
-              onUpiChange={setQrRequest}
+              onUpiChange={upiChange}
               onUpiStale={() => staleQr === null && void retryStaleQr()}
               onVoided={() => {
                 onOrderChanged();

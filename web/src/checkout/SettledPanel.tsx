@@ -3,6 +3,7 @@ import type { Bill, BillingConfig } from '../api/contract/bills';
 import { WhatsAppBillButton } from '../bills/WhatsAppBill';
 import { formatMoney } from '../ui/money';
 import { closedBillState, settledFigures, settledLine } from './settled';
+import { SettledQr } from './SettledQr';
 
 /** The paid bill: what was received, what went on credit, and the change to give back. */
 export function SettledPanel({
@@ -27,6 +28,7 @@ export function SettledPanel({
           {note}
         </p>
       )}
+      <SettledQr bill={bill} />
       <CircleCheckBig className="settled__icon" size={64} aria-hidden="true" />
       <h3>{figures.credit > 0 ? 'Credit saved' : 'Payment complete'}</h3>
       <p>{settledLine(bill, figures)}</p>

@@ -1,6 +1,7 @@
-import { Check, QrCode } from 'lucide-react';
+import { Check, CircleAlert, QrCode } from 'lucide-react';
 import { useCallback, useEffect, useEffectEvent, useRef, useState, type FormEvent } from 'react';
 import { ApiError, errorText } from '../api/client';
+import { writeOrRecheck } from '../api/lostAnswer';
 import type { Bill } from '../api/contract/bills';
 import type { UpiRequest } from '../api/contract/upi';
 import { Field } from '../ui/Field';
@@ -11,7 +12,9 @@ import { useNow } from './hooks';
 import { UpiAppMarks } from './marks';
 import { QrImage } from '../ui/QrImage';
 import { claimUpi, cancelUpi, failUpi, loadUpiRequest, newUpiRequest, verifyUpi } from './upiApi';
+import { claimedOverAsk, dueOfRequest, overAskText } from './qrClaims';
 import { staleOf } from './staleQr';
+import './staleQr.css';
 import { countdown, isOpenUpi, normalUtr, qrAmount, secondsLeft, UPI_LABELS, UTR_MESSAGE, utrValid } from './upiRules';
 
 export const POLL_MS = 3000;
@@ -140,7 +143,16 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
       setError(UTR_MESSAGE);
       return;
     }
-    void act(() => verifyUpi(open, typed), () => onPaymentRecorded());
+    // A lost answer is read back: a QR verified meanwhile by this press is done, not a failure.
+    const verified = () =>
+      writeOrRecheck(
+        () => verifyUpi(open, typed),
+        async () => {
+          const now = await loadUpiRequest(bill.id);
+          return now?.id === open.id && now.status === 'verified' ? now : null;
+        },
+      );
+    void act(verified, () => onPaymentRecorded());
   };
 
   const notReceived = () => {
@@ -182,8 +194,18 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
   }
 
   const left = open.status === 'waiting' ? secondsLeft(open.expiresAt, now) : null;
+  // The customer says they paid a QR that asks more than is due: the difference goes back.
+  const over = claimedOverAsk(open, Math.min(due, dueOfRequest(open)));
   return (
     <section className="qr-panel qr-panel--open" aria-label="UPI QR">
+      {over && (
+        <div className="stale-qr" role="alert">
+          <p className="stale-qr__head">
+            <CircleAlert size={18} aria-hidden="true" />
+            <strong>{overAskText(over.asked, over.due)}</strong>
+          </p>
+        </div>
+      )}
       <QrImage svg={open.qrSvg} label="UPI QR code" />
       <p className="qr-panel__amount">{formatMoney(open.amountMinor)}</p>
       <p className="qr-panel__payee">

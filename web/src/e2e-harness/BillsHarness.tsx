@@ -11,6 +11,7 @@ import { makeSession, SessionContext, type StaffUser } from '../api/session';
 import { BillsPage } from '../bills/BillsPage';
 import { BillsPanel } from '../bills/BillsPanel';
 import { storeTheme, useCashierTheme } from '../cashier/themes';
+import { QrWatchProvider } from '../cashier/QrWatchProvider';
 import { ShiftProvider } from '../shifts/ShiftContext';
 
 const SettingsDialog = lazy(() => import('../printing/SettingsDialog').then((m) => ({ default: m.SettingsDialog })));
@@ -37,19 +38,21 @@ export default function BillsHarness({ user }: { user: StaffUser }) {
   return (
     <SessionContext.Provider value={session}>
       <ShiftProvider>
-        <div className="bills-harness" data-theme={theme}>
-          <header className="bills-harness__bar">
-            <button type="button" className="secondary" onClick={() => setSettings(true)}>
-              Settings
-            </button>
-          </header>
-          <div className="bills-harness__body">{theme === 'blue' ? <BillsPage refreshKey={refreshKey} onReports={() => undefined} /> : <BillsPanel refreshKey={refreshKey} />}</div>
-          {settings && (
-            <Suspense fallback={null}>
-              <SettingsDialog theme={theme} setTheme={setTheme} onClose={() => setSettings(false)} />
-            </Suspense>
-          )}
-        </div>
+        <QrWatchProvider>
+          <div className="bills-harness" data-theme={theme}>
+            <header className="bills-harness__bar">
+              <button type="button" className="secondary" onClick={() => setSettings(true)}>
+                Settings
+              </button>
+            </header>
+            <div className="bills-harness__body">{theme === 'blue' ? <BillsPage refreshKey={refreshKey} onReports={() => undefined} /> : <BillsPanel refreshKey={refreshKey} />}</div>
+            {settings && (
+              <Suspense fallback={null}>
+                <SettingsDialog theme={theme} setTheme={setTheme} onClose={() => setSettings(false)} />
+              </Suspense>
+            )}
+          </div>
+        </QrWatchProvider>
       </ShiftProvider>
     </SessionContext.Provider>
   );

@@ -14,6 +14,7 @@ import { makeSession, SessionContext, useSession, type StaffUser } from '../api/
 import { MenuBrowser } from '../menu/MenuBrowser';
 import { reloadsMenu, useMenu } from '../menu/useMenu';
 import { OrderActions } from '../orders/OrderActions';
+import { QrWatchProvider } from '../cashier/QrWatchProvider';
 import { ShiftProvider } from '../shifts/ShiftContext';
 import { OrderPanel, type OrderDraft } from '../orders/OrderPanel';
 import { useOrderWorkspace } from '../orders/useOrderWorkspace';
@@ -51,7 +52,9 @@ export default function OrderHarness({ user }: { user: StaffUser }) {
   return (
     <SessionContext.Provider value={session}>
       <ShiftProvider>
-        <OrderScreen orderId={orderId} menu={menu} refreshKey={refreshKey} />
+        <QrWatchProvider>
+          <OrderScreen orderId={orderId} menu={menu} refreshKey={refreshKey} />
+        </QrWatchProvider>
       </ShiftProvider>
     </SessionContext.Provider>
   );
