@@ -12,6 +12,7 @@ import { useShift } from '../shifts/ShiftContext';
 import { Dialog } from '../ui/Dialog';
 import './checkout.css';
 import { serviceEstimate, type ServiceEstimate } from './estimate';
+import { LostPaymentBox, useLostPaymentEnd } from './LostPaymentBox';
 import { heldItems } from './makeBill';
 import { MakeBillForm } from './MakeBillForm';
 import { PaymentForm } from './PaymentForm';
@@ -155,6 +156,17 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     [onOrderChanged],
   );
 
+  // A payment sent here without an answer: its outcome, once the same request sent again tells it.
+  const [lostNote, setLostNote] = useLostPaymentEnd(shownId, {
+    show,
+    refused: setRefusedAt,
+    noShift: refreshShift,
+  });
+  const refused = (before: Bill | null) => {
+    setRefusedAt(before);
+    if (before === null) setLostNote(null);
+  };
+
   const reloadAfterQr = () => {
     if (!bill) return;
     loadBill(bill.id).then(show, (failure) => setError(errorText(failure)));
@@ -234,7 +246,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
               estimate={estimate}
               discountSlot={slot}
               onPaid={show}
-              onRefused={setRefusedAt}
+              onRefused={refused}
               onAdjusted={(next) => {
                 setBill(next);
                 onOrderChanged();
@@ -278,6 +290,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
           {note}
         </p>
       )}
+      {bill && <LostPaymentBox billId={bill.id} note={lostNote} showRefusal={!(bill.status === 'paid' && refusedAt?.id === bill.id)} />}
       {body}
       {pagePrint && bill && <ReceiptPrintout bill={bill} upi={bill.status === 'unpaid' ? pagePrint.upi : null} done={() => setPagePrint(null)} />}
     </Dialog>
