@@ -147,20 +147,29 @@ describe('the bill as loaded', () => {
 });
 
 describe('paying', () => {
-  it('a retry after a lost answer repeats the request id; the next payment gets a new one', async () => {
+  it('a lost answer: the same request goes again by itself and tells the payment recorded; the next payment gets a new id', async () => {
+    const partPaid = bill({ paidMinor: 10000, dueMinor: 32000, payments: [payment('Cash', 10000)] });
     const replies: Reply[] = [
       { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'The main PC did not answer.' } } },
-      { body: bill({ paidMinor: 10000, dueMinor: 32000, payments: [payment('Cash', 10000)] }) },
+      { body: partPaid },
       { body: bill({ status: 'paid', paidMinor: 42000, dueMinor: 0, payments: [payment('Cash', 10000), payment('Card', 32000)] }) },
     ];
-    const server = mainPc({ 'POST /api/v1/bills/b1/payments': () => replies.shift()! });
+    let now = bill();
+    const server = mainPc({
+      'POST /api/v1/bills/b1/payments': () => {
+        const reply = replies.shift()!;
+        if (reply !== 'network' && reply.status === undefined) now = reply.body as Bill;
+        return reply;
+      },
+      'GET /api/v1/bills/b1': () => ({ body: now }),
+    });
     const calls = open(billed());
     const amount = await screen.findByLabelText('Amount');
     fireEvent.change(amount, { target: { value: '100' } });
     fireEvent.click(button('Pay ₹420.00'));
-    await screen.findByText('The main PC did not answer.');
-    expect((screen.getByLabelText('Amount') as HTMLInputElement).value).toBe('100');
-    fireEvent.click(button('Pay ₹420.00'));
+    expect(await screen.findByText('No answer came back for ₹100.00 Cash. Sending the same payment again to learn whether it was recorded…')).toBeTruthy();
+    expect((button('Pay ₹420.00') as HTMLButtonElement).disabled).toBe(true);
+    expect(await screen.findByText('₹100.00 Cash is recorded.', undefined, { timeout: 3000 })).toBeTruthy();
     await screen.findByText('Still due');
     fireEvent.click(screen.getByRole('radio', { name: 'Card' }));
     fireEvent.click(button('Pay ₹320.00'));

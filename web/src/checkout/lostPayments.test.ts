@@ -15,7 +15,7 @@ const kept = (): LostPayment => {
 };
 /** A main PC that answers each send in turn. */
 const mainPc = (...answers: (Error | 'recorded')[]) =>
-  vi.fn(async (billId: string) => {
+  vi.fn(async (billId: string, _requestId: string, _lines: PaymentLine[]) => {
     const next = answers.shift();
     if (next instanceof Error) throw next;
     return bill({ id: billId, paidMinor: 10000 });
