@@ -65,11 +65,11 @@ describe('writeOrRepeat', () => {
     ['no answer to either: still unknown, sent twice only', [unreachable, unreachable, 'never'], StillUnknown, 2],
   ])('%s', async (_name, list, outcome, sends) => {
     const write = answers(...(list as (string | Error)[]));
-    const run = writeOrRepeat(write, 'the change', 0);
+    const run = writeOrRepeat(write, 'the charge was changed', 0);
     if (outcome === StillUnknown) {
       await expect(run).rejects.toBeInstanceOf(StillUnknown);
-      await expect(writeOrRepeat(answers(unreachable, unreachable), 'the change', 0)).rejects.toThrow(
-        'No answer came back, also when the same request was sent again: the change may or may not be recorded. Pressing again sends this same request; the main PC cannot record it twice.',
+      await expect(writeOrRepeat(answers(unreachable, unreachable), 'the charge was changed', 0)).rejects.toThrow(
+        'No answer came back, also when the same request was sent again: it is not known whether the charge was changed. Pressing again sends this same request; the main PC cannot do it twice.',
       );
     } else if (outcome instanceof Error) await expect(run).rejects.toBe(outcome);
     else await expect(run).resolves.toBe(outcome);

@@ -47,7 +47,7 @@ export const REPEAT_AFTER_MS = 1000;
  */
 export class StillUnknown extends Error {
   constructor(what: string) {
-    super(`No answer came back, also when the same request was sent again: ${what} may or may not be recorded. Pressing again sends this same request; the main PC cannot record it twice.`);
+    super(`No answer came back, also when the same request was sent again: it is not known whether ${what}. Pressing again sends this same request; the main PC cannot do it twice.`);
     this.name = 'StillUnknown';
   }
 }
@@ -58,7 +58,8 @@ const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve,
  * Runs a write that carries a requestId. When its answer may have been lost
  * it sends the same request once more: the main PC answers a repeat with what
  * the first did, without a second effect, so its answer or its refusal is the
- * outcome. No answer to the repeat either: `StillUnknown`, naming `what`.
+ * outcome. No answer to the repeat either: `StillUnknown`, saying `what` is
+ * not known ("the bill was made").
  */
 export async function writeOrRepeat<T>(write: () => Promise<T>, what: string, pauseMs = REPEAT_AFTER_MS): Promise<T> {
   try {

@@ -57,15 +57,20 @@ describe('making the bill', () => {
     expect(screen.getByRole('dialog', { name: 'Bill ST/2026-27/00041' })).toBeTruthy();
   });
 
-  it('after a failed immediate attempt, "Try again" repeats the same request id', async () => {
-    const replies: Reply[] = ['network', { body: bill() }];
+  it('no answer to the immediate attempt: the same request goes again by itself, then on "Try again"', async () => {
+    const replies: Reply[] = ['network', 'network', { body: bill() }];
     const server = mainPc({ 'POST /api/v1/orders/o1/bill': () => replies.shift()! });
     const calls = open(order({ items: [line({ status: 'sent' })] }));
-    await screen.findByText('Cannot reach the local server. Is ovo-server running?');
+    await screen.findByText(
+      'No answer came back, also when the same request was sent again: it is not known whether the bill was made. Pressing again sends this same request; the main PC cannot do it twice.',
+      undefined,
+      { timeout: 3000 },
+    );
+    expect(posts(server, '/api/v1/orders/o1/bill')).toHaveLength(2);
     fireEvent.click(button('Try again'));
     await screen.findByLabelText('Receipt ST/2026-27/00041');
-    const [first, second] = posts(server, '/api/v1/orders/o1/bill');
-    expect(second.body.requestId).toBe(first.body.requestId);
+    const ids = posts(server, '/api/v1/orders/o1/bill').map((c) => c.body.requestId);
+    expect(ids).toEqual([ids[0], ids[0], ids[0]]);
     fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     expect(calls.close).toHaveBeenCalled();
   });

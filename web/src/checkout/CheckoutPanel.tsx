@@ -13,6 +13,7 @@ import { Dialog } from '../ui/Dialog';
 import './checkout.css';
 import { serviceEstimate, type ServiceEstimate } from './estimate';
 import { LostPaymentBox, useLostPaymentEnd } from './LostPaymentBox';
+import { forgetOutcome } from './lostPayments';
 import { heldItems } from './makeBill';
 import { MakeBillForm } from './MakeBillForm';
 import { PaymentForm } from './PaymentForm';
@@ -157,14 +158,11 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
   );
 
   // A payment sent here without an answer: its outcome, once the same request sent again tells it.
-  const [lostNote, setLostNote] = useLostPaymentEnd(shownId, {
-    show,
-    refused: setRefusedAt,
-    noShift: refreshShift,
-  });
+  useLostPaymentEnd(shownId, { show, refused: setRefusedAt, noShift: refreshShift });
   const refused = (before: Bill | null) => {
     setRefusedAt(before);
-    if (before === null) setLostNote(null);
+    // A new press: what became of the last kept payment has been seen.
+    if (before === null && shownId) forgetOutcome(shownId);
   };
 
   const reloadAfterQr = () => {
@@ -290,7 +288,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
           {note}
         </p>
       )}
-      {bill && <LostPaymentBox billId={bill.id} note={lostNote} showRefusal={!(bill.status === 'paid' && refusedAt?.id === bill.id)} />}
+      {bill && <LostPaymentBox billId={bill.id} showRefusal={!(bill.status === 'paid' && refusedAt?.id === bill.id)} />}
       {body}
       {pagePrint && bill && <ReceiptPrintout bill={bill} upi={bill.status === 'unpaid' ? pagePrint.upi : null} done={() => setPagePrint(null)} />}
     </Dialog>

@@ -1,5 +1,5 @@
 import { BadgePercent, Ban, HandCoins, IndianRupee, Percent, Ticket } from 'lucide-react';
-import { useEffect, useState, type FormEvent, type ReactNode } from 'react';
+import { useState, type FormEvent, type ReactNode } from 'react';
 import { ApiError, errorText } from '../api/client';
 import { ApprovalBox, emptyApproval, permissionFromMessage, requestApproval, type Approval } from '../api/approvals';
 import type { AdjustBillRequest, Bill } from '../api/contract/bills';
@@ -51,7 +51,7 @@ export function DiscountForm({ bill, estimate, limitPercent, onAdjusted }: Disco
     { mode: 'voucher', label: 'Voucher', icon: <Ticket size={16} aria-hidden="true" /> },
   ];
 
-  const applied = (answer: Bill) => {
+  const settle = (answer: Bill) => {
     const next = discountStart(answer);
     setUnsure(null);
     setError(null);
@@ -62,14 +62,9 @@ export function DiscountForm({ bill, estimate, limitPercent, onAdjusted }: Disco
     setMode(next.mode);
     setValue(next.value);
     setVoucher(next.voucher);
-    onAdjusted(answer);
   };
-
-  // The bill came in again (another station's notice, a reload) and holds what was sent.
-  useEffect(() => {
-    if (unsure && bill !== unsure.before && adjustShows(unsure.before, bill, unsure.sent)) applied(bill);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [bill, unsure]);
+  // The checkout has the bill already when it came in again (a notice, a reload) holding what was sent.
+  if (unsure && bill !== unsure.before && adjustShows(unsure.before, bill, unsure.sent)) settle(bill);
 
   const choose = (next: DiscountMode) => {
     setMode(next);
@@ -115,7 +110,8 @@ export function DiscountForm({ bill, estimate, limitPercent, onAdjusted }: Disco
           return adjustShows(before, now, body) ? now : null;
         },
       );
-      applied(answer);
+      settle(answer);
+      onAdjusted(answer);
     } catch (failure) {
       if (failure instanceof ApiError && failure.code === 'APPROVAL_REQUIRED') {
         setManager(permissionFromMessage(failure.message, 'bills.discount_large'));

@@ -1,9 +1,7 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef } from 'react';
 import type { Bill } from '../api/contract/bills';
 import { loadBill } from '../bills/api';
-import { forgetOutcome, recordedText, refusedText, REPEAT_BUTTON, repeatPayment, unknownText, useLostPayment, type LostPayment } from './lostPayments';
-
-export type LostNote = { tone: 'done' | 'refused'; text: string } | null;
+import { recordedText, refusedText, REPEAT_BUTTON, repeatPayment, unknownText, useLostPayment, type LostState } from './lostPayments';
 
 export interface LostPaymentEnd {
   /** The bill as it is now, once the payment's outcome is known. */
@@ -15,39 +13,36 @@ export interface LostPaymentEnd {
 }
 
 /**
- * Takes the outcome of this bill's kept payment once it is known: the bill
- * read again (a repeat is answered with the first answer, which may be older
- * than the bill), and the note that says what became of the payment.
+ * Acts on the outcome of this bill's kept payment once it is known: the bill
+ * is read again (a repeat is answered with the first answer, which may be
+ * older than the bill), and a refusal names what came in since the press.
  */
-export function useLostPaymentEnd(billId: string | null, end: LostPaymentEnd): [LostNote, (note: LostNote) => void] {
+export function useLostPaymentEnd(billId: string | null, end: LostPaymentEnd) {
   const state = useLostPayment(billId);
-  const [note, setNote] = useState<LostNote>(null);
+  const handled = useRef<LostState | null>(null);
   useEffect(() => {
-    if (!billId || !state || state.kind === 'unknown') return;
-    forgetOutcome(billId);
-    const { payment } = state;
+    if (!billId || !state || state.kind === 'unknown' || handled.current === state) return;
+    handled.current = state;
     if (state.kind === 'recorded') {
-      setNote({ tone: 'done', text: recordedText(payment) });
       loadBill(billId).then(end.show, () => end.show(state.bill));
       return;
     }
-    setNote({ tone: 'refused', text: refusedText(payment, state.reason) });
     if (state.code === 'NO_OPEN_SHIFT') end.noShift();
     const named = (bill: Bill | null) => {
       if (bill) end.show(bill);
-      end.refused(payment.before);
+      end.refused(state.payment.before);
     };
     loadBill(billId).then(named, () => named(null));
     // The callbacks change with every drawing; only a new outcome matters.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [billId, state]);
-  return [note, setNote];
 }
 
 /** A payment of this bill without an answer, or what became of it. */
-export function LostPaymentBox({ billId, note, showRefusal }: { billId: string; note: LostNote; showRefusal: boolean }) {
+export function LostPaymentBox({ billId, showRefusal }: { billId: string; showRefusal: boolean }) {
   const state = useLostPayment(billId);
-  if (state?.kind === 'unknown') {
+  if (!state) return null;
+  if (state.kind === 'unknown') {
     return (
       <div className="lost-payment" role="alert">
         <p>{unknownText(state)}</p>
@@ -59,16 +54,16 @@ export function LostPaymentBox({ billId, note, showRefusal }: { billId: string; 
       </div>
     );
   }
-  if (!note || (note.tone === 'refused' && !showRefusal)) return null;
-  return note.tone === 'done' ? (
-    <p className="lost-payment lost-payment--done" role="status">
-      {note.text}
-    </p>
-  ) : (
+  if (state.kind === 'recorded') {
+    return (
+      <p className="lost-payment lost-payment--done" role="status">
+        {recordedText(state.payment)}
+      </p>
+    );
+  }
+  return showRefusal ? (
     <p className="lost-payment lost-payment--refused" role="alert">
-      {note.text}
+      {refusedText(state.payment, state.reason)}
     </p>
-  );
+  ) : null;
 }
-
-export type { LostPayment };

@@ -1,5 +1,5 @@
 import { Banknote, CreditCard, Printer, Smartphone, Wallet, type LucideIcon } from 'lucide-react';
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { ApiError, errorText } from '../api/client';
 import type { Bill, BillingConfig, PaymentKind, PaymentLine } from '../api/contract/bills';
@@ -70,7 +70,7 @@ export function PaymentForm(props: PaymentFormProps) {
   const [reopening, setReopening] = useState(false);
   // The id of the last refused press with its lines: pressing again with the same lines repeats it.
   // A press whose answer was lost is kept with its id in the lost payments until its outcome is known.
-  const kept = useRef<{ requestId: string; lines: string } | null>(null);
+  const [kept, setKept] = useState<{ requestId: string; lines: string } | null>(null);
   const lost = useLostPayment(bill.id);
   const waiting = lost?.kind === 'unknown';
   const [voiding, setVoiding] = useState(false);
@@ -117,7 +117,7 @@ export function PaymentForm(props: PaymentFormProps) {
   if (seenMark !== mark) {
     setSeenMark(mark);
     clearInputs();
-    kept.current = null;
+    setKept(null);
   }
 
   const choose = (id: string) => {
@@ -135,8 +135,8 @@ export function PaymentForm(props: PaymentFormProps) {
     props.onRefused?.(null);
     const before = bill;
     const text = JSON.stringify(lines);
-    const requestId = pressId(kept.current, text, newRequestId);
-    kept.current = null;
+    const requestId = pressId(kept, text, newRequestId);
+    setKept(null);
     try {
       // An answer to this id is this payment's: the id goes with these lines only.
       const answer = await payBill(bill.id, requestId, lines);
@@ -148,7 +148,7 @@ export function PaymentForm(props: PaymentFormProps) {
         paymentLost({ billId: bill.id, requestId, lines, before, text: linesText(lines, config.paymentMethods) });
       } else {
         // The inputs and the id stay: pressing again with the same lines repeats the same payment.
-        kept.current = { requestId, lines: text };
+        setKept({ requestId, lines: text });
         setError(refusalText(failure));
         props.onRefused?.(before);
         if (failure instanceof ApiError && failure.code === 'NO_OPEN_SHIFT') refresh();
@@ -198,7 +198,7 @@ export function PaymentForm(props: PaymentFormProps) {
 
   const adjusted = (next: Bill) => {
     clearInputs();
-    kept.current = null;
+    setKept(null);
     props.onAdjusted(next);
   };
 
