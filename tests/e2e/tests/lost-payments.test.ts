@@ -161,12 +161,14 @@ describe('a payment whose answer was lost is settled by its own requestId', () =
 
   it('bill making dropped: sent again with its requestId by itself, one bill made, no failure left', async (t) => {
     if (station.skip(t)) return;
-    const page = await orderScreen('ord-7');
+    const page = await orderScreen('ord-6');
+    assert.equal((await orderOf('ord-6')).bill, null, 'no bill yet');
     await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/orders/:id/bill', drop: true, times: 1 });
-    await openCheckout(page);
+    await page.getByRole('button', { name: 'Bill & pay' }).click();
+    await pay(page).waitFor();
     assert.equal((await faults()).length, 0, 'the fault fired');
-    assert.equal(await checkout(page).getByText(/Cannot reach|No answer came back/).count(), 0, `no failure left: ${await checkout(page).locator('.error-text').allInnerTexts()}`);
-    const orderNumber = Number((await orderOf('ord-7')).orderNumber);
+    assert.equal(await checkout(page).getByText(/Cannot reach|No answer came back/).count(), 0, 'no failure left');
+    const orderNumber = Number((await orderOf('ord-6')).orderNumber);
     const bills = ((await cashier.get('/api/v1/bills')).body as { orderNumber: number }[]).filter((b) => Number(b.orderNumber) === orderNumber);
     assert.equal(bills.length, 1, 'one bill');
   });
