@@ -267,7 +267,7 @@ describe('checkout', () => {
     await page.close();
   });
 
-  it('asks a cashier without a shift to open one, and a Pay repeated after a lost answer records one payment', async (t) => {
+  it('asks a cashier without a shift to open one, and a payment whose answers were lost, repeated on a press, is recorded once', async (t) => {
     if (station.skip(t)) return;
     // No change notices: with them the checkout shows the recorded payment by itself.
     const page = await screen('ord-7', { user: 'vikram', live: false });
@@ -280,9 +280,10 @@ describe('checkout', () => {
     await method(page, 'Card').click();
     await control(station.mainPc, 'POST', '/dev/faults', { path: '/api/v1/bills/:id/payments', loseAnswer: true, times: 0 });
     await pay(page).click();
-    await checkout(page).locator('.pay-form .error-text').waitFor();
+    // Its repeat made by itself gets no answer either: said so, with the press that repeats it.
+    await checkout(page).getByRole('alert').filter({ hasText: 'also when it was sent again' }).waitFor();
     await control(station.mainPc, 'DELETE', '/dev/faults');
-    await pressAgain(pay(page));
+    await pressAgain(checkout(page).getByRole('button', { name: 'Send the same payment again' }));
     await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor();
     const paid = await billOf('ord-7');
     assert.deepEqual(

@@ -106,11 +106,11 @@ describe('after a lost answer, the next write', () => {
   it('a payment after a lost one is recorded as a payment of its own', async (t) => {
     if (station.skip(t)) return;
     const { page, due } = await cardPaymentLost(true);
-    // The order's change notice brings the bill with the card payment in.
+    // The same request sent again is answered with the first answer: recorded once.
+    await checkout(page).getByText('₹100.00 Card is recorded.').waitFor();
     await checkout(page).getByRole('button', { name: `Pay ${money(due - 10000)}` }).waitFor();
     await faultUsed();
     assert.equal(await checkout(page).getByLabel('Amount').inputValue(), '', 'what was typed for the recorded payment is gone');
-    await checkout(page).getByText('The bill changed since that payment was sent: check its payments before paying again.').waitFor();
     await shootAtBothSizes(page, 'endings-payment-after-lost');
 
     await method(page, 'Cash').click();
@@ -125,25 +125,18 @@ describe('after a lost answer, the next write', () => {
     assert.equal((await billOf('ord-7')).status, 'paid');
   });
 
-  it('a payment that reuses a lost one’s request id is not taken as done', async (t) => {
+  it('without change notices a lost payment is told recorded by its repeat, and the next press is a payment of its own', async (t) => {
     if (station.skip(t)) return;
-    // No change notices: nothing tells the checkout that the card payment went in.
+    // No change notices: only the repeat of the same request tells that the card payment went in.
     const { page, due } = await cardPaymentLost(false);
-    await checkout(page).locator('.pay-form .error-text').waitFor();
+    await checkout(page).getByText('₹100.00 Card is recorded.').waitFor();
     await faultUsed();
-
-    // The cashier takes the whole bill in cash instead: the main PC answers the card payment again.
-    await method(page, 'Cash').click();
-    await checkout(page).getByLabel('Amount').fill(plain(due));
-    await pressLater(pay(page));
-    await checkout(page)
-      .getByText('This payment was not recorded: the main PC had already taken an earlier one. Check what is still due, then pay again.')
-      .waitFor();
     await checkout(page).getByRole('button', { name: `Pay ${money(due - 10000)}` }).waitFor();
-    assert.equal(await checkout(page).getByRole('heading', { name: 'Payment complete' }).count(), 0);
-    assert.deepEqual(await paymentsOf('ord-7'), [['Card', 10000]], 'the cash press recorded nothing yet');
+    assert.deepEqual(await paymentsOf('ord-7'), [['Card', 10000]]);
     await shootAtBothSizes(page, 'endings-payment-replayed');
 
+    await method(page, 'Cash').click();
+    await checkout(page).getByLabel('Amount').fill(plain(due - 10000));
     await pressLater(pay(page));
     await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor();
     assert.deepEqual(await paymentsOf('ord-7'), [
@@ -534,7 +527,7 @@ describe('after a lost answer, the next write', () => {
     await shootAtBothSizes(page, 'endings-shift-closed-elsewhere');
   });
 
-  it('a dropped payment while another station records the same one: nothing shown as done, nothing recorded twice', async (t) => {
+  it('a dropped payment while another station records the same one: this one is sent again and recorded as its own', async (t) => {
     if (station.skip(t)) return;
     const page = await orderScreen('ord-7');
     await openCheckout(page);
@@ -543,13 +536,15 @@ describe('after a lost answer, the next write', () => {
     await checkout(page).getByLabel('Amount').fill('100');
     await fault('drop', 'POST', '/api/v1/bills/:id/payments');
     await pay(page).click();
-    await checkout(page).locator('.pay-form .error-text').waitFor();
+    await checkout(page).getByRole('alert').filter({ hasText: 'No answer came back for ₹100.00 Card.' }).waitFor();
     await faultUsed();
     const there = await cashier.post(`/api/v1/bills/${bill.id}/payments`, { requestId: crypto.randomUUID(), payments: [{ methodId: 'pm-card', amountMinor: 10000 }] });
     assert.equal(there.status, 200, JSON.stringify(there.body));
-    await checkout(page).getByRole('button', { name: `Pay ${money(bill.dueMinor - 10000)}` }).waitFor();
-    await checkout(page).getByText('The bill changed since that payment was sent: check its payments before paying again.').waitFor();
-    assert.equal(await checkout(page).getByLabel('Amount').inputValue(), '', 'the ₹100 typed here is not sent again');
-    assert.deepEqual(await paymentsOf('ord-7'), [['Card', 10000]], 'only the other station’s payment');
+    await checkout(page).getByText('₹100.00 Card is recorded.').waitFor();
+    await checkout(page).getByRole('button', { name: `Pay ${money(bill.dueMinor - 20000)}` }).waitFor();
+    assert.deepEqual(await paymentsOf('ord-7'), [
+      ['Card', 10000],
+      ['Card', 10000],
+    ], 'the other station’s payment and this one’s');
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError, BAD_ANSWER_MESSAGE, NETWORK_MESSAGE } from './client';
-import { answerMayBeLost, MayHaveRecorded, NotSent, totalSince, unreadText, writeAfterLook, writeOrRecheck } from './lostAnswer';
+import { answerMayBeLost, MayHaveRecorded, NotSent, StillUnknown, totalSince, unreadText, writeAfterLook, writeOrRecheck, writeOrRepeat } from './lostAnswer';
 
 const unreachable = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC (Operation timed out).');
 const refused = new ApiError(409, 'SHIFT_OPEN', 'Your shift is already open.');
@@ -45,6 +45,35 @@ describe('writeOrRecheck', () => {
     const recheck = vi.fn(async () => 'found');
     await expect(writeOrRecheck(() => Promise.reject(refused), recheck)).rejects.toBe(refused);
     expect(recheck).not.toHaveBeenCalled();
+  });
+});
+
+describe('writeOrRepeat', () => {
+  const answers = (...list: (string | Error)[]) => {
+    const queue = [...list];
+    return vi.fn(async () => {
+      const next = queue.shift();
+      if (next instanceof Error) throw next;
+      return next as string;
+    });
+  };
+  it.each([
+    ['answered at once: sent once', ['done'], 'done', 1],
+    ['refused at once: not repeated', [refused], refused, 1],
+    ['no answer, then the repeat answers (the first answer again, or its first effect)', [unreachable, 'done'], 'done', 2],
+    ['no answer, then the repeat is refused: the refusal is the outcome', [unreachable, refused], refused, 2],
+    ['no answer to either: still unknown, sent twice only', [unreachable, unreachable, 'never'], StillUnknown, 2],
+  ])('%s', async (_name, list, outcome, sends) => {
+    const write = answers(...(list as (string | Error)[]));
+    const run = writeOrRepeat(write, 'the charge was changed', 0);
+    if (outcome === StillUnknown) {
+      await expect(run).rejects.toBeInstanceOf(StillUnknown);
+      await expect(writeOrRepeat(answers(unreachable, unreachable), 'the charge was changed', 0)).rejects.toThrow(
+        'No answer came back, also when the same request was sent again: it is not known whether the charge was changed. Pressing again sends this same request; the main PC cannot do it twice.',
+      );
+    } else if (outcome instanceof Error) await expect(run).rejects.toBe(outcome);
+    else await expect(run).resolves.toBe(outcome);
+    expect(write).toHaveBeenCalledTimes(sends);
   });
 });
 

@@ -37,6 +37,45 @@ export async function writeOrRecheck<T>(write: () => Promise<T>, recheck: () => 
   }
 }
 
+/** The pause before a write whose answer was lost is sent once more. */
+export const REPEAT_AFTER_MS = 1000;
+
+/**
+ * No answer came back to a write that carries its own requestId, nor to the
+ * same request sent once more: whether the main PC recorded it is not known.
+ * The caller keeps the requestId, so the next press repeats the same request.
+ */
+export class StillUnknown extends Error {
+  constructor(what: string) {
+    super(`No answer came back, also when the same request was sent again: it is not known whether ${what}. Pressing again sends this same request; the main PC cannot do it twice.`);
+    this.name = 'StillUnknown';
+  }
+}
+
+const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/**
+ * Runs a write that carries a requestId. When its answer may have been lost
+ * it sends the same request once more: the main PC answers a repeat with what
+ * the first did, without a second effect, so its answer or its refusal is the
+ * outcome. No answer to the repeat either: `StillUnknown`, saying `what` is
+ * not known ("the bill was made").
+ */
+export async function writeOrRepeat<T>(write: () => Promise<T>, what: string, pauseMs = REPEAT_AFTER_MS): Promise<T> {
+  try {
+    return await write();
+  } catch (failure) {
+    if (!answerMayBeLost(failure)) throw failure;
+  }
+  await pause(pauseMs);
+  try {
+    return await write();
+  } catch (failure) {
+    if (!answerMayBeLost(failure)) throw failure;
+    throw new StillUnknown(what);
+  }
+}
+
 /**
  * A write whose answer was lost while what it touches changed, or could not
  * be read: the main PC may have recorded it, or another station made the

@@ -57,15 +57,20 @@ describe('making the bill', () => {
     expect(screen.getByRole('dialog', { name: 'Bill ST/2026-27/00041' })).toBeTruthy();
   });
 
-  it('after a failed immediate attempt, "Try again" repeats the same request id', async () => {
-    const replies: Reply[] = ['network', { body: bill() }];
+  it('no answer to the immediate attempt: the same request goes again by itself, then on "Try again"', async () => {
+    const replies: Reply[] = ['network', 'network', { body: bill() }];
     const server = mainPc({ 'POST /api/v1/orders/o1/bill': () => replies.shift()! });
     const calls = open(order({ items: [line({ status: 'sent' })] }));
-    await screen.findByText('Cannot reach the local server. Is ovo-server running?');
+    await screen.findByText(
+      'No answer came back, also when the same request was sent again: it is not known whether the bill was made. Pressing again sends this same request; the main PC cannot do it twice.',
+      undefined,
+      { timeout: 3000 },
+    );
+    expect(posts(server, '/api/v1/orders/o1/bill')).toHaveLength(2);
     fireEvent.click(button('Try again'));
     await screen.findByLabelText('Receipt ST/2026-27/00041');
-    const [first, second] = posts(server, '/api/v1/orders/o1/bill');
-    expect(second.body.requestId).toBe(first.body.requestId);
+    const ids = posts(server, '/api/v1/orders/o1/bill').map((c) => c.body.requestId);
+    expect(ids).toEqual([ids[0], ids[0], ids[0]]);
     fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     expect(calls.close).toHaveBeenCalled();
   });
@@ -147,20 +152,29 @@ describe('the bill as loaded', () => {
 });
 
 describe('paying', () => {
-  it('a retry after a lost answer repeats the request id; the next payment gets a new one', async () => {
+  it('a lost answer: the same request goes again by itself and tells the payment recorded; the next payment gets a new id', async () => {
+    const partPaid = bill({ paidMinor: 10000, dueMinor: 32000, payments: [payment('Cash', 10000)] });
     const replies: Reply[] = [
       { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'The main PC did not answer.' } } },
-      { body: bill({ paidMinor: 10000, dueMinor: 32000, payments: [payment('Cash', 10000)] }) },
+      { body: partPaid },
       { body: bill({ status: 'paid', paidMinor: 42000, dueMinor: 0, payments: [payment('Cash', 10000), payment('Card', 32000)] }) },
     ];
-    const server = mainPc({ 'POST /api/v1/bills/b1/payments': () => replies.shift()! });
+    let now = bill();
+    const server = mainPc({
+      'POST /api/v1/bills/b1/payments': () => {
+        const reply = replies.shift()!;
+        if (reply !== 'network' && reply.status === undefined) now = reply.body as Bill;
+        return reply;
+      },
+      'GET /api/v1/bills/b1': () => ({ body: now }),
+    });
     const calls = open(billed());
     const amount = await screen.findByLabelText('Amount');
     fireEvent.change(amount, { target: { value: '100' } });
     fireEvent.click(button('Pay ₹420.00'));
-    await screen.findByText('The main PC did not answer.');
-    expect((screen.getByLabelText('Amount') as HTMLInputElement).value).toBe('100');
-    fireEvent.click(button('Pay ₹420.00'));
+    expect(await screen.findByText('No answer came back for ₹100.00 Cash. Sending the same payment again to learn whether it was recorded…')).toBeTruthy();
+    expect((button('Pay ₹420.00') as HTMLButtonElement).disabled).toBe(true);
+    expect(await screen.findByText('₹100.00 Cash is recorded.', undefined, { timeout: 3000 })).toBeTruthy();
     await screen.findByText('Still due');
     fireEvent.click(screen.getByRole('radio', { name: 'Card' }));
     fireEvent.click(button('Pay ₹320.00'));

@@ -13,6 +13,8 @@ import { useShift } from '../shifts/ShiftContext';
 import { Dialog } from '../ui/Dialog';
 import './checkout.css';
 import { serviceEstimate, type ServiceEstimate } from './estimate';
+import { LostPaymentBox, useLostPaymentEnd } from './LostPaymentBox';
+import { forgetOutcome } from './lostPayments';
 import { heldItems } from './makeBill';
 import { MakeBillForm } from './MakeBillForm';
 import { PaymentForm } from './PaymentForm';
@@ -166,6 +168,14 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     [onOrderChanged],
   );
 
+  // A payment sent here without an answer: its outcome, once the same request sent again tells it.
+  useLostPaymentEnd(shownId, { show, refused: setRefusedAt, noShift: refreshShift });
+  const refused = (before: Bill | null) => {
+    setRefusedAt(before);
+    // A new press: what became of the last kept payment has been seen.
+    if (before === null && shownId) forgetOutcome(shownId);
+  };
+
   const reloadAfterQr = () => {
     if (!bill) return;
     loadBill(bill.id).then(show, (failure) => setError(errorText(failure)));
@@ -247,7 +257,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
               estimate={estimate}
               discountSlot={slot}
               onPaid={show}
-              onRefused={setRefusedAt}
+              onRefused={refused}
               onAdjusted={(next) => {
                 setBill(next);
                 onOrderChanged();
@@ -291,6 +301,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
           {note}
         </p>
       )}
+      {bill && <LostPaymentBox billId={bill.id} showRefusal={!(bill.status === 'paid' && refusedAt?.id === bill.id)} />}
       {body}
       {pagePrint && bill && <ReceiptPrintout bill={bill} upi={bill.status === 'unpaid' ? pagePrint.upi : null} done={() => setPagePrint(null)} />}
     </Dialog>

@@ -104,4 +104,34 @@ describe('discount and service charge', () => {
     const group = screen.getByRole('radiogroup', { name: 'Discount' });
     expect(within(group).getAllByRole('radio').map((r) => r.textContent?.trim())).toEqual(['No discount', 'Voucher']);
   });
+
+  it('an adjust whose answer was lost: the bill read back shows it, so it ends as applied with no failure', async () => {
+    const discounted = bill({ discountMinor: 10500, discountReason: 'Regular guest', dueMinor: 31500 });
+    const { adjusts, onAdjusted } = show(bill(), (call) =>
+      call.method === 'POST' ? { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } } : { body: discounted },
+    );
+    mode('Discount ₹');
+    fireEvent.change(screen.getByLabelText(/^Discount amount/), { target: { value: '105' } });
+    fireEvent.change(screen.getByLabelText('Reason (optional)'), { target: { value: 'Regular guest' } });
+    await act(async () => fireEvent.click(apply()));
+    await screen.findByText('Discount of ₹105.00 applied.');
+    expect(screen.queryByText('Cannot reach the main PC.')).toBeNull();
+    expect(adjusts()).toHaveLength(1);
+    expect(onAdjusted).toHaveBeenCalledWith(discounted);
+  });
+
+  it('a lost adjust whose read-back failed too ends its failure when the bill shown holds it', async () => {
+    const fetched = fakeFetch(() => ({ status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } }));
+    const onAdjusted = vi.fn();
+    const { rerender } = render(<DiscountForm bill={bill()} estimate={null} limitPercent={10} onAdjusted={onAdjusted} />, { wrapper: checkoutWrapper(['bills.settle', 'bills.discount']) });
+    mode('Discount ₹');
+    fireEvent.change(screen.getByLabelText(/^Discount amount/), { target: { value: '105' } });
+    await act(async () => fireEvent.click(apply()));
+    await screen.findByText('Cannot reach the main PC.');
+    expect(fetched.writes()).toHaveLength(1);
+    // The checkout's next load of the bill.
+    rerender(<DiscountForm bill={bill({ discountMinor: 10500, discountReason: 'Discount given', dueMinor: 31500 })} estimate={null} limitPercent={10} onAdjusted={onAdjusted} />);
+    await screen.findByText('Discount of ₹105.00 applied.');
+    expect(screen.queryByText('Cannot reach the main PC.')).toBeNull();
+  });
 });

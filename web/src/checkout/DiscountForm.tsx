@@ -4,10 +4,11 @@ import { ApiError, errorText } from '../api/client';
 import { ApprovalBox, emptyApproval, permissionFromMessage, requestApproval, type Approval } from '../api/approvals';
 import type { AdjustBillRequest, Bill } from '../api/contract/bills';
 import { useSession } from '../api/session';
-import { adjustBill } from '../bills/api';
+import { answerMayBeLost, writeOrRecheck } from '../api/lostAnswer';
+import { adjustBill, loadBill } from '../bills/api';
 import { Field } from '../ui/Field';
 import { formatMoney } from '../ui/money';
-import { canApply, discountChoice, discountStart, type DiscountMode } from './discount';
+import { adjustShows, canApply, discountChoice, discountStart, type DiscountMode } from './discount';
 import type { ServiceEstimate } from './estimate';
 
 export interface DiscountFormProps {
@@ -35,6 +36,8 @@ export function DiscountForm({ bill, estimate, limitPercent, onAdjusted }: Disco
   const [error, setError] = useState<string | null>(null);
   const [done, setDone] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  // An adjust without an answer, with the bill at its press: a bill shown later that holds it ends the failure.
+  const [unsure, setUnsure] = useState<{ before: Bill; sent: AdjustBillRequest } | null>(null);
 
   const mayDiscount = can('bills.discount') || can('bills.discount_large');
   const modes: { mode: DiscountMode; label: string; icon: ReactNode }[] = [
@@ -47,6 +50,21 @@ export function DiscountForm({ bill, estimate, limitPercent, onAdjusted }: Disco
       : []),
     { mode: 'voucher', label: 'Voucher', icon: <Ticket size={16} aria-hidden="true" /> },
   ];
+
+  const settle = (answer: Bill) => {
+    const next = discountStart(answer);
+    setUnsure(null);
+    setError(null);
+    setManager(null);
+    setApproval(emptyApproval);
+    setDone(answer.discountMinor > 0 ? `Discount of ${formatMoney(answer.discountMinor)} applied.` : `Amount due ${formatMoney(answer.dueMinor)}.`);
+    setEditing(false);
+    setMode(next.mode);
+    setValue(next.value);
+    setVoucher(next.voucher);
+  };
+  // The checkout has the bill already when it came in again (a notice, a reload) holding what was sent.
+  if (unsure && bill !== unsure.before && adjustShows(unsure.before, bill, unsure.sent)) settle(bill);
 
   const choose = (next: DiscountMode) => {
     setMode(next);
@@ -77,25 +95,28 @@ export function DiscountForm({ bill, estimate, limitPercent, onAdjusted }: Disco
     setBusy(true);
     setError(null);
     setDone(null);
+    setUnsure(null);
+    const before = bill;
+    const body: AdjustBillRequest = { serviceCharge: estimate !== null && ticked };
     try {
-      const body: AdjustBillRequest = { serviceCharge: estimate !== null && ticked };
       if (discount) body.discount = discount;
       if (mode === 'voucher') body.voucherCode = voucher.trim();
       if (manager) body.approvalToken = await requestApproval(manager, approval, reason.trim() || 'Discount given');
-      const answer = await adjustBill(bill.id, body);
-      const next = discountStart(answer);
-      setManager(null);
-      setApproval(emptyApproval);
-      setDone(answer.discountMinor > 0 ? `Discount of ${formatMoney(answer.discountMinor)} applied.` : `Amount due ${formatMoney(answer.dueMinor)}.`);
-      setEditing(false);
-      setMode(next.mode);
-      setValue(next.value);
-      setVoucher(next.voucher);
+      // After a lost answer the bill read back says whether it holds what was sent.
+      const answer = await writeOrRecheck(
+        () => adjustBill(before.id, body),
+        async () => {
+          const now = await loadBill(before.id);
+          return adjustShows(before, now, body) ? now : null;
+        },
+      );
+      settle(answer);
       onAdjusted(answer);
     } catch (failure) {
       if (failure instanceof ApiError && failure.code === 'APPROVAL_REQUIRED') {
         setManager(permissionFromMessage(failure.message, 'bills.discount_large'));
       }
+      if (answerMayBeLost(failure)) setUnsure({ before, sent: body });
       setError(errorText(failure));
     } finally {
       setBusy(false);

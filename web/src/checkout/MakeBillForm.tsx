@@ -3,6 +3,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { errorText } from '../api/client';
 import type { Bill } from '../api/contract/bills';
 import type { Order } from '../api/contract/orders';
+import { writeOrRepeat } from '../api/lostAnswer';
 import { newRequestId } from '../api/requestId';
 import { makeBill } from '../bills/api';
 import { formatMoney } from '../ui/money';
@@ -33,7 +34,8 @@ export function MakeBillForm({ order, confirm, onCancel, onMade }: MakeBillFormP
     setBusy(true);
     setError(null);
     try {
-      const bill = await makeBill(orderRef.current, requestId);
+      // No answer: the same request goes once more; the main PC makes one bill for it at most.
+      const bill = await writeOrRepeat(() => makeBill(orderRef.current, requestId), 'the bill was made');
       if (alive.current) onMade(bill);
     } catch (failure) {
       if (alive.current) setError(errorText(failure));

@@ -1,5 +1,5 @@
 import { Banknote, CreditCard, Printer, Smartphone, Wallet, type LucideIcon } from 'lucide-react';
-import { useEffect, useLayoutEffect, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { ApiError, errorText } from '../api/client';
 import type { Bill, BillingConfig, PaymentKind, PaymentLine } from '../api/contract/bills';
@@ -19,7 +19,8 @@ import { DiscountForm } from './DiscountForm';
 import type { ServiceEstimate } from './estimate';
 import { GatewayPanel } from './GatewayPanel';
 import { CardMarks } from './marks';
-import { answerHolds, BILL_CHANGED, billMark, NOT_THIS_PAYMENT, onBillText, refusalText } from './paymentAnswer';
+import { linesText, paymentLost, useLostPayment } from './lostPayments';
+import { billMark, pressId, refusalText } from './paymentAnswer';
 import { qrPanel, qrTabs } from './qrChoice';
 import { changeToReturn, creditLine, initialMethod, offeredMethods, payLine, quickCash, secondField, typedMoney, typedOrDue, type Preferred } from './tender';
 import { UpiPanel } from './UpiPanel';
@@ -67,11 +68,11 @@ export function PaymentForm(props: PaymentFormProps) {
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [reopening, setReopening] = useState(false);
-  // One id per payment: a retry after a lost answer repeats it, so the main PC records it once.
-  const [requestId, setRequestId] = useState(newRequestId);
-  // Set while a payment's answer may have been lost, with the bill at the press and what was sent:
-  // the bill coming in says what happened.
-  const [unsure, setUnsure] = useState<{ before: Bill; lines: PaymentLine[] } | null>(null);
+  // The id of the last refused press with its lines: pressing again with the same lines repeats it.
+  // A press whose answer was lost is kept with its id in the lost payments until its outcome is known.
+  const [kept, setKept] = useState<{ requestId: string; lines: string } | null>(null);
+  const lost = useLostPayment(bill.id);
+  const waiting = lost?.kind === 'unknown';
   const [voiding, setVoiding] = useState(false);
   const [chosenGateway, setChosenGateway] = useState<string | null>(null);
   const [tabsUsed, setTabsUsed] = useState(false);
@@ -110,26 +111,13 @@ export function PaymentForm(props: PaymentFormProps) {
     setReferenceText('');
   };
 
-  // A bill changed under the form (a payment recorded here or elsewhere) makes what was typed
-  // stale, and its request id must not be sent again for another payment.
+  // A bill changed under the form (a payment recorded here or elsewhere) makes what was typed stale.
   const mark = billMark(bill);
-  const markNow = useRef(mark);
-  const billNow = useRef(bill);
-  // Set as the bill is drawn, not in a later effect: a failure that lands in
-  // between must compare with the bill on the screen.
-  useLayoutEffect(() => {
-    markNow.current = mark;
-    billNow.current = bill;
-  });
   const [seenMark, setSeenMark] = useState(mark);
   if (seenMark !== mark) {
     setSeenMark(mark);
     clearInputs();
-    setRequestId(newRequestId());
-    if (unsure) {
-      setUnsure(null);
-      setError(`${BILL_CHANGED} ${onBillText(unsure.before, bill, unsure.lines, config.paymentMethods)}`);
-    }
+    setKept(null);
   }
 
   const choose = (id: string) => {
@@ -140,33 +128,31 @@ export function PaymentForm(props: PaymentFormProps) {
   };
 
   async function send(lines: PaymentLine[]) {
+    if (waiting) return;
     holdFocus();
     setBusy(true);
     setError(null);
-    setUnsure(null);
     props.onRefused?.(null);
     const before = bill;
+    const text = JSON.stringify(lines);
+    const requestId = pressId(kept, text, newRequestId);
+    setKept(null);
     try {
+      // An answer to this id is this payment's: the id goes with these lines only.
       const answer = await payBill(bill.id, requestId, lines);
-      setRequestId(newRequestId());
-      if (answerHolds(before, answer, lines, config.paymentMethods)) {
-        clearInputs();
-        props.onPaid(answer);
-      } else {
-        // The id answered an earlier payment: show the bill as it is now.
-        setError(NOT_THIS_PAYMENT);
-        loadBill(bill.id).then(props.onPaid, () => undefined);
-      }
+      clearInputs();
+      props.onPaid(answer);
     } catch (failure) {
-      // The inputs and the request id stay: pressing again repeats the same payment.
-      const lost = answerMayBeLost(failure);
-      const changed = markNow.current !== billMark(before);
-      if (lost && changed) setError(`${BILL_CHANGED} ${onBillText(before, billNow.current, lines, config.paymentMethods)}`);
-      else if (lost) setError(errorText(failure));
-      else setError(refusalText(failure));
-      setUnsure(lost && !changed ? { before, lines } : null);
-      if (!lost) props.onRefused?.(before);
-      if (failure instanceof ApiError && failure.code === 'NO_OPEN_SHIFT') refresh();
+      if (answerMayBeLost(failure)) {
+        // Kept with its id and lines until sending them again tells what happened.
+        paymentLost({ billId: bill.id, requestId, lines, before, text: linesText(lines, config.paymentMethods) });
+      } else {
+        // The inputs and the id stay: pressing again with the same lines repeats the same payment.
+        setKept({ requestId, lines: text });
+        setError(refusalText(failure));
+        props.onRefused?.(before);
+        if (failure instanceof ApiError && failure.code === 'NO_OPEN_SHIFT') refresh();
+      }
     } finally {
       setBusy(false);
     }
@@ -174,7 +160,7 @@ export function PaymentForm(props: PaymentFormProps) {
 
   const pay = (event: FormEvent) => {
     event.preventDefault();
-    if (busy || current === null) return;
+    if (busy || waiting || current === null) return;
     const result = payLine({ method, amountText, receivedText, referenceText, due });
     if ('error' in result) {
       setError(result.error);
@@ -184,7 +170,7 @@ export function PaymentForm(props: PaymentFormProps) {
   };
 
   const saveCredit = () => {
-    if (busy || current === null || !credit) return;
+    if (busy || waiting || current === null || !credit) return;
     const result = creditLine(credit, method, amountText, due);
     if ('error' in result) {
       setError(result.error);
@@ -212,7 +198,7 @@ export function PaymentForm(props: PaymentFormProps) {
 
   const adjusted = (next: Bill) => {
     clearInputs();
-    setRequestId(newRequestId());
+    setKept(null);
     props.onAdjusted(next);
   };
 
@@ -235,7 +221,7 @@ export function PaymentForm(props: PaymentFormProps) {
   }
 
   const saveCreditButton = credit && due > 0 && (
-    <button type="button" className="secondary" title="Put this bill on the customer's credit account" disabled={busy || current === null} onClick={saveCredit}>
+    <button type="button" className="secondary" title="Put this bill on the customer's credit account" disabled={busy || waiting || current === null} onClick={saveCredit}>
       {busy ? 'Saving…' : 'Save credit'}
     </button>
   );
@@ -368,7 +354,7 @@ export function PaymentForm(props: PaymentFormProps) {
           </div>
         )}
         {!qrShown && !method?.isCredit && (
-          <button type="submit" className="pay-form__pay" disabled={busy || current === null}>
+          <button type="submit" className="pay-form__pay" disabled={busy || waiting || current === null}>
             {busy ? 'Saving…' : `Pay ${formatMoney(due)}`}
           </button>
         )}

@@ -1,5 +1,5 @@
 /** The discount form's rules: percent to basis points, the start state, and when "Apply" may run. */
-import type { Bill, DiscountChoice } from '../api/contract/bills';
+import type { AdjustBillRequest, Bill, DiscountChoice } from '../api/contract/bills';
 import { minorToPlain, parseMoney } from '../ui/money';
 
 export type DiscountMode = 'none' | 'percent' | 'amount' | 'voucher';
@@ -71,4 +71,25 @@ export function canApply(s: ApplyState, bill: Pick<Bill, 'voucherCode' | 'discou
     (s.editing && s.mode === 'voucher' && s.voucher.trim() === '') ||
     (s.managerNeeded && !s.managerFilled);
   return changes && !missing;
+}
+
+type Adjusted = Pick<Bill, 'discountMinor' | 'discountReason' | 'voucherCode' | 'serviceChargeMinor'>;
+
+/**
+ * Whether a bill read after a lost answer holds what an adjust sent. An adjust
+ * sets the bill's discount rather than adding to it, so a bill as asked is
+ * done. A percent's amount is the main PC's to work out: it shows as a
+ * discount with the reason sent that changed since the press (or one that
+ * stood as sent while only the service charge was to change).
+ */
+export function adjustShows(before: Adjusted, now: Adjusted, sent: AdjustBillRequest): boolean {
+  if (now.serviceChargeMinor > 0 !== sent.serviceCharge) return false;
+  if (sent.voucherCode) return (now.voucherCode ?? '').toUpperCase() === sent.voucherCode.toUpperCase();
+  if (now.voucherCode) return false;
+  const d = sent.discount;
+  if (!d) return now.discountMinor === 0;
+  if (now.discountReason !== d.reason || now.discountMinor <= 0) return false;
+  if (d.kind === 'amount') return now.discountMinor === d.value;
+  const discountMoved = now.discountMinor !== before.discountMinor || now.discountReason !== before.discountReason || !!before.voucherCode;
+  return discountMoved || before.serviceChargeMinor > 0 !== sent.serviceCharge;
 }

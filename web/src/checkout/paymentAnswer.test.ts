@@ -1,22 +1,20 @@
 import { describe, expect, it } from 'vitest';
-import { bill, METHODS, payment } from '../../test/billFixtures';
+import { bill, payment } from '../../test/billFixtures';
 import { ApiError } from '../api/client';
-import { answerHolds, billMark, onBillText, refusalText } from './paymentAnswer';
+import { billMark, pressId, refusalText } from './paymentAnswer';
 import { paidElsewhereText } from './settled';
 
-describe('a payments answer holds this press', () => {
-  const card100 = { ...payment('Card', 10000), id: 'pay-1' };
-  const cash = (amount: number, id: string) => ({ ...payment('Cash', amount), id });
+describe('the requestId of a press', () => {
+  const fresh = () => 'new-id';
+  const cash100 = JSON.stringify([{ methodId: 'pm-cash', amountMinor: 10000 }]);
+  const card100 = JSON.stringify([{ methodId: 'pm-card', amountMinor: 10000 }]);
   it.each([
-    ['the asked payment is new in the answer', [], [card100], [{ methodId: 'pm-card', amountMinor: 10000 }], true],
-    ['an earlier payment answered again', [], [card100], [{ methodId: 'pm-cash', amountMinor: 215800 }], false],
-    ['the same amount by another method', [], [card100], [{ methodId: 'pm-cash', amountMinor: 10000 }], false],
-    ['the payment was there before the press', [card100], [card100], [{ methodId: 'pm-card', amountMinor: 10000 }], false],
-    ['two equal lines need two new payments', [], [cash(500, 'a')], [{ methodId: 'pm-cash', amountMinor: 500 }, { methodId: 'pm-cash', amountMinor: 500 }], false],
-    ['two equal lines, two new payments', [], [cash(500, 'a'), cash(500, 'b')], [{ methodId: 'pm-cash', amountMinor: 500 }, { methodId: 'pm-cash', amountMinor: 500 }], true],
-    ['nothing asked (nothing due)', [card100], [card100], [], true],
-  ])('%s', (_name, before, after, lines, holds) => {
-    expect(answerHolds({ payments: before }, { payments: after }, lines, METHODS)).toBe(holds);
+    ['nothing kept: a fresh id', null, cash100, 'new-id'],
+    ['the same lines pressed again after a refusal: the same payment, the same id', { requestId: 'kept', lines: cash100 }, cash100, 'kept'],
+    ['another method: another payment, a fresh id', { requestId: 'kept', lines: cash100 }, card100, 'new-id'],
+    ['another amount: a fresh id', { requestId: 'kept', lines: cash100 }, JSON.stringify([{ methodId: 'pm-cash', amountMinor: 20000 }]), 'new-id'],
+  ])('%s', (_name, kept, lines, id) => {
+    expect(pressId(kept, lines, fresh)).toBe(id);
   });
 });
 
@@ -29,19 +27,6 @@ describe('the bill under the payment form', () => {
     ['another bill', bill({ id: 'b2' }), true],
   ])('%s', (_name, next, changed) => {
     expect(billMark(next) !== billMark(base)).toBe(changed);
-  });
-});
-
-describe('after the bill changed under a lost payment', () => {
-  const card100 = { ...payment('Card', 10000), id: 'pay-1' };
-  const cash100 = { ...payment('Cash', 10000), id: 'pay-2' };
-  const lines = [{ methodId: 'pm-cash', amountMinor: 10000 }];
-  it.each([
-    ['this payment came in', [], [cash100], '₹100.00 Cash is on the bill.'],
-    ['another till’s card payment came in', [], [card100], '₹100.00 Cash is not on the bill.'],
-    ['the same payment stood there before the press', [cash100], [cash100], '₹100.00 Cash is not on the bill.'],
-  ])('%s', (_name, before, now, text) => {
-    expect(onBillText({ payments: before }, { payments: now }, lines, METHODS)).toBe(text);
   });
 });
 

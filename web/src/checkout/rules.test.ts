@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Bill, PaymentMethod } from '../api/contract/bills';
 import type { GatewayPayment } from '../api/contract/upi';
 import { line, menu, order } from '../../test/orderFixtures';
-import { canApply, discountChoice, discountStart, percentToBp, type ApplyState } from './discount';
+import { adjustShows, canApply, discountChoice, discountStart, percentToBp, type ApplyState } from './discount';
 import { serviceEstimate } from './estimate';
 import { billPreview, heldText } from './makeBill';
 import { qrPanel, qrTabs } from './qrChoice';
@@ -308,5 +308,27 @@ describe('bill making and the service estimate', () => {
     // 50.5 → 51, 105 → 105, 25 → 25
     expect(serviceEstimate(o, m2)).toEqual({ estimateMinor: 181, rates: ['Food 5%', 'Cakes 2.5%'] });
     expect(serviceEstimate(order({ items: [o.items[2]] }), m2)).toBeNull();
+  });
+});
+
+describe('a bill read after a lost adjust holds what was sent', () => {
+  const plain = { discountMinor: 0, discountReason: null, voucherCode: null, serviceChargeMinor: 0 };
+  const tenOff = { ...plain, discountMinor: 10500, discountReason: 'Regular guest' };
+  const amount = (value: number, reason = 'Regular guest') => ({ discount: { kind: 'amount' as const, value, reason }, serviceCharge: false });
+  const percent = (value: number, reason = 'Regular guest') => ({ discount: { kind: 'percent' as const, value, reason }, serviceCharge: false });
+  it.each([
+    ['the amount sent, with its reason', plain, tenOff, amount(10500), true],
+    ['nothing changed: not made', plain, plain, amount(10500), false],
+    ['the same amount for another reason (another till)', plain, { ...tenOff, discountReason: 'Birthday' }, amount(10500), false],
+    ['a percent: a discount with its reason that moved since the press', plain, tenOff, percent(500), true],
+    ['a percent: the discount still as it stood at the press', tenOff, tenOff, percent(1000), false],
+    ['a percent that stood as sent while the service charge was the change', tenOff, { ...tenOff, serviceChargeMinor: 2000 }, { ...percent(500), serviceCharge: true }, true],
+    ['the service charge asked but not on the bill', plain, tenOff, { ...amount(10500), serviceCharge: true }, false],
+    ['a voucher sent: the bill carries it', plain, { ...plain, discountMinor: 10000, discountReason: 'Voucher FLAT100', voucherCode: 'FLAT100' }, { voucherCode: 'flat100', serviceCharge: false }, true],
+    ['a discount sent but a voucher on the bill', plain, { ...tenOff, voucherCode: 'FLAT100' }, amount(10500), false],
+    ['the discount removed', tenOff, plain, { serviceCharge: false }, true],
+    ['removal asked, the discount still there', tenOff, tenOff, { serviceCharge: false }, false],
+  ])('%s', (_name, before, now, sent, shows) => {
+    expect(adjustShows(before, now, sent)).toBe(shows);
   });
 });

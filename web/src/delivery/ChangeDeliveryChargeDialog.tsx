@@ -2,14 +2,14 @@ import { useState, type FormEvent } from 'react';
 import { errorText } from '../api/client';
 import { ApprovalBox, emptyApproval, requestApproval } from '../api/approvals';
 import type { HandSetRules } from '../api/contract/deliveryFee';
-import { writeOrRecheck } from '../api/lostAnswer';
+import { writeOrRepeat } from '../api/lostAnswer';
 import type { Order } from '../api/contract/orders';
 import { newRequestId } from '../api/requestId';
 import { useSession } from '../api/session';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 import { formatMoney, minorToPlain, parseMoney } from '../ui/money';
-import { loadDeliveryFee, overrideDeliveryFee } from './api';
+import { overrideDeliveryFee } from './api';
 import { chargeProblem } from './chargeRules';
 
 /** A delivery charge set by hand, with the reason kept and a manager's approval where the rules ask for it. */
@@ -45,8 +45,8 @@ export function ChangeDeliveryChargeDialog({
     try {
       const approvalToken = needsApproval ? await requestApproval(rules.approvalPermission, approval, reason) : undefined;
       const newFeeMinor = parseMoney(typed)!;
-      // After a lost answer the order's charge says whether the change was made.
-      await writeOrRecheck<unknown>(
+      // No answer: the same request goes once more; the main PC changes the charge once for it.
+      await writeOrRepeat(
         () =>
           overrideDeliveryFee(order.id, {
             expectedVersion: order.version,
@@ -55,7 +55,7 @@ export function ChangeDeliveryChargeDialog({
             reason: reason.trim(),
             ...(approvalToken ? { approvalToken } : {}),
           }),
-        async () => ((await loadDeliveryFee(order.id)).details.feeMinor === newFeeMinor ? true : null),
+        'the charge was changed',
       );
       await onDone();
     } catch (failure) {

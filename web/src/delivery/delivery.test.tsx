@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { DeliveryDetails, HandSetRules } from '../api/contract/deliveryFee';
 import { envelope, fakeServer } from '../../test/fakeServer';
@@ -49,7 +49,7 @@ describe('the delivery charge', () => {
     expect(chargeProblem('1,000', 'Regular', 100_000, { ...RULES, maxFeeMinor: 200_000 }, null)).toBe('That is the charge already.');
   });
 
-  it('hides the problem until a reason is typed; a retry after a failure keeps its request id', async () => {
+  it('hides the problem until a reason is typed; no answer to the change nor to its repeat: a press sends the same request', async () => {
     let fail = true;
     const server = fakeServer({
       'POST /api/v1/auth/approvals': () => ({ body: { approvalToken: 'ok-1' } }),
@@ -69,19 +69,26 @@ describe('the delivery charge', () => {
     fireEvent.change(screen.getByLabelText(/Manager username/), { target: { value: 'vikram' } });
     fireEvent.change(screen.getByLabelText(/Manager PIN/), { target: { value: '24680' } });
     await act(async () => fireEvent.click(save));
-    expect(screen.getByRole('alert').textContent).toBe('Cannot reach the local server. Is ovo-server running?');
+    expect(
+      await screen.findByText(
+        'No answer came back, also when the same request was sent again: it is not known whether the charge was changed. Pressing again sends this same request; the main PC cannot do it twice.',
+        undefined,
+        { timeout: 3000 },
+      ),
+    ).toBeTruthy();
     fail = false;
     await act(async () => fireEvent.click(save));
     const sent = server.calls.filter((c) => c.path.startsWith('/api/v1/delivery-fee/override')).map((c) => c.body as Record<string, unknown>);
-    expect(sent).toHaveLength(2);
-    expect(sent[1]).toEqual({ expectedVersion: 4, requestId: sent[0].requestId, newFeeMinor: 2500, reason: 'Regular customer', approvalToken: 'ok-1' });
+    expect(sent).toHaveLength(3);
+    for (const body of sent.slice(1)) expect(body).toEqual({ expectedVersion: 4, requestId: sent[0].requestId, newFeeMinor: 2500, reason: 'Regular customer', approvalToken: 'ok-1' });
     expect(onDone).toHaveBeenCalledTimes(1);
   });
 
-  it('a change whose answer was lost ends as done once the order reads the new charge', async () => {
+  it('a change whose answer was lost goes again with the same request, and its answer ends it as done', async () => {
+    let sends = 0;
     const server = fakeServer({
-      'POST /api/v1/delivery-fee/override/ord-7': () => ({ status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } }),
-      'GET /api/v1/delivery-fee/orders/ord-7': () => ({ body: { details: { ...DETAILS, feeMinor: 2500 } } }),
+      'POST /api/v1/delivery-fee/override/ord-7': () =>
+        ++sends === 1 ? { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } } : { body: {} },
     });
     const onDone = vi.fn(async () => undefined);
     render(<ChangeDeliveryChargeDialog order={{ id: 'ord-7', version: 4, orderNumber: 1012 }} current={4000} rules={{ ...RULES, needsApproval: false }} onClose={() => undefined} onDone={onDone} />, {
@@ -90,9 +97,10 @@ describe('the delivery charge', () => {
     fireEvent.change(screen.getByLabelText(/Reason/), { target: { value: 'Regular customer' } });
     fireEvent.change(screen.getByLabelText(/New delivery charge/), { target: { value: '25' } });
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Change charge' })));
-    expect(onDone).toHaveBeenCalledTimes(1);
+    await waitFor(() => expect(onDone).toHaveBeenCalledTimes(1), { timeout: 3000 });
     expect(screen.queryByRole('alert')).toBeNull();
-    expect(server.calls.filter((c) => c.method === 'POST')).toHaveLength(1);
+    const [first, again] = server.calls.filter((c) => c.method === 'POST').map((c) => c.body);
+    expect(again).toEqual(first);
   });
 
   it('names what the rule gave only when the charge set by hand differs from it', () => {

@@ -2,7 +2,7 @@ import { useRef, useState, type ReactNode } from 'react';
 import './orders.css';
 import { Bike, Plus, ShoppingBag, Table2, Utensils, Zap } from 'lucide-react';
 import { errorText } from '../api/client';
-import { writeOrRecheck } from '../api/lostAnswer';
+import { writeOrRepeat } from '../api/lostAnswer';
 import { newRequestId } from '../api/requestId';
 import { useSession } from '../api/session';
 import { formatMoney } from '../ui/money';
@@ -12,7 +12,6 @@ import { BillingTab } from './BillingTab';
 import { canChangeTable } from './ChangeTableDialog';
 import { DishRows } from './DishRows';
 import { GoArea } from './GoArea';
-import { showsBilled } from './lostWrites';
 import { panelTitle } from './lines';
 import { ClassicPeopleRow } from './people/ClassicPeopleRow';
 import { PeopleRows } from './people/PeopleRows';
@@ -102,15 +101,10 @@ export function OrderPanel({
       const { requestId } = mergeRequest.current;
       void (async () => {
         try {
-          // After a lost answer the order read back says whether the bill was made.
-          const billed = await writeOrRecheck(
-            () => billMergedTables(order.id, requestId).then(() => loadOrder(order.id)),
-            async () => {
-              const now = await loadOrder(order.id);
-              return showsBilled(order, now) ? now : null;
-            },
-          );
+          // No answer: the same request goes once more; the main PC bills the tables once for it.
+          await writeOrRepeat(() => billMergedTables(order.id, requestId), 'the tables were billed together');
           mergeRequest.current = null;
+          const billed = await loadOrder(order.id);
           ws.setOrder(billed);
           merge.reload();
           ws.setCheckout(true);

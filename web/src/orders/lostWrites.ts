@@ -49,5 +49,3 @@ export const showsRate =
   (before, after) =>
     moved(before, after) && (after.priceTypeId ?? null) === priceTypeId;
 
-/** A bill was made for the order. */
-export const showsBilled: WriteShows = (_before, after) => after.bill != null;

@@ -4,13 +4,12 @@ import { errorText } from '../../api/client';
 import { ApprovalBox, emptyApproval, requestApproval, type Approval } from '../../api/approvals';
 import type { Order } from '../../api/contract/orders';
 import type { SwitchPreview } from '../../api/contract/tableOperations';
-import { writeOrRecheck } from '../../api/lostAnswer';
+import { writeOrRepeat } from '../../api/lostAnswer';
 import { newRequestId } from '../../api/requestId';
 import { useSession } from '../../api/session';
 import { Dialog } from '../../ui/Dialog';
 import { Field } from '../../ui/Field';
 import { formatMoney } from '../../ui/money';
-import { loadOrder } from '../api';
 import { loadHandSetRules, previewSwitch, switchOrderType } from './api';
 import {
   beforeAfter,
@@ -122,11 +121,8 @@ export function SwitchOrderTypeDialog({ order, onClose, onSwitched }: { order: O
     try {
       if (needsApproval) body.approvalToken = await requestApproval(permission, approval, reason);
       if (needsFeeApproval) body.feeApprovalToken = await requestApproval(rules.approvalPermission, feeApproval, reason);
-      // After a lost answer the order says whether its type changed.
-      await writeOrRecheck<unknown>(
-        () => switchOrderType(target.orderId, body),
-        async () => ((await loadOrder(target.orderId)).orderType === toType ? true : null),
-      );
+      // No answer: the same request goes once more; the main PC switches the order once for it.
+      await writeOrRepeat(() => switchOrderType(target.orderId, body), 'the order was switched');
       onSwitched();
     } catch (failure) {
       setError(errorText(failure));

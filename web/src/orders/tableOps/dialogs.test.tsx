@@ -26,21 +26,25 @@ const type = (name: string, value: string) => fireEvent.change(field(name), { ta
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
 
 describe('switch order type', () => {
-  it('a switch whose answer was lost ends as done once the order reads as switched', async () => {
+  it('a switch whose answer was lost goes again with the same request, and its answer ends it as done', async () => {
     const delivery = order({ orderType: 'delivery', tableId: null, tableName: null, orderNumber: 1010, subtotalMinor: 50000, deliveryAddress: '4th Cross', customerPhone: '98450 11111' });
     const server = fakeFetch((call) => {
       if (call.path.endsWith('/preview')) return { body: PREVIEW };
-      if (call.path.endsWith('/switch-type')) return { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } };
-      if (call.method === 'GET' && call.path === '/api/v1/orders/o1') return { body: { ...delivery, orderType: 'takeaway' } };
+      if (call.path.endsWith('/switch-type')) {
+        return server.calls.filter((c) => c.path.endsWith('/switch-type')).length === 1
+          ? { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } }
+          : { status: 204 };
+      }
       return { status: 404 };
     });
     const onSwitched = vi.fn();
     render(<SwitchOrderTypeDialog order={delivery} onClose={() => undefined} onSwitched={onSwitched} />, { wrapper: withSession([...CASHIER, 'orders.switch_type']) });
     await screen.findByRole('region', { name: 'What changes' });
     fireEvent.click(button('Switch to Takeaway'));
-    await waitFor(() => expect(onSwitched).toHaveBeenCalled());
+    await waitFor(() => expect(onSwitched).toHaveBeenCalled(), { timeout: 3000 });
     expect(screen.queryByText('Cannot reach the main PC.')).toBeNull();
-    expect(server.calls.filter((c) => c.path.endsWith('/switch-type'))).toHaveLength(1);
+    const [first, again] = server.calls.filter((c) => c.path.endsWith('/switch-type')).map((c) => c.body);
+    expect(again).toEqual(first);
   });
 
   const takeaway = order({ orderType: 'takeaway', tableId: null, tableName: null, orderNumber: 1010, subtotalMinor: 50000 });
