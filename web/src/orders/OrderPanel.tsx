@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import './orders.css';
 import { Bike, Plus, ShoppingBag, Table2, Utensils, Zap } from 'lucide-react';
 import { errorText } from '../api/client';
@@ -73,8 +73,6 @@ export function OrderPanel({
   const order = ws.order;
   const classic = look === 'classic';
   const [tab, setTab] = useState<'order' | 'billing'>('order');
-  const peopleBox = useRef<HTMLDivElement>(null);
-  useFocusedInView(peopleBox);
   const typeInView = order?.orderType ?? navigation.type;
   const merge = useMergeGroup(order, canMergeTables(order, can));
   const merging = useRef(false);
@@ -230,7 +228,7 @@ export function OrderPanel({
           {ws.error}
         </p>
       )}
-      <div className="order-panel__people" ref={peopleBox}>
+      <div className="order-panel__people">
         {order && order.orderType === 'delivery' && !order.platformId && delivery}
         {people ?? peopleRows()}
         <MergeLine state={merge.state} onRetry={merge.reload} />
@@ -243,23 +241,6 @@ export function OrderPanel({
       <GoArea ws={ws} look={look} tab={tab} billPay={billPay} />
     </section>
   );
-}
-
-/**
- * Keeps the field being typed in within sight when its scroll box gets
- * shorter, as the people rows do when the on-screen keyboard takes room.
- */
-function useFocusedInView(box: RefObject<HTMLElement | null>) {
-  useLayoutEffect(() => {
-    const el = box.current;
-    if (!el || typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(() => {
-      const focused = document.activeElement;
-      if (focused instanceof HTMLElement && el.contains(focused)) focused.scrollIntoView({ block: 'nearest' });
-    });
-    observer.observe(el);
-    return () => observer.disconnect();
-  }, [box]);
 }
 
 function MergeLine({ state, onRetry }: { state: MergeState; onRetry: () => void }) {
