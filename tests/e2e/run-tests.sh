@@ -37,6 +37,7 @@ declare -A file_limit=(
   [modern-layout.test.ts]=1000
   [outside-orders.test.ts]=1000
   [pairing-signin.test.ts]=1000
+  [order-panel-room.test.ts]=1000
 )
 limit_of() {
   local name

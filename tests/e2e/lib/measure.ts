@@ -114,3 +114,137 @@ export const reachable = (locator: Locator, fx = 0.5, fy = 0.5): Promise<boolean
   );
 
 export const overlaps = (a: Box, b: Box) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+/** One part of the order panel as drawn: its box, and how much of it shows. */
+export interface PanelPart {
+  part: string;
+  box: Box;
+  /** Height of the part left inside the panel and the window, and inside every box on the way up that clips it. */
+  shown: number;
+}
+
+/** One control of the order panel (button, field, tab): whether it shows whole and a press at its centre reaches it. */
+export interface PanelControl {
+  part: string;
+  name: string;
+  box: Box;
+  whole: boolean;
+  reachable: boolean;
+}
+
+export interface PanelRoom {
+  panel: Box;
+  parts: PanelPart[];
+  controls: PanelControl[];
+  /** The rows of the people box, each with its height and whether it shows whole without scrolling. */
+  peopleRows: { name: string; height: number; whole: boolean }[];
+  dishes: {
+    count: number;
+    /** Height of the dish card's body, where the dishes are. */
+    room: number;
+    /** Height the first dish takes, and whether it shows whole at the top. */
+    first: number;
+    firstWhole: boolean;
+    /** Whether the body scrolls when the dishes are more than its room, and whether the last dish, scrolled to, shows whole and is reachable. */
+    scrolls: boolean;
+    lastWhole: boolean;
+    lastReachable: boolean;
+  };
+}
+
+/**
+ * Measures every part of the order panel (region "Order and KOT"): the
+ * order-type tabs, the sub-tabs, the dish card, the error line, the people
+ * box, the total bar and the go area; each control in them; the people rows;
+ * and the dishes, scrolled to the last and back.
+ */
+export const panelRoom = (page: Page): Promise<PanelRoom> =>
+  page.evaluate(() => {
+    const panel = document.querySelector<HTMLElement>('section[aria-label="Order and KOT"]')!;
+    const rect = (el: Element): Box => {
+      const { left, top, right, bottom, width, height } = el.getBoundingClientRect();
+      return { left, top, right, bottom, width, height };
+    };
+    // The part of the element's box that is not clipped by the window or a box on the way up.
+    const visible = (el: Element) => {
+      let { left, top, right, bottom } = el.getBoundingClientRect();
+      top = Math.max(top, 0);
+      left = Math.max(left, 0);
+      bottom = Math.min(bottom, window.innerHeight);
+      right = Math.min(right, window.innerWidth);
+      for (let up = el.parentElement; up; up = up.parentElement) {
+        const css = getComputedStyle(up);
+        if (css.overflowY === 'visible' && css.overflowX === 'visible') continue;
+        const b = up.getBoundingClientRect();
+        top = Math.max(top, b.top + up.clientTop);
+        bottom = Math.min(bottom, b.top + up.clientTop + up.clientHeight);
+        left = Math.max(left, b.left + up.clientLeft);
+        right = Math.min(right, b.left + up.clientLeft + up.clientWidth);
+      }
+      return { left, top, right, bottom, height: Math.max(0, bottom - top), width: Math.max(0, right - left) };
+    };
+    const partName = (el: Element) =>
+      el.matches('.seg, [aria-label="Order type"]')
+        ? 'type tabs'
+        : el.matches('.order-panel__tabs')
+          ? 'sub-tabs'
+          : el.matches('.order-card')
+            ? 'dish card'
+            : el.matches('.panel-error')
+              ? 'error line'
+              : el.matches('.order-panel__people')
+                ? 'people'
+                : el.matches('.total-bar')
+                  ? 'total bar'
+                  : el.matches('.go-area, .go-area--note')
+                    ? 'actions'
+                    : el.className || el.tagName;
+    const parts: PanelPart[] = [];
+    const controls: PanelControl[] = [];
+    const panelBottom = panel.getBoundingClientRect().bottom - parseFloat(getComputedStyle(panel).paddingBottom);
+    for (const child of Array.from(panel.children)) {
+      if (child.getClientRects().length === 0) continue;
+      const part = partName(child);
+      const box = rect(child);
+      const v = visible(child);
+      parts.push({ part, box, shown: Math.max(0, Math.min(v.bottom, panelBottom) - v.top) });
+      for (const c of Array.from(child.querySelectorAll<HTMLElement>('button, input, select, textarea, [role="tab"]'))) {
+        if (c.getClientRects().length === 0 || getComputedStyle(c).visibility === 'hidden') continue;
+        // The dishes are measured below, scrolled; a control there needs only to be in its list.
+        if (c.closest('.dish-list')) continue;
+        const b = rect(c);
+        const cv = visible(c);
+        const whole = cv.height >= b.height - 0.5 && cv.width >= b.width - 0.5 && b.bottom <= panelBottom + 0.5;
+        const hit = document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2);
+        controls.push({ part, name: c.getAttribute('aria-label') ?? c.textContent?.trim() ?? c.tagName, box: b, whole, reachable: hit !== null && c.contains(hit) });
+      }
+    }
+    const peopleRows = Array.from(panel.querySelectorAll<HTMLElement>('.order-panel__people :is(.people__row, .people-row, .people--classic, .merge-line)'))
+      .filter((row) => row.getClientRects().length > 0 && !row.matches('.people--classic:has(.people__row)'))
+      .map((row) => {
+        const b = row.getBoundingClientRect();
+        const v = visible(row);
+        return { name: (row.textContent ?? '').trim().slice(0, 30) || row.className, height: b.height, whole: v.height >= b.height - 0.5 };
+      });
+    const body = panel.querySelector<HTMLElement>('.order-card__body')!;
+    const rows = Array.from(panel.querySelectorAll<HTMLElement>('.dish-list > .dish-row'));
+    const dishes = { count: rows.length, room: body ? body.clientHeight : 0, first: 0, firstWhole: true, scrolls: true, lastWhole: true, lastReachable: true };
+    if (rows.length > 0) {
+      const first = rows[0];
+      dishes.first = first.getBoundingClientRect().height;
+      dishes.firstWhole = visible(first).height >= dishes.first - 0.5;
+      const overflow = body.scrollHeight > body.clientHeight + 1;
+      dishes.scrolls = !overflow || ['auto', 'scroll'].includes(getComputedStyle(body).overflowY);
+      const before = body.scrollTop;
+      body.scrollTop = body.scrollHeight;
+      const last = rows[rows.length - 1];
+      const lb = last.getBoundingClientRect();
+      dishes.lastWhole = visible(last).height >= lb.height - 0.5;
+      const more = last.querySelector<HTMLElement>('button[aria-label^="Increase"]') ?? last;
+      const mb = more.getBoundingClientRect();
+      const hit = document.elementFromPoint(mb.left + mb.width / 2, mb.top + mb.height / 2);
+      dishes.lastReachable = hit !== null && more.contains(hit);
+      body.scrollTop = before;
+    }
+    return { panel: rect(panel), parts, controls, peopleRows, dishes };
+  });

@@ -6,7 +6,7 @@ import { describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi } from '../lib/api.ts';
 import { afterPageTimers, resizeTo, screenshot } from '../lib/browser.ts';
-import { boxOf, cutTexts, hiddenParts, lineCount, reachable } from '../lib/measure.ts';
+import { boxOf, cutTexts, hiddenParts, lineCount, panelRoom, reachable } from '../lib/measure.ts';
 import { artifactsDir } from '../lib/paths.ts';
 import { control } from '../lib/relays.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
@@ -35,7 +35,7 @@ async function inside(page: Page, inner: Locator, outer?: Locator): Promise<bool
 describe('busy screens on a touch till', () => {
   const station = pairedStation();
 
-  it('a Modern delivery order with a long customer name keeps its type tabs, four dishes, and Remove customer whole', async (t) => {
+  it('a Modern delivery order with a long customer name keeps its type tabs, four dishes within reach, and Remove customer whole', async (t) => {
     if (station.skip(t)) return;
     await station.reset();
     const cashier = await staffApi('priya');
@@ -64,14 +64,21 @@ describe('busy screens on a touch till', () => {
         assert.ok(await inside(page, tab, strip), `an order-type tab is cut ${at}`);
       }
       assert.deepEqual(await cutTexts(page, '.order-panel .seg__label'), [], `order-type names ${at}`);
-      // All four dishes show without scrolling the order card.
+      // The people rows, the total and the actions keep their room; each of the four dishes shows whole,
+      // scrolled to inside the order card where the card's room is short.
+      const room = await panelRoom(page);
+      for (const part of room.parts) assert.ok(part.part === 'dish card' || part.shown >= part.box.height - 0.5, `${part.part} shows ${Math.round(part.shown)} of ${Math.round(part.box.height)} px ${at}`);
       const list = panel(page).locator('.order-card__body');
       const rows = panel(page).locator('.dish-row');
       assert.equal(await rows.count(), 4);
-      for (const row of await rows.all()) assert.ok(await inside(page, row, list), `a dish row hidden below the list ${at}`);
+      for (const row of await rows.all()) {
+        await row.scrollIntoViewIfNeeded();
+        assert.ok(await inside(page, row, list), `a dish row hidden below the list ${at}`);
+      }
       // A dish's name takes a press a touch target high, though it is drawn one line high.
       const target = await page.evaluate(() => parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--tt')));
       for (const name of await panel(page).locator('button.dish-row__open').all()) {
+        await name.locator('xpath=ancestor::li[1]').scrollIntoViewIfNeeded();
         const box = await boxOf(name);
         const reach = (target / 2 - 1) / box.height;
         for (const fy of [0.5 - reach, 0.5 + reach]) assert.ok(await reachable(name, 0.3, fy), `${await name.textContent()} takes no press ${Math.round(Math.abs(fy - 0.5) * box.height)} px from its middle ${at}`);

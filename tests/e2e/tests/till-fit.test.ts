@@ -7,7 +7,7 @@ import { describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
 import { afterPageTimers, eventually, resizeTo, SCREEN_SIZES, screenshot } from '../lib/browser.ts';
-import { boxOf, cutTexts, hiddenParts, lineCount, reachable } from '../lib/measure.ts';
+import { boxOf, cutTexts, hiddenParts, lineCount, panelRoom, reachable } from '../lib/measure.ts';
 import { artifactsDir } from '../lib/paths.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
 import { control, RELAY } from '../lib/relays.ts';
@@ -238,7 +238,7 @@ describe('the till at 1366×768', () => {
     }
   });
 
-  it('a Modern delivery order keeps its dishes in view, those with an option line too, the payment choice in squares beside the delivery person', async (t) => {
+  it('a Modern delivery order keeps its dishes within reach, those with an option line too, the payment choice in squares beside the delivery person', async (t) => {
     if (station.skip(t)) return;
     await station.reset();
     const cashier = await staffApi('priya');
@@ -267,13 +267,24 @@ describe('the till at 1366×768', () => {
       assert.ok(Math.abs(box.width - box.height) <= 2 && box.width <= 56, `a compact square, not ${Math.round(box.width)}×${Math.round(box.height)}`);
       assert.ok(Math.abs(box.top + box.height / 2 - (personBox.top + personBox.height / 2)) <= 8, 'on the delivery person’s line');
     }
-    // All four dishes show without scrolling the order card.
-    const list = await boxOf(panel(page).locator('.order-card__body'));
+    // Each of the four dishes shows whole and can be pressed, scrolled to inside the order card where its room is short;
+    // the people rows, the total and the actions keep their room.
     const rows = panel(page).locator('.dish-row');
     assert.equal(await rows.count(), 4);
     await panel(page).locator('.dish-row__mods').first().waitFor();
-    for (const row of await rows.all()) assert.ok((await boxOf(row)).bottom <= list.bottom + 0.5, `a dish row hidden below the list: ${await row.textContent()}`);
-    await screenshot(page, 'fit-modern-delivery-order-1366x768');
+    for (const [width, height] of [[1366, 768], [1280, 800], [1920, 1080]] as const) {
+      await resizeTo(page, width, height);
+      const room = await panelRoom(page);
+      for (const part of room.parts) assert.ok(part.part === 'dish card' || part.shown >= part.box.height - 0.5, `${part.part} shows ${Math.round(part.shown)} of ${Math.round(part.box.height)} px at ${width}`);
+      assert.deepEqual(room.controls.filter((c) => !c.whole || !c.reachable).map((c) => c.name), [], `cut or covered at ${width}`);
+      assert.ok(room.dishes.scrolls && room.dishes.lastWhole && room.dishes.lastReachable, `the last dish cannot be reached at ${width}`);
+      for (const row of await rows.all()) {
+        await row.scrollIntoViewIfNeeded();
+        const more = row.getByRole('button', { name: /^Increase / });
+        assert.ok(await reachable(more), `${await row.locator('.dish-row__title').textContent()} cannot be pressed at ${width}`);
+      }
+      if (width !== 1280) await screenshot(page, `fit-modern-delivery-order-${width}x${height}`);
+    }
     await page.context().close();
   });
 

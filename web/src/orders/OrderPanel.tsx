@@ -18,7 +18,6 @@ import { PeopleRows } from './people/PeopleRows';
 import { mayEditPeople } from './people/rules';
 import { TableOperations } from './tableOps/TableOperations';
 import { canMergeTables, useMergeGroup, type MergeState } from './useMergeGroup';
-import { useDishRoom } from './useDishRoom';
 import type { OrderWorkspace } from './useOrderWorkspace';
 
 import type { OrderDraft } from './draft';
@@ -73,7 +72,6 @@ export function OrderPanel({
   const order = ws.order;
   const classic = look === 'classic';
   const [tab, setTab] = useState<'order' | 'billing'>('order');
-  const dishRoom = useDishRoom();
   const typeInView = order?.orderType ?? navigation.type;
   const merge = useMergeGroup(order, canMergeTables(order, can));
   const merging = useRef(false);
@@ -193,7 +191,7 @@ export function OrderPanel({
           {changeButton}
         </div>
       )}
-      <div className="order-card" ref={dishRoom}>
+      <div className="order-card">
         <header className="order-card__header">
           <strong className="order-card__title">{panelTitle(order, table?.name ?? null, typeInView)}</strong>
           {order && <span className="order-card__number">#{order.orderNumber}</span>}
