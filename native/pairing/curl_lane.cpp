@@ -41,9 +41,8 @@ bool CurlLane::start() {
 }
 
 bool CurlLane::make_multi() {
-  multi_ = curl_multi_init();
+  multi_ = make_private_multi();
   if (multi_ == nullptr) return false;
-  (void)keep_wakeup_pair_private(multi_);
   curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlLane::on_socket_wanted);
   curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
   curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlLane::on_timer_wanted);

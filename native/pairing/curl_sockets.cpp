@@ -1,20 +1,45 @@
 #include "pairing/curl_sockets.h"
 
 #include <fcntl.h>
-#include <linux/sockios.h>
 #include <sys/epoll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <boost/system/system_error.hpp>
 #include <cerrno>
-#include <filesystem>
-#include <mutex>
-#include <system_error>
+#include <cstdio>
+
+namespace {
+
+// The socket pairs this thread makes inside curl_multi_init, while it does.
+struct PairsMadeHere {
+  int count = 0;
+};
+thread_local PairsMadeHere* made_here = nullptr;
+
+}  // namespace
+
+// Every socket pair of the process is made here. Those made inside
+// curl_multi_init (libcurl's wake-up pair, which it makes without
+// close-on-exec and with no option to ask for it) get close-on-exec as they
+// are made: there is no moment in which a child started by another thread
+// could inherit them, and no other descriptor is ever looked at. The rest
+// pass through unchanged, through a sanitizer's own bookkeeping when there
+// is one.
+extern "C" int __interceptor_socketpair(int domain, int type, int protocol, int sv[2]) __attribute__((weak));
+
+extern "C" int socketpair(int domain, int type, int protocol, int sv[2]) {
+  PairsMadeHere* made = made_here;
+  if (made != nullptr) type |= SOCK_CLOEXEC;
+  const int rc = __interceptor_socketpair != nullptr
+                     ? __interceptor_socketpair(domain, type, protocol, sv)
+                     : static_cast<int>(::syscall(SYS_socketpair, domain, type, protocol, sv));
+  if (made != nullptr && rc == 0) ++made->count;
+  return rc;
+}
 
 namespace vendaro::pairing {
 
@@ -119,47 +144,19 @@ void SocketWatches::rearm(curl_socket_t fd) {
   if (it != entries_.end() && it->second.wanted != 0 && !it->second.armed) (void)arm(fd, it->second);
 }
 
-bool keep_wakeup_pair_private(CURLM* multi) {
-  // One at a time: two bytes in flight could not be told apart.
-  static std::mutex one_at_a_time;
-  std::lock_guard lock(one_at_a_time);
-  if (curl_multi_wakeup(multi) != CURLM_OK) return false;
-  int waiting = -1, queued = -1, waiting_count = 0, queued_count = 0;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-    int fd = -1;
-    try {
-      fd = std::stoi(entry.path().filename().string());
-    } catch (const std::exception&) {
-      continue;
-    }
-    const int flags = ::fcntl(fd, F_GETFD);
-    if (flags < 0 || (flags & FD_CLOEXEC)) continue;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    int type = 0;
-    socklen_t type_length = sizeof type;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.ss_family != AF_UNIX ||
-        ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_length) != 0 || type != SOCK_STREAM)
-      continue;
-    int in = 0, out = 0;
-    if (::ioctl(fd, SIOCINQ, &in) != 0 || ::ioctl(fd, SIOCOUTQ, &out) != 0) continue;
-    if (in == 1 && out == 0) {
-      waiting = fd;
-      ++waiting_count;
-    } else if (in == 0 && out > 0) {
-      queued = fd;
-      ++queued_count;
-    }
-  }
-  if (ec || waiting_count != 1 || queued_count != 1) return false;
-  ::fcntl(waiting, F_SETFD, FD_CLOEXEC);
-  ::fcntl(queued, F_SETFD, FD_CLOEXEC);
-  char byte;
-  (void)::recv(waiting, &byte, 1, MSG_DONTWAIT);  // the wake-up nobody waits for
-  return true;
+CURLM* make_private_multi(CURLM* (*make)()) {
+  PairsMadeHere made;
+  made_here = &made;
+  CURLM* multi = make();
+  made_here = nullptr;
+  if (multi == nullptr) return nullptr;
+  // From 8.8 on libcurl makes its pair close-on-exec itself.
+  const bool marks_its_own = curl_version_info(CURLVERSION_NOW)->version_num >= 0x080800;
+  if (made.count == 0 && !marks_its_own)
+    std::fprintf(stderr,
+                 "Vendaro: libcurl's wake-up pair could not be made close-on-exec; a program started now may "
+                 "hold it\n");
+  return multi;
 }
 
 }  // namespace vendaro::pairing

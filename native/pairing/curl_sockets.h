@@ -67,12 +67,13 @@ class SocketWatches {
   std::uint32_t opened_count_ = 0;
 };
 
-// libcurl gives each multi handle a socket pair of its own to wake it up,
-// made without close-on-exec and with no option to ask for it, so a child
-// started by another thread (the webview's helpers) would hold it. This marks
-// both ends close-on-exec, found by the byte a wake-up puts in flight: one
-// end has it waiting, the other has it queued. When the two cannot be told
-// apart from other descriptors nothing is touched. True when marked.
-bool keep_wakeup_pair_private(CURLM* multi);
+// A multi handle whose wake-up socket pair (libcurl makes one for each, and
+// this libcurl without close-on-exec) is close-on-exec from the moment it
+// exists, so a child started by another thread (the webview's helpers, a
+// print helper) never holds it. No other descriptor is touched. When the
+// pair cannot be seen being made (a libcurl that makes it otherwise), that
+// is logged. Null when libcurl cannot make the handle. `make` is how the
+// handle is made (tests stand in other libcurls).
+CURLM* make_private_multi(CURLM* (*make)() = &curl_multi_init);
 
 }  // namespace vendaro::pairing

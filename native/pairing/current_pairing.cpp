@@ -55,16 +55,19 @@ boost::asio::awaitable<MovedHost> move_host_first(PairingPtr state, std::shared_
   Pairing changed = clone_pairing(scanned->pairing);
   std::erase(changed.hosts, found);
   changed.hosts.insert(changed.hosts.begin(), std::move(found));
-  if (auto error = co_await save_off_worker(*state, changed))
-    std::fprintf(stderr, "Vendaro: the new main PC address could not be saved: %s\n", error->c_str());
-  slot->reset();
+  // Without a client the working pairing stays, and so does its file.
   auto client = build_main_pc_client(changed.fingerprint, {}, state->client_hosts);
-  if (auto* built = std::get_if<std::shared_ptr<MainPcClient>>(&client)) {
-    auto installed = std::make_shared<PairedMainPc>();
-    installed->pairing = std::move(changed);
-    installed->client = std::move(*built);
-    *slot = std::move(installed);
+  auto* built = std::get_if<std::shared_ptr<MainPcClient>>(&client);
+  if (built == nullptr) co_return MovedHost{true, *slot};
+  auto installed = std::make_shared<PairedMainPc>();
+  // Saved again on every move, so a save that failed before is tried again.
+  if (auto error = co_await save_off_worker(*state, changed)) {
+    std::fprintf(stderr, "Vendaro: the new main PC address could not be saved: %s\n", error->c_str());
+    installed->save_error = std::move(*error);
   }
+  installed->pairing = std::move(changed);
+  installed->client = std::move(*built);
+  *slot = std::move(installed);
   co_return MovedHost{true, *slot};
 }
 

@@ -35,8 +35,9 @@ struct MovedHost {
 
 // Puts `found` first in the hosts of `scanned`, saves that and installs it
 // with a new client, if `scanned` is still current. A failed save is
-// reported on standard error and the new order is used all the same; a
-// client that cannot be built leaves the station unpaired until restarted.
+// reported on standard error and the new order is used all the same, marked
+// with why it is not saved; a client that cannot be built leaves the
+// working pairing (and its file) as they were.
 boost::asio::awaitable<MovedHost> move_host_first(PairingPtr state, std::shared_ptr<PairedMainPc> scanned,
                                                   std::string found);
 

@@ -16,7 +16,7 @@ boost::asio::awaitable<relay::http::Response> find_main_pc(PairingPtr state, rel
   nlohmann::json view;
   {
     auto slot = co_await state->main_pc.read();
-    view = pairing_view(*slot ? &(*slot)->pairing : nullptr);
+    view = pairing_view(slot->get());
   }
   view["found"] = found;
   co_return relay::json_answer(view);

@@ -1,5 +1,7 @@
 #pragma once
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "pairing/pairing.h"
 #include "relay/pairing_link.h"
@@ -14,6 +16,9 @@ class MainPcClient;  // the HTTPS client pinned to the pairing's fingerprint
 struct PairedMainPc final : relay::PairedLink {
   Pairing pairing;
   std::shared_ptr<MainPcClient> client;
+  // Why pairing.json does not hold this pairing (a rescan's save failed): a
+  // restart would load the one before.
+  std::optional<std::string> save_error;
 
   const std::vector<std::string>& hosts() const override { return pairing.hosts; }
   std::uint16_t port() const override { return pairing.port; }

@@ -89,6 +89,11 @@ class Pipe {
   // Waits for some bytes and reads at most `size` of them: how many, 0 at
   // the end of the stream (a broken pipe too) or on a read error (in `ec`).
   std::size_t read_some(char* data, std::size_t size, std::error_code& ec);
+  // Reads at most `size` bytes that are there or come within `wait`: how
+  // many, 0 when none came. `ended` is set at the end of the stream (a
+  // broken pipe too) and on a read error (in `ec`).
+  std::size_t read_within(char* data, std::size_t size, std::chrono::milliseconds wait, bool& ended,
+                          std::error_code& ec);
 
   Native native() const { return handle_; }
 

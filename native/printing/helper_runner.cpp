@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -27,42 +25,26 @@ HelperFailure start_failure(const std::string& os_error) {
   return failure("Could not start the printing helper: " + os_error);
 }
 
-// What the helper wrote so far. Shared with the reader thread: a child of
-// the helper that inherited the output (a printer driver's status program)
-// may keep it open long after the helper answered and ended.
+// What the helper wrote, read while it runs on the calling thread (so a
+// helper that writes much never stalls on a full pipe) and closed when the
+// call ends: a child of the helper that inherited the output (a printer
+// driver's status program) may keep it open long after the helper answered.
 struct HelperOutput {
-  std::mutex mutex;
-  std::condition_variable ended_signal;
+  platform::Pipe pipe;
   std::string text;
   bool ended = false;
-};
 
-// Collects the helper's standard output on a thread of its own, so a helper
-// that writes much can never stall on a full pipe. The thread owns the pipe
-// and ends by itself when the output closes; nobody has to join it.
-std::shared_ptr<HelperOutput> read_helper_output(platform::Pipe out) {
-  auto output = std::make_shared<HelperOutput>();
-  const auto read = [output](platform::Pipe pipe) {
+  // Reads what is there or comes within `wait`; whether anything came.
+  bool read_for(Clock::duration wait) {
+    if (ended) return false;
     std::array<char, 65536> chunk;
-    std::error_code ec;
-    // A read error keeps what came before it.
-    while (const std::size_t n = pipe.read_some(chunk.data(), chunk.size(), ec)) {
-      std::lock_guard lock(output->mutex);
-      platform::keep_within(output->text, chunk.data(), n, MAX_HELPER_OUTPUT_BYTES);
-    }
-    pipe.close();
-    std::lock_guard lock(output->mutex);
-    output->ended = true;
-    output->ended_signal.notify_all();
-  };
-  try {
-    std::thread(read, std::move(out)).detach();
-  } catch (const std::system_error&) {
-    // No thread: nothing is read, which reads as empty output.
-    output->ended = true;
+    std::error_code ec;  // a read error keeps what came before it
+    const std::size_t n = pipe.read_within(chunk.data(), chunk.size(),
+                                           std::chrono::ceil<std::chrono::milliseconds>(wait), ended, ec);
+    platform::keep_within(text, chunk.data(), n, MAX_HELPER_OUTPUT_BYTES);
+    return n > 0;
   }
-  return output;
-}
+};
 
 // Hands the input to the helper and closes its standard input. A thread of
 // its own, so a helper that never reads cannot hold the time limit off;
@@ -81,13 +63,6 @@ std::optional<std::string> write_helper_input(platform::Pipe in, const std::opti
     return platform::os_error_text(e.code().value());
   }
   return std::nullopt;
-}
-
-// The whole output, or what came of it by `until`.
-std::string output_text(HelperOutput& output, Clock::time_point until) {
-  std::unique_lock lock(output.mutex);
-  output.ended_signal.wait_until(lock, until, [&] { return output.ended; });
-  return output.text;
 }
 
 }  // namespace
@@ -110,7 +85,7 @@ HelperResult PrintHelper::run_helper_process(const std::vector<std::string>& arg
 
   // The limit also covers handing over the input.
   const auto deadline = Clock::now() + timeout_;
-  auto reader = read_helper_output(std::move(child->stdout_pipe()));
+  HelperOutput output{.pipe = std::move(child->stdout_pipe()), .text = {}};
   if (auto error = write_helper_input(std::move(child->stdin_pipe()), input)) {
     (void)child->kill();
     (void)child->wait(ec);
@@ -121,20 +96,28 @@ HelperResult PrintHelper::run_helper_process(const std::vector<std::string>& arg
     auto status = child->try_wait(ec);
     if (ec) return failure("The printing helper stopped: " + platform::os_error_text(ec));
     if (status) break;
-    if (Clock::now() >= deadline) {
+    const auto now = Clock::now();
+    if (now >= deadline) {
       (void)child->kill();  // a child that has just ended is fine too
       (void)child->wait(ec);
-      // The reader ends on its own once the output closes.
       return failure(HELPER_TIMED_OUT);
     }
-    std::this_thread::sleep_for(HELPER_POLL_INTERVAL);
+    const auto wait = std::min<Clock::duration>(HELPER_POLL_INTERVAL, deadline - now);
+    if (output.ended)
+      std::this_thread::sleep_for(wait);
+    else
+      (void)output.read_for(wait);
   }
   // The exit code says nothing: the answer line alone decides. The helper
-  // has written all it will; the wait for the end of its output stops at
-  // the deadline (a moment later when it ended just before, so what is
-  // still in the pipe is read).
-  const auto until = std::max(deadline, Clock::now() + HELPER_POLL_INTERVAL);
-  return read_helper_answer(output_text(*reader, until));
+  // has written all it will, so its answer is in the pipe already: what is
+  // there is read, and a child of the helper that holds the output without
+  // writing costs at most the grace.
+  const auto grace_end = Clock::now() + HELPER_OUTPUT_GRACE;
+  while (!output.ended) {
+    const auto left = grace_end - Clock::now();
+    if (left <= Clock::duration::zero() || !output.read_for(left)) break;
+  }
+  return read_helper_answer(output.text);
 }
 
 }  // namespace vendaro::printing

@@ -15,6 +15,9 @@ namespace vendaro::printing {
 
 inline constexpr std::chrono::milliseconds HELPER_TIMEOUT{45'000};
 inline constexpr std::chrono::milliseconds HELPER_POLL_INTERVAL{25};
+// After the helper has ended: how long its output is still read while a
+// child of it holds the output open.
+inline constexpr std::chrono::milliseconds HELPER_OUTPUT_GRACE{250};
 
 // A failed helper run: one finished sentence for the user.
 struct HelperFailure {
@@ -36,7 +39,9 @@ class PrintHelper {
   PrintHelper& operator=(const PrintHelper&) = delete;
 
   // Runs the helper once. Blocks for the whole run (at most the time limit
-  // plus the time to end the child): call it on a blocking worker only.
+  // plus the time to end the child, or the output grace once it ended):
+  // call it on a blocking worker only. Nothing of the run is left behind
+  // but the thread handing over the input while the helper still reads it.
   virtual HelperResult run_helper_process(const std::vector<std::string>& args,
                                           const std::optional<std::string>& input) const;
 

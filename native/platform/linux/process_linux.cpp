@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <thread>
 #include <utility>
@@ -160,6 +162,32 @@ std::size_t Pipe::read_some(char* data, std::size_t size, std::error_code& ec) {
     if (errno == EINTR) continue;
     if (errno != EPIPE) ec = errno_code();
     return 0;
+  }
+}
+
+std::size_t Pipe::read_within(char* data, std::size_t size, std::chrono::milliseconds wait, bool& ended,
+                              std::error_code& ec) {
+  ec.clear();
+  if (handle_ < 0) {
+    ec = errno_code(EBADF);
+    ended = true;
+    return 0;
+  }
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd watch{handle_, POLLIN, 0};
+    const int ready = ::poll(&watch, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
+      ec = errno_code();
+      ended = true;
+      return 0;
+    }
+    if (ready == 0) return 0;
+    const std::size_t n = read_some(data, size, ec);
+    if (n == 0) ended = true;
+    return n;
   }
 }
 

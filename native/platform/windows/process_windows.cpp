@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <thread>
 #include <utility>
 
@@ -169,6 +170,37 @@ std::size_t Pipe::read_some(char* data, std::size_t size, std::error_code& ec) {
     return 0;
   }
   return n;
+}
+
+// Anonymous pipes cannot be waited on: what is there is looked at every few
+// milliseconds.
+std::size_t Pipe::read_within(char* data, std::size_t size, std::chrono::milliseconds wait, bool& ended,
+                              std::error_code& ec) {
+  ec.clear();
+  if (!is_open()) {
+    ec = last_error(ERROR_INVALID_HANDLE);
+    ended = true;
+    return 0;
+  }
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(handle_, nullptr, 0, nullptr, &available, nullptr)) {
+      const DWORD code = GetLastError();
+      if (code != ERROR_BROKEN_PIPE) ec = last_error(code);
+      ended = true;
+      return 0;
+    }
+    if (available > 0) {
+      const std::size_t n = read_some(data, std::min<std::size_t>(size, available), ec);
+      if (n == 0) ended = true;
+      return n;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return 0;
+    Sleep(static_cast<DWORD>(
+        std::min<std::chrono::milliseconds::rep>(5, std::chrono::ceil<std::chrono::milliseconds>(until - now).count())));
+  }
 }
 
 // ---- Child ----

@@ -24,7 +24,11 @@
 #include "forwarding/station.h"
 #include "pairing/rediscovery.h"
 #include "pairing/pairing_state.h"
+#include "pairing/current_pairing.h"
+#include "pairing/status_routes.h"
+#include "support/descriptor_limit.h"
 #include "support/eventually.h"
+#include "support/files.h"
 #include "support/http_client.h"
 #include "support/main_pc_stand_in.h"
 #include "support/run_async.h"
@@ -472,6 +476,71 @@ TEST_F(PrivateNetwork, UnsavableNewAddressIsStillInstalled) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
   ASSERT_NE(station.slot(), nullptr);
   EXPECT_EQ(station.slot()->pairing.hosts.front(), MAIN_PC);
+}
+
+// A rescan whose save failed says so, in its answer and in the status, until
+// a later rescan saves the new order.
+TEST_F(PrivateNetwork, ARescanThatCouldNotSaveSaysSoUntilALaterOneSaves) {
+  auto main_pc_owner = start_main_pc();
+  Station station(real_adapters());
+  station.install(pairing_for(cert, {"10.77.0.60"}, port));
+  const auto find = [&] {
+    return http_request(station.relay.port(), verb::post, "/kesta/find", {{"Content-Type", "application/json"}}, "{}");
+  };
+  {
+    ImmutableFile held(station.dir.path() / "pairing.json");
+    if (!held) GTEST_SKIP() << "this file system or process cannot mark a file immutable";
+    ::testing::internal::CaptureStderr();
+    auto res = find();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(res.result_int(), 200u);
+    const auto answer = nlohmann::json::parse(res.body());
+    EXPECT_EQ(answer.value("found", false), true) << res.body();
+    EXPECT_EQ(answer["hosts"], (nlohmann::json{MAIN_PC, "10.77.0.60"})) << res.body();
+    ASSERT_TRUE(answer.contains("saveError")) << res.body();
+    const std::string why = answer["saveError"];
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(err, "Vendaro: the new main PC address could not be saved: " + why + "\n");
+    auto status_view = answer;
+    status_view.erase("found");
+    EXPECT_EQ(station.view_answered(), status_view.dump());
+    EXPECT_EQ(station.stored().hosts, (std::vector<std::string>{"10.77.0.60"}));
+  }
+  // The file can be written again: the next find saves, and nothing is
+  // said about a failure any more.
+  auto res = find();
+  EXPECT_EQ(res.result_int(), 200u);
+  EXPECT_EQ(res.body().find("saveError"), std::string::npos) << res.body();
+  EXPECT_EQ(station.stored().hosts, (std::vector<std::string>{MAIN_PC, "10.77.0.60"}));
+  EXPECT_EQ(station.view_answered(), station.view_on_disk());
+}
+
+// The main PC is found, but no client can be built for the new order (here:
+// no descriptor left): the working pairing stays installed, its file as it was.
+TEST(MoveHostFirst, AClientThatCannotBeBuiltKeepsTheWorkingPairing) {
+  const auto cert = make_cert();
+  Station station;
+  auto working = station.install(pairing_for(cert, {"10.77.0.60"}, 7443));
+  const std::string on_disk = station.view_on_disk();
+  (void)thread_context();  // its descriptors made before none are left
+  pairing::MovedHost moved;
+  ::testing::internal::CaptureStderr();
+  {
+    const int lowest_free = ::dup(0);
+    ASSERT_GE(lowest_free, 0);
+    ::close(lowest_free);
+    // Every descriptor below the lowest free one is taken: none can be made.
+    LowDescriptorLimit none_left(static_cast<rlim_t>(lowest_free));
+    moved = run_async(pairing::move_host_first(station.relay.pairing(), working, "10.77.0.50"));
+  }
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(moved.applied);
+  EXPECT_EQ(moved.current, working);
+  EXPECT_EQ(station.slot(), working);
+  ASSERT_NE(station.slot(), nullptr);
+  EXPECT_EQ(station.slot()->pairing.hosts, (std::vector<std::string>{"10.77.0.60"}));
+  EXPECT_EQ(station.view_on_disk(), on_disk);
+  EXPECT_EQ(station.view_answered(), on_disk);
 }
 
 // The main PC takes a new address without closing its connections (a restart

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,41 @@ TEST_F(HelperProcess, AChildOfTheHelperHoldingItsOutputDoesNotHoldTheAnswerPastT
 
   EXPECT_EQ(result, HelperResult(json{{"printed", true}}));
   EXPECT_LT(took, limit + 1500ms);
+}
+
+std::size_t entries_in(const char* folder) {
+  std::size_t count = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec))
+    ++count;
+  return count;
+}
+
+// The same under the production limit: the answer comes within a moment of
+// the helper's end, and the call leaves no thread or pipe behind waiting for
+// the child.
+TEST_F(HelperProcess, AnAnswerComesSoonAfterTheHelperEndsWhileItsChildHoldsTheOutput) {
+  auto pid_file = dir_.path() / "pid";
+  auto ended_file = dir_.path() / "ended";
+  auto program = script("(exec sleep 60) &\necho $! > '" + pid_file.string() + "'\necho '{\"printed\":true}'\n"
+                        "touch '" + ended_file.string() + "'\n");
+  const auto descriptors = entries_in("/proc/self/fd");
+  const auto threads = entries_in("/proc/self/task");
+  PrintHelper helper(program);
+  ASSERT_EQ(helper.timeout(), HELPER_TIMEOUT);
+  auto result = helper.run_helper_process({"list"}, std::nullopt);
+  const auto answered = std::filesystem::file_time_type::clock::now();
+  const auto descriptors_after = entries_in("/proc/self/fd");
+  const auto threads_after = entries_in("/proc/self/task");
+  ::kill(static_cast<pid_t>(std::stol(read_file(pid_file))), SIGKILL);
+
+  EXPECT_EQ(result, HelperResult(json{{"printed", true}}));
+  const auto after_the_end = answered - std::filesystem::last_write_time(ended_file);
+  EXPECT_LT(after_the_end, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(after_the_end).count()
+                               << " ms after the helper ended";
+  EXPECT_EQ(descriptors_after, descriptors);
+  EXPECT_EQ(threads_after, threads);
 }
 
 TEST_F(HelperProcess, TheLimitAlsoCoversAHelperThatNeverReadsItsInput) {

@@ -96,6 +96,25 @@ TEST(HelperProcess, AChildOfTheHelperHoldingItsOutputDoesNotHoldTheAnswerPastThe
   EXPECT_LT(std::chrono::steady_clock::now() - started, limit + 5s);
 }
 
+// Under the production limit: the answer comes within a moment of what the
+// same helper takes without such a child.
+TEST(HelperProcess, AnAnswerComesSoonAfterTheHelperEndsWhileItsChildHoldsTheOutput) {
+  const auto timed = [](bool with_child) {
+    test::StandIn helper("ovo-print.exe", false);
+    helper.prints("{\"printed\":true}\r\n");
+    if (with_child) helper.leaves_child_for_ms(60'000);
+    PrintHelper runner(helper.program());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(runner.run_helper_process({"list"}, std::nullopt), HelperResult(json{{"printed", true}}));
+    return std::chrono::steady_clock::now() - started;
+  };
+  (void)timed(false);  // the first start of a program is slower
+  const auto alone = timed(false);
+  const auto with_child = timed(true);
+  EXPECT_LT(with_child, alone + 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(with_child - alone).count()
+                                    << " ms more than without the child";
+}
+
 TEST(HelperRunner, UsesTheProductionLimitByDefault) {
   EXPECT_EQ(PrintHelper("ovo-print.exe").timeout(), 45s);
   EXPECT_EQ(HELPER_POLL_INTERVAL, 25ms);

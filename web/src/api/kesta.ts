@@ -9,6 +9,8 @@ export interface PairingView {
   port?: number;
   fingerprint?: string;
   found?: boolean;
+  /** Why this PC's pairing file does not hold the addresses shown (a rescan could not save them). */
+  saveError?: string;
 }
 
 export interface ProbeAnswer {

@@ -1,6 +1,8 @@
 import { fireEvent, render, screen } from '@testing-library/react';
+import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { MainPcUnreachable } from './MainPcUnreachable';
+import type { PairingView } from '../api/kesta';
 import { envelope, fakeServer, PAIRED } from '../../test/fakeServer';
 
 afterEach(() => vi.unstubAllGlobals());
@@ -32,5 +34,24 @@ describe('MainPcUnreachable', () => {
     expect((await screen.findByRole('status')).textContent).toBe(text);
     if (name === 'a failure') expect(onStatus).not.toHaveBeenCalled();
     else expect(onStatus.mock.calls[0][0]).not.toHaveProperty('found');
+  });
+
+  it('says when a found address could not be saved, from the find answer and from the status', async () => {
+    const why = 'Operation not permitted (os error 1)';
+    const unsaved = `The new main PC address could not be saved on this PC: ${why}.`;
+    fakeServer({ 'POST /kesta/find': () => ({ body: { ...PAIRED, found: true, hosts: ['10.0.0.7'], saveError: why } }) });
+    function Page() {
+      const [status, setStatus] = useState<PairingView>(PAIRED);
+      return <MainPcUnreachable status={status} reason="Server unreachable" onStatus={setStatus} onForget={vi.fn()} />;
+    }
+    const { unmount } = render(<Page />);
+    expect(screen.queryByRole('alert')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Find the main PC' }));
+    expect((await screen.findByRole('alert')).textContent).toBe(unsaved);
+    expect(screen.getByRole('status').textContent).toBe('Found the main PC at 10.0.0.7. Connecting…');
+    unmount();
+
+    render(<MainPcUnreachable status={{ ...PAIRED, saveError: why }} reason="Server unreachable" onStatus={vi.fn()} onForget={vi.fn()} />);
+    expect(screen.getByRole('alert').textContent).toBe(unsaved);
   });
 });

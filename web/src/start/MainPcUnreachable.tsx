@@ -7,6 +7,9 @@ import { WizardFrame } from './WizardFrame';
 export const FORGET_QUESTION =
   'Forget the main PC on this PC? You will need a new pairing code from Admin Control → Devices.';
 
+/** A new address kept in memory only, said as a failed forget says it. */
+export const unsavedText = (saveError: string) => `The new main PC address could not be saved on this PC: ${saveError}.`;
+
 export interface MainPcUnreachableProps {
   status: PairingView;
   reason: string;
@@ -68,6 +71,11 @@ export function MainPcUnreachable({ status, reason, onStatus, onForget }: MainPc
           <li>On the main PC, Admin Control → Devices: Wi-Fi access must be on.</li>
         </ul>
         <p className="muted">{reason}</p>
+        {status.saveError && (
+          <p className="notice" role="alert">
+            {unsavedText(status.saveError)}
+          </p>
+        )}
         {result && (
           <p className="notice" role="status">
             {result}
