@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { beforeEach, describe, it } from 'node:test';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, pagesClosedAfterEach, resizeTo, shootAtBothSizes } from '../lib/browser.ts';
+import { eventually, pagesClosedAfterEach, resizeTo, SCREEN_SIZES, shootAtBothSizes } from '../lib/browser.ts';
 import { boxOf, cutTexts, overlaps, reachable } from '../lib/measure.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, openHarness, pairedStation } from '../lib/station.ts';
@@ -109,63 +109,84 @@ describe('a UPI QR shown at this station', () => {
     assert.deepEqual(await paymentsOf('ord-7'), [['Card', 10000]]);
   });
 
-  it('in Cashier Control the watch outlives the checkout and the order: the stale QR is cancelled while another table is open', async (t) => {
-    if (station.skip(t)) return;
-    const page = await station.newPage();
-    pages.push(page);
-    await openCashierControl(page, 'u-cashier', 'classic');
-    const tableCard = (name: string) => page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${name} `) });
-    await tableCard('T7').click();
-    await page.getByRole('button', { name: /^(Bill & pay|Take payment)/ }).click();
-    await checkout(page).getByRole('button', { name: /^Pay ₹/ }).waitFor();
-    const bill = await billOf('ord-7');
-    await method(page, 'UPI').click();
-    await checkout(page).getByRole('radio', { name: 'Own UPI QR' }).click();
-    await checkout(page).getByRole('button', { name: 'Show UPI QR' }).click();
-    await upiPanel(page).locator('.qr-panel__amount').filter({ hasText: money(bill.dueMinor) }).waitFor();
-    const [qr] = (await requests(bill.id)).filter((q) => OPEN.includes(q.status));
+  /** Cashier Control's looks: the way back to the floor, and the parts of the screen the station's notice must leave clear. */
+  const LOOKS = {
+    classic: {
+      toFloor: (page: Page) => page.getByRole('button', { name: 'Tables' }).click(),
+      parts: (page: Page): [string, Locator][] => [
+        ['the order panel', page.getByRole('region', { name: 'Order and KOT' })],
+        ['the status bar', page.locator('.status-bar')],
+        ['the keyboard launcher', page.locator('.vkb-launcher')],
+        ['the Tables tab', page.getByRole('button', { name: 'Tables' })],
+        ['the header', page.locator('.cashier .office__bar')],
+      ],
+    },
+    modern: {
+      toFloor: (page: Page) => page.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name: 'Home', exact: true }).click(),
+      parts: (page: Page): [string, Locator][] => [
+        ['the order panel', page.getByRole('region', { name: 'Order and KOT' })],
+        ['the navigation bar', page.getByRole('navigation', { name: 'Cashier navigation' })],
+        ['the keyboard launcher', page.locator('.vkb-launcher')],
+        ['the table actions', page.getByRole('toolbar', { name: 'Table actions' })],
+        ['the menu search and rates', page.locator('.menu-browser__top')],
+        ['the menu categories', page.getByRole('navigation', { name: 'Categories' })],
+      ],
+    },
+  };
+  const SCREENS = (['classic', 'modern'] as const).flatMap((look) => (['mouse', 'touch'] as const).map((pointer) => ({ look, pointer, ...LOOKS[look] })));
 
-    await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/upi/requests/:id/cancel', drop: true, times: 0 });
-    await paidElsewhere(bill.id, 'pm-card', 10000);
-    await checkout(page).getByRole('alert').filter({ hasText: 'The customer display still asks' }).waitFor();
-    await checkout(page).getByRole('button', { name: 'Close' }).click();
-    await checkout(page).waitFor({ state: 'detached' });
-    // Back to the floor, then another order: the notice stays over both.
-    await page.getByRole('button', { name: 'Tables' }).click();
-    await watchNotice(page).filter({ hasText: 'The customer display still asks' }).waitFor();
-    await tableCard('T2').click();
-    await page.getByRole('region', { name: 'Order and KOT' }).getByText('Paneer Tikka').first().waitFor();
-    const notice = watchNotice(page).filter({ hasText: `still asks ${money(bill.dueMinor)} for bill ${bill.invoiceNumber} (T7)` });
-    await notice.waitFor();
-    await shootAtBothSizes(page, 'upi-watch-stale-cashier-control');
-    // The notice covers nothing the cashier needs for the open order, and reads whole, at the till's sizes.
-    for (const [width, height] of [
-      [1366, 768],
-      [1920, 1080],
-    ]) {
-      await resizeTo(page, width, height);
-      const box = await boxOf(page.locator('.qr-watch'));
-      for (const part of [
-        page.getByRole('region', { name: 'Order and KOT' }),
-        page.locator('.status-bar'),
-        page.locator('.vkb-launcher'),
-        page.getByRole('button', { name: 'Tables' }),
-        page.locator('.cashier .office__bar'),
-      ]) {
-        const other = await boxOf(part);
-        assert.ok(!overlaps(box, other), `at ${width}×${height} the notice ${JSON.stringify(box)} covers ${part} ${JSON.stringify(other)}`);
+  for (const { look, pointer, toFloor, parts } of SCREENS) {
+    it(`in Cashier Control (${look}, ${pointer}) the watch outlives the checkout and the order: the stale QR is cancelled while another table is open`, async (t) => {
+      if (station.skip(t)) return;
+      const page = await station.newPage({ hasTouch: pointer === 'touch' });
+      pages.push(page);
+      await openCashierControl(page, 'u-cashier', look);
+      const tableCard = (name: string) => page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${name} `) });
+      await tableCard('T7').click();
+      await page.getByRole('button', { name: /^(Bill & pay|Take payment)/ }).click();
+      await checkout(page).getByRole('button', { name: /^Pay ₹/ }).waitFor();
+      const bill = await billOf('ord-7');
+      await method(page, 'UPI').click();
+      await checkout(page).getByRole('radio', { name: 'Own UPI QR' }).click();
+      await checkout(page).getByRole('button', { name: 'Show UPI QR' }).click();
+      await upiPanel(page).locator('.qr-panel__amount').filter({ hasText: money(bill.dueMinor) }).waitFor();
+      const [qr] = (await requests(bill.id)).filter((q) => OPEN.includes(q.status));
+
+      await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/upi/requests/:id/cancel', drop: true, times: 0 });
+      await paidElsewhere(bill.id, 'pm-card', 10000);
+      await checkout(page).getByRole('alert').filter({ hasText: 'The customer display still asks' }).waitFor();
+      await checkout(page).getByRole('button', { name: 'Close' }).click();
+      await checkout(page).waitFor({ state: 'detached' });
+      // Back to the floor, then another order: the notice stays over both.
+      await toFloor(page);
+      await watchNotice(page).filter({ hasText: 'The customer display still asks' }).waitFor();
+      await tableCard('T2').click();
+      await page.getByRole('region', { name: 'Order and KOT' }).getByText('Paneer Tikka').first().waitFor();
+      const notice = watchNotice(page).filter({ hasText: `still asks ${money(bill.dueMinor)} for bill ${bill.invoiceNumber} (T7)` });
+      await notice.waitFor();
+      // The screen is laid out for the pointer this case is about.
+      assert.equal(await page.locator('html').getAttribute('data-touch'), pointer === 'touch' ? 'primary' : 'none');
+      await shootAtBothSizes(page, `upi-watch-stale-cashier-control-${look}-${pointer}`);
+      // The notice covers nothing the cashier needs for the open order, and reads whole, at the till's sizes.
+      for (const [width, height] of SCREEN_SIZES) {
+        await resizeTo(page, width, height);
+        const box = await boxOf(page.locator('.qr-watch'));
+        for (const [name, part] of parts(page)) {
+          const other = await boxOf(part);
+          assert.ok(!overlaps(box, other), `at ${width}×${height} the notice ${JSON.stringify(box)} covers ${name} ${JSON.stringify(other)}`);
+        }
+        assert.deepEqual(await cutTexts(page, '.qr-watch p, .qr-watch button'), [], `at ${width}×${height}`);
+        assert.ok(await reachable(notice.getByRole('button', { name: 'Cancel that QR now' })), `at ${width}×${height}`);
       }
-      assert.deepEqual(await cutTexts(page, '.qr-watch p, .qr-watch button'), [], `at ${width}×${height}`);
-      assert.ok(await reachable(notice.getByRole('button', { name: 'Cancel that QR now' })), `at ${width}×${height}`);
-    }
-    await resizeTo(page, 1366, 768);
+      await resizeTo(page, 1366, 768);
 
-    await control(station.mainPc, 'DELETE', '/dev/faults');
-    await notice.waitFor({ state: 'detached' });
-    assert.equal((await requests(bill.id)).find((q) => q.id === qr.id)?.status, 'cancelled');
-    const shown = await display();
-    assert.ok(!shown || shown.amountMinor <= bill.dueMinor - 10000, `the customer display asks ${shown?.amountMinor}`);
-  });
+      await control(station.mainPc, 'DELETE', '/dev/faults');
+      await notice.waitFor({ state: 'detached' });
+      assert.equal((await requests(bill.id)).find((q) => q.id === qr.id)?.status, 'cancelled');
+      const shown = await display();
+      assert.ok(!shown || shown.amountMinor <= bill.dueMinor - 10000, `the customer display asks ${shown?.amountMinor}`);
+    });
+  }
 
   it('a claimed QR that asks more than is due says what to return, before and after Verify', async (t) => {
     if (station.skip(t)) return;
