@@ -194,7 +194,10 @@ void CurlLane::on_sockets_ready() {
   for (std::size_t i = 0; i < count && multi_ != nullptr; ++i) {
     if (!io_->sockets.still_wanted(ready[i])) continue;  // removed by what ran before
     int still_running = 0;
-    curl_multi_socket_action(multi_, ready[i].fd, ready[i].select, &still_running);
+    {
+      InsideLibcurl inside;  // a name lookup starts here: the resolver's pair
+      curl_multi_socket_action(multi_, ready[i].fd, ready[i].select, &still_running);
+    }
     finish_done();
     io_->sockets.rearm(ready[i].fd);
   }
@@ -251,7 +254,10 @@ void CurlLane::on_timer_fired() {
 void CurlLane::act_on_timeout() {
   if (multi_ == nullptr) return;
   int still_running = 0;
-  curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &still_running);
+  {
+    InsideLibcurl inside;  // a name lookup starts here: the resolver's pair
+    curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &still_running);
+  }
   finish_done();
 }
 

@@ -14,30 +14,27 @@
 
 namespace {
 
-// The socket pairs this thread makes inside curl_multi_init, while it does.
-struct PairsMadeHere {
-  int count = 0;
-};
-thread_local PairsMadeHere* made_here = nullptr;
+// The innermost call into libcurl running on this thread, if any.
+thread_local vendaro::pairing::InsideLibcurl* inside_libcurl = nullptr;
 
 }  // namespace
 
-// Every socket pair of the process is made here. Those made inside
-// curl_multi_init (libcurl's wake-up pair, which it makes without
-// close-on-exec and with no option to ask for it) get close-on-exec as they
-// are made: there is no moment in which a child started by another thread
-// could inherit them, and no other descriptor is ever looked at. The rest
-// pass through unchanged, through a sanitizer's own bookkeeping when there
-// is one.
+// Every socket pair of the process is made here. Those made inside a call
+// into libcurl (its wake-up pair in curl_multi_init, the threaded resolver's
+// pair when a lookup starts: libcurl makes both without close-on-exec and
+// with no option to ask for it) get close-on-exec as they are made: there is
+// no moment in which a child started by another thread could inherit them,
+// and no other descriptor is ever looked at. The rest pass through
+// unchanged, through a sanitizer's own bookkeeping when there is one.
 extern "C" int __interceptor_socketpair(int domain, int type, int protocol, int sv[2]) __attribute__((weak));
 
 extern "C" int socketpair(int domain, int type, int protocol, int sv[2]) {
-  PairsMadeHere* made = made_here;
-  if (made != nullptr) type |= SOCK_CLOEXEC;
+  vendaro::pairing::InsideLibcurl* inside = inside_libcurl;
+  if (inside != nullptr) type |= SOCK_CLOEXEC;
   const int rc = __interceptor_socketpair != nullptr
                      ? __interceptor_socketpair(domain, type, protocol, sv)
                      : static_cast<int>(::syscall(SYS_socketpair, domain, type, protocol, sv));
-  if (made != nullptr && rc == 0) ++made->count;
+  if (inside != nullptr && rc == 0) inside->note_pair_made();
   return rc;
 }
 
@@ -144,15 +141,27 @@ void SocketWatches::rearm(curl_socket_t fd) {
   if (it != entries_.end() && it->second.wanted != 0 && !it->second.armed) (void)arm(fd, it->second);
 }
 
+InsideLibcurl::InsideLibcurl() : outer_(inside_libcurl) { inside_libcurl = this; }
+
+InsideLibcurl::~InsideLibcurl() { inside_libcurl = outer_; }
+
+void InsideLibcurl::note_pair_made() {
+  ++pairs_made_;
+  if (outer_ != nullptr) outer_->note_pair_made();
+}
+
 CURLM* make_private_multi(CURLM* (*make)()) {
-  PairsMadeHere made;
-  made_here = &made;
-  CURLM* multi = make();
-  made_here = nullptr;
+  CURLM* multi = nullptr;
+  int pairs_made = 0;
+  {
+    InsideLibcurl inside;
+    multi = make();
+    pairs_made = inside.pairs_made();
+  }
   if (multi == nullptr) return nullptr;
   // From 8.8 on libcurl makes its pair close-on-exec itself.
   const bool marks_its_own = curl_version_info(CURLVERSION_NOW)->version_num >= 0x080800;
-  if (made.count == 0 && !marks_its_own)
+  if (pairs_made == 0 && !marks_its_own)
     std::fprintf(stderr,
                  "Vendaro: libcurl's wake-up pair could not be made close-on-exec; a program started now may "
                  "hold it\n");

@@ -67,6 +67,23 @@ class SocketWatches {
   std::uint32_t opened_count_ = 0;
 };
 
+// Held on the stack around every call into libcurl that may make a socket
+// pair: each pair made on this thread meanwhile is close-on-exec from the
+// moment it exists. Nests.
+class InsideLibcurl {
+ public:
+  InsideLibcurl();
+  ~InsideLibcurl();
+  InsideLibcurl(const InsideLibcurl&) = delete;
+  InsideLibcurl& operator=(const InsideLibcurl&) = delete;
+  void note_pair_made();
+  int pairs_made() const { return pairs_made_; }
+
+ private:
+  InsideLibcurl* outer_;
+  int pairs_made_ = 0;
+};
+
 // A multi handle whose wake-up socket pair (libcurl makes one for each, and
 // this libcurl without close-on-exec) is close-on-exec from the moment it
 // exists, so a child started by another thread (the webview's helpers, a
