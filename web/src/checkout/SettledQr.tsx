@@ -1,9 +1,9 @@
-import { CircleAlert } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import type { Bill } from '../api/contract/bills';
 import type { UpiRequest } from '../api/contract/upi';
 import { ClaimedQrNotice } from './ClaimedQrNotice';
-import { isSettledClaim, overAskText, verifiedOverAsk } from './qrClaims';
+import { isSettledClaim, verifiedOverAsk } from './qrClaims';
+import { OverAskAlert } from './OverAskAlert';
 import { loadUpiRequest } from './upiApi';
 import './staleQr.css';
 
@@ -53,12 +53,5 @@ export function SettledQr({ bill }: { bill: Pick<Bill, 'id' | 'payments'> }) {
   }
   const over = verifiedOverAsk(request, bill);
   if (!over) return null;
-  return (
-    <div className="stale-qr" role="alert">
-      <p className="stale-qr__head">
-        <CircleAlert size={18} aria-hidden="true" />
-        <strong>{overAskText(over.asked, over.due)}</strong>
-      </p>
-    </div>
-  );
+  return <OverAskAlert asked={over.asked} due={over.due} />;
 }

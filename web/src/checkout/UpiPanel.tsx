@@ -1,4 +1,4 @@
-import { Check, CircleAlert, QrCode } from 'lucide-react';
+import { Check, QrCode } from 'lucide-react';
 import { useCallback, useEffect, useEffectEvent, useRef, useState, type FormEvent } from 'react';
 import { ApiError, errorText } from '../api/client';
 import { writeOrRecheck } from '../api/lostAnswer';
@@ -12,7 +12,8 @@ import { useNow } from './hooks';
 import { UpiAppMarks } from './marks';
 import { QrImage } from '../ui/QrImage';
 import { claimUpi, cancelUpi, failUpi, loadUpiRequest, newUpiRequest, verifyUpi } from './upiApi';
-import { claimedOverAsk, dueOfRequest, overAskText } from './qrClaims';
+import { claimedOverAsk, dueOfRequest } from './qrClaims';
+import { OverAskAlert } from './OverAskAlert';
 import { staleOf } from './staleQr';
 import './staleQr.css';
 import { countdown, isOpenUpi, normalUtr, qrAmount, secondsLeft, UPI_LABELS, UTR_MESSAGE, utrValid } from './upiRules';
@@ -198,14 +199,7 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
   const over = claimedOverAsk(open, Math.min(due, dueOfRequest(open)));
   return (
     <section className="qr-panel qr-panel--open" aria-label="UPI QR">
-      {over && (
-        <div className="stale-qr" role="alert">
-          <p className="stale-qr__head">
-            <CircleAlert size={18} aria-hidden="true" />
-            <strong>{overAskText(over.asked, over.due)}</strong>
-          </p>
-        </div>
-      )}
+      {over && <OverAskAlert asked={over.asked} due={over.due} />}
       <QrImage svg={open.qrSvg} label="UPI QR code" />
       <p className="qr-panel__amount">{formatMoney(open.amountMinor)}</p>
       <p className="qr-panel__payee">
