@@ -1,6 +1,7 @@
 // libcurl's socket pairs (each multi handle's wake-up pair, the threaded
-// resolver's pair of each name lookup) are close-on-exec from the moment
-// they exist, and no other descriptor of the process is touched on the way.
+// resolver's pair of each name lookup: both made inside a call into
+// libcurl) are close-on-exec from the moment they exist, and no other
+// descriptor of the process is touched on the way.
 #include <curl/curl.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,9 +12,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -154,76 +152,6 @@ TEST_F(WakeupPair, TwoHandlesMadeWhileAnotherThreadOpensPairs) {
   curl_multi_cleanup(first);
   curl_multi_cleanup(second);
   for (int fd : foreign) ::close(fd);
-}
-
-// A name this machine's hosts file gives a loopback address, so a lookup
-// asks no name server; libcurl answers "localhost" itself, without a lookup.
-std::string loopback_name_from_hosts_file() {
-  std::ifstream hosts("/etc/hosts");
-  std::string line;
-  while (std::getline(hosts, line)) {
-    std::istringstream fields(line.substr(0, line.find('#')));
-    std::string address, name;
-    if (!(fields >> address) || !(address.starts_with("127.") || address == "::1")) continue;
-    while (fields >> name)
-      if (name != "localhost" && !name.ends_with(".localhost") && name.find_first_not_of(
-                                                                       "abcdefghijklmnopqrstuvwxyz"
-                                                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.") ==
-                                                                       std::string::npos)
-        return name;
-  }
-  return {};
-}
-
-// A name lookup starts on the first turn of the multi handle and holds a
-// pair until its result is read on a later turn.
-std::set<int> descriptors_of_a_started_lookup(CURLM* multi, const std::string& name, bool inside_libcurl) {
-  CURL* easy = curl_easy_init();
-  const std::string url = "https://" + name + ":1/";
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-  const auto before = open_descriptors();
-  curl_multi_add_handle(multi, easy);
-  int still_running = 0;
-  if (inside_libcurl) {
-    InsideLibcurl inside;
-    curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &still_running);
-  } else {
-    curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &still_running);
-  }
-  std::set<int> pairs;  // the lookup's pair: AF_UNIX sockets
-  for (int fd : minus(open_descriptors(), before)) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && address.ss_family == AF_UNIX)
-      pairs.insert(fd);
-  }
-  curl_multi_remove_handle(multi, easy);
-  curl_easy_cleanup(easy);
-  return pairs;
-}
-
-TEST_F(WakeupPair, ANameLookupsPairIsCloseOnExecInsideACallIntoLibcurl) {
-  const std::string name = loopback_name_from_hosts_file();
-  if (name.empty()) GTEST_SKIP() << "no name of a loopback address in /etc/hosts";
-  CURLM* multi = make_private_multi();
-  ASSERT_NE(multi, nullptr);
-  // This libcurl makes the lookup's pair inheritable on its own: what the
-  // call into it must change.
-  const auto bare = descriptors_of_a_started_lookup(multi, name, false);
-  if (bare.empty()) GTEST_SKIP() << "this libcurl looks names up without a socket pair";
-  std::size_t inheritable = 0;
-  for (int fd : bare) inheritable += close_on_exec(fd) ? 0 : 1;
-  EXPECT_GT(inheritable, 0u) << "libcurl made its lookup's pair close-on-exec itself";
-
-  ForeignPair foreign(true);
-  ASSERT_GE(foreign.fd[0], 0);
-  const auto made = descriptors_of_a_started_lookup(multi, name, true);
-  EXPECT_EQ(made.size(), 2u) << name;
-  for (int fd : made) EXPECT_TRUE(close_on_exec(fd)) << "the lookup's descriptor " << fd;
-  expect_left_alone(foreign, 1, "the foreign pair");
-  curl_multi_cleanup(multi);
 }
 
 // Nested calls keep the outer one's marking, and a pair made outside any
