@@ -4,6 +4,7 @@ import type { Bill, BillingConfig, BillPayment, BillSummary, PaymentMethod } fro
 import type { UpiRequest } from '../src/api/contract/upi';
 import { makeSession, SessionContext } from '../src/api/session';
 import { ShiftContext, type ShiftState } from '../src/shifts/ShiftContext';
+import { setSignedIn } from '../src/owed/signedIn';
 
 export const method = (id: string, name: string, kind: PaymentMethod['kind'], flags: Partial<PaymentMethod> = {}): PaymentMethod => ({
   id,
@@ -123,6 +124,8 @@ export const ALL_BILL_RIGHTS = ['bills.settle', 'bills.pay_cash', 'bills.pay_upi
 export function checkoutWrapper(permissions: string[], shift: Partial<ShiftState> = {}) {
   const session = makeSession({ id: 'u1', username: 'priya', fullName: 'Priya Nair', roleName: '', permissions }, () => undefined);
   const value: ShiftState = { current: OPEN_SHIFT, error: null, refresh: () => undefined, ...shift };
+  // As at the till: the person signed in is the one whose kept payments are sent again.
+  setSignedIn({ id: 'u1', name: 'Priya Nair' });
   return ({ children }: { children: ReactNode }) =>
     createElement(SessionContext.Provider, { value: session }, createElement(ShiftContext.Provider, { value }, children));
 }

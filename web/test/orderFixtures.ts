@@ -1,4 +1,5 @@
 // Builders of orders, menus and sessions for the unit tests of the order screens.
+import { fakeOwed, type FakeOwed } from './owedFixtures';
 import { createElement, type ReactNode } from 'react';
 import { vi } from 'vitest';
 import { makeSession, SessionContext } from '../src/api/session';
@@ -119,21 +120,25 @@ type FakeReply = { status?: number; body?: unknown } | 'network';
  * Stubs fetch: every request is recorded and answered by `reply`; the answer
  * 'network' makes the request fail as if the relay never answered.
  */
-export function fakeFetch(reply: (call: FakeCall) => FakeReply | Promise<FakeReply>) {
+export function fakeFetch(reply: (call: FakeCall) => FakeReply | Promise<FakeReply>, options: { owed?: FakeOwed } = {}) {
   const calls: FakeCall[] = [];
+  // The station's record on this PC answers as the relay does, apart from the main PC's calls.
+  const owed = options.owed ?? fakeOwed();
   const fetch = async (url: string, init: RequestInit = {}) => {
     const call: FakeCall = {
       method: init.method ?? 'GET',
       path: url.replace('http://127.0.0.1:7421', ''),
       body: typeof init.body === 'string' ? JSON.parse(init.body) : {},
     };
+    const kept = owed.reply(call);
+    if (kept) return new Response(JSON.stringify(kept.body), { status: kept.status ?? 200 });
     calls.push(call);
     const answer = await reply(call);
     if (answer === 'network') throw new TypeError('Failed to fetch');
     return new Response(answer.body === undefined ? null : JSON.stringify(answer.body), { status: answer.status ?? 200 });
   };
   vi.stubGlobal('fetch', fetch);
-  return { calls, writes: () => calls.filter((c) => c.method !== 'GET') };
+  return { calls, writes: () => calls.filter((c) => c.method !== 'GET'), owed };
 }
 
 export const conflict = (code: string, message = 'The order was changed at another till.') => ({

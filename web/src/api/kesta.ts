@@ -72,3 +72,19 @@ export const kestaPaper = (printer: string) => apiObject<PaperAnswer>('GET', `/k
 export const kestaSettings = () => apiObject<KestaSettingsView>('GET', '/kesta/settings');
 export const saveKestaSettings = (choice: BillPrinterChoice) => apiObject<KestaSettingsView>('PUT', '/kesta/settings', { billPrinter: choice });
 export const kestaPrint = (body: KestaPrintBody) => apiPost('/kesta/print', body);
+
+/** One entry of the station's record of money it still owes (its own shape; the relay keeps it as given). */
+export interface OwedEntryBase {
+  id: string;
+  kind: string;
+}
+
+/** The answer of every /kesta/owed call: the whole record as saved on this PC. */
+export interface OwedRecordView<E extends OwedEntryBase = OwedEntryBase> {
+  entries: E[];
+}
+
+export const kestaOwed = <E extends OwedEntryBase>() => apiObject<OwedRecordView<E>>('GET', '/kesta/owed');
+export const saveOwedEntry = <E extends OwedEntryBase>(entry: E) => apiObject<OwedRecordView<E>>('PUT', '/kesta/owed', { entry });
+export const removeOwedEntry = <E extends OwedEntryBase>(id: string) =>
+  apiObject<OwedRecordView<E>>('DELETE', `/kesta/owed?${new URLSearchParams({ id })}`);

@@ -8,7 +8,7 @@ import { CashierStoreContext, newCashierStore } from './CashierStore';
 import { keepTapped, leftTapped, releaseBeforeLeaving, releaseTapped } from './emptyOrders';
 import { BackToNormalButton, FullScreenButton, useFullScreen } from './fullScreen';
 import { OrderSwitches } from './OrderSwitches';
-import { QrWatchProvider } from './QrWatchProvider';
+import { OwedWatch } from '../owed/OwedWatch';
 import { ShiftBar, ShiftPill, ShiftProvider } from './shiftSlots';
 import { useCashierTheme } from './themes';
 import { VegSwitch } from './VegSwitch';
@@ -90,7 +90,7 @@ export function CashierControl({ health, restaurantName, onExit: exit }: Cashier
   return (
     <CashierStoreContext.Provider value={store}>
       <ShiftProvider>
-        <QrWatchProvider>
+        <OwedWatch>
           {modern ? (
             <div className="cashier cashier--modern">
               <Suspense fallback={null}>
@@ -154,7 +154,7 @@ export function CashierControl({ health, restaurantName, onExit: exit }: Cashier
             </div>
           )}
           {dialogs}
-          </QrWatchProvider>
+          </OwedWatch>
       </ShiftProvider>
     </CashierStoreContext.Provider>
   );

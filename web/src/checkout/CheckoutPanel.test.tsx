@@ -173,7 +173,7 @@ describe('paying', () => {
     fireEvent.change(amount, { target: { value: '100' } });
     fireEvent.click(button('Pay ₹420.00'));
     expect(await screen.findByText('No answer came back for ₹100.00 Cash. Sending the same payment again to learn whether it was recorded…')).toBeTruthy();
-    expect((button('Pay ₹420.00') as HTMLButtonElement).disabled).toBe(true);
+    expect(((await screen.findByRole('button', { name: 'Pay ₹420.00' })) as HTMLButtonElement).disabled).toBe(true);
     expect(await screen.findByText('₹100.00 Cash is recorded.', undefined, { timeout: 3000 })).toBeTruthy();
     await screen.findByText('Still due');
     fireEvent.click(screen.getByRole('radio', { name: 'Card' }));

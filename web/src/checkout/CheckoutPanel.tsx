@@ -1,5 +1,6 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { apiObject, errorText } from '../api/client';
+import { useSession } from '../api/session';
 import type { Bill, BillingConfig } from '../api/contract/bills';
 import type { Menu } from '../api/contract/menu';
 import type { Order } from '../api/contract/orders';
@@ -8,13 +9,16 @@ import { loadBill, loadBilling } from '../bills/api';
 import { sentNote } from '../printing/chain';
 import { Receipt } from '../printing/Receipt';
 import { ReceiptPrintout } from '../printing/ReceiptPrintout';
-import { useQrWatch } from '../cashier/qrWatchContext';
 import { useShift } from '../shifts/ShiftContext';
 import { Dialog } from '../ui/Dialog';
 import './checkout.css';
 import { serviceEstimate, type ServiceEstimate } from './estimate';
-import { LostPaymentBox, useLostPaymentEnd } from './LostPaymentBox';
+import { LostPaymentBox, useBillPayments, useLostPaymentEnd } from './LostPaymentBox';
 import { forgetOutcome } from './lostPayments';
+import type { PaymentsAt } from './paymentAnswer';
+import { whoOf } from '../owed/entries';
+import { checkoutOpened } from '../owed/openHere';
+import { noteQr } from '../owed/qrEntries';
 import { heldItems } from './makeBill';
 import { MakeBillForm } from './MakeBillForm';
 import { PaymentForm } from './PaymentForm';
@@ -27,7 +31,6 @@ import { StaleQrWarning } from './StaleQrWarning';
 import { cancelUpi, loadGateways, loadUpiRequest, loadUpiSettings, newUpiRequest } from './upiApi';
 import { useStaleQr } from './useStaleQr';
 
-const STALE_QR_CALLS = { load: loadUpiRequest, cancel: cancelUpi, make: (id: string) => newUpiRequest(id, {}) };
 
 export const GATEWAY_REFRESH_MS = 20_000;
 export const NOTE_MS = 4000;
@@ -63,8 +66,8 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
   const [upiQr, setUpiQr] = useState(false);
   const [gateways, setGateways] = useState<GatewayOption[]>([]);
   const [qrRequest, setQrRequest] = useState<UpiRequest | null>(null);
-  /** The bill as it stood when the main PC refused a payment pressed here. */
-  const [refusedAt, setRefusedAt] = useState<Bill | null>(null);
+  /** The bill's payments as they stood when the main PC refused a payment pressed here. */
+  const [refusedAt, setRefusedAt] = useState<(PaymentsAt & { id: string }) | null>(null);
   const [estimate, setEstimate] = useState<ServiceEstimate | null>(null);
   const [slot, setSlot] = useState<HTMLDivElement | null>(null);
   const shownId = bill?.id ?? null;
@@ -124,18 +127,36 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     };
   }, [version, billId]);
 
+  const { user } = useSession();
+  const me = useMemo(() => whoOf(user), [user]);
+  const { open: unknownPayment } = useBillPayments(shownId);
   // A QR made before a part payment asks too much: every screen showing it gets one for what is left,
-  // and one whose cancel failed is said and tried again until it is gone.
-  const { live: staleQr, retry: retryStaleQr } = useStaleQr(bill, STALE_QR_CALLS);
-  // Past this checkout the station's watch keeps the QRs shown here from asking what nobody records.
-  const { watch: watchQr, shown: shownHere } = useQrWatch();
-  useEffect(() => (shownId ? shownHere(shownId) : undefined), [shownId, shownHere]);
+  // and one whose cancel failed is said and tried again until it is gone. While a payment of the bill
+  // is not known, no new QR is made: what is due is not known either.
+  const holdQr = unknownPayment !== null;
+  const staleCalls = useMemo(
+    () => ({
+      load: loadUpiRequest,
+      cancel: cancelUpi,
+      make: holdQr
+        ? undefined
+        : async (id: string) => {
+            const made = await newUpiRequest(id, {});
+            noteQr(made, me);
+            return made;
+          },
+    }),
+    [holdQr, me],
+  );
+  const { live: staleQr, retry: retryStaleQr } = useStaleQr(bill, staleCalls);
+  // Past this checkout the station's record keeps the QRs made, shown or printed here from asking what nobody records.
+  useEffect(() => (shownId ? checkoutOpened(shownId) : undefined), [shownId]);
   const upiChange = useCallback(
     (request: UpiRequest | null) => {
       setQrRequest(request);
-      if (request && !request.provider) watchQr(request.billId);
+      if (request && !request.provider) noteQr(request, me);
     },
-    [watchQr],
+    [me],
   );
 
   // The service estimate follows the shown bill.
@@ -170,7 +191,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
 
   // A payment sent here without an answer: its outcome, once the same request sent again tells it.
   useLostPaymentEnd(shownId, { show, refused: setRefusedAt, noShift: refreshShift });
-  const refused = (before: Bill | null) => {
+  const refused = (before: (PaymentsAt & { id: string }) | null) => {
     setRefusedAt(before);
     // A new press: what became of the last kept payment has been seen.
     if (before === null && shownId) forgetOutcome(shownId);
@@ -193,10 +214,11 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
         open: qrRequest,
         printer: billPrinter,
         loadUpi: loadUpiRequest,
-        newUpi: (id) => newUpiRequest(id, {}),
+        // While a payment of the bill is not known, no QR is made for what may no longer be due.
+        newUpi: holdQr ? null : (id) => newUpiRequest(id, {}),
       });
-      // A printed bill may carry a QR made for it.
-      if (upiQr) watchQr(bill.id);
+      // A printed bill's QR is the station's to watch.
+      noteQr(result.upi, me);
       if (result.printed) setNote(sentNote('Bill', result.place));
       else setPagePrint({ upi: result.upi });
     } catch (failure) {

@@ -3,7 +3,6 @@ import { useState } from 'react';
 import { errorText } from '../api/client';
 import type { UpiRequest } from '../api/contract/upi';
 import { writeOrRecheck } from '../api/lostAnswer';
-import { formatMoney } from '../ui/money';
 import { CAME_IN, NOT_RECEIVED, settledClaimText } from './qrClaims';
 import { cancelUpi, failUpi, loadUpiRequest } from './upiApi';
 import './staleQr.css';
@@ -11,23 +10,11 @@ import './staleQr.css';
 /**
  * A QR the customer says they paid while the bill was settled another way:
  * only the cashier can see the bank, so nothing closes it but a press here.
- * Money that came in is not on the bill: it goes back to the customer.
+ * Closed as received, its money goes back (the caller keeps that as due).
  */
-export function ClaimedQrNotice({
-  request,
-  closedAsReceived = false,
-  onClosed,
-  onDone,
-}: {
-  request: UpiRequest;
-  /** Already closed here as received: only the money to give back is left to say. */
-  closedAsReceived?: boolean;
-  onClosed: (answer: UpiRequest) => void;
-  onDone: () => void;
-}) {
+export function ClaimedQrNotice({ request, onClosed }: { request: UpiRequest; onClosed: (answer: UpiRequest) => void }) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const [cameIn, setCameIn] = useState<UpiRequest | null>(closedAsReceived ? request : null);
 
   const close = async (received: boolean) => {
     if (busy) return;
@@ -42,9 +29,7 @@ export function ClaimedQrNotice({
           return now?.id === request.id && now.status === status ? now : null;
         },
       );
-      if (received) setCameIn(answer);
       onClosed(answer);
-      if (!received) onDone();
     } catch (failure) {
       setError(errorText(failure));
     } finally {
@@ -52,21 +37,6 @@ export function ClaimedQrNotice({
     }
   };
 
-  if (cameIn) {
-    return (
-      <div className="stale-qr claimed-qr" role="alert">
-        <p className="stale-qr__head">
-          <CircleAlert size={18} aria-hidden="true" />
-          <strong>
-            Bill {cameIn.invoiceNumber}: QR closed as received. Return {formatMoney(cameIn.amountMinor)} to the customer: that payment is not on the bill.
-          </strong>
-        </p>
-        <button type="button" className="secondary" onClick={onDone}>
-          Returned
-        </button>
-      </div>
-    );
-  }
   return (
     <div className="stale-qr claimed-qr" role="alert">
       <p className="stale-qr__head">

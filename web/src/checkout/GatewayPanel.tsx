@@ -20,6 +20,8 @@ export interface GatewayPanelProps {
   reachable: boolean;
   onPaymentRecorded: () => void;
   onRequestChange: (request: UpiRequest | null) => void;
+  /** Why no money is taken here now (a payment of the bill is not known yet); null when it may be. */
+  held?: string | null;
 }
 
 function expiryTime(iso: string | null): string {
@@ -47,7 +49,7 @@ function LastPayment({ payment }: { payment: GatewayPayment }) {
 }
 
 /** A payment gateway's QR for the bill; the gateway itself confirms the payment. */
-export function GatewayPanel({ bill, due, provider, label, reachable, onPaymentRecorded, onRequestChange }: GatewayPanelProps) {
+export function GatewayPanel({ bill, due, provider, label, reachable, onPaymentRecorded, onRequestChange, held = null }: GatewayPanelProps) {
   const [payment, setPayment] = useState<GatewayPayment | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [pollError, setPollError] = useState<string | null>(null);
@@ -132,6 +134,7 @@ export function GatewayPanel({ bill, due, provider, label, reachable, onPaymentR
   }
 
   const showQr = () => {
+    if (held) return;
     const body = qrAmount(amount, parseMoney);
     if (!body) {
       setError('Enter a valid amount.');
@@ -218,7 +221,12 @@ export function GatewayPanel({ bill, due, provider, label, reachable, onPaymentR
       </Field>
       <p className="qr-panel__scan">Scan &amp; pay with {label}, Google Pay or any UPI app</p>
       {shownError && <p className="error-text">{shownError}</p>}
-      <button type="button" className="qr-panel__show" disabled={busy || !reachable} onClick={showQr}>
+      {held && (
+        <p className="pay-form__held" role="status">
+          {held}
+        </p>
+      )}
+      <button type="button" className="qr-panel__show" disabled={busy || !reachable || held !== null} onClick={showQr}>
         <QrCode size={18} aria-hidden="true" /> Show {label} QR
       </button>
     </section>

@@ -1,13 +1,44 @@
 import { useEffect, useRef } from 'react';
 import type { Bill } from '../api/contract/bills';
+import { useSession } from '../api/session';
 import { loadBill } from '../bills/api';
-import { recordedText, refusedText, REPEAT_BUTTON, repeatPayment, unknownText, useLostPayment, type LostState } from './lostPayments';
+import { openPaymentOf, whoOf, type PaymentEntry } from '../owed/entries';
+import { useOwedEntries } from '../owed/record';
+import {
+  forgetOutcome,
+  isSending,
+  outcomeOf,
+  recordedText,
+  refusalSeen,
+  refusedText,
+  REPEAT_BUTTON,
+  repeatPayment,
+  unknownText,
+  usePaymentSends,
+  type LostOutcome,
+} from './lostPayments';
+import type { PaymentsAt } from './paymentAnswer';
+
+/** The bill's payments at a kept payment's press. */
+export const paymentsAt = (entry: PaymentEntry): PaymentsAt & { id: string } => ({ id: entry.billId, payments: entry.before.map((id) => ({ id })) });
+
+/** The bill's kept payments as this station holds them: one not known yet, the owner's refused one, and what this page learned. */
+export function useBillPayments(billId: string | null) {
+  const entries = useOwedEntries();
+  usePaymentSends();
+  const { user } = useSession();
+  if (!billId) return { open: null, refused: null, outcome: null, sending: false };
+  const open = openPaymentOf(entries, billId);
+  const refused =
+    (entries.find((e) => e.kind === 'payment' && e.billId === billId && e.state === 'refused' && e.by.id === user.id) as PaymentEntry | undefined) ?? null;
+  return { open, refused, outcome: outcomeOf(billId), sending: open !== null && isSending(open.id) };
+}
 
 export interface LostPaymentEnd {
   /** The bill as it is now, once the payment's outcome is known. */
   show: (bill: Bill) => void;
-  /** The main PC refused the kept payment: the bill as it stood at its press. */
-  refused: (before: Bill) => void;
+  /** The main PC refused the kept payment: the bill's payments as they stood at its press. */
+  refused: (before: PaymentsAt & { id: string }) => void;
   /** The refusal was for want of an open shift. */
   noShift: () => void;
 }
@@ -18,52 +49,64 @@ export interface LostPaymentEnd {
  * older than the bill), and a refusal names what came in since the press.
  */
 export function useLostPaymentEnd(billId: string | null, end: LostPaymentEnd) {
-  const state = useLostPayment(billId);
-  const handled = useRef<LostState | null>(null);
+  const { outcome, refused } = useBillPayments(billId);
+  const ended: LostOutcome | null = outcome ?? (refused ? { kind: 'refused', entry: refused } : null);
+  const handled = useRef<string | null>(null);
+  const key = ended ? `${ended.kind}:${ended.entry.id}` : null;
   useEffect(() => {
-    if (!billId || !state || state.kind === 'unknown' || handled.current === state) return;
-    handled.current = state;
-    if (state.kind === 'recorded') {
-      loadBill(billId).then(end.show, () => end.show(state.bill));
+    if (!billId || !ended || !key || handled.current === key) return;
+    handled.current = key;
+    if (ended.kind === 'recorded') {
+      loadBill(billId).then(end.show, () => end.show(ended.bill));
       return;
     }
-    if (state.code === 'NO_OPEN_SHIFT') end.noShift();
+    if (ended.entry.code === 'NO_OPEN_SHIFT') end.noShift();
     const named = (bill: Bill | null) => {
       if (bill) end.show(bill);
-      end.refused(state.payment.before);
+      end.refused(paymentsAt(ended.entry));
     };
     loadBill(billId).then(named, () => named(null));
     // The callbacks change with every drawing; only a new outcome matters.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [billId, state]);
+  }, [billId, key]);
 }
 
-/** A payment of this bill without an answer, or what became of it. */
+/** A kept payment of this bill whose outcome is not known, or what became of it. */
 export function LostPaymentBox({ billId, showRefusal }: { billId: string; showRefusal: boolean }) {
-  const state = useLostPayment(billId);
-  if (!state) return null;
-  if (state.kind === 'unknown') {
+  const { open, refused, outcome, sending } = useBillPayments(billId);
+  const { user } = useSession();
+  const me = whoOf(user);
+  // A refusal shown here has been seen by its owner.
+  const refusedId = showRefusal ? (refused?.id ?? null) : null;
+  useEffect(() => {
+    if (refusedId) refusalSeen(refusedId);
+  }, [refusedId]);
+  if (open) {
+    const mine = open.by.id === me.id;
     return (
       <div className="lost-payment" role="alert">
-        <p>{unknownText(state)}</p>
-        {state.repeated && (
-          <button type="button" disabled={state.sending} onClick={() => void repeatPayment(billId)}>
-            {state.sending ? 'Sending…' : REPEAT_BUTTON}
+        <p>{unknownText(open, me, sending)}</p>
+        {mine && !sending && (
+          <button type="button" onClick={() => void repeatPayment(open.id)}>
+            {REPEAT_BUTTON}
           </button>
         )}
       </div>
     );
   }
-  if (state.kind === 'recorded') {
+  if (outcome?.kind === 'recorded') {
     return (
       <p className="lost-payment lost-payment--done" role="status">
-        {recordedText(state.payment)}
+        {recordedText(outcome.entry)}
       </p>
     );
   }
-  return showRefusal ? (
+  const shown = outcome?.kind === 'refused' ? outcome.entry : refused;
+  return showRefusal && shown ? (
     <p className="lost-payment lost-payment--refused" role="alert">
-      {refusedText(state.payment, state.reason)}
+      {refusedText(shown, shown.why ?? '')}
     </p>
   ) : null;
 }
+
+export { forgetOutcome };

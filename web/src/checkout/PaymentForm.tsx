@@ -1,13 +1,13 @@
 import { Banknote, CreditCard, Printer, Smartphone, Wallet, type LucideIcon } from 'lucide-react';
 import { useEffect, useState, type FormEvent } from 'react';
 import { createPortal } from 'react-dom';
-import { ApiError, errorText } from '../api/client';
+import { errorText } from '../api/client';
 import type { Bill, BillingConfig, PaymentKind, PaymentLine } from '../api/contract/bills';
 import type { GatewayOption, UpiRequest } from '../api/contract/upi';
-import { answerMayBeLost, writeOrRecheck } from '../api/lostAnswer';
+import { writeOrRecheck } from '../api/lostAnswer';
 import { newRequestId } from '../api/requestId';
 import { useSession } from '../api/session';
-import { loadBill, payBill, reopenForItems } from '../bills/api';
+import { loadBill, reopenForItems } from '../bills/api';
 import { WhatsAppBillButton } from '../bills/WhatsAppBill';
 import { OpenShiftForm } from '../shifts/OpenShiftForm';
 import { useShift } from '../shifts/ShiftContext';
@@ -19,8 +19,10 @@ import { DiscountForm } from './DiscountForm';
 import type { ServiceEstimate } from './estimate';
 import { GatewayPanel } from './GatewayPanel';
 import { CardMarks } from './marks';
-import { linesText, paymentLost, useLostPayment } from './lostPayments';
-import { billMark, pressId, refusalText } from './paymentAnswer';
+import { HELD_TEXT, KeptPayment, linesText, RefusedPayment, sendPayment } from './lostPayments';
+import { useBillPayments } from './LostPaymentBox';
+import { whoOf } from '../owed/entries';
+import { billMark, pressId, type PaymentsAt } from './paymentAnswer';
 import { qrPanel, qrTabs } from './qrChoice';
 import { changeToReturn, creditLine, initialMethod, offeredMethods, payLine, quickCash, secondField, typedMoney, typedOrDue, type Preferred } from './tender';
 import { UpiPanel } from './UpiPanel';
@@ -42,8 +44,8 @@ export interface PaymentFormProps {
   /** Where the discount form goes: the checkout's slot under the receipt. */
   discountSlot: HTMLElement | null;
   onPaid: (bill: Bill) => void;
-  /** The main PC refused the last payment pressed here (with the bill as it stood at the press); null as a new one goes out. */
-  onRefused?: (before: Bill | null) => void;
+  /** The main PC refused the last payment pressed here (with the bill's payments as they stood at the press); null as a new one goes out. */
+  onRefused?: (before: (PaymentsAt & { id: string }) | null) => void;
   onVoided: () => void;
   onItemsReopened: () => void;
   onPrint: () => void;
@@ -58,7 +60,7 @@ export interface PaymentFormProps {
 /** The paying side of the checkout while the bill is unpaid. */
 export function PaymentForm(props: PaymentFormProps) {
   const { bill, config, customerId, upiQr, gateways } = props;
-  const { can } = useSession();
+  const { can, user } = useSession();
   const { current, error: shiftError, refresh } = useShift();
   const offered = offeredMethods(config.paymentMethods, can, props.creditAllowed, props.riderAllowed);
   const [methodId, setMethodId] = useState<string | null>(() => initialMethod(offered, props.preferred)?.id ?? null);
@@ -69,10 +71,11 @@ export function PaymentForm(props: PaymentFormProps) {
   const [busy, setBusy] = useState(false);
   const [reopening, setReopening] = useState(false);
   // The id of the last refused press with its lines: pressing again with the same lines repeats it.
-  // A press whose answer was lost is kept with its id in the lost payments until its outcome is known.
+  // A press whose outcome is not known is kept with its id in the station's record until it is.
   const [kept, setKept] = useState<{ requestId: string; lines: string } | null>(null);
-  const lost = useLostPayment(bill.id);
-  const waiting = lost?.kind === 'unknown';
+  // While a payment of this bill is not known at this station, by whoever pressed it, nothing else is taken on it here.
+  const waiting = useBillPayments(bill.id).open !== null;
+  const held = waiting ? HELD_TEXT : null;
   const [voiding, setVoiding] = useState(false);
   const [chosenGateway, setChosenGateway] = useState<string | null>(null);
   const [tabsUsed, setTabsUsed] = useState(false);
@@ -133,25 +136,33 @@ export function PaymentForm(props: PaymentFormProps) {
     setBusy(true);
     setError(null);
     props.onRefused?.(null);
-    const before = bill;
+    const before = { id: bill.id, payments: bill.payments.map((p) => ({ id: p.id })) };
     const text = JSON.stringify(lines);
     const requestId = pressId(kept, text, newRequestId);
     setKept(null);
     try {
       // An answer to this id is this payment's: the id goes with these lines only.
-      const answer = await payBill(bill.id, requestId, lines);
+      const answer = await sendPayment({
+        billId: bill.id,
+        invoiceNumber: bill.invoiceNumber,
+        place: bill.tableName ?? `#${bill.orderNumber}`,
+        requestId,
+        lines,
+        text: linesText(lines, config.paymentMethods),
+        before: before.payments.map((p) => p.id),
+        by: whoOf(user),
+      });
       clearInputs();
       props.onPaid(answer);
     } catch (failure) {
-      if (answerMayBeLost(failure)) {
-        // Kept with its id and lines until sending them again tells what happened.
-        paymentLost({ billId: bill.id, requestId, lines, before, text: linesText(lines, config.paymentMethods) });
-      } else {
-        // The inputs and the id stay: pressing again with the same lines repeats the same payment.
-        setKept({ requestId, lines: text });
-        setError(refusalText(failure));
+      // Not known: kept in the station's record, and said by its note until it is.
+      if (failure instanceof KeptPayment) return;
+      // The inputs and the id stay: pressing again with the same lines repeats the same payment.
+      setKept({ requestId, lines: text });
+      setError(errorText(failure));
+      if (failure instanceof RefusedPayment) {
         props.onRefused?.(before);
-        if (failure instanceof ApiError && failure.code === 'NO_OPEN_SHIFT') refresh();
+        if (failure.code === 'NO_OPEN_SHIFT') refresh();
       }
     } finally {
       setBusy(false);
@@ -283,7 +294,7 @@ export function PaymentForm(props: PaymentFormProps) {
         </div>
       )}
       {panel.kind === 'upi' && (
-        <UpiPanel key={bill.id} bill={bill} due={due} onPaymentRecorded={props.onUpiPaid} onRequestChange={props.onUpiChange} onStale={props.onUpiStale} />
+        <UpiPanel key={bill.id} bill={bill} due={due} held={held} onPaymentRecorded={props.onUpiPaid} onRequestChange={props.onUpiChange} onStale={props.onUpiStale} />
       )}
       {panel.kind === 'gateway' && (
         <GatewayPanel
@@ -293,6 +304,7 @@ export function PaymentForm(props: PaymentFormProps) {
           provider={panel.gateway.provider}
           label={panel.gateway.label}
           reachable={panel.gateway.reachable}
+          held={held}
           onPaymentRecorded={props.onUpiPaid}
           onRequestChange={props.onUpiChange}
         />
@@ -338,6 +350,11 @@ export function PaymentForm(props: PaymentFormProps) {
           </p>
         )}
         {error && <p className="error-text">{error}</p>}
+        {held && !qrShown && (
+          <p className="pay-form__held" role="status">
+            {held}
+          </p>
+        )}
         {current === null && shiftError && (
           // Without a known shift Pay waits: say why, and offer the load again.
           <p className="error-text" role="alert">

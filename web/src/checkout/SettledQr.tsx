@@ -1,6 +1,12 @@
 import { useEffect, useState } from 'react';
 import type { Bill } from '../api/contract/bills';
 import type { UpiRequest } from '../api/contract/upi';
+import { errorText } from '../api/client';
+import { useSession } from '../api/session';
+import { whoOf, type ReturnEntry } from '../owed/entries';
+import { claimClosed } from '../owed/qrEntries';
+import { useOwedEntries } from '../owed/record';
+import { ReturnNotice } from '../owed/ReturnNotice';
 import { ClaimedQrNotice } from './ClaimedQrNotice';
 import { isSettledClaim, verifiedOverAsk } from './qrClaims';
 import { OverAskAlert } from './OverAskAlert';
@@ -10,14 +16,17 @@ import './staleQr.css';
 export const SETTLED_QR_POLL_MS = 3000;
 
 /**
- * The bill's UPI QR as the settled side must mention it: one verified for
- * more than its payment recorded (what to give back), or one the customer
- * says they paid after the bill was settled another way.
+ * The bill's UPI QR as the settled side must mention it: money this station
+ * still has to give back for it (until the cashier says it went back), one
+ * verified for more than its payment recorded, or one the customer says
+ * they paid after the bill was settled another way.
  */
 export function SettledQr({ bill }: { bill: Pick<Bill, 'id' | 'payments'> }) {
+  const { user } = useSession();
   const [request, setRequest] = useState<UpiRequest | null>(null);
-  const [closed, setClosed] = useState<UpiRequest | null>(null);
   const [round, setRound] = useState(0);
+  const [error, setError] = useState<string | null>(null);
+  const returns = useOwedEntries().filter((e): e is ReturnEntry => e.kind === 'return' && e.billId === bill.id);
   const claimed = isSettledClaim(request);
 
   useEffect(() => {
@@ -36,19 +45,31 @@ export function SettledQr({ bill }: { bill: Pick<Bill, 'id' | 'payments'> }) {
     };
   }, [bill.id, claimed, round]);
 
-  if (closed) {
-    return <ClaimedQrNotice request={closed} closedAsReceived onClosed={() => undefined} onDone={() => setClosed(null)} />;
+  if (returns.length > 0) {
+    return (
+      <>
+        {returns.map((entry) => (
+          <ReturnNotice key={entry.id} entry={entry} />
+        ))}
+      </>
+    );
   }
   if (claimed) {
     return (
-      <ClaimedQrNotice
-        request={request}
-        onClosed={(answer) => {
-          setRequest(answer);
-          if (answer.status === 'cancelled') setClosed(answer);
-        }}
-        onDone={() => setRound((n) => n + 1)}
-      />
+      <>
+        <ClaimedQrNotice
+          request={request}
+          onClosed={(answer) => {
+            setRequest(answer);
+            setError(null);
+            claimClosed(answer, whoOf(user)).then(
+              () => setRound((n) => n + 1),
+              (failure: unknown) => setError(errorText(failure)),
+            );
+          }}
+        />
+        {error && <p className="error-text">{error}</p>}
+      </>
     );
   }
   const over = verifiedOverAsk(request, bill);

@@ -12,7 +12,10 @@ import { useNow } from './hooks';
 import { UpiAppMarks } from './marks';
 import { QrImage } from '../ui/QrImage';
 import { claimUpi, cancelUpi, failUpi, loadUpiRequest, newUpiRequest, verifyUpi } from './upiApi';
-import { claimedOverAsk, dueOfRequest } from './qrClaims';
+import { claimedOverAsk, dueOfRequest, newOverClaimQuestion } from './qrClaims';
+import { useSession } from '../api/session';
+import { whoOf } from '../owed/entries';
+import { returnDue } from '../owed/qrEntries';
 import { OverAskAlert } from './OverAskAlert';
 import { staleOf } from './staleQr';
 import './staleQr.css';
@@ -27,6 +30,8 @@ export interface UpiPanelProps {
   onRequestChange: (request: UpiRequest | null) => void;
   /** A load found the bill's QR asking more than is due: the checkout has it cancelled. */
   onStale?: () => void;
+  /** Why no money is taken here now (a payment of the bill is not known yet); null when it may be. */
+  held?: string | null;
 }
 
 function LastRequest({ request }: { request: UpiRequest }) {
@@ -48,7 +53,8 @@ function LastRequest({ request }: { request: UpiRequest }) {
 }
 
 /** The restaurant's own UPI QR for the bill, confirmed by the cashier. */
-export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStale }: UpiPanelProps) {
+export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStale, held = null }: UpiPanelProps) {
+  const { user } = useSession();
   const [request, setRequest] = useState<UpiRequest | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [pollError, setPollError] = useState<string | null>(null);
@@ -127,32 +133,41 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
     }
   }
 
-  const showQr = () => {
+  const showQr = async () => {
+    if (held) return;
     const body = qrAmount(amount, parseMoney);
     if (!body) {
       setError('Enter a valid amount.');
       return;
     }
+    // A new QR cancels the open one: one the customer says they paid is checked in the bank first.
+    if (open?.status === 'claimed' && !(await confirmQuestion(newOverClaimQuestion(open)))) return;
     void act(() => newUpiRequest(bill.id, body), () => setUtr(''));
   };
 
   const verify = (event: FormEvent) => {
     event.preventDefault();
-    if (!open) return;
+    if (!open || held) return;
     const typed = normalUtr(utr);
     if (!utrValid(typed)) {
       setError(UTR_MESSAGE);
       return;
     }
+    // What the customer paid above the due goes back: kept until the cashier says it did.
+    const overAsk = claimedOverAsk(open, Math.min(due, dueOfRequest(open)));
+    const by = whoOf(user);
     // A lost answer is read back: a QR verified meanwhile by this press is done, not a failure.
-    const verified = () =>
-      writeOrRecheck(
+    const verified = async () => {
+      const answer = await writeOrRecheck(
         () => verifyUpi(open, typed),
         async () => {
           const now = await loadUpiRequest(bill.id);
           return now?.id === open.id && now.status === 'verified' ? now : null;
         },
       );
+      if (overAsk) void returnDue(answer, overAsk.asked - overAsk.due, by, { askedMinor: overAsk.asked, dueMinor: overAsk.due }).catch(() => undefined);
+      return answer;
+    };
     void act(verified, () => onPaymentRecorded());
   };
 
@@ -187,7 +202,12 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
         <p className="qr-panel__scan">Scan &amp; pay with any UPI app</p>
         <UpiAppMarks />
         {shownError && <p className="error-text">{shownError}</p>}
-        <button type="button" className="qr-panel__show" disabled={busy} onClick={showQr}>
+        {held && (
+          <p className="pay-form__held" role="status">
+            {held}
+          </p>
+        )}
+        <button type="button" className="qr-panel__show" disabled={busy || held !== null} onClick={() => void showQr()}>
           <QrCode size={18} aria-hidden="true" /> Show UPI QR
         </button>
       </section>
@@ -222,7 +242,12 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
           />
         </Field>
         {shownError && <p className="error-text">{shownError}</p>}
-        <button type="submit" disabled={busy}>
+        {held && (
+          <p className="pay-form__held" role="status">
+            {held}
+          </p>
+        )}
+        <button type="submit" disabled={busy || held !== null}>
           <Check size={18} aria-hidden="true" /> Verify payment
         </button>
       </form>
@@ -232,7 +257,7 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
             Customer says paid
           </button>
         )}
-        <button type="button" className="secondary" disabled={busy} onClick={showQr}>
+        <button type="button" className="secondary" disabled={busy || held !== null} onClick={() => void showQr()}>
           New QR
         </button>
         <button type="button" className="secondary" disabled={busy} onClick={notReceived}>

@@ -1,83 +1,197 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { bill, METHODS } from '../../test/billFixtures';
+import { fakeOwed, type FakeOwed } from '../../test/owedFixtures';
+import { fakeFetch } from '../../test/orderFixtures';
 import { ApiError } from '../api/client';
 import type { PaymentLine } from '../api/contract/bills';
-import { forgetOutcome, linesText, lostState, paymentLost, repeatPayment, unknownText, type LostPayment } from './lostPayments';
+import { paymentEntryId, type PaymentEntry, type Who } from '../owed/entries';
+import { loadOwed, owedEntries, resetOwedForTests } from '../owed/record';
+import { setSignedIn } from '../owed/signedIn';
+import {
+  failureOutcome,
+  KeptPayment,
+  linesText,
+  NotKept,
+  outcomeOf,
+  RefusedPayment,
+  repeatMine,
+  sendPayment,
+  SIGNED_OUT_WHY,
+  unknownText,
+  type PaymentPress,
+} from './lostPayments';
 
 const lost = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC.');
+const network = new ApiError(0, 'NETWORK', 'Cannot reach the local server. Is ovo-server running?');
+const locked = new ApiError(500, 'INTERNAL', 'The main PC failed: database is locked');
+const busy = new ApiError(503, 'BUSY', 'The main PC is busy.');
+const signedOut = new ApiError(401, 'UNAUTHENTICATED', 'Your session has ended. Please sign in again.');
+const forbidden = new ApiError(403, 'FORBIDDEN', 'You may not take payments.');
 const paidElsewhere = new ApiError(409, 'BILL_NOT_OPEN', 'Bill ST/2026-27/00041 is paid.');
-const cash100: PaymentLine[] = [{ methodId: 'pm-cash', amountMinor: 10000 }];
+const tooMuch = new ApiError(422, 'VALIDATION_FAILED', 'Check the payment.', { payments: 'Only 2158.00 is left to pay.' });
+const plain500 = new ApiError(500, 'HTTP_ERROR', 'Server responded with HTTP 500');
 
+describe('what a failed payment send says of the payment', () => {
+  it.each([
+    ['no answer', lost, false, { kind: 'unknown', why: null }],
+    ['the relay not reached', network, true, { kind: 'unknown', why: null }],
+    ['a main PC that fails, first send', locked, false, { kind: 'unknown', why: 'The main PC failed: database is locked' }],
+    ['a main PC that fails, repeat', locked, true, { kind: 'unknown', why: 'The main PC failed: database is locked' }],
+    ['a main PC that is busy, repeat', busy, true, { kind: 'unknown', why: 'The main PC is busy.' }],
+    ['an answer without the envelope', plain500, true, { kind: 'unknown', why: 'Server responded with HTTP 500' }],
+    ['a session that ended before the first send', signedOut, false, { kind: 'refused', reason: 'Your session has ended. Please sign in again.', code: 'UNAUTHENTICATED' }],
+    ['a session that ended before the repeat', signedOut, true, { kind: 'unknown', why: SIGNED_OUT_WHY }],
+    ['a right refused at the first send', forbidden, false, { kind: 'refused', reason: 'You may not take payments.', code: 'FORBIDDEN' }],
+    ['a right refused at a repeat', forbidden, true, { kind: 'unknown', why: 'You may not take payments.' }],
+    ['the bill paid meanwhile, repeat', paidElsewhere, true, { kind: 'refused', reason: 'Bill ST/2026-27/00041 is paid.', code: 'BILL_NOT_OPEN' }],
+    ['more than is due, repeat', tooMuch, true, { kind: 'refused', reason: 'Only 2158.00 is left to pay.', code: 'VALIDATION_FAILED' }],
+  ] as const)('%s', (_name, failure, repeat, outcome) => {
+    expect(failureOutcome(failure, repeat)).toEqual(outcome);
+  });
+});
+
+const priya: Who = { id: 'u-priya', name: 'Priya Sharma' };
+const vikram: Who = { id: 'u-vikram', name: 'Vikram Rao' };
+const cash1000: PaymentLine[] = [{ methodId: 'pm-cash', amountMinor: 100000 }];
 let n = 0;
-const kept = (): LostPayment => {
+const press = (): PaymentPress => {
   n += 1;
-  return { billId: `lost-${n}`, requestId: `req-${n}`, lines: cash100, before: bill({ id: `lost-${n}` }), text: linesText(cash100, METHODS) };
+  return { billId: `b-${n}`, invoiceNumber: `ST/2026-27/000${n}`, place: 'T7', requestId: `req-${n}`, lines: cash1000, text: '₹1,000.00 Cash', before: [], by: priya };
 };
-/** A main PC that answers each send in turn. */
-const mainPc = (...answers: (Error | 'recorded')[]) =>
-  vi.fn(async (billId: string, _requestId: string, _lines: PaymentLine[]) => {
+/** A main PC that answers each send in turn; it checks that the record held the payment before it arrived. */
+function mainPc(owed: FakeOwed, ...answers: (Error | 'recorded')[]) {
+  return vi.fn(async (billId: string, requestId: string, _lines: PaymentLine[]) => {
+    expect(owed.entries.map((e) => e.id)).toContain(paymentEntryId(requestId));
     const next = answers.shift();
     if (next instanceof Error) throw next;
-    return bill({ id: billId, paidMinor: 10000 });
+    return bill({ id: billId, paidMinor: 100000 });
   });
-const settle = () => vi.advanceTimersByTimeAsync(1000);
+}
+const entryOf = (p: PaymentPress) => owedEntries().find((e) => e.id === paymentEntryId(p.requestId)) as PaymentEntry | undefined;
 
-describe('a payment whose answer was lost', () => {
-  afterEach(() => vi.useRealTimers());
+describe('a payment pressed here', () => {
+  let owed: FakeOwed;
+  beforeEach(async () => {
+    resetOwedForTests();
+    owed = fakeOwed();
+    fakeFetch(() => ({ status: 404, body: { error: { code: 'NOT_FOUND', message: 'None.' } } }), { owed });
+    await loadOwed();
+    setSignedIn(priya);
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    setSignedIn(null);
+  });
+
+  it('is on disk while it goes and gone once recorded; a refusal on the first send keeps nothing', async () => {
+    const ok = press();
+    await expect(sendPayment(ok, mainPc(owed, 'recorded'))).resolves.toMatchObject({ id: ok.billId });
+    await vi.waitFor(() => expect(owed.entries).toEqual([]));
+    const no = press();
+    await expect(sendPayment(no, mainPc(owed, paidElsewhere))).rejects.toBeInstanceOf(RefusedPayment);
+    await vi.waitFor(() => expect(owed.entries).toEqual([]));
+  });
+
+  it('is not sent at all when the station cannot keep it', async () => {
+    owed.failWrites = true;
+    const send = vi.fn();
+    await expect(sendPayment(press(), send)).rejects.toBeInstanceOf(NotKept);
+    expect(send).not.toHaveBeenCalled();
+  });
 
   it.each([
-    ['the repeat is answered: recorded once', ['recorded'], 'recorded', 1],
-    ['the repeat is refused: not recorded, with the main PC’s reason', [paidElsewhere], 'refused', 1],
-    ['the repeat gets no answer either: still unknown, sent once by itself only', [lost, 'recorded'], 'unknown', 1],
-  ] as const)('%s', async (_name, answers, outcome, sends) => {
+    ['recorded', ['recorded'], 'gone', 'recorded'],
+    ['refused: kept until its owner sees it', [paidElsewhere], 'refused', 'refused'],
+    ['answered 500', [locked], 'unknown', null],
+    ['answered 503', [busy], 'unknown', null],
+    ['answered 401', [signedOut], 'unknown', null],
+    ['no answer either', [lost], 'unknown', null],
+  ] as const)('lost, then its repeat by itself is %s', async (_name, answers, onDisk, outcome) => {
     vi.useFakeTimers();
-    const payment = kept();
-    const send = mainPc(...answers);
-    paymentLost(payment, send);
-    expect(lostState(payment.billId)).toMatchObject({ kind: 'unknown', repeated: false });
-    await settle();
-    await settle();
-    expect(send).toHaveBeenCalledTimes(sends);
-    // The same request: its own id and lines, whatever the bill did meanwhile.
-    expect(send).toHaveBeenCalledWith(payment.billId, payment.requestId, cash100);
-    expect(lostState(payment.billId)?.kind).toBe(outcome);
-    if (outcome === 'refused') expect(lostState(payment.billId)).toMatchObject({ reason: 'Bill ST/2026-27/00041 is paid.', code: 'BILL_NOT_OPEN' });
+    const p = press();
+    const send = mainPc(owed, lost, ...answers);
+    await expect(sendPayment(p, send)).rejects.toBeInstanceOf(KeptPayment);
+    expect(entryOf(p)).toMatchObject({ state: 'unknown', tries: 1, by: priya });
+    await vi.advanceTimersByTimeAsync(1000);
+    await vi.waitFor(() => expect(send).toHaveBeenCalledTimes(2));
+    // The same request: its own id and lines.
+    expect(send.mock.calls[1]).toEqual([p.billId, p.requestId, cash1000]);
+    await vi.waitFor(() => {
+      const kept = owed.entries.find((e) => e.id === paymentEntryId(p.requestId)) as PaymentEntry | undefined;
+      if (onDisk === 'gone') expect(kept).toBeUndefined();
+      else expect(kept?.state).toBe(onDisk);
+    });
+    expect(outcomeOf(p.billId)?.kind ?? null).toBe(outcome);
   });
 
-  it('is sent again on a press while unknown, once at a time, and forgotten only after its outcome', async () => {
+  it('is sent again only in the session of the person who pressed it', async () => {
     vi.useFakeTimers();
-    const payment = kept();
-    const send = mainPc(lost, 'recorded');
-    paymentLost(payment, send);
-    await settle();
-    expect(lostState(payment.billId)).toMatchObject({ kind: 'unknown', repeated: true });
-    forgetOutcome(payment.billId);
-    expect(lostState(payment.billId)?.kind).toBe('unknown');
-    await Promise.all([repeatPayment(payment.billId, send), repeatPayment(payment.billId, send)]);
-    expect(send).toHaveBeenCalledTimes(2);
-    expect(send.mock.calls.map((c) => c[1])).toEqual([payment.requestId, payment.requestId]);
-    expect(lostState(payment.billId)?.kind).toBe('recorded');
-    forgetOutcome(payment.billId);
-    expect(lostState(payment.billId)).toBeNull();
+    const p = press();
+    const send = mainPc(owed, lost, 'recorded');
+    await expect(sendPayment(p, send)).rejects.toBeInstanceOf(KeptPayment);
+    setSignedIn(vikram);
+    await vi.advanceTimersByTimeAsync(1000);
+    repeatMine(send);
+    await vi.advanceTimersByTimeAsync(10);
+    expect(send).toHaveBeenCalledTimes(1);
+    expect(entryOf(p)?.state).toBe('unknown');
+    setSignedIn(priya);
+    repeatMine(send);
+    await vi.waitFor(() => expect(send).toHaveBeenCalledTimes(2));
+    await vi.waitFor(() => expect(owed.entries).toEqual([]));
   });
 });
 
 describe('what the station says of a kept payment', () => {
-  const payment = { ...kept(), text: '₹100.00 Cash' };
+  const entry = (fields: Partial<PaymentEntry>): PaymentEntry => ({
+    ...press(),
+    id: 'pay:x',
+    kind: 'payment',
+    at: '2026-12-16T10:00:00Z',
+    state: 'unknown',
+    why: null,
+    tries: 1,
+    ...fields,
+  });
+  const again = '"Send the same payment again" repeats this same payment; the main PC cannot record it twice.';
   it.each([
-    ['waiting for the repeat made by itself', { sending: false, repeated: false }, 'No answer came back for ₹100.00 Cash. Sending the same payment again to learn whether it was recorded…'],
-    ['sent again on a press', { sending: true, repeated: true }, 'No answer came back for ₹100.00 Cash. Sending the same payment again to learn whether it was recorded…'],
+    ['on its way again', entry({}), priya, true, 'No answer came back for ₹1,000.00 Cash. Sending the same payment again to learn whether it was recorded…'],
     [
-      'no answer to the repeat either',
-      { sending: false, repeated: true },
-      'No answer came back for ₹100.00 Cash, also when it was sent again: it may or may not be recorded. "Send the same payment again" repeats this same payment; the main PC cannot record it twice.',
+      'on its way again after a failure',
+      entry({ why: 'The main PC failed: database is locked' }),
+      priya,
+      true,
+      'The main PC answered "The main PC failed: database is locked" for ₹1,000.00 Cash: that does not say whether it was recorded. Sending the same payment again to learn it…',
     ],
-  ])('%s', (_name, flags, text) => {
-    expect(unknownText({ kind: 'unknown', payment, ...flags })).toBe(text);
+    ['no answer to the repeat either', entry({ tries: 2 }), priya, false, `No answer came back for ₹1,000.00 Cash, also when it was sent again: it may or may not be recorded. ${again}`],
+    [
+      'the repeat answered by a failing main PC',
+      entry({ tries: 2, why: 'The main PC failed: database is locked' }),
+      priya,
+      false,
+      `₹1,000.00 Cash may or may not be recorded: the main PC answered "The main PC failed: database is locked." ${again}`,
+    ],
+    [
+      'the session ended',
+      entry({ tries: 2, why: SIGNED_OUT_WHY }),
+      priya,
+      false,
+      `₹1,000.00 Cash may or may not be recorded: the session ended before the main PC's answer came. Sign in again to learn whether it was recorded: it is sent again then. ${again}`,
+    ],
+    ['on its way when the station stopped', entry({ state: 'sending', tries: 0 }), priya, false, `₹1,000.00 Cash was on its way to the main PC when this station stopped: it may or may not be recorded. ${again}`],
+    [
+      'to someone else',
+      entry({ tries: 2 }),
+      vikram,
+      false,
+      "Priya Sharma's payment of ₹1,000.00 Cash got no answer: it may or may not be recorded. It is settled when Priya Sharma signs in here; until then this station takes no other payment on this bill.",
+    ],
+  ])('%s', (_name, e, me, sending, text) => {
+    expect(unknownText(e, me, sending)).toBe(text);
   });
 
   it.each([
-    [cash100, '₹100.00 Cash'],
+    [cash1000, '₹1,000.00 Cash'],
     [[{ methodId: 'pm-card', amountMinor: 50 }, { methodId: 'pm-upi', amountMinor: 225800 }], '₹0.50 Card and ₹2,258.00 UPI'],
     [[], 'The payment'],
   ])('names the lines %j as %s', (lines, text) => {

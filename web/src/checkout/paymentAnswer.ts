@@ -2,10 +2,13 @@
 import type { Bill, BillPayment } from '../api/contract/bills';
 import { ApiError, errorText } from '../api/client';
 
-type Payments = Pick<Bill, 'payments'>;
+/** The bill's payments as known at a press: their ids are enough. */
+export interface PaymentsAt {
+  payments: readonly Pick<BillPayment, 'id'>[];
+}
 
 /** The payments of `now` that were not on the bill at the press. */
-export const newPayments = (before: Payments, now: Payments): BillPayment[] => {
+export const newPayments = (before: PaymentsAt, now: Pick<Bill, 'payments'>): BillPayment[] => {
   const known = new Set(before.payments.map((p) => p.id));
   return now.payments.filter((p) => p.kind === 'payment' && !known.has(p.id));
 };

@@ -18,7 +18,8 @@ export interface PrintBillInput {
   open: UpiRequest | null;
   printer: BillPrinter;
   loadUpi: (billId: string) => Promise<UpiRequest | null>;
-  newUpi: (billId: string) => Promise<UpiRequest>;
+  /** Makes a QR for the whole due; null while no new QR may be made. */
+  newUpi: ((billId: string) => Promise<UpiRequest>) | null;
 }
 
 /**
@@ -28,7 +29,7 @@ export interface PrintBillInput {
  * taken as they are). Answers "printed", or the UPI request to print the
  * receipt in the page with when no printer is chosen.
  */
-export async function printBillFlow(input: PrintBillInput): Promise<{ printed: true; place: PrintPlace } | { printed: false; upi: UpiRequest | null }> {
+export async function printBillFlow(input: PrintBillInput): Promise<{ printed: true; place: PrintPlace; upi: UpiRequest | null } | { printed: false; upi: UpiRequest | null }> {
   const { bill, printer } = input;
   let upi: UpiRequest | null = null;
   if (bill.status === 'unpaid' && bill.dueMinor > 0 && (input.upiQr || input.open)) {
@@ -36,11 +37,11 @@ export async function printBillFlow(input: PrintBillInput): Promise<{ printed: t
       upi = input.open ?? (await input.loadUpi(bill.id).catch(() => null));
       // A QR asking more than is due is never printed, even while its cancel has not gone through.
       const unusable = !upi || !isOpenUpi(upi) || upi.status === 'expired' || staleOf(bill, upi) !== null;
-      if (!upi?.provider && unusable) upi = await input.newUpi(bill.id);
+      if (!upi?.provider && unusable) upi = input.newUpi ? await input.newUpi(bill.id) : null;
     } catch {
       upi = null;
     }
   }
   const place = await printer.printBill(bill.id, { ...(upi ? { upiRequestId: upi.id } : {}), reprint: false });
-  return place ? { printed: true, place } : { printed: false, upi };
+  return place ? { printed: true, place, upi } : { printed: false, upi };
 }

@@ -17,6 +17,10 @@ export function settledClaimText(q: Pick<UpiRequest, 'invoiceNumber' | 'amountMi
   return `Bill ${q.invoiceNumber} is already settled, but the customer says they paid its UPI QR of ${formatMoney(q.amountMinor)}: check the bank; if it came in, refund it.`;
 }
 
+/** Asked before a new QR replaces one the customer says they paid. */
+export const newOverClaimQuestion = (q: Pick<UpiRequest, 'amountMinor'>) =>
+  `The customer says they paid this QR of ${formatMoney(q.amountMinor)}. A new QR cancels it: check the bank first. Make a new QR anyway?`;
+
 export const NOT_RECEIVED = 'Not received in the bank';
 export const CAME_IN = 'Received after the bill was settled: refund it';
 

@@ -1,6 +1,6 @@
 import type { Bill, BillingConfig } from '../api/contract/bills';
 import { formatMoney } from '../ui/money';
-import { newPayments } from './paymentAnswer';
+import { newPayments, type PaymentsAt } from './paymentAnswer';
 
 export interface SettledFigures {
   credit: number;
@@ -51,7 +51,7 @@ export function closedBillState(bill: Pick<Bill, 'status' | 'refundedMinor' | 'v
  * A payment of this screen was refused and the bill was paid meanwhile: what
  * came in since the press, as the bill's payments say (how much and how).
  */
-export function paidElsewhereText(before: Pick<Bill, 'payments'>, now: Pick<Bill, 'payments'>): string {
+export function paidElsewhereText(before: PaymentsAt, now: Pick<Bill, 'payments'>): string {
   const fresh = newPayments(before, now);
   const how = fresh.length > 0 ? ` (${fresh.map((p) => `${formatMoney(p.amountMinor)} ${p.methodName}`).join(', ')})` : '';
   return `Your payment was not recorded: this bill was paid at another till${how}.`;

@@ -11,7 +11,7 @@ import { makeSession, SessionContext, type StaffUser } from '../api/session';
 import { BillsPage } from '../bills/BillsPage';
 import { BillsPanel } from '../bills/BillsPanel';
 import { storeTheme, useCashierTheme } from '../cashier/themes';
-import { QrWatchProvider } from '../cashier/QrWatchProvider';
+import { OwedWatch } from '../owed/OwedWatch';
 import { ShiftProvider } from '../shifts/ShiftContext';
 
 const SettingsDialog = lazy(() => import('../printing/SettingsDialog').then((m) => ({ default: m.SettingsDialog })));
@@ -38,7 +38,7 @@ export default function BillsHarness({ user }: { user: StaffUser }) {
   return (
     <SessionContext.Provider value={session}>
       <ShiftProvider>
-        <QrWatchProvider>
+        <OwedWatch>
           <div className="bills-harness" data-theme={theme}>
             <header className="bills-harness__bar">
               <button type="button" className="secondary" onClick={() => setSettings(true)}>
@@ -52,7 +52,7 @@ export default function BillsHarness({ user }: { user: StaffUser }) {
               </Suspense>
             )}
           </div>
-        </QrWatchProvider>
+        </OwedWatch>
       </ShiftProvider>
     </SessionContext.Provider>
   );

@@ -14,7 +14,7 @@ import { makeSession, SessionContext, useSession, type StaffUser } from '../api/
 import { MenuBrowser } from '../menu/MenuBrowser';
 import { reloadsMenu, useMenu } from '../menu/useMenu';
 import { OrderActions } from '../orders/OrderActions';
-import { QrWatchProvider } from '../cashier/QrWatchProvider';
+import { OwedWatch } from '../owed/OwedWatch';
 import { ShiftProvider } from '../shifts/ShiftContext';
 import { OrderPanel, type OrderDraft } from '../orders/OrderPanel';
 import { useOrderWorkspace } from '../orders/useOrderWorkspace';
@@ -52,9 +52,9 @@ export default function OrderHarness({ user }: { user: StaffUser }) {
   return (
     <SessionContext.Provider value={session}>
       <ShiftProvider>
-        <QrWatchProvider>
+        <OwedWatch>
           <OrderScreen orderId={orderId} menu={menu} refreshKey={refreshKey} />
-        </QrWatchProvider>
+        </OwedWatch>
       </ShiftProvider>
     </SessionContext.Provider>
   );

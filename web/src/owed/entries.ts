@@ -1,0 +1,107 @@
+/**
+ * What this station still owes in money, one entry each, kept on this PC by
+ * the relay: a payment whose outcome is not known, a UPI QR it made, showed
+ * or printed that may still be paid, and money to give back. Each entry
+ * remembers who pressed.
+ */
+import type { PaymentLine } from '../api/contract/bills';
+import type { StaffUser } from '../api/session';
+
+export interface Who {
+  id: string;
+  name: string;
+}
+
+export const whoOf = (user: Pick<StaffUser, 'id' | 'fullName' | 'username'>): Who => ({ id: user.id, name: user.fullName || user.username });
+
+/** The bill an entry is about, as the cashier knows it. */
+export interface BillRef {
+  billId: string;
+  invoiceNumber: string;
+  /** The table or "Takeaway"; empty when not known. */
+  place: string;
+}
+
+export interface PaymentEntry extends BillRef {
+  id: string;
+  kind: 'payment';
+  requestId: string;
+  lines: PaymentLine[];
+  /** "₹100.00 Cash" */
+  text: string;
+  /** The bill's payments at the press: a refusal names only those that came in since. */
+  before: string[];
+  by: Who;
+  at: string;
+  /**
+   * `sending`: kept before it went out; `unknown`: no answer told whether it
+   * was recorded; `refused`: the main PC said it was not, and its owner has
+   * not seen that yet.
+   */
+  state: 'sending' | 'unknown' | 'refused';
+  /** Why the outcome is not known, or the main PC's reason for refusing it. */
+  why: string | null;
+  /** Sends that brought no answer the outcome could be read from. */
+  tries: number;
+  /** The refusal's code (NO_OPEN_SHIFT brings the shift form back). */
+  code?: string | null;
+}
+
+export interface QrEntry extends BillRef {
+  id: string;
+  kind: 'qr';
+  upiId: string;
+  amountMinor: number;
+  by: Who;
+  at: string;
+  /** The customer said they paid it, as last seen here. */
+  claimed: boolean;
+  /** `live`: watched until it is paid or closed; `claimCancelled`: replaced while claimed, the cashier says whether the money came. */
+  state: 'live' | 'claimCancelled';
+}
+
+export interface ReturnEntry extends BillRef {
+  id: string;
+  kind: 'return';
+  amountMinor: number;
+  /** `cameIn`: a QR closed as received that the bill does not hold; `overAsk`: a QR verified for more than was due. */
+  reason: 'cameIn' | 'overAsk';
+  /** For `overAsk`: what the QR asked and what was due. */
+  askedMinor?: number;
+  dueMinor?: number;
+  by: Who;
+  at: string;
+}
+
+export type OwedEntry = PaymentEntry | QrEntry | ReturnEntry;
+
+export const paymentEntryId = (requestId: string) => `pay:${requestId}`;
+export const qrEntryId = (upiId: string) => `qr:${upiId}`;
+export const returnEntryId = (upiId: string) => `return:${upiId}`;
+
+/** Entries a page may have written: anything else in the file is left alone. */
+export function isOwedEntry(value: unknown): value is OwedEntry {
+  if (typeof value !== 'object' || value === null) return false;
+  const e = value as Partial<OwedEntry>;
+  if (typeof e.id !== 'string' || typeof e.billId !== 'string' || typeof e.by !== 'object' || e.by === null) return false;
+  switch (e.kind) {
+    case 'payment':
+      return typeof e.requestId === 'string' && Array.isArray(e.lines) && typeof e.text === 'string';
+    case 'qr':
+      return typeof e.upiId === 'string' && typeof e.amountMinor === 'number';
+    case 'return':
+      return typeof e.amountMinor === 'number';
+    default:
+      return false;
+  }
+}
+
+/** A payment of the bill whose outcome this station does not know: no other payment is taken on it here meanwhile. */
+export const openPaymentOf = (entries: readonly OwedEntry[], billId: string): PaymentEntry | null =>
+  (entries.find((e) => e.kind === 'payment' && e.billId === billId && e.state !== 'refused') as PaymentEntry | undefined) ?? null;
+
+/** "bill ST/2026-27/00030 (T7)" */
+export const billName = (ref: BillRef) => `bill ${ref.invoiceNumber}${ref.place ? ` (${ref.place})` : ''}`;
+
+/** "Bill ST/2026-27/00030 (T7)", to start a sentence. */
+export const billTitle = (ref: BillRef) => `B${billName(ref).slice(1)}`;

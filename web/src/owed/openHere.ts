@@ -1,0 +1,54 @@
+/** Bills whose checkout is open on this page: their QR is that checkout's to look after meanwhile. */
+import { useSyncExternalStore } from 'react';
+
+const open = new Map<string, number>();
+const closedListeners = new Set<(billId: string) => void>();
+const listeners = new Set<() => void>();
+let version = 0;
+
+function changed() {
+  version += 1;
+  for (const listener of listeners) listener();
+}
+
+/** The bill's checkout opened here; the returned call says it closed. */
+export function checkoutOpened(billId: string): () => void {
+  open.set(billId, (open.get(billId) ?? 0) + 1);
+  changed();
+  let done = false;
+  return () => {
+    if (done) return;
+    done = true;
+    const left = (open.get(billId) ?? 1) - 1;
+    if (left > 0) open.set(billId, left);
+    else open.delete(billId);
+    changed();
+    for (const listener of closedListeners) listener(billId);
+  };
+}
+
+export const isOpenHere = (billId: string) => open.has(billId);
+
+/** Called with the bill whenever a checkout closes. */
+export function onCheckoutClosed(listener: (billId: string) => void): () => void {
+  closedListeners.add(listener);
+  return () => {
+    closedListeners.delete(listener);
+  };
+}
+
+const subscribe = (listener: () => void) => {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
+};
+
+/** Redraws the caller when a checkout opens or closes here. */
+export function useOpenCheckouts(): number {
+  return useSyncExternalStore(
+    subscribe,
+    () => version,
+    () => version,
+  );
+}

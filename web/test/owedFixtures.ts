@@ -1,0 +1,38 @@
+// The relay's record of what the station still owes, as the unit tests' fake fetch answers it.
+import type { FakeCall } from './orderFixtures';
+
+export interface FakeOwed {
+  /** The entries as the relay's file holds them. */
+  entries: { id: string }[];
+  /** Set to make writes fail as a full disk would. */
+  failWrites: boolean;
+  /** Answers a /kesta/owed call, or null for any other path. */
+  reply: (call: FakeCall) => { status?: number; body?: unknown } | null;
+}
+
+export function fakeOwed(): FakeOwed {
+  const owed: FakeOwed = {
+    entries: [],
+    failWrites: false,
+    reply(call) {
+      if (!call.path.startsWith('/kesta/owed')) return null;
+      const view = () => ({ body: { entries: owed.entries } });
+      if (call.method === 'GET') return view();
+      if (owed.failWrites) return { status: 500, body: { error: { code: 'KESTA_SAVE_FAILED', message: 'Could not save the station\'s record of money still owed: No space left on device.' } } };
+      if (call.method === 'PUT') {
+        const entry = call.body.entry as { id: string };
+        const at = owed.entries.findIndex((e) => e.id === entry.id);
+        if (at < 0) owed.entries.push(entry);
+        else owed.entries[at] = entry;
+        return view();
+      }
+      if (call.method === 'DELETE') {
+        const id = new URLSearchParams(call.path.split('?')[1] ?? '').get('id');
+        owed.entries = owed.entries.filter((e) => e.id !== id);
+        return view();
+      }
+      return { status: 405, body: { error: { code: 'HTTP_ERROR', message: 'No.' } } };
+    },
+  };
+  return owed;
+}
