@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import { beforeEach, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { staffApi } from '../lib/api.ts';
-import { pagesClosedAfterEach } from '../lib/browser.ts';
+import { eventually, pagesClosedAfterEach } from '../lib/browser.ts';
 import { OTHER_STATION_NAME } from '../lib/otherStation.ts';
 import { control } from '../lib/relays.ts';
 import { openHarness, pairedStation, type StationPc } from '../lib/station.ts';
@@ -12,6 +12,8 @@ import { openHarness, pairedStation, type StationPc } from '../lib/station.ts';
 // Two Cashier PCs at one main PC, each its own PC: its own network, relay and
 // data folder, web server and Chromium. Counted from what the main PC holds.
 
+/** Long enough for both payments to reach the main PC while the first is held. */
+const HELD_MS = 6000;
 const money = (minor: number) => `₹${(minor / 100).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
 
 describe('two stations, two PCs', () => {
@@ -85,7 +87,11 @@ describe('two stations, two PCs', () => {
       await checkout(page).getByRole('radio', { name: 'Cash', exact: true }).click();
       await checkout(page).getByLabel('Amount').fill(amount);
     }
+    // Both held at the main PC: each is taken before either is recorded.
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', delayMs: HELD_MS, times: 2 });
     await Promise.all([pay(here).click(), pay(there).click()]);
+    await eventually(async () => (await control(station.mainPc, 'GET', '/dev/state')).faults.length, (left) => left === 0);
+    assert.deepEqual(await cashPayments(), [], 'neither recorded while both were in hand');
     // Each till ends showing what is left after both, by its own answer or the other's notice.
     for (const page of [here, there]) await checkout(page).getByRole('button', { name: `Pay ${money(due - 25000)}` }).waitFor();
     assert.deepEqual(await cashPayments(), [
