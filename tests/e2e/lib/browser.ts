@@ -12,11 +12,14 @@ import { closeAtEnd, START_WAIT } from './processes.ts';
  */
 export const PAGE_WAIT = 60_000;
 
-/** Chromium, closed when the file's tests are over if nothing closed it before. */
-export async function launchBrowser(): Promise<Browser> {
+/**
+ * Chromium, closed when the file's tests are over if nothing closed it
+ * before. `executablePath` may be a script that ends in `exec` of it.
+ */
+export async function launchBrowser(executablePath = '/usr/bin/chromium'): Promise<Browser> {
   const browser = await chromium.launch({
     timeout: START_WAIT,
-    executablePath: '/usr/bin/chromium',
+    executablePath,
     args: [
       '--disable-gpu',
       '--disable-quic',

@@ -230,19 +230,45 @@ export function buildWeb(): string {
 
 export const PAGE_ORIGIN = 'http://127.0.0.1:1420';
 
+/**
+ * Where a process runs: this file's network namespace, or another station's
+ * (lib/netns.ts), whose loopback the test process cannot reach itself.
+ */
+export interface Place {
+  /** Added to the names of the processes started there. */
+  label?: string;
+  /** The command line that runs `command` there. */
+  command(command: string, args: string[]): [string, string[]];
+  listens(port: number, host?: string): Promise<boolean>;
+  /** A request made from there, on a connection of its own. */
+  fetch(url: string, init?: { method?: string; headers?: Record<string, string>; body?: string }): Promise<{ status: number; body: string }>;
+}
+
+const named = (what: string, place: Place) => (place.label ? `${what} (${place.label})` : what);
+
+/** This file's own network namespace. */
+export const HERE: Place = {
+  command: (command, args) => [command, args],
+  listens,
+  async fetch(url, init = {}) {
+    const answer = await fetch(url, init);
+    return { status: answer.status, body: await answer.text() };
+  },
+};
+
 /** Serves the built interface on the development origin (127.0.0.1:1420). */
-export async function startWebServer(): Promise<{ stop(): Promise<void> }> {
+export async function startWebServer(place: Place = HERE): Promise<{ stop(): Promise<void> }> {
   const outDir = buildWeb();
   // Vite allows one preview per project on a machine; each test file has a
   // network namespace of its own, so the port cannot clash.
-  const child = startProcess('web server', join(webDir, 'node_modules/.bin/vite'), ['preview', '--outDir', outDir, '--bypass-lock'], {
+  const child = startProcess(named('web server', place), ...place.command(join(webDir, 'node_modules/.bin/vite'), ['preview', '--outDir', outDir, '--bypass-lock']), {
     cwd: webDir,
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';
   child.stdout!.on('data', (d) => (output += d));
   child.stderr!.on('data', (d) => (output += d));
-  await untilReady(child, 'the web server (vite preview)', () => output, () => listens(1420));
+  await untilReady(child, 'the web server (vite preview)', () => output, () => place.listens(1420));
   return { stop: () => stopProcess(child) };
 }
 
@@ -252,13 +278,18 @@ export interface RelayProcess {
   stop(): Promise<void>;
 }
 
-/** Starts the real relay on 127.0.0.1:7421 (test host program), or null when it is not built. */
-export async function startRelay(dataDir = tempDir('relay')): Promise<RelayProcess | null> {
+/**
+ * Starts the real relay on 127.0.0.1:7421 (test host program), or null when
+ * it is not built. `deviceName` is the name it pairs under (else the host's).
+ */
+export async function startRelay(dataDir = tempDir('relay'), options: { place?: Place; deviceName?: string } = {}): Promise<RelayProcess | null> {
   const binary = relayHostBinary();
   if (!binary) return null;
-  const child = startProcess('relay', binary, [dataDir], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const place = options.place ?? HERE;
+  const env = options.deviceName ? { ...process.env, COMPUTERNAME: options.deviceName } : process.env;
+  const child = startProcess(named('relay', place), ...place.command(binary, [dataDir]), { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr!.on('data', (d) => (stderr += d));
-  await untilReady(child, 'the relay', () => stderr, () => listens(7421));
+  await untilReady(child, 'the relay', () => stderr, () => place.listens(7421));
   return { dataDir, stderr: () => stderr, stop: () => stopProcess(child) };
 }

@@ -3,7 +3,7 @@ import { createServer, type IncomingMessage, type ServerResponse } from 'node:ht
 import { request } from 'node:https';
 import { join } from 'node:path';
 import WebSocket, { WebSocketServer } from 'ws';
-import { startRelay, tempDir, type MainPcProcess } from './processes.ts';
+import { HERE, startRelay, tempDir, type MainPcProcess, type Place } from './processes.ts';
 
 export const RELAY = 'http://127.0.0.1:7421';
 /** A request through the relay, as the page would send it. */
@@ -22,7 +22,23 @@ const ALLOWED_ORIGINS = new Set(['app://main', 'http://localhost:1420', 'http://
 
 export interface RelayUnderTest {
   kind: 'real' | 'stand-in';
+  /** The real relay's data folder and the name it paired under. */
+  dataDir?: string;
+  deviceName?: string;
   stop(): Promise<void>;
+  /** Stops it and starts it again on the same data folder (the real relay). */
+  restart?(): Promise<void>;
+}
+
+export interface PairingOptions {
+  /** Where it runs: another station's network namespace, say (this file's own unless told). */
+  place?: Place;
+  /** The main PC's address as seen from there. */
+  host?: string;
+  /** A code of the main PC's (else its printed code for a Cashier PC, a new one for a Kitchen PC). */
+  code?: string;
+  /** The name the relay pairs under (else the host's). */
+  deviceName?: string;
 }
 
 /**
@@ -30,26 +46,42 @@ export interface RelayUnderTest {
  * fingerprint and its printed code (a Cashier PC) or a kitchen code made for
  * it. Resolves to a reason text when the relay is not built or cannot pair.
  */
-export async function startPairedRealRelay(mainPc: MainPcProcess, kind: 'cashier' | 'kitchen' = 'cashier'): Promise<RelayUnderTest | string> {
-  const relay = await startRelay(tempDir('relay'));
+export async function startPairedRealRelay(
+  mainPc: MainPcProcess,
+  kind: 'cashier' | 'kitchen' = 'cashier',
+  options: PairingOptions = {},
+): Promise<RelayUnderTest | string> {
+  const { place = HERE, host = '127.0.0.1', deviceName } = options;
+  const dataDir = tempDir('relay');
+  let relay = await startRelay(dataDir, { place, deviceName });
   if (!relay) return 'the relay host program is not built (tests/relay-host)';
+  let paired: { name: string };
   try {
-    const code = kind === 'cashier' ? mainPc.pairingCode : (await control(mainPc, 'POST', '/dev/pairing-codes', { kind })).code;
-    const answer = await fetch(`${RELAY}/kesta/pair`, {
+    const code = options.code ?? (kind === 'cashier' ? mainPc.pairingCode : (await control(mainPc, 'POST', '/dev/pairing-codes', { kind })).code);
+    const answer = await place.fetch(`${RELAY}/kesta/pair`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ host: '127.0.0.1', port: mainPc.port, code, fingerprint: mainPc.fingerprint }),
+      body: JSON.stringify({ host, port: mainPc.port, code, fingerprint: mainPc.fingerprint }),
     });
-    const body = await answer.text();
-    if (answer.status !== 200 || !JSON.parse(body).paired || JSON.parse(body).kind !== kind) {
+    if (answer.status !== 200 || !JSON.parse(answer.body).paired || JSON.parse(answer.body).kind !== kind) {
       await relay.stop();
-      return `the relay cannot pair yet (POST /kesta/pair answered ${answer.status} ${body})`;
+      return `the relay cannot pair yet (POST /kesta/pair answered ${answer.status} ${answer.body})`;
     }
+    paired = JSON.parse(answer.body);
   } catch (error) {
     await relay.stop();
     throw error;
   }
-  return { kind: 'real', stop: relay.stop };
+  return {
+    kind: 'real',
+    dataDir,
+    deviceName: paired.name,
+    stop: () => relay!.stop(),
+    async restart() {
+      await relay!.stop();
+      relay = await startRelay(dataDir, { place, deviceName });
+    },
+  };
 }
 
 function cors(req: IncomingMessage, res: ServerResponse) {

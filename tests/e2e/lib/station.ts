@@ -2,11 +2,14 @@ import { after, before, type TestContext } from 'node:test';
 import type { Browser, BrowserContextOptions, Page } from 'playwright-core';
 import { launchBrowser, newContext, PAGE_WAIT } from './browser.ts';
 import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from './processes.ts';
+import type { ChildNetns } from './netns.ts';
+import { otherStationNetwork, startOtherStation, type OtherStationProcesses } from './otherStation.ts';
 import { control, startPairedRealRelay, type RelayUnderTest } from './relays.ts';
 
 // One station for a test file: the development main PC, the real relay paired
 // with it, the interface on the development origin and Chromium. Everything
-// runs inside the file's own network namespace (run-tests.sh).
+// runs inside the file's own network namespace (run-tests.sh); a second
+// station asked for runs in a namespace of its own within it.
 
 /** The demo staff's PINs (the development main PC's seeds). */
 const PINS = { 'u-owner': '1234', 'u-manager': '24680', 'u-cashier': '1357', 'u-waiter': '4321', 'u-kitchen': '9090' } as const;
@@ -17,20 +20,71 @@ export interface StationOptions {
   kind?: 'cashier' | 'kitchen';
   /** Starts and pairs another relay in place of the test relay host (a text: why the file is skipped). */
   relay?: (mainPc: MainPcProcess) => Promise<RelayUnderTest | string>;
+  /**
+   * Also a second Cashier PC that is another PC (`station.other`): a network
+   * namespace of its own with its own relay, web server and Chromium, paired
+   * with the same main PC over a link (lib/otherStation.ts).
+   */
+  otherStation?: boolean;
 }
 
-export interface Station {
+/** One station PC: its program (the relay) and its Chromium. */
+export interface StationPc {
+  /** The relay's data folder; its files are read with node:fs. */
+  readonly dataDir: string;
+  /** The name it paired under (the main PC's device name, its /kesta/status `name`). */
+  readonly deviceName: string;
+  readonly browser: Browser;
+  /** A new window with its own storage, at 1366×768 unless told. */
+  newPage(options?: BrowserContextOptions): Promise<Page>;
+  /** The program restarted: its relay stopped and started again on the same data folder, then its open pages reloaded. */
+  restart(): Promise<void>;
+}
+
+export interface Station extends StationPc {
   /** Set once the file's `before` hooks ran. */
-  mainPc: MainPcProcess;
-  browser: Browser;
+  readonly mainPc: MainPcProcess;
   /** Why the tests that need the relay are skipped ('' while it runs paired). */
   pending: string;
   /** Skips the test when the relay could not start or pair; answers whether it did. */
   skip(t: TestContext): boolean;
   /** Puts the main PC's restaurant back to a seed (the demo unless told), optionally at a moment, and clears its faults. */
   reset(options?: { seed?: 'empty' | 'demo' | 'large'; now?: string; frozen?: boolean }): Promise<void>;
-  /** A new window with its own storage, at 1366×768 unless told. */
-  newPage(options?: BrowserContextOptions): Promise<Page>;
+  /** The second station, with `otherStation: true`. */
+  readonly other: StationPc;
+}
+
+/** A station PC made of whatever relay and browser run for it at the moment. */
+class StationPcOf implements StationPc {
+  constructor(
+    private readonly what: string,
+    private readonly relay: () => RelayUnderTest | null,
+    private readonly chromium: () => Browser | null,
+  ) {}
+
+  private known<T>(value: T | null | undefined, name: string): T {
+    if (value === null || value === undefined) throw new Error(`${this.what} has no ${name} (not started, or a relay of the file's own)`);
+    return value;
+  }
+  get dataDir() {
+    return this.known(this.relay()?.dataDir, 'data folder');
+  }
+  get deviceName() {
+    return this.known(this.relay()?.deviceName, 'device name');
+  }
+  get browser() {
+    return this.known(this.chromium(), 'browser');
+  }
+  async newPage(contextOptions: BrowserContextOptions = {}) {
+    const context = await newContext(this.browser, { viewport: { width: 1366, height: 768 }, ...contextOptions });
+    return context.newPage();
+  }
+  async restart() {
+    const relay = this.known(this.relay(), 'relay');
+    if (!relay.restart) throw new Error(`the relay of ${this.what} cannot restart`);
+    await relay.restart();
+    for (const context of this.browser.contexts()) for (const page of context.pages()) await page.reload();
+  }
 }
 
 /**
@@ -39,40 +93,54 @@ export interface Station {
  * the station's.
  */
 export function pairedStation(options: StationOptions = {}): Station {
+  let mainPc: MainPcProcess | null = null;
   let relay: RelayUnderTest | null = null;
   let web: { stop(): Promise<void> } | null = null;
-  const station: Station = {
-    mainPc: undefined as unknown as MainPcProcess,
-    browser: undefined as unknown as Browser,
-    pending: '',
-    skip(t) {
-      if (station.pending) t.skip(`PENDING: ${station.pending}`);
-      return station.pending !== '';
-    },
-    async reset({ seed = 'demo', now, frozen } = {}) {
-      await control(station.mainPc, 'POST', '/dev/reset', { seed, now, frozen });
-      await control(station.mainPc, 'DELETE', '/dev/faults');
-    },
-    async newPage(contextOptions = {}) {
-      const context = await newContext(station.browser, { viewport: { width: 1366, height: 768 }, ...contextOptions });
-      return context.newPage();
-    },
-  };
+  let browser: Browser | null = null;
+  let network: ChildNetns | null = null;
+  let other: OtherStationProcesses | null = null;
+  const otherPc = new StationPcOf('the second station', () => other?.relay ?? null, () => other?.browser ?? null);
+
+  const station = new (class extends StationPcOf implements Station {
+    pending = '';
+    get mainPc() {
+      return mainPc!;
+    }
+    get other() {
+      if (!options.otherStation) throw new Error('no second station: pairedStation({ otherStation: true }) makes one');
+      return otherPc;
+    }
+    skip(t: TestContext) {
+      if (this.pending) t.skip(`PENDING: ${this.pending}`);
+      return this.pending !== '';
+    }
+    async reset({ seed = 'demo', now, frozen }: { seed?: 'empty' | 'demo' | 'large'; now?: string; frozen?: boolean } = {}) {
+      await control(this.mainPc, 'POST', '/dev/reset', { seed, now, frozen });
+      await control(this.mainPc, 'DELETE', '/dev/faults');
+    }
+  })('the station', () => relay, () => browser);
 
   // Stops what has started, last first; also what a failed start-up left.
   async function stop() {
-    const steps = [() => station.browser?.close(), () => web?.stop(), () => relay?.stop(), () => station.mainPc?.stop()];
+    const steps = [() => other?.stop(), () => network?.stop(), () => browser?.close(), () => web?.stop(), () => relay?.stop(), () => mainPc?.stop()];
     for (const step of steps) await Promise.resolve(step()).catch(() => undefined);
   }
   before(async () => {
     try {
-      station.mainPc = await startMainPc();
-      const started = options.relay ? await options.relay(station.mainPc) : await startPairedRealRelay(station.mainPc, options.kind);
+      // The main PC listens on its end of the second station's link, which must exist first.
+      if (options.otherStation) network = await otherStationNetwork();
+      mainPc = await startMainPc(network ? { hosts: ['127.0.0.1', network.peer] } : {});
+      const started = options.relay ? await options.relay(mainPc) : await startPairedRealRelay(mainPc, options.kind);
       if (typeof started === 'string') station.pending = started;
       else relay = started;
+      if (network && !station.pending) {
+        const second = await startOtherStation(network, mainPc);
+        if (typeof second === 'string') station.pending = second;
+        else other = second;
+      }
       // The page and the browser start either way: tests of the page alone still run.
       web = await startWebServer();
-      station.browser = await launchBrowser();
+      browser = await launchBrowser();
     } catch (error) {
       await stop();
       throw error;
