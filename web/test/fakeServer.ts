@@ -1,4 +1,5 @@
 import { vi } from 'vitest';
+import { fakeOwed } from './owedFixtures';
 
 export interface Call {
   method: string;
@@ -16,6 +17,8 @@ export type Routes = Record<string, (body: unknown, call: Call) => Reply>;
  */
 export function fakeServer(routes: Routes) {
   const calls: Call[] = [];
+  // The station's record on this PC answers as the relay does, apart from the calls a test looks at.
+  const owed = fakeOwed();
   const fetch = vi.fn(async (url: string, init: RequestInit = {}) => {
     const path = url.replace('http://127.0.0.1:7421', '');
     const headers = (init.headers ?? {}) as Record<string, string>;
@@ -25,6 +28,8 @@ export function fakeServer(routes: Routes) {
       body: typeof init.body === 'string' ? JSON.parse(init.body) : undefined,
       authorization: headers.Authorization ?? null,
     };
+    const kept = owed.reply({ method: call.method, path, body: (call.body ?? {}) as Record<string, unknown> });
+    if (kept) return new Response(JSON.stringify(kept.body), { status: kept.status ?? 200 });
     calls.push(call);
     const route = routes[`${call.method} ${path}`];
     if (!route) return new Response('{"error":{"code":"NOT_FOUND","message":"nothing here"}}', { status: 404 });

@@ -10,6 +10,7 @@ import { loadRememberedSignIn } from './remembered';
 import { defaultStaffId, pinLogin, staffLabel, type StaffEntry } from './signInApi';
 import { RememberMe, SignInError, useRememberedSignIn } from './SignInParts';
 import { SupportDialog } from './SupportDialog';
+import { KeptAtSignIn } from '../owed/KeptAtSignIn';
 import './start.css';
 
 export const PIN_MAX = 6;
@@ -177,6 +178,7 @@ export function SignInScreen({ restaurantName, notice, onSignedIn }: SignInScree
             <h1>Login to Continue</h1>
             <p className="muted">{passwordForm ? 'Enter your username and password' : 'Enter your User ID to access the system'}</p>
             {notice && <p className="notice signin__notice">{notice}</p>}
+            <KeptAtSignIn />
 
             {passwordForm ? (
               <>
