@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sanitizer builds of the native tests (clang), one after the other:
-#   build-tsan: ThreadSanitizer; the relay, forwarding, events, pairing and
-#               stress suites (the code that runs on the relay's threads);
+#   build-tsan: ThreadSanitizer; the relay, forwarding, events, pairing,
+#               owed record and stress suites (the code that runs on the
+#               relay's threads);
 #   build-asan: AddressSanitizer with UndefinedBehaviorSanitizer; every
 #               native suite and what it runs.
 # Optimised lightly and with line tables only: reports keep file and line,
@@ -20,7 +21,7 @@ configure() {  # dir sanitizer [extra cmake args]
   fi
 }
 configure build-tsan thread -DVENDARO_BUILD_DESKTOP=OFF -DVENDARO_BUILD_PRINT_HELPER=OFF \
-  -DVENDARO_TEST_AREAS="relay;forwarding;events;pairing;stress"
+  -DVENDARO_TEST_AREAS="relay;forwarding;events;pairing;owed;stress"
 configure build-asan address
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --build build-tsan -j "$jobs"

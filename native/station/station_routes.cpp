@@ -1,5 +1,6 @@
 #include "station/station_routes.h"
 
+#include "owed/owed_routes.h"
 #include "pairing/find_route.h"
 #include "pairing/pair_route.h"
 #include "pairing/probe_route.h"
@@ -10,7 +11,8 @@
 namespace vendaro::station {
 
 relay::http::RouteTable station_routes(pairing::PairingPtr pairing,
-                                       std::shared_ptr<const printing::LocalPrinting> printing) {
+                                       std::shared_ptr<const printing::LocalPrinting> printing,
+                                       std::shared_ptr<owed::OwedRecord> owed_record) {
   namespace http = relay::http;
   using bhttp = http::bhttp::verb;
   using http::BodyKind;
@@ -44,6 +46,15 @@ relay::http::RouteTable station_routes(pairing::PairingPtr pairing,
   plain(bhttp::get, "/kesta/settings", with_printing(printing::get_settings));
   json(bhttp::put, "/kesta/settings", with_printing(printing::save_settings));
   json(bhttp::post, "/kesta/print", with_printing(printing::print_bill_handler));
+  // So do the routes of the record of money still owed, with the record.
+  auto with_owed = [owed_record](auto route) {
+    return [owed_record, route](http::StatePtr state, http::Request request, auto... body) {
+      return route(owed_record, std::move(state), std::move(request), std::move(body)...);
+    };
+  };
+  plain(bhttp::get, "/kesta/owed", with_owed(owed::get_owed));
+  json(bhttp::put, "/kesta/owed", with_owed(owed::put_owed));
+  plain(bhttp::delete_, "/kesta/owed", with_owed(owed::delete_owed));
   relay::add_relay_routes(table);
   return table;
 }

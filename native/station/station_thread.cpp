@@ -30,7 +30,9 @@ void run_station(relay::RelayRuntime& runtime, const std::filesystem::path& data
   if (station.on_pairing) station.on_pairing(pairing_state);
   relay::RelayService service;
   service.state = std::make_shared<relay::RelayState>(pairing_for_relay(pairing_state), blocking);
-  service.routes = std::make_shared<const relay::http::RouteTable>(station_routes(pairing_state, std::move(local)));
+  auto owed_record = std::make_shared<owed::OwedRecord>(data_dir);
+  service.routes = std::make_shared<const relay::http::RouteTable>(
+      station_routes(pairing_state, std::move(local), std::move(owed_record)));
   runtime.run(std::move(service), std::move(options));
 }
 

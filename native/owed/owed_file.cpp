@@ -1,0 +1,151 @@
+#include "owed/owed_file.h"
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <system_error>
+
+#include "platform/files.h"
+#include "platform/os_error.h"
+#include "platform/read_file.h"
+#include "relay/http/json_body.h"
+
+namespace vendaro::owed {
+
+namespace {
+
+constexpr const char* OWED_FILE = "owed.json";
+constexpr const char* OWED_TEMP = "owed.tmp";
+
+enum class Fault { not_object, id, too_deep, too_large };
+
+// Containers nesting in `value`, itself included.
+int nesting(const nlohmann::json& value) {
+  if (!value.is_structured()) return 0;
+  int deepest = 0;
+  for (const auto& member : value) deepest = std::max(deepest, nesting(member));
+  return deepest + 1;
+}
+
+std::string compact(const nlohmann::json& value) {
+  return value.dump(-1, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<Fault> find_fault(const nlohmann::json& entry) {
+  if (!entry.is_object()) return Fault::not_object;
+  auto id = entry.find("id");
+  if (id == entry.end() || !id->is_string() || !is_entry_id(id->get_ref<const std::string&>())) return Fault::id;
+  if (nesting(entry) > MAX_ENTRY_DEPTH) return Fault::too_deep;
+  if (compact(entry).size() > MAX_ENTRY_BYTES) return Fault::too_large;
+  return std::nullopt;
+}
+
+std::string sentence(Fault fault) {
+  switch (fault) {
+    case Fault::not_object: return "An entry of the station's record must be a JSON object.";
+    case Fault::id:
+      return "An entry of the station's record needs an id of 1 to " + std::to_string(MAX_ID_LENGTH) +
+             " letters, digits, dots, colons, underscores or hyphens.";
+    case Fault::too_deep:
+      return "An entry of the station's record may be nested at most " + std::to_string(MAX_ENTRY_DEPTH) +
+             " levels deep.";
+    case Fault::too_large:
+      return "An entry of the station's record may hold at most " + std::to_string(MAX_ENTRY_BYTES) + " bytes.";
+  }
+  return {};
+}
+
+// What is wrong with the file's entry number `place` (from 1).
+std::string file_reason(Fault fault, std::size_t place) {
+  const std::string entry = "entry " + std::to_string(place);
+  switch (fault) {
+    case Fault::not_object: return entry + " is not an object";
+    case Fault::id: return entry + " has no valid id";
+    case Fault::too_deep: return entry + " is nested more than " + std::to_string(MAX_ENTRY_DEPTH) + " levels deep";
+    case Fault::too_large: return entry + " holds more than " + std::to_string(MAX_ENTRY_BYTES) + " bytes";
+  }
+  return entry;
+}
+
+// nlohmann's descriptions start with "[json.exception.parse_error.101] " and
+// may end with the token last read, which can be a whole long text of the
+// file: the place and the kind of fault are kept.
+std::string parse_fault(std::string description) {
+  if (description.starts_with("[json.exception.")) {
+    auto end = description.find("] ");
+    if (end != std::string::npos) description.erase(0, end + 2);
+  }
+  auto token = description.find("; last read: ");
+  if (token != std::string::npos) description.erase(token);
+  return description;
+}
+
+}  // namespace
+
+bool is_entry_id(std::string_view id) {
+  if (id.empty() || id.size() > MAX_ID_LENGTH) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == ':' || c == '-';
+  });
+}
+
+std::optional<std::string> entry_fault(const nlohmann::json& entry) {
+  if (auto fault = find_fault(entry)) return sentence(*fault);
+  return std::nullopt;
+}
+
+std::string entry_id_fault() { return sentence(Fault::id); }
+
+const std::string& entry_id(const nlohmann::json& entry) { return entry.at("id").get_ref<const std::string&>(); }
+
+std::string owed_file_text(const Entries& entries) {
+  nlohmann::json file = {{"entries", entries}};
+  return file.dump(2, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::replace);
+}
+
+std::variant<Entries, std::string> entries_from_file_bytes(std::string_view bytes) {
+  // The JSON reader would skip a byte-order mark; the file format has none.
+  if (bytes.starts_with("\xEF\xBB\xBF")) return std::string("it begins with a byte-order mark");
+  std::string description;
+  auto value = relay::http::parse_json_strict(bytes, &description);
+  if (!value) return "it is not valid JSON (" + parse_fault(std::move(description)) + ")";
+  auto list = value->is_object() && value->size() == 1 ? value->find("entries") : value->end();
+  if (list == value->end() || !list->is_array()) return std::string(R"(it does not have the shape {"entries": [...]})");
+  if (list->size() > MAX_ENTRIES) return "it holds more than " + std::to_string(MAX_ENTRIES) + " entries";
+  std::set<std::string> ids;
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    const auto& entry = (*list)[i];
+    if (auto fault = find_fault(entry)) return file_reason(*fault, i + 1);
+    if (!ids.insert(entry_id(entry)).second) return "two entries have the id `" + entry_id(entry) + "`";
+  }
+  auto& array = list->get_ref<nlohmann::json::array_t&>();
+  return Entries(std::make_move_iterator(array.begin()), std::make_move_iterator(array.end()));
+}
+
+std::variant<Entries, std::string> load_owed_file(const std::filesystem::path& data_dir) {
+  std::error_code ec;
+  auto bytes = platform::read_regular_file(data_dir / OWED_FILE, MAX_FILE_BYTES, platform::Links::follow, &ec);
+  if (!bytes) {
+    // No file yet, nor a data folder (or a file in its place, where no
+    // record can be either): nothing is owed.
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return Entries{};
+    return platform::os_error_text(ec);
+  }
+  return entries_from_file_bytes(*bytes);
+}
+
+std::optional<std::string> save_owed_file(const std::filesystem::path& data_dir, std::string_view bytes) {
+  if (auto error = platform::make_private_folder(data_dir)) return error;
+  const auto temp = data_dir / OWED_TEMP;
+  // On disk before the rename: after a power cut owed.json is the old record
+  // or the whole new one, never a short one.
+  if (auto error = platform::write_new_file(temp, bytes, platform::Durability::synced, 0600)) return error;
+  std::error_code ec;
+  std::filesystem::rename(temp, data_dir / OWED_FILE, ec);
+  if (ec) return platform::os_error_text(ec);
+  platform::sync_folder(data_dir);
+  return std::nullopt;
+}
+
+}  // namespace vendaro::owed
