@@ -69,7 +69,7 @@ describe('writeOrRepeat', () => {
     if (outcome === StillUnknown) {
       await expect(run).rejects.toBeInstanceOf(StillUnknown);
       await expect(writeOrRepeat(answers(unreachable, unreachable), 'the charge was changed', 0)).rejects.toThrow(
-        'No answer came back, also when the same request was sent again: it is not known whether the charge was changed. Pressing again sends this same request; the main PC cannot do it twice.',
+        'No answer came back, also when the same request was sent again: it is not known whether the charge was changed. Pressing again unchanged sends this same request; the main PC cannot do it twice.',
       );
     } else if (outcome instanceof Error) await expect(run).rejects.toBe(outcome);
     else await expect(run).resolves.toBe(outcome);

@@ -43,11 +43,12 @@ export const REPEAT_AFTER_MS = 1000;
 /**
  * No answer came back to a write that carries its own requestId, nor to the
  * same request sent once more: whether the main PC recorded it is not known.
- * The caller keeps the requestId, so the next press repeats the same request.
+ * The caller keeps the requestId with its inputs, so the next press with the
+ * same inputs repeats the same request.
  */
 export class StillUnknown extends Error {
   constructor(what: string) {
-    super(`No answer came back, also when the same request was sent again: it is not known whether ${what}. Pressing again sends this same request; the main PC cannot do it twice.`);
+    super(`No answer came back, also when the same request was sent again: it is not known whether ${what}. Pressing again unchanged sends this same request; the main PC cannot do it twice.`);
     this.name = 'StillUnknown';
   }
 }

@@ -62,7 +62,7 @@ describe('making the bill', () => {
     const server = mainPc({ 'POST /api/v1/orders/o1/bill': () => replies.shift()! });
     const calls = open(order({ items: [line({ status: 'sent' })] }));
     await screen.findByText(
-      'No answer came back, also when the same request was sent again: it is not known whether the bill was made. Pressing again sends this same request; the main PC cannot do it twice.',
+      'No answer came back, also when the same request was sent again: it is not known whether the bill was made. Pressing again unchanged sends this same request; the main PC cannot do it twice.',
       undefined,
       { timeout: 3000 },
     );

@@ -4,10 +4,10 @@ import { errorText } from '../api/client';
 import type { Bill } from '../api/contract/bills';
 import type { Order } from '../api/contract/orders';
 import { writeOrRepeat } from '../api/lostAnswer';
-import { newRequestId } from '../api/requestId';
+import { requestFor, type KeptRequest } from '../api/requestId';
 import { makeBill } from '../bills/api';
 import { formatMoney } from '../ui/money';
-import { billPreview, heldItems, heldText } from './makeBill';
+import { billPreview, billRequestKey, heldItems, heldText } from './makeBill';
 
 export interface MakeBillFormProps {
   order: Order;
@@ -19,8 +19,8 @@ export interface MakeBillFormProps {
 
 /** Turns the order into a bill, at once or after the cashier confirms what stays on hold. */
 export function MakeBillForm({ order, confirm, onCancel, onMade }: MakeBillFormProps) {
-  // One id for every attempt of this form, so a repeat cannot make a second bill.
-  const [requestId] = useState(newRequestId);
+  // One id for every attempt on this order, so a repeat cannot make a second bill.
+  const kept = useRef<KeptRequest | null>(null);
   const [busy, setBusy] = useState(!confirm);
   const [error, setError] = useState<string | null>(null);
   const started = useRef(false);
@@ -33,6 +33,7 @@ export function MakeBillForm({ order, confirm, onCancel, onMade }: MakeBillFormP
   async function make() {
     setBusy(true);
     setError(null);
+    const { requestId } = (kept.current = requestFor(kept.current, billRequestKey(orderRef.current)));
     try {
       // No answer: the same request goes once more; the main PC makes one bill for it at most.
       const bill = await writeOrRepeat(() => makeBill(orderRef.current, requestId), 'the bill was made');

@@ -1,4 +1,5 @@
 import type { Order, OrderLine } from '../api/contract/orders';
+import { inputsKey } from '../api/requestId';
 
 /** Items kept back: new and on hold; they are not part of the bill. */
 export const heldItems = (order: Pick<Order, 'items'>): OrderLine[] => order.items.filter((l) => l.status === 'new' && l.held);
@@ -14,3 +15,10 @@ export function billPreview(order: Pick<Order, 'items' | 'itemCount' | 'subtotal
 
 export const heldText = (held: readonly OrderLine[]) =>
   `Not taken, on hold: ${held.map((l) => `${l.quantity} × ${l.itemName}`).join(', ')}. It is taken off the order when the bill is made.`;
+
+/**
+ * The inputs a bill making's request id belongs to: the order alone. Nothing
+ * is typed; the main PC bills the order as it stands, and a repeat is answered
+ * with the bill the first press made.
+ */
+export const billRequestKey = (order: Pick<Order, 'id'>) => inputsKey(order.id);

@@ -1,16 +1,16 @@
-import { useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent } from 'react';
 import { errorText } from '../api/client';
 import { ApprovalBox, emptyApproval, requestApproval } from '../api/approvals';
 import type { HandSetRules } from '../api/contract/deliveryFee';
 import { writeOrRepeat } from '../api/lostAnswer';
 import type { Order } from '../api/contract/orders';
-import { newRequestId } from '../api/requestId';
+import { requestFor, type KeptRequest } from '../api/requestId';
 import { useSession } from '../api/session';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 import { formatMoney, minorToPlain, parseMoney } from '../ui/money';
 import { overrideDeliveryFee } from './api';
-import { chargeProblem } from './chargeRules';
+import { chargeProblem, chargeRequestKey } from './chargeRules';
 
 /** A delivery charge set by hand, with the reason kept and a manager's approval where the rules ask for it. */
 export function ChangeDeliveryChargeDialog({
@@ -32,8 +32,9 @@ export function ChangeDeliveryChargeDialog({
   const [approval, setApproval] = useState(emptyApproval);
   const [running, setRunning] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  // One id for this change, sent again on every retry, so a lost answer never changes the charge twice.
-  const [requestId] = useState(newRequestId);
+  // The id of the last press, kept with the charge and reason it sent: pressing again unchanged
+  // repeats it, so a lost answer never changes the charge twice; other entries are a new request.
+  const kept = useRef<KeptRequest | null>(null);
   const needsApproval = rules.needsApproval && !can(rules.approvalPermission);
   const problem = chargeProblem(typed, reason, current, rules, needsApproval ? approval : null);
 
@@ -45,6 +46,7 @@ export function ChangeDeliveryChargeDialog({
     try {
       const approvalToken = needsApproval ? await requestApproval(rules.approvalPermission, approval, reason) : undefined;
       const newFeeMinor = parseMoney(typed)!;
+      const { requestId } = (kept.current = requestFor(kept.current, chargeRequestKey(order.id, typed, reason)));
       // No answer: the same request goes once more; the main PC changes the charge once for it.
       await writeOrRepeat(
         () =>

@@ -1,5 +1,6 @@
 import type { HandSetRules } from '../api/contract/deliveryFee';
 import type { Approval } from '../api/approvals';
+import { inputsKey } from '../api/requestId';
 import { parseMoney } from '../ui/money';
 
 /** What blocks saving a new delivery charge, the first that applies; null when nothing does. */
@@ -12,3 +13,6 @@ export function chargeProblem(typed: string, reason: string, current: number, ru
   if (approval && (approval.username === '' || approval.pin === '')) return 'A manager needs to approve this.';
   return null;
 }
+
+/** The inputs a change of the charge's request id belongs to: the order, the charge as read and the reason. */
+export const chargeRequestKey = (orderId: string, typed: string, reason: string) => inputsKey(orderId, parseMoney(typed), reason.trim());

@@ -71,7 +71,7 @@ describe('the delivery charge', () => {
     await act(async () => fireEvent.click(save));
     expect(
       await screen.findByText(
-        'No answer came back, also when the same request was sent again: it is not known whether the charge was changed. Pressing again sends this same request; the main PC cannot do it twice.',
+        'No answer came back, also when the same request was sent again: it is not known whether the charge was changed. Pressing again unchanged sends this same request; the main PC cannot do it twice.',
         undefined,
         { timeout: 3000 },
       ),
@@ -101,6 +101,44 @@ describe('the delivery charge', () => {
     expect(screen.queryByRole('alert')).toBeNull();
     const [first, again] = server.calls.filter((c) => c.method === 'POST').map((c) => c.body);
     expect(again).toEqual(first);
+  });
+
+  it('₹55 gets no answer twice, then ₹80 is typed: a new request, and the charge held is ₹80', async () => {
+    // Stands in for the main PC: each change is done, its answer kept for a repeat of its id, and the first two answers lost.
+    let feeMinor = 4000;
+    let lose = 2;
+    const answers = new Map<string, number>();
+    const server = fakeServer({
+      'POST /api/v1/delivery-fee/override/ord-7': (body) => {
+        const { requestId, newFeeMinor } = body as { requestId: string; newFeeMinor: number };
+        if (!answers.has(requestId)) answers.set(requestId, (feeMinor = newFeeMinor));
+        return lose-- > 0 ? { status: 0 } : { body: { feeMinor: answers.get(requestId) } };
+      },
+    });
+    const onDone = vi.fn(async () => undefined);
+    const dialog = (version: number, current: number) => (
+      <ChangeDeliveryChargeDialog order={{ id: 'ord-7', version, orderNumber: 1012 }} current={current} rules={{ ...RULES, needsApproval: false }} onClose={() => undefined} onDone={onDone} />
+    );
+    const { rerender } = render(dialog(4, 4000), { wrapper: withSession(['bills.settle']) });
+    fireEvent.change(screen.getByLabelText(/Reason/), { target: { value: 'Road works' } });
+    fireEvent.change(screen.getByLabelText(/New delivery charge/), { target: { value: '55' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Change charge' })));
+    await screen.findByText(/it is not known whether the charge was changed/, undefined, { timeout: 3000 });
+    expect(feeMinor).toBe(5500);
+    // The order read again after the lost change: its version moved and it holds ₹55.
+    rerender(dialog(5, 5500));
+    fireEvent.change(screen.getByLabelText(/New delivery charge/), { target: { value: '80' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Change charge' })));
+    await waitFor(() => expect(onDone).toHaveBeenCalledTimes(1));
+    expect(feeMinor).toBe(8000);
+    const sent = server.calls.map((c) => c.body as { requestId: string; newFeeMinor: number; expectedVersion: number });
+    expect(sent.map((b) => [b.newFeeMinor, b.expectedVersion])).toEqual([
+      [5500, 4],
+      [5500, 4],
+      [8000, 5],
+    ]);
+    expect(sent[1].requestId).toBe(sent[0].requestId);
+    expect(sent[2].requestId).not.toBe(sent[0].requestId);
   });
 
   it('names what the rule gave only when the charge set by hand differs from it', () => {

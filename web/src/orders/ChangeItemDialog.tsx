@@ -3,11 +3,11 @@ import { ArrowLeft } from 'lucide-react';
 import { ApiError, errorText } from '../api/client';
 import type { MenuItem } from '../api/contract/menu';
 import type { ChangePlan, ExtraMode, LineHistory, Order, OrderLine } from '../api/contract/orders';
-import { newRequestId } from '../api/requestId';
+import { requestFor, type KeptRequest } from '../api/requestId';
 import { useSession } from '../api/session';
 import { formatMoney, minorToPlain } from '../ui/money';
 import * as api from './api';
-import { changeBody, dishGroup, isChange, pickStart, planApplies, planTooltip, standRows, startedText, submitLabel, unitsOf } from './changeRules';
+import { changeBody, changeRequestKey, dishGroup, isChange, pickStart, planApplies, planTooltip, standRows, startedText, submitLabel, unitsOf } from './changeRules';
 import { ChangeDialogFrame } from './ChangeDialogFrame';
 import { CustomizationPicker, type QuickNote } from './CustomizationPicker';
 import { DishHeading, Stepper } from './DishHeading';
@@ -65,7 +65,7 @@ export function ChangeItemDialog({
   const [rateText, setRateText] = useState('');
   const [reloads, setReloads] = useState(0);
   const [pick, setPick] = useState<Pick | null>(null);
-  const remembered = useRef<{ requestId: string; text: string } | null>(null);
+  const remembered = useRef<KeptRequest | null>(null);
   const shownCurrent = useRef<number | null>(null);
 
   const reloadHistory = () => setReloads((n) => n + 1);
@@ -131,10 +131,9 @@ export function ChangeItemDialog({
     setWorking(true);
     setError(null);
     const body = changeBody(draft);
-    const text = JSON.stringify(body);
-    if (remembered.current?.text !== text) remembered.current = { requestId: newRequestId(), text };
+    const { requestId } = (remembered.current = requestFor(remembered.current, changeRequestKey(draft)));
     try {
-      const next = await api.commitChange(order, dishLine.id, { requestId: remembered.current.requestId, ...body });
+      const next = await api.commitChange(order, dishLine.id, { requestId, ...body });
       remembered.current = null;
       onChanged(next);
       setPlan(null);

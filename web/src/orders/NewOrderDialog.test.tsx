@@ -218,16 +218,21 @@ describe('order creation', () => {
     expect(s.calls[2].body).toMatchObject({ orderType: 'takeaway', tableId: 't-pickup-1', source: 'direct', customerName: 'A' });
   });
 
-  it('the relay’s word that the main PC went silent also keeps the id', async () => {
+  it('the relay’s word that the main PC went silent also keeps the id, for the same entries only', async () => {
     const s = fakeFetch(() => ({ status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'The main PC did not answer.' } } }));
     const { result } = renderHook(() => useOrderCreation());
-    await act(() => result.current.create((id) => dialogOrderBody(id, 'dine_in', 't1', { guests: 2 })));
-    await act(() => result.current.create((id) => dialogOrderBody(id, 'dine_in', 't1', { guests: 2 })));
+    const guests = (n: number) => (id: string) => dialogOrderBody(id, 'dine_in', 't1', { guests: n });
+    await act(() => result.current.create(guests(2)));
+    await act(() => result.current.create(guests(2)));
     expect(s.calls[0].body.requestId).toBe(s.calls[1].body.requestId);
+    // Other entries ask for another order: the kept id would be answered with the first one.
+    await act(() => result.current.create(guests(4)));
+    expect(s.calls[2].body).toMatchObject({ guests: 4 });
+    expect(s.calls[2].body.requestId).not.toBe(s.calls[1].body.requestId);
     // A new dialog is a new action.
     act(() => result.current.begin());
-    await act(() => result.current.create((id) => dialogOrderBody(id, 'dine_in', 't1', { guests: 2 })));
-    expect(s.calls[2].body.requestId).not.toBe(s.calls[1].body.requestId);
+    await act(() => result.current.create(guests(4)));
+    expect(s.calls[3].body.requestId).not.toBe(s.calls[2].body.requestId);
   });
 
   it('builds the first-item body from the draft, leaving out what is empty', () => {

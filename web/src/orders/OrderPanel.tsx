@@ -3,7 +3,7 @@ import './orders.css';
 import { Bike, Plus, ShoppingBag, Table2, Utensils, Zap } from 'lucide-react';
 import { errorText } from '../api/client';
 import { writeOrRepeat } from '../api/lostAnswer';
-import { newRequestId } from '../api/requestId';
+import { requestFor, type KeptRequest } from '../api/requestId';
 import { useSession } from '../api/session';
 import { formatMoney } from '../ui/money';
 import { SegmentedTiles, type SegmentedTile } from '../ui/SegmentedTiles';
@@ -17,7 +17,7 @@ import { ClassicPeopleRow } from './people/ClassicPeopleRow';
 import { PeopleRows } from './people/PeopleRows';
 import { mayEditPeople } from './people/rules';
 import { TableOperations } from './tableOps/TableOperations';
-import { canMergeTables, useMergeGroup, type MergeState } from './useMergeGroup';
+import { canMergeTables, mergedBillRequestKey, useMergeGroup, type MergeState } from './useMergeGroup';
 import type { OrderWorkspace } from './useOrderWorkspace';
 
 import type { OrderDraft } from './draft';
@@ -75,8 +75,8 @@ export function OrderPanel({
   const typeInView = order?.orderType ?? navigation.type;
   const merge = useMergeGroup(order, canMergeTables(order, can));
   const merging = useRef(false);
-  // One bill of merged tables per action: the id is kept while a press got no answer.
-  const mergeRequest = useRef<{ orderId: string; requestId: string } | null>(null);
+  // One bill of merged tables per action: the id is kept for the same order while a press got no answer.
+  const mergeRequest = useRef<KeptRequest | null>(null);
 
   const billPay = {
     blocked:
@@ -95,8 +95,7 @@ export function OrderPanel({
       if (merging.current) return;
       merging.current = true;
       ws.setError(null);
-      if (mergeRequest.current?.orderId !== order.id) mergeRequest.current = { orderId: order.id, requestId: newRequestId() };
-      const { requestId } = mergeRequest.current;
+      const { requestId } = (mergeRequest.current = requestFor(mergeRequest.current, mergedBillRequestKey(order)));
       void (async () => {
         try {
           // No answer: the same request goes once more; the main PC bills the tables once for it.

@@ -1,4 +1,5 @@
 import type { ChangeBody, ChangePlan, ExtraMode, LineHistory, Order, OrderLine, PlanStep } from '../api/contract/orders';
+import { inputsKey } from '../api/requestId';
 import { groupKey, isHeld, isWaiting } from './lines';
 
 /** The lines of the picked line's dish and the line every request names. */
@@ -68,6 +69,9 @@ export function changeBody(d: ChangeDraft): ChangeBody {
   if (noteChanged(d)) body.note = d.note.trim();
   return body;
 }
+
+/** The inputs a commit's request id belongs to: the whole change body, what the kitchen had when it was read included. */
+export const changeRequestKey = (d: ChangeDraft) => inputsKey(changeBody(d));
 
 export const planApplies = (plan: ChangePlan | null, d: ChangeDraft) =>
   plan !== null && plan.wanted === d.wanted && isChange(d);

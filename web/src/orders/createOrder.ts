@@ -2,7 +2,7 @@ import { useCallback, useRef, useState } from 'react';
 import { apiObject, errorText } from '../api/client';
 import type { CreateOrderBody, LineRequest, Order, OrderType } from '../api/contract/orders';
 import { writeOrRecheck } from '../api/lostAnswer';
-import { newRequestId } from '../api/requestId';
+import { requestFor, type KeptRequest } from '../api/requestId';
 import { mainPcAnswered } from './api';
 import type { OrderDraft } from './draft';
 import type { NewOrderResult } from './newOrderForm';
@@ -59,20 +59,27 @@ export interface OrderCreation {
   create: (build: (requestId: string) => CreateOrderBody) => Promise<Order | undefined>;
 }
 
+/** What a create body asks for, its request id left out. */
+export function createInputsKey(body: CreateOrderBody): string {
+  const { requestId: _id, ...inputs } = body;
+  return JSON.stringify(inputs);
+}
+
 /**
- * Creating an order from a dialog. One request id serves the dialog until the
- * main PC answers: a retry after a lost answer sends the same id, so the main
- * PC hands back the order it already made instead of opening a second one.
- * A refusal was answered (nothing was made), so the next attempt gets a new id.
+ * Creating an order from a dialog. One request id serves the dialog's inputs
+ * until the main PC answers: a retry after a lost answer with the same inputs
+ * sends the same id, so the main PC hands back the order it already made
+ * instead of opening a second one; changed inputs are a new order, with a new
+ * id. A refusal was answered (nothing was made), so the next attempt gets a new id.
  */
 export function useOrderCreation(): OrderCreation {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const requestId = useRef<string | null>(null);
+  const kept = useRef<KeptRequest | null>(null);
   const running = useRef(false);
 
   const begin = useCallback(() => {
-    requestId.current = null;
+    kept.current = null;
     setError(null);
   }, []);
 
@@ -81,13 +88,14 @@ export function useOrderCreation(): OrderCreation {
     running.current = true;
     setBusy(true);
     setError(null);
-    requestId.current ??= newRequestId();
+    const asked = build('');
+    kept.current = requestFor(kept.current, createInputsKey(asked));
     try {
-      const order = await createOrder(build(requestId.current));
-      requestId.current = null;
+      const order = await createOrder({ ...asked, requestId: kept.current.requestId });
+      kept.current = null;
       return order;
     } catch (failure) {
-      if (mainPcAnswered(failure)) requestId.current = null;
+      if (mainPcAnswered(failure)) kept.current = null;
       setError(errorText(failure));
       return undefined;
     } finally {

@@ -1,4 +1,5 @@
 import type { LineRequest, Order, OrderLine } from '../api/contract/orders';
+import { inputsKey } from '../api/requestId';
 
 /** Where one line stands in the kitchen; "waiting" and "on_hold" split the new lines. */
 export type LineState = 'waiting' | 'on_hold' | 'sent' | 'preparing' | 'ready' | 'served' | 'cancelled';
@@ -164,3 +165,11 @@ export function orderFlags(order: Order | null, can: (permission: string) => boo
     allServed: live.length > 0 && live.every((l) => l.status === 'served'),
   };
 }
+
+/**
+ * The inputs a line's send request id belongs to: the order, the line, how
+ * many units and the order's version. A send that took moves the line out of
+ * the waiting ones, so a press after it is a send of what is waiting now.
+ */
+export const sendRequestKey = (order: Pick<Order, 'id' | 'version'>, lineId: string, quantity: number | undefined) =>
+  inputsKey(order.id, lineId, quantity ?? 'all', order.version);

@@ -3,12 +3,12 @@ import { ApiError, errorText } from '../api/client';
 import { answerMayBeLost, MayHaveRecorded } from '../api/lostAnswer';
 import type { Menu, MenuItem } from '../api/contract/menu';
 import type { LineRequest, Order, OrderLine } from '../api/contract/orders';
-import { newRequestId } from '../api/requestId';
+import { newRequestId, requestFor, type KeptRequest } from '../api/requestId';
 import { useSession } from '../api/session';
 import { menuView, NO_FILTERS, type MenuFilters, type MenuView } from '../menu/filter';
 import { needsChooser } from '../menu/prices';
 import * as api from './api';
-import { cancelledLines, groupDishes, liveLines, orderFlags, orderTitle, type Dish, type OrderFlags } from './lines';
+import { cancelledLines, groupDishes, liveLines, orderFlags, orderTitle, sendRequestKey, type Dish, type OrderFlags } from './lines';
 import { ASK_AGAIN, askAgainStep, showsCancelled, showsCompleted, showsRate, showsSent, type Recheck, type WriteShows } from './lostWrites';
 import { ratePreview, rateName, rateTypes } from './ratePreview';
 
@@ -105,7 +105,8 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
   useLayoutEffect(() => {
     latest.current = { order, orderId, menu, onBack };
   });
-  const stageIds = useRef(new Map<string, string>());
+  // The last send of each line, kept with its inputs while no answer came.
+  const stageIds = useRef(new Map<string, KeptRequest>());
   // A write whose answer was lost and whose effect the read-back did not show:
   // a later load that shows it clears the error it left.
   const unsure = useRef<{ before: Order; shows: WriteShows } | null>(null);
@@ -236,16 +237,13 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
           if (left <= 0) break;
           const take = Math.min(left, line.quantity);
           const part = take < line.quantity ? take : undefined;
-          const key = [working.id, line.id, action, part ?? 'all', working.version].join(':');
+          const lineKey = `${working.id}:${line.id}`;
           try {
             if (action === 'send') {
-              let requestId = stageIds.current.get(key);
-              if (!requestId) {
-                requestId = newRequestId();
-                stageIds.current.set(key, requestId);
-              }
-              working = await api.sendLine(working, line.id, requestId, part);
-              stageIds.current.delete(key);
+              const request = requestFor(stageIds.current.get(lineKey) ?? null, sendRequestKey(working, line.id, part));
+              stageIds.current.set(lineKey, request);
+              working = await api.sendLine(working, line.id, request.requestId, part);
+              stageIds.current.delete(lineKey);
             } else if (action === 'hold') {
               working = await api.holdLine(working, line.id, part);
             } else {
@@ -253,7 +251,7 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
             }
           } catch (error) {
             if (api.mainPcAnswered(error)) {
-              stageIds.current.delete(key);
+              if (action === 'send') stageIds.current.delete(lineKey);
               if (STAGE_RELOAD_CODES.has((error as ApiError).code)) refresh();
             }
             errorFor(working.id, errorText(error));

@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { ApiError, errorText } from '../../api/client';
 import type { Order } from '../../api/contract/orders';
-import { newRequestId } from '../../api/requestId';
-import { createOrder, quickBillBody } from '../../orders/createOrder';
+import { requestFor, type KeptRequest } from '../../api/requestId';
+import { createInputsKey, createOrder, quickBillBody } from '../../orders/createOrder';
 import { mainPcAnswered } from '../../orders/api';
 import { completeEmptyOrder, loadOrderById } from '../api';
 import { readLeftOpen, releasable, writeLeftOpen, type LeftOpen } from './quickBills';
@@ -27,7 +27,7 @@ export interface QuickBills {
  */
 export function useQuickBills(userId: string, activeOrderId: string | null, onReleased: () => void): QuickBills {
   const made = useRef(new Map<string, number>());
-  const requestId = useRef<string | null>(null);
+  const kept = useRef<KeptRequest | null>(null);
   const releasing = useRef(new Set<string>());
   const [leftOpen, setLeftOpen] = useState<LeftOpen[]>(() => readLeftOpen(userId));
   const [leftOpenError, setLeftOpenError] = useState<string | null>(null);
@@ -91,14 +91,15 @@ export function useQuickBills(userId: string, activeOrderId: string | null, onRe
   }, [activeOrderId, release]);
 
   const create = useCallback(async () => {
-    requestId.current ??= newRequestId();
+    // A quick bill asks for nothing typed: every press is the same inputs.
+    kept.current = requestFor(kept.current, createInputsKey(quickBillBody('')));
     try {
-      const order = await createOrder(quickBillBody(requestId.current));
-      requestId.current = null;
+      const order = await createOrder(quickBillBody(kept.current.requestId));
+      kept.current = null;
       made.current.set(order.id, order.orderNumber);
       return order;
     } catch (failure) {
-      if (mainPcAnswered(failure)) requestId.current = null;
+      if (mainPcAnswered(failure)) kept.current = null;
       throw failure;
     }
   }, []);

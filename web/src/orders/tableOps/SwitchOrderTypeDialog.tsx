@@ -4,8 +4,8 @@ import { errorText } from '../../api/client';
 import { ApprovalBox, emptyApproval, requestApproval, type Approval } from '../../api/approvals';
 import type { Order } from '../../api/contract/orders';
 import type { SwitchPreview } from '../../api/contract/tableOperations';
-import { writeOrRepeat } from '../../api/lostAnswer';
-import { newRequestId } from '../../api/requestId';
+import { StillUnknown, writeOrRepeat } from '../../api/lostAnswer';
+import { requestFor, type KeptRequest } from '../../api/requestId';
 import { useSession } from '../../api/session';
 import { Dialog } from '../../ui/Dialog';
 import { Field } from '../../ui/Field';
@@ -24,6 +24,7 @@ import {
   switchBody,
   switchPermission,
   switchReason,
+  switchRequestKey,
   switchTarget,
   TOO_LARGE,
   TYPE_NAMES,
@@ -39,22 +40,27 @@ const approvalReady = (a: Approval) => a.username.trim() !== '' && a.pin !== '';
 export function SwitchOrderTypeDialog({ order, onClose, onSwitched }: { order: Order; onClose: () => void; onSwitched: () => void }) {
   const { can } = useSession();
   const target = switchTarget(order);
-  const toType = otherType(target.orderType);
-  const toName = TYPE_NAMES[toType];
   const [inputs, setInputs] = useState<SwitchInputs>(() => ({
-    toType,
+    toType: otherType(target.orderType),
     address: order.deliveryAddress ?? '',
     phone: order.customerPhone ?? '',
     name: order.customerName ?? '',
     charge: '',
     reason: '',
   }));
+  // The way the dialog switches is the one it opened for: a switch whose answer was lost
+  // turns the order over under it, and pressing again must still mean the same switch.
+  const toType = inputs.toType;
+  const toName = TYPE_NAMES[toType];
   const [rules, setRules] = useState<RulesState>(toType === 'delivery' ? 'asking' : null);
   const [approval, setApproval] = useState<Approval>(emptyApproval);
   const [feeApproval, setFeeApproval] = useState<Approval>(emptyApproval);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [preview, setPreview] = useState<{ key: string; value: SwitchPreview | null; error: string | null } | null>(null);
+  // The last press's request, and whether its outcome is still unknown.
+  const [kept, setKept] = useState<KeptRequest | null>(null);
+  const [unknown, setUnknown] = useState(false);
 
   // The rules matter only on the way to delivery; a failure counts as none.
   useEffect(() => {
@@ -69,15 +75,10 @@ export function SwitchOrderTypeDialog({ order, onClose, onSwitched }: { order: O
     };
   }, [toType]);
 
-  // One request id per set of inputs: a retry with the same inputs sends the same id.
   const key = previewKey(target, inputs, rules);
-  const [ids, setIds] = useState(() => ({ key, requestId: newRequestId() }));
-  let requestId = ids.requestId;
-  if (ids.key !== key) {
-    const next = { key, requestId: newRequestId() };
-    setIds(next);
-    requestId = next.requestId;
-  }
+  const requestKey = switchRequestKey(target, inputs, rules);
+  // Unchanged inputs after a press with no answer repeat that request, whatever the preview says now.
+  const repeats = unknown && kept?.key === requestKey;
 
   const wait = previewWait(inputs, rules);
   const previewText = wait === null ? JSON.stringify(switchBody(target, inputs, rules, 'preview', 'preview')) : null;
@@ -104,7 +105,7 @@ export function SwitchOrderTypeDialog({ order, onClose, onSwitched }: { order: O
   const chargeBlocks = charge !== null && charge.kind !== 'ok';
   const ready =
     !busy &&
-    shown?.value != null &&
+    (shown?.value != null || repeats) &&
     (!needsApproval || approvalReady(approval)) &&
     (!needsFeeApproval || approvalReady(feeApproval)) &&
     !chargeBlocks;
@@ -116,8 +117,11 @@ export function SwitchOrderTypeDialog({ order, onClose, onSwitched }: { order: O
     if (!ready) return;
     setBusy(true);
     setError(null);
+    setUnknown(false);
+    const request = requestFor(kept, requestKey);
+    setKept(request);
     const reason = switchReason(inputs.reason);
-    const body = switchBody(target, inputs, rules, requestId, reason);
+    const body = switchBody(target, inputs, rules, request.requestId, reason);
     try {
       if (needsApproval) body.approvalToken = await requestApproval(permission, approval, reason);
       if (needsFeeApproval) body.feeApprovalToken = await requestApproval(rules.approvalPermission, feeApproval, reason);
@@ -125,6 +129,7 @@ export function SwitchOrderTypeDialog({ order, onClose, onSwitched }: { order: O
       await writeOrRepeat(() => switchOrderType(target.orderId, body), 'the order was switched');
       onSwitched();
     } catch (failure) {
+      setUnknown(failure instanceof StillUnknown);
       setError(errorText(failure));
       setBusy(false);
     }
@@ -143,7 +148,7 @@ export function SwitchOrderTypeDialog({ order, onClose, onSwitched }: { order: O
           <dd>{paymentText(target)}</dd>
           <dt>Change</dt>
           <dd className="switch-facts__change">
-            <span className={`type-badge type-badge--${target.orderType}`}>{TYPE_NAMES[target.orderType]}</span>
+            <span className={`type-badge type-badge--${otherType(toType)}`}>{TYPE_NAMES[otherType(toType)]}</span>
             <ArrowRight size={16} aria-label="to" />
             <span className={`type-badge type-badge--${toType}`}>{toName}</span>
           </dd>

@@ -98,6 +98,55 @@ describe('switch order type', () => {
     expect(sent[1].body.approvalToken).toBeUndefined();
   });
 
+  it('a switch that got no answer twice turns the order over under the dialog: pressing again unchanged repeats it; changed entries are a new request', async () => {
+    // Stands in for the main PC: the switch is done, its answer kept for a repeat of its id, and the first two answers lost.
+    let held = takeaway;
+    let lose = 2;
+    const done = new Set<string>();
+    const server = fakeFetch((call) => {
+      if (call.path === '/api/v1/delivery-fee/hand-set') return { body: { ...RULES, needsApproval: false } };
+      const same = held.orderType === call.body.toType ? conflict('SAME_TYPE', 'This order is a delivery already.') : null;
+      if (call.path.endsWith('/preview')) return same ?? { body: PREVIEW };
+      if (!done.has(call.body.requestId as string)) {
+        if (same) return same;
+        done.add(call.body.requestId as string);
+        held = order({ ...held, orderType: 'delivery', version: held.version + 1, deliveryAddress: call.body.deliveryAddress as string });
+      }
+      return lose-- > 0 ? 'network' : { status: 204 };
+    });
+    const onSwitched = vi.fn();
+    const { rerender } = render(<SwitchOrderTypeDialog order={takeaway} onClose={() => undefined} onSwitched={onSwitched} />, {
+      wrapper: withSession([...CASHIER, 'orders.switch_type']),
+    });
+    type('Delivery address', '4th Cross');
+    type('Contact number', '98450 11111');
+    await screen.findByLabelText('Delivery charge', { exact: false });
+    type('Delivery charge', '40');
+    await screen.findByRole('region', { name: 'What changes' });
+    fireEvent.click(button('Switch to Delivery'));
+    await screen.findByText(/it is not known whether the order was switched/, undefined, { timeout: 3000 });
+
+    // The order is read again: a delivery now, its version moved.
+    rerender(<SwitchOrderTypeDialog order={held} onClose={() => undefined} onSwitched={onSwitched} />);
+    expect(screen.getByRole('dialog', { name: 'Switch order #1010 to Delivery' })).toBeTruthy();
+    expect(await screen.findByText('This order is a delivery already.')).toBeTruthy();
+    type('Delivery address', '5th Cross');
+    await act(() => new Promise((r) => setTimeout(r, 400)));
+    expect(button('Switch to Delivery').hasAttribute('disabled')).toBe(true);
+    type('Delivery address', '4th Cross');
+    await waitFor(() => expect(button('Switch to Delivery').hasAttribute('disabled')).toBe(false));
+    fireEvent.click(button('Switch to Delivery'));
+    await waitFor(() => expect(onSwitched).toHaveBeenCalled());
+
+    const sent = server.calls.filter((c) => c.path === '/api/v1/orders/o1/switch-type').map((c) => c.body);
+    expect(sent.map((b) => [b.requestId, b.expectedVersion, b.deliveryAddress])).toEqual([
+      [sent[0].requestId, 1, '4th Cross'],
+      [sent[0].requestId, 1, '4th Cross'],
+      [sent[0].requestId, 2, '4th Cross'],
+    ]);
+    expect(done.size).toBe(1);
+  });
+
   it('refuses a charge above the limit in the page, and says why a charge cannot be typed', async () => {
     let rules: object = RULES;
     const server = fakeFetch((call) => (call.path === '/api/v1/delivery-fee/hand-set' ? { body: rules } : { body: PREVIEW }));

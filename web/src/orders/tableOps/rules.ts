@@ -2,6 +2,7 @@ import type { HandSetRules } from '../../api/contract/deliveryFee';
 import type { Order } from '../../api/contract/orders';
 import type { MergeCandidate, SwitchableType, SwitchTypeBody } from '../../api/contract/tableOperations';
 import type { Floor, Table } from '../../api/contract/tables';
+import { inputsKey } from '../../api/requestId';
 import { formatMoney, parseMoney } from '../../ui/money';
 
 type Can = (permission: string) => boolean;
@@ -94,21 +95,29 @@ export function chargeState(inputs: SwitchInputs, rules: RulesState): ChargeStat
 export const feeApprovalNeeded = (charge: ChargeState, rules: RulesState, can: Can): rules is HandSetRules =>
   charge?.kind === 'ok' && rules !== null && rules !== 'asking' && rules.needsApproval && !can(rules.approvalPermission);
 
-/** The inputs a preview depends on; a new key means a new request id and a new preview. The reason is not among them. */
-export function previewKey(t: SwitchTarget, inputs: SwitchInputs, rules: RulesState): string {
+/** What the switch asks of the order: the type and, to delivery, where to and the charge as read. */
+function switchAsks(inputs: SwitchInputs, rules: RulesState): unknown[] {
   const charge = chargeState(inputs, rules);
   const delivery = inputs.toType === 'delivery';
-  return JSON.stringify([
-    t.orderId,
-    t.version,
+  return [
     inputs.toType,
     delivery ? inputs.address.trim() : '',
     delivery ? inputs.phone.trim() : '',
     delivery ? inputs.name.trim() : '',
-    rules === 'asking',
     charge === null ? null : charge.kind === 'ok' ? charge.minor : charge.kind,
-  ]);
+  ];
 }
+
+/** The inputs a preview depends on, the order's version among them; a new key asks again. The reason is not among them. */
+export const previewKey = (t: SwitchTarget, inputs: SwitchInputs, rules: RulesState): string =>
+  inputsKey(t.orderId, t.version, rules === 'asking', ...switchAsks(inputs, rules));
+
+/**
+ * The inputs a switch's request id belongs to: other ones make a new id. The
+ * version is not among them: a switch whose answer was lost moves it, and
+ * pressing again must repeat that switch. Nor is the reason.
+ */
+export const switchRequestKey = (t: SwitchTarget, inputs: SwitchInputs, rules: RulesState): string => inputsKey(t.orderId, ...switchAsks(inputs, rules));
 
 /** Why no preview is asked now, as the muted line says it; null: ask. */
 export function previewWait(inputs: SwitchInputs, rules: RulesState): string | null {
