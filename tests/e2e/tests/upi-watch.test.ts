@@ -40,7 +40,7 @@ describe('a UPI QR shown at this station', () => {
   const upiPanel = (page: Page) => checkout(page).getByRole('region', { name: 'UPI QR' });
   const stillDue = (page: Page, minor: number) => checkout(page).locator('.pay-form__due').filter({ hasText: `Still due ${money(minor)}` }).waitFor();
   /** The notices the station shows over any screen. */
-  const watchNotice = (page: Page) => page.getByRole('complementary', { name: 'UPI QRs to check' }).getByRole('alert');
+  const watchNotice = (page: Page) => page.getByRole('complementary', { name: 'Money to check' }).getByRole('alert');
   const billOf = async (orderId: string) => {
     const order = (await other.get(`/api/v1/orders/${orderId}`)).body;
     return (await other.get(`/api/v1/bills/${order.bill.id}`)).body;

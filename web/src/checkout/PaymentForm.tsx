@@ -5,7 +5,7 @@ import { errorText } from '../api/client';
 import type { Bill, BillingConfig, PaymentKind, PaymentLine } from '../api/contract/bills';
 import type { GatewayOption, UpiRequest } from '../api/contract/upi';
 import { writeOrRecheck } from '../api/lostAnswer';
-import { newRequestId } from '../api/requestId';
+import { requestFor, type KeptRequest } from '../api/requestId';
 import { useSession } from '../api/session';
 import { loadBill, reopenForItems } from '../bills/api';
 import { WhatsAppBillButton } from '../bills/WhatsAppBill';
@@ -22,7 +22,7 @@ import { CardMarks } from './marks';
 import { HELD_TEXT, KeptPayment, linesText, RefusedPayment, sendPayment } from './lostPayments';
 import { useBillPayments } from './LostPaymentBox';
 import { whoOf } from '../owed/entries';
-import { billMark, pressId, type PaymentsAt } from './paymentAnswer';
+import { billMark, type PaymentsAt } from './paymentAnswer';
 import { qrPanel, qrTabs } from './qrChoice';
 import { changeToReturn, creditLine, initialMethod, offeredMethods, payLine, quickCash, secondField, typedMoney, typedOrDue, type Preferred } from './tender';
 import { UpiPanel } from './UpiPanel';
@@ -72,7 +72,7 @@ export function PaymentForm(props: PaymentFormProps) {
   const [reopening, setReopening] = useState(false);
   // The id of the last refused press with its lines: pressing again with the same lines repeats it.
   // A press whose outcome is not known is kept with its id in the station's record until it is.
-  const [kept, setKept] = useState<{ requestId: string; lines: string } | null>(null);
+  const [kept, setKept] = useState<KeptRequest | null>(null);
   // While a payment of this bill is not known at this station, by whoever pressed it, nothing else is taken on it here.
   const waiting = useBillPayments(bill.id).open !== null;
   const held = waiting ? HELD_TEXT : null;
@@ -138,7 +138,7 @@ export function PaymentForm(props: PaymentFormProps) {
     props.onRefused?.(null);
     const before = { id: bill.id, payments: bill.payments.map((p) => ({ id: p.id })) };
     const text = JSON.stringify(lines);
-    const requestId = pressId(kept, text, newRequestId);
+    const { requestId } = requestFor(kept, text);
     setKept(null);
     try {
       // An answer to this id is this payment's: the id goes with these lines only.
@@ -158,7 +158,7 @@ export function PaymentForm(props: PaymentFormProps) {
       // Not known: kept in the station's record, and said by its note until it is.
       if (failure instanceof KeptPayment) return;
       // The inputs and the id stay: pressing again with the same lines repeats the same payment.
-      setKept({ requestId, lines: text });
+      setKept({ requestId, key: text });
       setError(errorText(failure));
       if (failure instanceof RefusedPayment) {
         props.onRefused?.(before);

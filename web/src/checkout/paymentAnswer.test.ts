@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { bill, payment } from '../../test/billFixtures';
 import { ApiError } from '../api/client';
-import { billMark, pressId, refusalText } from './paymentAnswer';
+import { requestFor } from '../api/requestId';
+import { billMark, refusalText } from './paymentAnswer';
 import { paidElsewhereText } from './settled';
 
 describe('the requestId of a press', () => {
@@ -10,11 +11,11 @@ describe('the requestId of a press', () => {
   const card100 = JSON.stringify([{ methodId: 'pm-card', amountMinor: 10000 }]);
   it.each([
     ['nothing kept: a fresh id', null, cash100, 'new-id'],
-    ['the same lines pressed again after a refusal: the same payment, the same id', { requestId: 'kept', lines: cash100 }, cash100, 'kept'],
-    ['another method: another payment, a fresh id', { requestId: 'kept', lines: cash100 }, card100, 'new-id'],
-    ['another amount: a fresh id', { requestId: 'kept', lines: cash100 }, JSON.stringify([{ methodId: 'pm-cash', amountMinor: 20000 }]), 'new-id'],
+    ['the same lines pressed again after a refusal: the same payment, the same id', { requestId: 'kept', key: cash100 }, cash100, 'kept'],
+    ['another method: another payment, a fresh id', { requestId: 'kept', key: cash100 }, card100, 'new-id'],
+    ['another amount: a fresh id', { requestId: 'kept', key: cash100 }, JSON.stringify([{ methodId: 'pm-cash', amountMinor: 20000 }]), 'new-id'],
   ])('%s', (_name, kept, lines, id) => {
-    expect(pressId(kept, lines, fresh)).toBe(id);
+    expect(requestFor(kept, lines, fresh).requestId).toBe(id);
   });
 });
 

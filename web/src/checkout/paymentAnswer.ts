@@ -22,12 +22,3 @@ export function refusalText(failure: unknown): string {
 /** What a typed payment was worked out against; another mark means the bill changed under the form. */
 export const billMark = (bill: Pick<Bill, 'id' | 'totalMinor' | 'dueMinor' | 'payments'>) =>
   [bill.id, bill.totalMinor, bill.dueMinor, ...bill.payments.map((p) => p.id)].join('|');
-
-/**
- * The requestId for a press: the one kept from the last press when it sent
- * the same lines (pressing again repeats that payment), else a fresh one, so
- * an id never stands for two different payments.
- */
-export function pressId(kept: { requestId: string; lines: string } | null, lines: string, fresh: () => string): string {
-  return kept && kept.lines === lines ? kept.requestId : fresh();
-}
