@@ -56,7 +56,8 @@ boost::asio::awaitable<Response> put_owed(OwedPtr record, StatePtr state, Reques
   auto entry = body.find("entry");
   if (entry == body.end()) co_return json_body_mistyped(relay::http::missing_field("entry"));
   if (auto fault = entry_fault(*entry)) co_return validation_failed(*fault);
-  co_return co_await on_pool(state, [record, entry = std::move(*entry)]() mutable { return record->put(std::move(entry)); });
+  co_return co_await on_pool(state,
+                             [record, entry = std::move(*entry)]() mutable { return record->put(std::move(entry)); });
 }
 
 boost::asio::awaitable<Response> delete_owed(OwedPtr record, StatePtr state, Request request) {

@@ -119,9 +119,9 @@ TEST(OwedFile, OnlyARecordThisRelayWritesIsRead) {
       {"garbage", "\n  owed", std::string("it is not valid JSON (parse error at line 2, column 3: syntax error while "
                                           "parsing value - invalid literal)")},
       // What was read last is not repeated: it may be a long text of the file.
-      {"text after", R"({"entries":[]}"a long text)", std::string("it is not valid JSON (parse error at line 1, "
-                                                                  "column 27: syntax error while parsing value - invalid "
-                                                                  "string: missing closing quote)")},
+      {"text after", R"({"entries":[]}"a long text)",
+       std::string("it is not valid JSON (parse error at line 1, column 27: syntax error while parsing value - "
+                   "invalid string: missing closing quote)")},
       {"cut short", R"({"entries":[{"id":"a"})", std::string("it is not valid JSON (parse error at line 1, column 23: "
                                                              "syntax error while parsing array - unexpected end of "
                                                              "input; expected ']')")},
@@ -130,7 +130,8 @@ TEST(OwedFile, OnlyARecordThisRelayWritesIsRead) {
       {"byte-order mark", "\xEF\xBB\xBF{\"entries\":[]}", std::string("it begins with a byte-order mark")},
       {"a list", "[]", std::string(R"(it does not have the shape {"entries": [...]})")},
       {"no entries member", "{}", std::string(R"(it does not have the shape {"entries": [...]})")},
-      {"another member too", R"({"entries":[],"v":1})", std::string(R"(it does not have the shape {"entries": [...]})")},
+      {"another member too", R"({"entries":[],"v":1})",
+       std::string(R"(it does not have the shape {"entries": [...]})")},
       {"entries an object", R"({"entries":{}})", std::string(R"(it does not have the shape {"entries": [...]})")},
       {"entries null", R"({"entries":null})", std::string(R"(it does not have the shape {"entries": [...]})")},
       {"an entry not an object", R"({"entries":[{"id":"a"},7]})", std::string("entry 2 is not an object")},

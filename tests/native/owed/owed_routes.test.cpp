@@ -100,8 +100,10 @@ TEST_F(OwedRoutes, EntriesAreKeptAsGivenInTheirOrderAcrossARestart) {
   expect_record(put(qr_claimed), {pay, qr_claimed, give_back});
   expect_record(get(), {pay, qr_claimed, give_back});
 
+  // After a restart, with a temporary file left by a save cut short.
   start();
-  expect_record(get(), {pay, qr_claimed, give_back});
+  write_file(data_ / "owed.tmp", R"({"entries":[)");
+  EXPECT_EQ(get().body(), record_body({pay, qr_claimed, give_back}));
 
   expect_record(remove("?id=qr.upi-2"), {pay, give_back});
   // One that is not there: answered with the record, nothing written.
