@@ -42,6 +42,13 @@ export async function newContext(browser: Browser, options: BrowserContextOption
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...options });
   context.setDefaultTimeout(PAGE_WAIT);
   await context.addInitScript(NAME_HELPER);
+  // E2E_PAGE_LOG=1 prints what the pages report of their own faults, for a file run by hand.
+  if (process.env.E2E_PAGE_LOG) {
+    context.on('page', (page) => {
+      page.on('pageerror', (error) => console.error(`# page error: ${error.message}`));
+      page.on('console', (message) => message.type() === 'error' && console.error(`# page console: ${message.text()}`));
+    });
+  }
   return context;
 }
 

@@ -1,3 +1,5 @@
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, type TestContext } from 'node:test';
 import type { Browser, BrowserContextOptions, Page } from 'playwright-core';
 import { launchBrowser, newContext, PAGE_WAIT } from './browser.ts';
@@ -184,4 +186,10 @@ export async function openCashierControl(page: Page, userId: StaffId = 'u-cashie
 /** Opens the test harness page (e2e-harness.html) with these query parameters. */
 export async function openHarness(page: Page, query: Record<string, string>): Promise<void> {
   await page.goto(`${PAGE_ORIGIN}/e2e-harness.html?${new URLSearchParams(query)}`);
+}
+
+/** The entries of a station's record of money still owed, as its data folder holds them (none without the file). */
+export function owedEntriesIn(dataDir: string): Record<string, unknown>[] {
+  const file = join(dataDir, 'owed.json');
+  return existsSync(file) ? (JSON.parse(readFileSync(file, 'utf8')) as { entries: Record<string, unknown>[] }).entries : [];
 }

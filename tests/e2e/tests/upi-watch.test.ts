@@ -5,7 +5,7 @@ import { staffApi, type StaffApi } from '../lib/api.ts';
 import { eventually, pagesClosedAfterEach, resizeTo, SCREEN_SIZES, shootAtBothSizes } from '../lib/browser.ts';
 import { boxOf, cutTexts, overlaps, reachable } from '../lib/measure.ts';
 import { control } from '../lib/relays.ts';
-import { openCashierControl, openHarness, pairedStation } from '../lib/station.ts';
+import { openCashierControl, openHarness, owedEntriesIn, pairedStation } from '../lib/station.ts';
 
 // A UPI QR this station showed never asks, or keeps, money nobody records:
 // watched after its checkout closes, a claim that asks more than is due says
@@ -47,6 +47,8 @@ describe('a UPI QR shown at this station', () => {
   };
   const paymentsOf = async (orderId: string) =>
     ((await billOf(orderId)).payments as { kind: string; methodName: string; amountMinor: number }[]).filter((p) => p.kind === 'payment').map((p) => [p.methodName, p.amountMinor]);
+  /** What this station's record on its disk holds. */
+  const owedOnDisk = () => owedEntriesIn(station.dataDir) as { kind: string; amountMinor: number }[];
   const requests = async (billId: string) => (await control(station.mainPc, 'GET', `/dev/upi-requests?billId=${encodeURIComponent(billId)}`)) as Request[];
   const display = async () => (await other.get('/api/v1/upi/display')).body as Request | undefined;
   /** Another station records a payment on the bill. */
@@ -202,12 +204,24 @@ describe('a UPI QR shown at this station', () => {
 
     await upiPanel(page).getByRole('button', { name: 'Verify payment' }).click();
     await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor();
-    await checkout(page).getByRole('region', { name: 'Settled' }).getByRole('alert').filter({ hasText: text }).waitFor();
+    // Verified: the bank showed it, so the difference is the station's to give back until the cashier says it went.
+    const giveBack = checkout(page)
+      .getByRole('region', { name: 'Settled' })
+      .getByRole('alert')
+      .filter({ hasText: `Bill ${bill.invoiceNumber}: its UPI QR asked ${money(bill.dueMinor)}; only ${money(rest)} was due. Return ₹100.00 to the customer.` });
+    await giveBack.waitFor();
     await shootAtBothSizes(page, 'upi-watch-verified-over-ask');
     assert.deepEqual(await paymentsOf('ord-7'), [
       ['Card', 10000],
       ['UPI', rest],
     ]);
+    assert.deepEqual(
+      owedOnDisk().map((e) => [e.kind, e.amountMinor]),
+      [['return', 10000]],
+    );
+    await giveBack.getByRole('button', { name: 'Returned' }).click();
+    await giveBack.waitFor({ state: 'detached' });
+    await eventually(async () => owedOnDisk().length, (n) => n === 0);
   });
 
   it('a claimed QR of a bill paid at another till is said on the settled side until the cashier closes it', async (t) => {
