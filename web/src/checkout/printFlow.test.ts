@@ -25,6 +25,11 @@ describe('print bill', () => {
     ['a QR whose own bill figures say less is due is replaced', { latest: upiRequest({ amountMinor: 42000, billDueMinor: 32000 }) }, { upiRequestId: 'upi-new', reprint: false }, 1],
     ['a QR for part of the due is reused', { latest: upiRequest({ id: 'upi-8', amountMinor: 10000 }) }, { upiRequestId: 'upi-8', reprint: false }, 0],
     ['a gateway QR is taken as it is', { open: upiRequest({ id: 'gwp-1', provider: 'paynest' }) }, { upiRequestId: 'gwp-1', reprint: false }, 0],
+    ['a claimed QR asking no more than is due is reused', { open: upiRequest({ id: 'upi-9', status: 'claimed' }) }, { upiRequestId: 'upi-9', reprint: false }, 0],
+    // A new QR would cancel the claim the cashier still has to check at the bank.
+    ['a claimed QR asking more than is due is left off, not replaced', { dueMinor: 32000, latest: upiRequest({ status: 'claimed', amountMinor: 42000 }) }, { reprint: false }, 0],
+    ['a claimed QR open on the form whose own bill figures say less is due is left off', { open: upiRequest({ status: 'claimed', billDueMinor: 32000 }) }, { reprint: false }, 0],
+    ['a gateway QR asking more than is due is left off', { dueMinor: 32000, open: upiRequest({ id: 'gwp-2', provider: 'paynest' }) }, { reprint: false }, 0],
     ['a paid bill carries no QR', { status: 'paid', dueMinor: 0 }, { reprint: false }, 0],
     ['own QR off and none open: no QR', { upiQr: false }, { reprint: false }, 0],
   ])('%s', async (_name, fields, options, made) => {
