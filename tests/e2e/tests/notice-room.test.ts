@@ -239,26 +239,26 @@ describe('the station-wide notice leaves the screens in reach', () => {
       await openCashierControl(page, 'u-cashier', look);
       const { order } = await noticeShown(page, look);
       await toFloor(page, look);
-      for (const [width, height] of SIZES) {
-        await resizeTo(page, width, height);
-        const at = `at ${width}×${height}`;
-        // Settings: every control, the theme choice pressed.
+      const openSettings = async () => {
         await (look === 'classic' ? page.getByRole('button', { name: 'Settings' }) : nav(page, 'Settings')).click();
         const settings = page.getByRole('dialog', { name: 'Settings' });
         await settings.getByRole('radiogroup', { name: 'Theme' }).waitFor();
-        assert.deepEqual(await pressMisses(page, '.dialog'), [], `Settings ${at}`);
-        await screenshot(page, `notice-room-${look}-settings-${width}x${height}`);
-        // The other theme, and back.
-        const root = page.locator('html');
-        const theme = () => root.getAttribute('data-cashier-theme');
-        const before = await theme();
-        const unchosen = () => settings.locator('.theme-choice__option').filter({ has: page.locator('input:not(:checked)') }).first();
-        await unchosen().click();
-        await eventually(theme, (now) => now !== before);
-        await unchosen().click();
-        await eventually(theme, (now) => now === before);
+        return settings;
+      };
+      const closeSettings = async (settings: Locator) => {
         await settings.getByRole('button', { name: 'Close' }).click();
         await settings.waitFor({ state: 'detached' });
+      };
+      const found: string[] = [];
+      for (const [width, height] of SIZES) {
+        await resizeTo(page, width, height);
+        const at = `at ${width}×${height}`;
+        // Settings, the theme choice among its controls.
+        const settings = await openSettings();
+        const inSettings = await pressMisses(page, '.dialog');
+        if (inSettings.length > 0) found.push(`Settings ${at}: ${inSettings.length}\n  ${describeMisses(inSettings)}`);
+        await screenshot(page, `notice-room-${look}-settings-${width}x${height}`);
+        await closeSettings(settings);
         await toFloor(page, look);
 
         // Another bill's checkout: its receipt and every control, Print bill among them.
@@ -267,13 +267,26 @@ describe('the station-wide notice leaves the screens in reach', () => {
         await page.getByRole('button', { name: /^(Bill & pay|Take payment)/ }).click();
         await checkout(page).getByRole('button', { name: /^Pay ₹/ }).waitFor();
         await afterPageTimers(page, 300);
-        assert.ok(await reachable(checkout(page).getByRole('button', { name: 'Print bill' })), `Print bill ${at}`);
-        assert.deepEqual(await pressMisses(page, '.dialog.checkout', `${PRESSABLE}, .receipt__row`), [], `the checkout ${at}`);
+        if (!(await reachable(checkout(page).getByRole('button', { name: 'Print bill' })))) found.push(`Print bill ${at}`);
+        const inCheckout = await pressMisses(page, '.dialog.checkout', `${PRESSABLE}, .receipt__row`);
+        if (inCheckout.length > 0) found.push(`the checkout ${at}: ${inCheckout.length}\n  ${describeMisses(inCheckout)}`);
         await screenshot(page, `notice-room-${look}-checkout-${width}x${height}`);
         await checkout(page).getByRole('button', { name: 'Close' }).click();
         await checkout(page).waitFor({ state: 'detached' });
         await toFloor(page, look);
       }
+      assert.deepEqual(found, [], `covered in the dialogs:\n${found.join('\n')}`);
+
+      // Pressed for real: the other theme, and back.
+      const settings = await openSettings();
+      const theme = () => page.locator('html').getAttribute('data-cashier-theme');
+      const before = await theme();
+      const unchosen = () => settings.locator('.theme-choice__option').filter({ has: page.locator('input:not(:checked)') }).first();
+      await unchosen().click();
+      await eventually(theme, (now) => now !== before);
+      await unchosen().click();
+      await eventually(theme, (now) => now === before);
+      await closeSettings(settings);
     });
   }
 });
