@@ -14,7 +14,7 @@ export interface DockNotice {
 }
 
 /** Marks a list whose end keeps room for the dock: its bottom padding takes `--notice-clear`. */
-export const NOTICE_CLEAR = 'data-notice-clear';
+const NOTICE_CLEAR = 'data-notice-clear';
 
 /**
  * Notices the cashier must see over any screen of Cashier Control, in one
