@@ -248,3 +248,83 @@ export const panelRoom = (page: Page): Promise<PanelRoom> =>
     }
     return { panel: rect(panel), parts, controls, peopleRows, dishes };
   });
+
+/** What a cashier presses: buttons, tabs, fields, tiles and rows that take the keyboard. */
+export const PRESSABLE = 'button, [role="button"], [role="tab"], [role="radio"], a[href], input, select, textarea, tr[tabindex]';
+
+/** A control no press reaches, and what a press at its centre reached instead. */
+export interface PressMiss {
+  name: string;
+  box: Box;
+  hit: string;
+}
+
+/**
+ * Scrolls every box that scrolls to its end (again while the end brings more,
+ * as lists shown a part at a time do), so what lies at a list's end is where
+ * it is drawn last.
+ */
+export async function scrollAllToEnd(page: Page): Promise<void> {
+  let before = '';
+  for (let round = 0; round < 40; round += 1) {
+    const sizes = await page.evaluate(() => {
+      const sizes: number[] = [];
+      for (const el of Array.from(document.querySelectorAll<HTMLElement>('*'))) {
+        if (el.scrollHeight <= el.clientHeight + 1 && el.scrollWidth <= el.clientWidth + 1) continue;
+        const css = getComputedStyle(el);
+        if (!/auto|scroll/.test(css.overflowY + css.overflowX) && el !== document.scrollingElement) continue;
+        el.scrollTo({ top: el.scrollHeight, behavior: 'instant' });
+        sizes.push(el.scrollHeight);
+      }
+      return new Promise<string>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(sizes.join(',')))));
+    });
+    if (sizes === before) return;
+    before = sizes;
+  }
+}
+
+/**
+ * The controls inside `root` (a selector; the whole page when none) that no
+ * press reaches where a person could bring them: each is scrolled into view
+ * (its nearest edge, then centred, then at either end of its list) and
+ * pressed at its centre. A field's own label takes its press for it.
+ */
+export const pressMisses = (page: Page, root?: string, selector = PRESSABLE): Promise<PressMiss[]> =>
+  page.evaluate(
+    ({ root, selector }) => {
+      const scope = root ? document.querySelector(root) : document.body;
+      if (!scope) throw new Error(`nothing matches ${root}`);
+      const describe = (el: Element | null) => {
+        if (!el) return 'nothing';
+        const named = el.closest('[aria-label]');
+        return `${el.tagName.toLowerCase()}.${String(el.className)}${named ? ` in "${named.getAttribute('aria-label')}"` : ''}`;
+      };
+      const misses: { name: string; box: { left: number; top: number; right: number; bottom: number; width: number; height: number }; hit: string }[] = [];
+      const controls = Array.from(scope.querySelectorAll<HTMLElement>(selector)).filter(
+        (el) => el.checkVisibility({ checkOpacity: false, checkVisibilityCSS: true }) && el.getClientRects().length > 0 && !el.closest('.vkb-launcher'),
+      );
+      for (const el of controls) {
+        const takes = (hit: Element | null) =>
+          hit !== null && (el.contains(hit) || (el instanceof HTMLInputElement && Array.from(el.labels ?? []).some((l) => l.contains(hit))));
+        let hit: Element | null = null;
+        let reached = false;
+        for (const block of ['nearest', 'center', 'end', 'start'] as const) {
+          el.scrollIntoView({ block, inline: 'nearest', behavior: 'instant' });
+          const r = el.getBoundingClientRect();
+          const x = Math.min(Math.max(r.left + r.width / 2, 0), window.innerWidth - 1);
+          const y = Math.min(Math.max(r.top + r.height / 2, 0), window.innerHeight - 1);
+          hit = document.elementFromPoint(x, y);
+          if (takes(hit)) {
+            reached = true;
+            break;
+          }
+        }
+        if (reached) continue;
+        const { left, top, right, bottom, width, height } = el.getBoundingClientRect();
+        const name = (el.getAttribute('aria-label') ?? el.textContent ?? '').replace(/\s+/g, ' ').trim().slice(0, 40) || describe(el);
+        misses.push({ name, box: { left, top, right, bottom, width, height }, hit: describe(hit) });
+      }
+      return misses;
+    },
+    { root, selector },
+  );

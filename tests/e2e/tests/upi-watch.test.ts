@@ -172,12 +172,12 @@ describe('a UPI QR shown at this station', () => {
       // The notice covers nothing the cashier needs for the open order, and reads whole, at the till's sizes.
       for (const [width, height] of SCREEN_SIZES) {
         await resizeTo(page, width, height);
-        const box = await boxOf(page.locator('.qr-watch'));
+        const box = await boxOf(page.locator('.notice-dock'));
         for (const [name, part] of parts(page)) {
           const other = await boxOf(part);
           assert.ok(!overlaps(box, other), `at ${width}×${height} the notice ${JSON.stringify(box)} covers ${name} ${JSON.stringify(other)}`);
         }
-        assert.deepEqual(await cutTexts(page, '.qr-watch p, .qr-watch button'), [], `at ${width}×${height}`);
+        assert.deepEqual(await cutTexts(page, '.notice-dock p, .notice-dock button'), [], `at ${width}×${height}`);
         assert.ok(await reachable(notice.getByRole('button', { name: 'Cancel that QR now' })), `at ${width}×${height}`);
       }
       await resizeTo(page, 1366, 768);
@@ -222,6 +222,33 @@ describe('a UPI QR shown at this station', () => {
     await giveBack.getByRole('button', { name: 'Returned' }).click();
     await giveBack.waitFor({ state: 'detached' });
     await eventually(async () => owedOnDisk().length, (n) => n === 0);
+  });
+
+  it('a claimed QR that asks more than is due leaves the receipt; Print bill prints the bill without it and leaves the claim open', async (t) => {
+    if (station.skip(t)) return;
+    await control(station.mainPc, 'POST', '/dev/bill-printer', { printerName: 'Counter Laser' });
+    const { page, bill, qr } = await qrShown();
+    const receiptQr = checkout(page).locator('.receipt__upi');
+    await receiptQr.filter({ hasText: money(bill.dueMinor) }).waitFor();
+    await customerClaims(qr);
+    await paidElsewhere(bill.id, 'pm-card', 10000);
+    await upiPanel(page).getByRole('alert').filter({ hasText: `only ${money(bill.dueMinor - 10000)} was due` }).waitFor();
+    await receiptQr.waitFor({ state: 'detached' });
+
+    await checkout(page).getByRole('button', { name: 'Print bill' }).click();
+    await checkout(page).getByRole('status').filter({ hasText: 'Bill sent to the printer.' }).waitFor();
+    const jobs = (await control(station.mainPc, 'GET', '/dev/print-jobs')) as { kind: string; billId: string; upiRequestId: string | null }[];
+    assert.deepEqual(
+      jobs.map((j) => [j.kind, j.billId, j.upiRequestId]),
+      [['bill', bill.id, null]],
+      'printed without a QR',
+    );
+    // Nothing made in its place: a new QR would have cancelled the claim.
+    assert.deepEqual(
+      (await requests(bill.id)).map((q) => [q.id, q.status]),
+      [[qr.id, 'claimed']],
+    );
+    assert.equal(await receiptQr.count(), 0);
   });
 
   it('a claimed QR of a bill paid at another till is said on the settled side until the cashier closes it', async (t) => {

@@ -147,7 +147,7 @@ export function BillsPage({ refreshKey, onReports }: BillsPageProps) {
         </p>
       )}
       <div className="bills-page__body">
-        <div className="bills-page__list">
+        <div className="bills-page__list" data-notice-clear="">
           <table className="bills-table">
             <thead>
               <tr>
@@ -208,7 +208,7 @@ export function BillsPage({ refreshKey, onReports }: BillsPageProps) {
           </nav>
         </div>
         <div className="bills-page__lower">
-          <section className="bills-page__items" aria-label="Items of the bill">
+          <section className="bills-page__items" aria-label="Items of the bill" data-notice-clear="">
             {focusedBill ? (
               <table className="bills-table">
                 <thead>

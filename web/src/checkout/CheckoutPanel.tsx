@@ -23,6 +23,7 @@ import { heldItems } from './makeBill';
 import { MakeBillForm } from './MakeBillForm';
 import { PaymentForm } from './PaymentForm';
 import { printBillFlow } from './printFlow';
+import { receiptQr } from './receiptQr';
 import { billPrinter, NO_PRINTER_FOR_KOT } from './printing';
 import { ClosedBillPanel, SettledPanel } from './SettledPanel';
 import { checkoutTitle, paidElsewhereText } from './settled';
@@ -260,7 +261,8 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     body = (
       <div className="checkout__columns">
         <div className="checkout__receipt">
-          <Receipt bill={bill} upi={bill.status === 'unpaid' ? qrRequest : null} />
+          {/* A QR asking more than is due (one the customer says they paid included) stays off the receipt. */}
+          <Receipt bill={bill} upi={receiptQr(bill, qrRequest)} />
           <div className="checkout__slot" ref={setSlot} />
         </div>
         <div className="checkout__side">
@@ -325,7 +327,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
       )}
       {bill && <LostPaymentBox billId={bill.id} showRefusal={!(bill.status === 'paid' && refusedAt?.id === bill.id)} />}
       {body}
-      {pagePrint && bill && <ReceiptPrintout bill={bill} upi={bill.status === 'unpaid' ? pagePrint.upi : null} done={() => setPagePrint(null)} />}
+      {pagePrint && bill && <ReceiptPrintout bill={bill} upi={receiptQr(bill, pagePrint.upi)} done={() => setPagePrint(null)} />}
     </Dialog>
   );
 }

@@ -1,8 +1,7 @@
 import type { Bill } from '../api/contract/bills';
 import type { UpiRequest } from '../api/contract/upi';
 import type { PrintOptions, PrintPlace } from '../printing/chain';
-import { staleOf } from './staleQr';
-import { isOpenUpi } from './upiRules';
+import { receiptQr } from './receiptQr';
 
 /** What the checkout's printing uses: the bill-printing chain and the page printing of a receipt. */
 export interface BillPrinter {
@@ -24,9 +23,11 @@ export interface PrintBillInput {
 
 /**
  * Print bill: an unpaid bill with something due carries a UPI QR when the
- * own QR is on or one is open (a fresh one for the whole due unless a usable
- * one exists: open, not expired, asking no more than is due; gateway QRs are
- * taken as they are). Answers "printed", or the UPI request to print the
+ * own QR is on or one is open: the open one when it is usable (not expired,
+ * asking no more than is due; a gateway's as long as it asks no more), else a
+ * fresh one for the whole due. A QR the customer says they paid is never
+ * replaced, since a new one would cancel it: asking more than is due, the bill
+ * goes without a QR. Answers "printed", or the UPI request to print the
  * receipt in the page with when no printer is chosen.
  */
 export async function printBillFlow(input: PrintBillInput): Promise<{ printed: true; place: PrintPlace; upi: UpiRequest | null } | { printed: false; upi: UpiRequest | null }> {
@@ -34,10 +35,11 @@ export async function printBillFlow(input: PrintBillInput): Promise<{ printed: t
   let upi: UpiRequest | null = null;
   if (bill.status === 'unpaid' && bill.dueMinor > 0 && (input.upiQr || input.open)) {
     try {
-      upi = input.open ?? (await input.loadUpi(bill.id).catch(() => null));
+      const latest = input.open ?? (await input.loadUpi(bill.id).catch(() => null));
       // A QR asking more than is due is never printed, even while its cancel has not gone through.
-      const unusable = !upi || !isOpenUpi(upi) || upi.status === 'expired' || staleOf(bill, upi) !== null;
-      if (!upi?.provider && unusable) upi = input.newUpi ? await input.newUpi(bill.id) : null;
+      const usable = receiptQr(bill, latest);
+      if (usable && (usable.provider || usable.status !== 'expired')) upi = usable;
+      else if (!latest?.provider && latest?.status !== 'claimed' && input.newUpi) upi = await input.newUpi(bill.id);
     } catch {
       upi = null;
     }

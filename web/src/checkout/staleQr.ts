@@ -12,10 +12,10 @@ export interface StaleQrCalls {
   make?: (billId: string) => Promise<UpiRequest>;
 }
 
-type BillFigures = { id: string; dueMinor: number; status: string };
+export type BillFigures = { id: string; dueMinor: number; status: string };
 
 /** What is due as far as this screen knows: the request's own bill figures are the newest known. */
-const dueFor = (bill: BillFigures, q: UpiRequest) => Math.min(bill.dueMinor, q.billStatus === 'unpaid' ? q.billDueMinor : 0);
+export const dueFor = (bill: BillFigures, q: UpiRequest) => Math.min(bill.dueMinor, q.billStatus === 'unpaid' ? q.billDueMinor : 0);
 
 /** The bill's latest request when it is open and asks more than is due. */
 export const staleOf = (bill: BillFigures, q: UpiRequest | null): UpiRequest | null => (q && asksTooMuch(q, dueFor(bill, q)) ? q : null);

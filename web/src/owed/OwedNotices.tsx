@@ -4,13 +4,13 @@ import { ClaimedQrNotice } from '../checkout/ClaimedQrNotice';
 import { forgetOutcome, isSending, recordedText, refusalSeen, refusedText, REPEAT_BUTTON, repeatPayment, unknownText } from '../checkout/lostPayments';
 import { overAskText } from '../checkout/qrClaims';
 import { StaleQrWarning } from '../checkout/StaleQrWarning';
+import { NoticeDock } from '../cashier/NoticeDock';
 import { formatMoney } from '../ui/money';
 import { ClaimCancelledNotice } from './ClaimCancelledNotice';
-import { billTitle, whoOf, type PaymentEntry } from './entries';
+import { billTitle, whoOf, type BillRef, type PaymentEntry } from './entries';
 import { claimClosed } from './qrEntries';
 import { ReturnNotice } from './ReturnNotice';
 import type { ShownNotice } from './shownNotices';
-import '../cashier/qrWatch.css';
 import '../checkout/staleQr.css';
 
 /** A kept payment of the signed-in person, away from its bill's checkout. */
@@ -49,19 +49,26 @@ function PaymentNotice({ entry }: { entry: PaymentEntry }) {
   );
 }
 
-/** One line that still names the bill and the amount, for where there is no room for the whole notice. */
+/** The bill as the folded bar names it: its table or box, else its number. */
+const placeOf = (ref: BillRef) => ref.place || `bill ${ref.invoiceNumber}`;
+
+/** The folded bar's line of a notice: the amount first, then the bill. */
 export function shortText(shown: ShownNotice): string {
   switch (shown.kind) {
-    case 'qr':
-      return `Bill ${shown.entry.invoiceNumber}: UPI QR of ${formatMoney(shown.entry.amountMinor)} to check`;
+    case 'qr': {
+      const { notice, entry } = shown;
+      if (notice.kind === 'stale') return `Old QR ${formatMoney(notice.live.request.amountMinor)} must not be paid · ${placeOf(entry)}`;
+      if (notice.kind === 'claimedOver') return `Return ${formatMoney(notice.request.amountMinor - notice.dueMinor)} once the bank shows it · ${placeOf(entry)}`;
+      return `Check the bank for ${formatMoney(notice.request.amountMinor)} · ${placeOf(entry)} is settled`;
+    }
     case 'claimCancelled':
-      return `Bill ${shown.entry.invoiceNumber}: did ${formatMoney(shown.entry.amountMinor)} come in?`;
+      return `Did ${formatMoney(shown.entry.amountMinor)} come in? Check the bank · ${placeOf(shown.entry)}`;
     case 'return':
-      return `Bill ${shown.entry.invoiceNumber}: return ${formatMoney(shown.entry.amountMinor)}`;
+      return `Return ${formatMoney(shown.entry.amountMinor)} to the customer · ${placeOf(shown.entry)}`;
     case 'payment':
-      return `Bill ${shown.entry.invoiceNumber}: ${shown.entry.text} ${shown.entry.state === 'refused' ? 'not recorded' : 'not known yet'}`;
+      return `${shown.entry.text} ${shown.entry.state === 'refused' ? 'not recorded' : 'may not be recorded'} · ${placeOf(shown.entry)}`;
     case 'outcome':
-      return `Bill ${shown.outcome.entry.invoiceNumber}: ${shown.outcome.entry.text} ${shown.outcome.kind === 'recorded' ? 'recorded' : 'not recorded'}`;
+      return `${shown.outcome.entry.text} ${shown.outcome.kind === 'recorded' ? 'recorded' : 'not recorded'} · ${placeOf(shown.outcome.entry)}`;
   }
 }
 
@@ -108,20 +115,26 @@ function Notice({ shown, onRetry }: { shown: ShownNotice; onRetry: () => void })
   }
 }
 
-const keyOf = (shown: ShownNotice) => (shown.kind === 'outcome' ? `outcome:${shown.outcome.entry.id}` : `${shown.kind}:${shown.entry.id}`);
+/** A notice of another kind for the same entry is a new one to see. */
+function keyOf(shown: ShownNotice): string {
+  if (shown.kind === 'outcome') return `outcome:${shown.outcome.entry.id}`;
+  if (shown.kind === 'qr') return `qr:${shown.entry.id}:${shown.notice.kind}`;
+  return `${shown.kind}:${shown.entry.id}`;
+}
 
 /** What the station still owes and needs the cashier for, said over whatever screen is open. */
 export default function OwedNotices({ shown, trouble, onRetry }: { shown: ShownNotice[]; trouble: string | null; onRetry: () => void }) {
-  return (
-    <aside className="qr-watch" aria-label="Money to check">
-      {trouble && (
+  const notices = shown.map((s) => ({ key: keyOf(s), short: shortText(s), node: <Notice shown={s} onRetry={onRetry} /> }));
+  if (trouble) {
+    notices.unshift({
+      key: 'trouble',
+      short: "The station's record of money owed has a fault",
+      node: (
         <p className="stale-qr" role="alert">
           {trouble}
         </p>
-      )}
-      {shown.map((s) => (
-        <Notice key={keyOf(s)} shown={s} onRetry={onRetry} />
-      ))}
-    </aside>
-  );
+      ),
+    });
+  }
+  return <NoticeDock label="Money to check" notices={notices} />;
 }

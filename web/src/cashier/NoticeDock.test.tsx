@@ -1,0 +1,54 @@
+import { fireEvent, render, screen } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import { NoticeDock, type DockNotice } from './NoticeDock';
+
+const notice = (key: string, amount: string): DockNotice => ({
+  key,
+  short: `Old QR ${amount} must not be paid · ${key}`,
+  node: <div role="alert">The customer display still asks {amount} for {key}.</div>,
+});
+
+describe('the notice dock', () => {
+  const dock = (notices: DockNotice[]) => <NoticeDock label="UPI QRs to check" notices={notices} />;
+  const fold = () => fireEvent.click(screen.getByRole('button', { name: 'Fold to a bar' }));
+  const bar = () => screen.queryByRole('button', { expanded: false });
+
+  it('shows a new notice open; folded, a bar names each amount and opens it again', () => {
+    render(dock([notice('T7', '₹2,258.00')]));
+    expect(screen.getByRole('alert').textContent).toContain('still asks ₹2,258.00 for T7');
+    fold();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(bar()?.textContent).toBe('Old QR ₹2,258.00 must not be paid · T7');
+    fireEvent.click(bar()!);
+    expect(screen.getByRole('alert').closest('[hidden]')).toBeNull();
+    expect(bar()).toBeNull();
+  });
+
+  it.each([
+    ['the same notices stay folded', ['T7'], true],
+    ['one gone, the rest stay folded', [], true],
+    ['a notice not shown yet opens the dock', ['T7', 'T9'], false],
+  ])('%s', (_name, after, staysFolded) => {
+    const { rerender } = render(dock([notice('T7', '₹2,258.00'), notice('T8', '₹500.00')]));
+    fold();
+    rerender(dock([notice('T8', '₹500.00'), ...after.map((k) => notice(k, '₹100.00'))]));
+    expect(bar() !== null).toBe(staysFolded);
+  });
+
+  it('a notice that went and came back is new again', () => {
+    const { rerender } = render(dock([notice('T7', '₹2,258.00'), notice('T8', '₹500.00')]));
+    fold();
+    rerender(dock([notice('T8', '₹500.00')]));
+    rerender(dock([notice('T8', '₹500.00'), notice('T7', '₹2,158.00')]));
+    expect(bar()).toBeNull();
+    expect(screen.getAllByRole('alert')).toHaveLength(2);
+  });
+
+  it('keeps a folded notice mounted: what it was doing stays', () => {
+    render(dock([{ key: 'k', short: 'Return ₹100.00 · T7', node: <input aria-label="typed" defaultValue="" /> }]));
+    fireEvent.change(screen.getByLabelText('typed'), { target: { value: 'kept' } });
+    fold();
+    fireEvent.click(bar()!);
+    expect((screen.getByLabelText('typed') as HTMLInputElement).value).toBe('kept');
+  });
+});
