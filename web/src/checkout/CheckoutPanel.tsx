@@ -211,12 +211,12 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     try {
       const result = await printBillFlow({
         bill,
-        upiQr,
-        open: qrRequest,
+        // While a payment of the bill is not known, the bill carries no QR: what is due is not known either.
+        upiQr: upiQr && !holdQr,
+        open: holdQr ? null : qrRequest,
         printer: billPrinter,
         loadUpi: loadUpiRequest,
-        // While a payment of the bill is not known, no QR is made for what may no longer be due.
-        newUpi: holdQr ? null : (id) => newUpiRequest(id, {}),
+        newUpi: (id) => newUpiRequest(id, {}),
       });
       // A printed bill's QR is the station's to watch.
       noteQr(result.upi, me);
@@ -261,8 +261,8 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     body = (
       <div className="checkout__columns">
         <div className="checkout__receipt">
-          {/* A QR asking more than is due (one the customer says they paid included) stays off the receipt. */}
-          <Receipt bill={bill} upi={receiptQr(bill, qrRequest)} />
+          {/* A QR asking more than is due (one the customer says they paid included) stays off the receipt, as does any while a payment is not known. */}
+          <Receipt bill={bill} upi={holdQr ? null : receiptQr(bill, qrRequest)} />
           <div className="checkout__slot" ref={setSlot} />
         </div>
         <div className="checkout__side">

@@ -3,7 +3,7 @@ import { upiRequest } from '../../test/billFixtures';
 import { printBillFlow } from './printFlow';
 
 describe('print bill', () => {
-  const run = async (fields: { status?: string; dueMinor?: number; upiQr?: boolean; open?: ReturnType<typeof upiRequest> | null; latest?: ReturnType<typeof upiRequest> | null; printed?: boolean; held?: boolean }) => {
+  const run = async (fields: { status?: string; dueMinor?: number; upiQr?: boolean; open?: ReturnType<typeof upiRequest> | null; latest?: ReturnType<typeof upiRequest> | null; printed?: boolean }) => {
     const printBill = vi.fn(async () => (fields.printed === false ? false : ('here' as const)));
     const newUpi = vi.fn(async () => upiRequest({ id: 'upi-new' }));
     const result = await printBillFlow({
@@ -12,7 +12,7 @@ describe('print bill', () => {
       open: fields.open ?? null,
       printer: { printBill, printKot: vi.fn() },
       loadUpi: async () => fields.latest ?? null,
-      newUpi: fields.held ? null : newUpi,
+      newUpi,
     });
     return { result, options: (printBill.mock.calls[0] as unknown[])[1], made: newUpi.mock.calls.length };
   };
@@ -21,8 +21,6 @@ describe('print bill', () => {
     ['unpaid, own QR on, none yet: a new QR', {}, { upiRequestId: 'upi-new', reprint: false }, 1],
     ['a usable QR is reused', { latest: upiRequest({ id: 'upi-7', status: 'claimed' }) }, { upiRequestId: 'upi-7', reprint: false }, 0],
     ['an expired QR is replaced', { latest: upiRequest({ status: 'expired' }) }, { upiRequestId: 'upi-new', reprint: false }, 1],
-    ['while a payment of the bill is not known no QR is made', { held: true }, { reprint: false }, 0],
-    ['while a payment of the bill is not known a usable QR still goes on', { held: true, latest: upiRequest({ id: 'upi-7' }) }, { upiRequestId: 'upi-7', reprint: false }, 0],
     ['a QR for more than is now due is replaced', { dueMinor: 32000, latest: upiRequest({ amountMinor: 42000 }) }, { upiRequestId: 'upi-new', reprint: false }, 1],
     ['a QR whose own bill figures say less is due is replaced', { latest: upiRequest({ amountMinor: 42000, billDueMinor: 32000 }) }, { upiRequestId: 'upi-new', reprint: false }, 1],
     ['a QR for part of the due is reused', { latest: upiRequest({ id: 'upi-8', amountMinor: 10000 }) }, { upiRequestId: 'upi-8', reprint: false }, 0],

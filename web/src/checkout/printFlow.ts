@@ -17,8 +17,7 @@ export interface PrintBillInput {
   open: UpiRequest | null;
   printer: BillPrinter;
   loadUpi: (billId: string) => Promise<UpiRequest | null>;
-  /** Makes a QR for the whole due; null while no new QR may be made. */
-  newUpi: ((billId: string) => Promise<UpiRequest>) | null;
+  newUpi: (billId: string) => Promise<UpiRequest>;
 }
 
 /**
@@ -39,7 +38,7 @@ export async function printBillFlow(input: PrintBillInput): Promise<{ printed: t
       // A QR asking more than is due is never printed, even while its cancel has not gone through.
       const usable = receiptQr(bill, latest);
       if (usable && (usable.provider || usable.status !== 'expired')) upi = usable;
-      else if (!latest?.provider && latest?.status !== 'claimed' && input.newUpi) upi = await input.newUpi(bill.id);
+      else if (!latest?.provider && latest?.status !== 'claimed') upi = await input.newUpi(bill.id);
     } catch {
       upi = null;
     }
