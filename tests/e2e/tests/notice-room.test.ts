@@ -39,7 +39,7 @@ describe('the station-wide notice leaves the screens in reach', () => {
     await other.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
   });
 
-  const dock = (page: Page) => page.getByRole('complementary', { name: 'UPI QRs to check' });
+  const dock = (page: Page) => page.getByRole('complementary', { name: 'Money to check' });
   const checkout = (page: Page) => page.locator('.dialog.checkout');
   const nav = (page: Page, name: string) => page.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name, exact: true });
   const tableCard = (page: Page, name: string) => page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${name} `) });
@@ -179,7 +179,7 @@ describe('the station-wide notice leaves the screens in reach', () => {
             await scrollAllToEnd(page);
             await afterPageTimers(page, 100);
             await screenshot(page, `notice-room-${look}-${pointer}-${screen.replace(/\W+/g, '-')}-${width}x${height}`);
-            const misses = (await pressMisses(page)).filter((m) => m.hit.includes('UPI QRs to check'));
+            const misses = (await pressMisses(page)).filter((m) => m.hit.includes('Money to check'));
             if (misses.length > 0) found.push(`${screen} at ${width}×${height}: ${misses.length}\n  ${describeMisses(misses)}`);
           }
         }
