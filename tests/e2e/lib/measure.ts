@@ -286,8 +286,11 @@ export const controlsReach = (page: Page, selector: string): Promise<ControlReac
         }
         if (right <= left || bottom <= top || (right - left) * (bottom - top) < (b.width * b.height) / 2) continue;
         const hit = document.elementFromPoint((left + right) / 2, (top + bottom) / 2);
-        const name = c.getAttribute('aria-label') ?? (c.textContent?.trim() || c.getAttribute('placeholder') || c.tagName);
-        result.push({ name, box: { left: b.left, top: b.top, right: b.right, bottom: b.bottom, width: b.width, height: b.height }, reachable: hit !== null && c.contains(hit) });
+        // A tick box or choice drawn by its label takes the label's presses.
+        const label = c instanceof HTMLInputElement ? c.closest('label') : null;
+        const name = c.getAttribute('aria-label') ?? (c.textContent?.trim() || c.getAttribute('placeholder') || label?.textContent?.trim() || c.tagName);
+        const reaches = hit !== null && (c.contains(hit) || label?.contains(hit) === true);
+        result.push({ name, box: { left: b.left, top: b.top, right: b.right, bottom: b.bottom, width: b.width, height: b.height }, reachable: reaches });
       }
     }
     return result;
