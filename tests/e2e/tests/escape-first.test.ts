@@ -91,7 +91,7 @@ describe('Escape closes one thing at a time', () => {
     }
   });
 
-  it('a dialog a key of the keyboard opens is never under it, and its Enter presses nothing there; Escape closes the dialog, then asks', async (t) => {
+  it('a dialog a key of the keyboard opens is never under it, and nothing is added without a press; Escape closes the dialog, then asks', async (t) => {
     if (station.skip(t)) return;
     await station.reset({ seed: 'large' });
     const owner = await staffApi('anita');
