@@ -38,6 +38,7 @@ declare -A file_limit=(
   [outside-orders.test.ts]=1000
   [pairing-signin.test.ts]=1000
   [order-panel-room.test.ts]=1000
+  [keyboard-order-panel.test.ts]=1000
 )
 limit_of() {
   local name

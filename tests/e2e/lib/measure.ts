@@ -328,3 +328,77 @@ export const pressMisses = (page: Page, root?: string, selector = PRESSABLE): Pr
     },
     { root, selector },
   );
+
+/** A control a person presses (button, field, tab) in a region, as drawn. */
+export interface ControlReach {
+  name: string;
+  box: Box;
+  /** Whether a press at the centre of its shown part reaches it. */
+  reachable: boolean;
+}
+
+/**
+ * Every control of the elements matching the selector that shows (more than
+ * half of it inside the boxes that clip it, so a dish scrolled out of its
+ * list is left out), and whether a press at the centre of what shows of it
+ * reaches it: nothing (an on-screen keyboard, a pop-up) lies over that point.
+ */
+export const controlsReach = (page: Page, selector: string): Promise<ControlReach[]> =>
+  page.evaluate((selector) => {
+    const result: ControlReach[] = [];
+    for (const host of Array.from(document.querySelectorAll(selector))) {
+      for (const c of Array.from(host.querySelectorAll<HTMLElement>('button, input, select, textarea, [role="tab"], [role="option"]'))) {
+        if (c.getClientRects().length === 0 || getComputedStyle(c).visibility === 'hidden') continue;
+        const b = c.getBoundingClientRect();
+        let { left, top, right, bottom } = b;
+        top = Math.max(top, 0);
+        left = Math.max(left, 0);
+        bottom = Math.min(bottom, window.innerHeight);
+        right = Math.min(right, window.innerWidth);
+        for (let up = c.parentElement; up; up = up.parentElement) {
+          const css = getComputedStyle(up);
+          if (css.overflowY === 'visible' && css.overflowX === 'visible') continue;
+          const u = up.getBoundingClientRect();
+          top = Math.max(top, u.top + up.clientTop);
+          bottom = Math.min(bottom, u.top + up.clientTop + up.clientHeight);
+          left = Math.max(left, u.left + up.clientLeft);
+          right = Math.min(right, u.left + up.clientLeft + up.clientWidth);
+        }
+        if (right <= left || bottom <= top || (right - left) * (bottom - top) < (b.width * b.height) / 2) continue;
+        const hit = document.elementFromPoint((left + right) / 2, (top + bottom) / 2);
+        // A tick box or choice drawn by its label takes the label's presses.
+        const label = c instanceof HTMLInputElement ? c.closest('label') : null;
+        const name = c.getAttribute('aria-label') ?? (c.textContent?.trim() || c.getAttribute('placeholder') || label?.textContent?.trim() || c.tagName);
+        const reaches = hit !== null && (c.contains(hit) || label?.contains(hit) === true);
+        result.push({ name, box: { left: b.left, top: b.top, right: b.right, bottom: b.bottom, width: b.width, height: b.height }, reachable: reaches });
+      }
+    }
+    return result;
+  }, selector);
+
+/**
+ * The words of the elements matching the selector that reach outside the
+ * element's own box sideways: a text that wraps shows whole, a word wider
+ * than its column does not. (For elements whose drawn parts reach beyond
+ * their box, such as a tap area drawn under a name, where `cutTexts` would
+ * count the box's overflow.)
+ */
+export const wordsOutside = (page: Page, selector: string): Promise<string[]> =>
+  page.evaluate((selector) => {
+    const out: string[] = [];
+    for (const el of Array.from(document.querySelectorAll(selector))) {
+      if (el.getClientRects().length === 0) continue;
+      const box = el.getBoundingClientRect();
+      const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        for (const match of node.textContent!.matchAll(/\S+/g)) {
+          const range = document.createRange();
+          range.setStart(node, match.index!);
+          range.setEnd(node, match.index! + match[0].length);
+          const r = range.getBoundingClientRect();
+          if (r.width > 0 && (r.left < box.left - 0.5 || r.right > box.right + 0.5)) out.push(match[0]);
+        }
+      }
+    }
+    return out;
+  }, selector);

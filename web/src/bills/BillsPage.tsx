@@ -176,7 +176,9 @@ export function BillsPage({ refreshKey, onReports }: BillsPageProps) {
                     onKeyDown={rowKeys(() => setFocused(b.id))}
                   >
                     <td onClick={(event) => event.stopPropagation()}>
-                      <input type="checkbox" aria-label={`Select bill ${b.invoiceNumber}`} checked={selected.has(b.id)} onChange={() => toggle(b.id)} />
+                      <label className="bills-table__pick">
+                        <input type="checkbox" aria-label={`Select bill ${b.invoiceNumber}`} checked={selected.has(b.id)} onChange={() => toggle(b.id)} />
+                      </label>
                     </td>
                     <td>{(page - 1) * PAGE_SIZE + i + 1}</td>
                     <td>

@@ -218,7 +218,8 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
   // The customer says they paid a QR that asks more than is due: the difference goes back.
   const over = claimedOverAsk(open, Math.min(due, dueOfRequest(open)));
   return (
-    <section className="qr-panel qr-panel--open" aria-label="UPI QR">
+    // Takes the focus when "Show UPI QR" goes, so the checkout keeps its keys.
+    <section className="qr-panel qr-panel--open" aria-label="UPI QR" tabIndex={-1}>
       {over && <OverAskAlert asked={over.asked} due={over.due} />}
       <QrImage svg={open.qrSvg} label="UPI QR code" />
       <p className="qr-panel__amount">{formatMoney(open.amountMinor)}</p>

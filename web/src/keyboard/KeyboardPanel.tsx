@@ -97,7 +97,8 @@ export default function KeyboardPanel() {
   });
 
   // Beside the field and clear of the parts marked to stay reachable (the
-  // order's fields and actions), unless the user placed the panel.
+  // order panel; "main" marks what is kept when nothing else can be),
+  // unless the user placed the panel.
   useLayoutEffect(() => {
     const el = ref.current!;
     el.style.removeProperty('--vkb-room-w');
@@ -107,7 +108,10 @@ export default function KeyboardPanel() {
     const rect = field.getBoundingClientRect();
     if (rect.width <= 0) return;
     const inDialog = field.closest('.dialog-backdrop') !== null;
-    const keep = Array.from(document.querySelectorAll('[data-vkb-keep]'), (k) => k.getBoundingClientRect());
+    const keep = Array.from(document.querySelectorAll('[data-vkb-keep]'), (k) => {
+      const { top, bottom, left, right } = k.getBoundingClientRect();
+      return { top, bottom, left, right, main: k.getAttribute('data-vkb-keep') === 'main' };
+    });
     const place = placePanel(rect, keep, el.offsetWidth, el.offsetHeight, window.innerWidth, window.innerHeight, inDialog);
     if (place.width !== undefined) el.style.setProperty('--vkb-room-w', `${Math.floor(place.width)}px`);
     setAutoAt(place.top === null && place.left === null ? null : { top: place.top, left: place.left });

@@ -97,30 +97,20 @@ function freeStretches(spans: { left: number; right: number }[], from: number, t
   return free.filter((f) => f.right > f.left);
 }
 
+/** A part of the page the panel keeps clear of while typing. */
+export interface KeptBox extends Box {
+  /** Kept clear even where nothing else can be: the order's main action. */
+  main?: boolean;
+}
+
 /**
- * Where the panel goes while the user has not placed it. Up and down as
- * `autoPanelTop` says; then sideways, clear of the field and of the parts
- * that must stay reachable while typing (`keep`: the order's fields and
- * actions): centred when that covers none of them, else as near the centre as
- * the free room beside them allows, else narrowed to the widest free room when
- * that keeps two thirds of its width. When nothing fits, the field decides
- * alone: beside it when the bottom place would cover it, else centred.
+ * Sideways in the band the panel takes, clear of the parts in it: centred
+ * when that covers none of them, else as near the centre as the free room
+ * beside them allows, else narrowed to the widest free room when that keeps
+ * two thirds of its width; null when none of these fits.
  */
-export function placePanel(
-  field: Box,
-  keep: readonly Box[],
-  width: number,
-  height: number,
-  windowWidth: number,
-  windowHeight: number,
-  inDialog: boolean,
-): PanelPlace {
-  const top = autoPanelTop(field, height, windowHeight, inDialog);
-  // A dialog moves into the band the panel leaves; the page under it does not count.
-  if (inDialog) return { top, left: null };
-  const bandTop = top ?? windowHeight - panelBottomGap(windowWidth, windowHeight) - height;
-  const bandBottom = bandTop + height;
-  const blocking = [field, ...keep]
+function besideParts(parts: readonly Box[], top: number | null, width: number, windowWidth: number, bandTop: number, bandBottom: number): PanelPlace | null {
+  const blocking = parts
     .filter((b) => b.bottom > bandTop && b.top < bandBottom && b.right > b.left)
     .map((b) => ({ left: b.left - KEEP_GAP, right: b.right + KEEP_GAP }));
   const centred = (windowWidth - width) / 2;
@@ -137,6 +127,36 @@ export function placePanel(
   if (best !== null) return { top, left: best };
   const widest = free.reduce<{ left: number; right: number } | null>((w, f) => (w === null || f.right - f.left > w.right - w.left ? f : w), null);
   if (widest && widest.right - widest.left >= (2 / 3) * width) return { top, left: widest.left, width: widest.right - widest.left };
+  return null;
+}
+
+/**
+ * Where the panel goes while the user has not placed it. Up and down as
+ * `autoPanelTop` says; then sideways, clear of the field and of the parts
+ * that must stay reachable while typing (`keep`: the order panel, its
+ * actions): centred, moved or narrowed as `besideParts` says. When that
+ * leaves no room, the field and the main action win: the same, clear of
+ * those alone. When even that fails, the field decides alone: beside it when
+ * the bottom place would cover it, else centred.
+ */
+export function placePanel(
+  field: Box,
+  keep: readonly KeptBox[],
+  width: number,
+  height: number,
+  windowWidth: number,
+  windowHeight: number,
+  inDialog: boolean,
+): PanelPlace {
+  const top = autoPanelTop(field, height, windowHeight, inDialog);
+  // A dialog moves into the band the panel leaves; the page under it does not count.
+  if (inDialog) return { top, left: null };
+  const bandTop = top ?? windowHeight - panelBottomGap(windowWidth, windowHeight) - height;
+  const bandBottom = bandTop + height;
+  const place =
+    besideParts([field, ...keep], top, width, windowWidth, bandTop, bandBottom) ??
+    besideParts([field, ...keep.filter((k) => k.main)], top, width, windowWidth, bandTop, bandBottom);
+  if (place) return place;
 
   const fieldCovered = top === null && field.bottom + 8 > windowHeight - 16 - height;
   const beside = fieldCovered ? besidePanel(field, width, height, windowWidth, windowHeight) : null;

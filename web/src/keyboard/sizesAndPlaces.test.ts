@@ -128,6 +128,8 @@ describe('stored positions and places', () => {
   // The Classic order screen: the search high in the menu column, the order panel column kept clear.
   const search = { top: 70, bottom: 110, left: 60, right: 500 };
   const column = (left: number, width: number, height: number) => ({ left, right: width, top: 60, bottom: height - 28 });
+  const modernSearch = { top: 60, bottom: 100, left: 70, right: 400 };
+  const modernPanel = (left: number, width: number, height: number) => ({ left, right: width, top: 0, bottom: height });
   it.each([
     ['1366x768: beside the order column, as near the centre as it allows', search, [column(942, 1366, 768)], 708, 372, 1366, 768, false, { top: null, left: 226 }],
     ['1920x1080: the same', search, [column(1496, 1920, 1080)], 1334, 500, 1920, 1080, false, { top: null, left: 154 }],
@@ -139,6 +141,12 @@ describe('stored positions and places', () => {
     ['no room beside a kept part in the middle: centred, as before', search, [{ left: 300, right: 700, top: 0, bottom: 600 }], 700, 300, 1024, 600, false, { top: null, left: null }],
     ['a field the bottom place covers: beside it at the bottom', { top: 228, bottom: 265, left: 434, right: 738 }, [], 220, 279, 820, 500, false, { top: null, left: 206 }],
     ['covered, and no room beside it at the bottom: level with it as before', { top: 228, bottom: 265, left: 150, right: 700 }, [], 220, 279, 820, 500, false, { top: null, left: null }],
+    // The Modern layout: the order panel is the window's right column, the search high in the middle one.
+    ['Modern 1024x768: narrowed to the room left of the order panel', modernSearch, [modernPanel(674, 1024, 768)], 708, 372, 1024, 768, false, { top: null, left: 6, width: 660 }],
+    ['Modern 1366x768: moved left of the order panel', modernSearch, [modernPanel(942, 1366, 768)], 708, 372, 1366, 768, false, { top: null, left: 226 }],
+    ['Modern, the KOT note low in the panel: above it, left of the panel', { top: 600, bottom: 640, left: 960, right: 1350 }, [modernPanel(942, 1366, 768)], 708, 372, 1366, 768, false, { top: 216, left: 226 }],
+    ['no room beside the kept parts: the field and the main action win', search, [{ left: 300, right: 800, top: 0, bottom: 600 }, { left: 700, right: 790, top: 540, bottom: 580, main: true }], 700, 300, 1024, 600, false, { top: null, left: 6, width: 686 }],
+    ['no room beside the main action either: centred, as before', search, [{ left: 300, right: 800, top: 0, bottom: 600, main: true }], 700, 300, 1024, 600, false, { top: null, left: null }],
   ])('placed: %s', (_name, field, keep, width, height, windowWidth, windowHeight, inDialog, place) => {
     expect(placePanel(field, keep, width, height, windowWidth, windowHeight, inDialog)).toEqual(place);
   });

@@ -99,6 +99,12 @@ export function toggleKeyboardEnabled(): void {
   setKeyboardEnabled(!getKeyboardState().enabled);
 }
 
+/** Whether the element lies in a dialog or question box that the keyboard's field is not in. */
+function tookFocusFromTarget(el: EventTarget | null): boolean {
+  const box = el instanceof Element ? el.closest('[role="dialog"], [role="alertdialog"]') : null;
+  return box !== null && !box.contains(keyboardPage.target);
+}
+
 const byTouch = (event: PointerEvent) => event.pointerType === 'touch' || event.pointerType === 'pen';
 
 /** Starts following presses and focus on the page; returns the stop operation. */
@@ -142,7 +148,13 @@ export function startKeyboardTracking(doc: Document = document): () => void {
 
   const onFocusIn = (event: FocusEvent) => {
     const field = event.target;
-    if (!isEditableField(field) || insideKeyboard(field)) return;
+    if (insideKeyboard(field)) return;
+    if (!isEditableField(field)) {
+      // A dialog or question that took the focus away from the field (opened
+      // by a key of the keyboard, say) is never left under the keyboard.
+      if (getKeyboardState().open && tookFocusFromTarget(field)) closeKeyboard();
+      return;
+    }
     const differs = field !== keyboardPage.target;
     keyboardPage.target = field;
     if (keyboardPage.lastPressByTouch && suppressionApplies()) suppressField(field);

@@ -1,5 +1,6 @@
 import { BellRing, type LucideIcon } from 'lucide-react';
 import { createPortal } from 'react-dom';
+import { useLayer } from '../ui/escapeLayers';
 import { alertStack } from './alertStack';
 import './online.css';
 
@@ -25,6 +26,8 @@ export function OrderAlert({
   onOpen: () => void;
   onLater: () => void;
 }) {
+  // Shown, it is open over the page like a list or menu: Escape is "Later".
+  useLayer(true, onLater);
   return createPortal(
     <div className="order-alert" role="alertdialog" aria-label={label}>
       <Icon size={28} aria-hidden="true" className="order-alert__bell" />

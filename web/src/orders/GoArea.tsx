@@ -9,7 +9,11 @@ export interface BillPay {
   blocked: string | null;
 }
 
-/** The buttons that move the order on, by the order's state, the look and the sub-tab. */
+/**
+ * The buttons that move the order on, by the order's state, the look and the
+ * sub-tab. The main one is what the on-screen keyboard keeps clear of when it
+ * has room for nothing else.
+ */
 export function GoArea({
   ws,
   look,
@@ -34,7 +38,7 @@ export function GoArea({
     return (
       <div className="go-area">
         {(classic || tab === 'order') && (
-          <button type="button" className="go go--send" disabled>
+          <button type="button" className="go go--send" data-vkb-keep="main" disabled>
             Send to kitchen
           </button>
         )}
@@ -74,7 +78,7 @@ export function GoArea({
     }
     return (
       <div className="go-area">
-        <button type="button" className="go go--send go--wide" disabled={!settles} onClick={() => ws.setCheckout(true)}>
+        <button type="button" className="go go--send go--wide" data-vkb-keep="main" disabled={!settles} onClick={() => ws.setCheckout(true)}>
           Take payment · {formatMoney(order.bill!.totalMinor)}
         </button>
       </div>
@@ -84,7 +88,7 @@ export function GoArea({
   const showBillRequest = waiter && !ws.platform && order.orderType === 'dine_in';
   const sendTitle = ws.hasSendable ? undefined : ws.canSend ? 'Nothing to make: this tells the kitchen what is on hold' : 'Nothing waiting to be sent';
   const send = (
-    <button type="button" className="go go--send" disabled={!ws.canSend} title={sendTitle} onClick={guard(() => void ws.sendAll())}>
+    <button type="button" className="go go--send" data-vkb-keep="main" disabled={!ws.canSend} title={sendTitle} onClick={guard(() => void ws.sendAll())}>
       Send to kitchen
     </button>
   );

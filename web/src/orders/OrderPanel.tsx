@@ -162,7 +162,8 @@ export function OrderPanel({
   const showNewOrder = !classic && !order && !table && (typeInView === 'takeaway' || typeInView === 'delivery') && canCreate;
 
   return (
-    <section className={`order-panel order-panel--${look}`} aria-label="Order and KOT" data-vkb-clear="">
+    // The on-screen keyboard keeps clear of the whole panel, in both looks.
+    <section className={`order-panel order-panel--${look}`} aria-label="Order and KOT" data-vkb-clear="" data-vkb-keep="">
       {showTypes && (
         <SegmentedTiles
           tiles={canCreate ? ORDER_TYPE_TILES : VIEW_ONLY_TILES}

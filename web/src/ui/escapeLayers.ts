@@ -9,13 +9,16 @@ import { useEffect, useLayoutEffect, useRef } from 'react';
 interface Layer {
   /** Closed by Escape; null for a dialog, which handles its own Escape. */
   close: (() => void) | null;
+  /** While this holds, Escape is for what lies under the layer. */
+  passes?: () => boolean;
 }
 
 const layers: Layer[] = [];
 
 function onEscape(event: KeyboardEvent): void {
   if (event.key !== 'Escape' || event.defaultPrevented) return;
-  const top = layers[layers.length - 1];
+  let top: Layer | undefined;
+  for (let i = layers.length - 1; i >= 0 && !top; i--) if (!layers[i].passes?.()) top = layers[i];
   if (!top?.close) return;
   // Taken before anything under it (a dialog, the close guard, full screen) sees it.
   event.preventDefault();
@@ -27,8 +30,8 @@ function onEscape(event: KeyboardEvent): void {
 export const anyLayerOpen = (): boolean => layers.length > 0;
 
 /** Adds a layer until the returned function removes it. */
-export function addLayer(close: (() => void) | null): () => void {
-  const layer: Layer = { close };
+export function addLayer(close: (() => void) | null, passes?: () => boolean): () => void {
+  const layer: Layer = { close, passes };
   if (layers.length === 0) window.addEventListener('keydown', onEscape, true);
   layers.push(layer);
   return () => {
@@ -41,15 +44,18 @@ export function addLayer(close: (() => void) | null): () => void {
 /**
  * Keeps a layer while `open` holds. `close` is what Escape does to it; leave
  * it out for a dialog, which closes by its own Escape while the focus is in it.
+ * While `passes` holds, Escape goes to what lies under the layer.
  */
-export function useLayer(open: boolean, close?: () => void): void {
+export function useLayer(open: boolean, close?: () => void, passes?: () => boolean): void {
   const closeRef = useRef(close);
+  const passesRef = useRef(passes);
   useLayoutEffect(() => {
     closeRef.current = close;
+    passesRef.current = passes;
   });
   const closes = close !== undefined;
   useEffect(() => {
     if (!open) return;
-    return addLayer(closes ? () => closeRef.current?.() : null);
+    return addLayer(closes ? () => closeRef.current?.() : null, () => passesRef.current?.() === true);
   }, [open, closes]);
 }

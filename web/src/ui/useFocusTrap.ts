@@ -56,9 +56,39 @@ function onKeyDown(event: KeyboardEvent) {
 }
 
 /**
+ * Where the focus goes when the focused control inside the box is taken off
+ * the page (a button replaced by the panel it opened): without this it falls
+ * to the page, where keys no longer reach the box (Escape stops closing it).
+ * It goes to the nearest element on the control's way up that takes the
+ * focus by its tab index (that panel), else to the box itself.
+ */
+function keepFocusInside(box: HTMLElement): () => void {
+  let last: Element | null = null;
+  const onFocus = (event: FocusEvent) => {
+    last = event.target as Element;
+  };
+  const observer = new MutationObserver((records) => {
+    const active = document.activeElement;
+    if (top() !== box || !last || last.isConnected || (active !== null && active !== document.body)) return;
+    const lost = last;
+    const record = records.find((r) => Array.from(r.removedNodes).some((n) => n === lost || n.contains(lost)));
+    let to: Element | null = record && record.target.isConnected ? (record.target as Element) : null;
+    while (to && to !== box && box.contains(to) && !to.hasAttribute('tabindex')) to = to.parentElement;
+    (to instanceof HTMLElement && box.contains(to) ? to : box).focus({ preventScroll: true });
+  });
+  box.addEventListener('focusin', onFocus);
+  observer.observe(box, { childList: true, subtree: true });
+  return () => {
+    observer.disconnect();
+    box.removeEventListener('focusin', onFocus);
+  };
+}
+
+/**
  * Moves the focus into a box when it opens (to `initial`, else the box
  * itself, which needs tabIndex -1), keeps Tab inside it while it is the
- * newest open box, and gives the focus back to where it was when it closes.
+ * newest open box (also when the focused control goes), and gives the focus
+ * back to where it was when it closes.
  */
 export function useFocusTrap(boxRef: RefObject<HTMLElement | null>, initialRef?: RefObject<HTMLElement | null>): void {
   // Taken while the box is first drawn, before a field inside it takes the focus on its own.
@@ -72,7 +102,9 @@ export function useFocusTrap(boxRef: RefObject<HTMLElement | null>, initialRef?:
     }
     traps.push(box);
     if (!box.contains(document.activeElement)) (initialRef?.current ?? box).focus();
+    const stopKeeping = keepFocusInside(box);
     return () => {
+      stopKeeping();
       const index = traps.lastIndexOf(box);
       if (index >= 0) traps.splice(index, 1);
       if (traps.length === 0) {
