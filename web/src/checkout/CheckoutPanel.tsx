@@ -151,7 +151,15 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
   );
   const { live: staleQr, retry: retryStaleQr } = useStaleQr(bill, staleCalls);
   // Past this checkout the station's record keeps the QRs made, shown or printed here from asking what nobody records.
-  useEffect(() => (shownId ? checkoutOpened(shownId) : undefined), [shownId]);
+  useEffect(() => {
+    if (!shownId) return;
+    const closed = checkoutOpened(shownId);
+    return () => {
+      closed();
+      // What became of a kept payment was said here: it is not said again over the screens.
+      forgetOutcome(shownId);
+    };
+  }, [shownId]);
   const upiChange = useCallback(
     (request: UpiRequest | null) => {
       setQrRequest(request);

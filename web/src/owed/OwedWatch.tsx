@@ -89,6 +89,8 @@ export function OwedWatch({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     const timer = setInterval(() => {
+      // A record that could not be read is read again; what could not be written is written again.
+      void loadOwed();
       flushOwed();
       if (liveQrs(owedEntries()).length > 0) void round();
     }, WATCH_MS);
