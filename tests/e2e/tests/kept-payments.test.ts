@@ -108,16 +108,18 @@ describe('a payment whose outcome is not known is kept until an answer tells', (
    * answer too: not in the second before it goes.
    */
   async function repeatOffered(page: Page) {
-    await note(page).getByRole('button', { name: AGAIN }).waitFor();
+    const again = note(page).getByRole('button', { name: AGAIN });
+    await again.or(notRecorded(page)).first().waitFor();
+    assert.equal(await notRecorded(page).count(), 0, `never called not recorded: ${await notRecorded(page).allInnerTexts()}`);
     assert.deepEqual(await faultsLeft(), [], 'offered only after the press and its own repeat');
   }
   /** While the payment is not known: no Pay here, and the form says why. */
   async function assertHeld(page: Page) {
     assert.equal(await pay(page).isDisabled(), true, 'no other payment on this bill while that one is not known');
-    assert.equal(await checkout(page).locator('.pay-form__held').innerText(), HELD);
+    assert.deepEqual(await checkout(page).locator('.pay-form__held').allInnerTexts(), [HELD]);
   }
 
-  // Point 1: the repeat of a payment meets an error that is not the payment's answer.
+  // The repeat of a payment meets an error that is not the payment's answer.
   const REPEATS = [
     { method: 'Card', first: 'loseAnswer', repeat: 500, whole: false },
     { method: 'Card', first: 'drop', repeat: 503, whole: false },
@@ -146,7 +148,8 @@ describe('a payment whose outcome is not known is kept until an answer tells', (
       if (c.repeat === 401) {
         // The session ended: the sign-in page names the payment, and nothing is sent until its cashier is back.
         const kept = page.getByRole('list', { name: 'Payments not known yet' });
-        await kept.waitFor();
+        await page.getByRole('dialog', { name: 'Login Form' }).waitFor();
+        assert.equal(await kept.count(), 1, 'the sign-in page names the payment');
         assert.equal(await kept.innerText(), `Priya Nair: ${text} for bill ${bill.invoiceNumber} (T7) may or may not be recorded. Sign in again to learn whether it was recorded.`);
         const [entry] = await eventually(keptOnDisk, (e) => e.length === 1 && e[0].state === 'unknown');
         assert.deepEqual([entry.text, entry.why, entry.by.id], [text, 'signed-out', 'u-cashier']);
@@ -163,7 +166,6 @@ describe('a payment whose outcome is not known is kept until an answer tells', (
         // The whole bill shows paid once the main PC's change comes in: nothing is offered to pay either way.
         if (c.whole) assert.equal(await checkout(page).locator('.pay-form__pay:enabled').count(), 0, 'no other payment on this bill');
         else await assertHeld(page);
-        assert.equal(await notRecorded(page).count(), 0, 'never called not recorded');
         assert.deepEqual(await recorded('ord-7'), madeFirst);
         const [entry] = await eventually(keptOnDisk, (e) => e.length === 1 && e[0].state === 'unknown');
         assert.deepEqual([entry.text, entry.why, entry.by.id], [text, error.message, 'u-cashier']);
@@ -178,7 +180,7 @@ describe('a payment whose outcome is not known is kept until an answer tells', (
     });
   }
 
-  // Point 3: a kept payment is settled only in the session of the person who pressed it.
+  // A kept payment is settled only in the session of the person who pressed it.
   it('Priya’s cash kept without an answer: Vikram sees whose it is and takes nothing; Priya signs in and it goes to her drawer, once', async (t) => {
     if (station.skip(t)) return;
     const priya = await staffApi('priya');
@@ -191,7 +193,10 @@ describe('a payment whose outcome is not known is kept until an answer tells', (
     await faults({ drop: true }, { drop: true });
     await pay(page).click();
     await repeatOffered(page);
-    assert.equal(await note(page).locator('p').innerText(), `No answer came back for ₹1,000.00 Cash, also when it was sent again: it may or may not be recorded. "${AGAIN}" repeats this same payment; the main PC cannot record it twice.`);
+    assert.equal(
+      await note(page).locator('p').innerText(),
+      `No answer came back for ₹1,000.00 Cash, also when it was sent again: it may or may not be recorded. "${AGAIN}" repeats this same payment; the main PC cannot record it twice.`,
+    );
     assert.deepEqual(keptOnDisk().map((e) => [e.state, e.text, e.by.id]), [['unknown', '₹1,000.00 Cash', 'u-cashier']]);
 
     await checkout(page).getByRole('button', { name: 'Close' }).click();
@@ -227,7 +232,7 @@ describe('a payment whose outcome is not known is kept until an answer tells', (
     await eventually(keptOnDisk, (e) => e.length === 0);
   });
 
-  // Point 4: while this station does not know a payment, no other method takes money here; another till still may.
+  // While this station does not know a payment, no other method takes money here; another till still may.
   const HOLDS = [
     { first: 'drop', qrOpen: false },
     { first: 'loseAnswer', qrOpen: true },
@@ -257,15 +262,15 @@ describe('a payment whose outcome is not known is kept until an answer tells', (
       await faults({ [c.first]: true }, { drop: true });
       await pay(here).click();
       await repeatOffered(here);
-      await assertHeld(here);
       assert.deepEqual(keptOnDisk().map((e) => [e.state, e.text]), [['unknown', '₹1,000.00 Cash']]);
 
       await upi();
-      const held = upiPanel(here).locator('.pay-form__held');
-      assert.equal(await held.innerText(), HELD);
       const takes = upiPanel(here).getByRole('button', { name: c.qrOpen ? 'Verify payment' : 'Show UPI QR' });
-      assert.equal(await takes.isDisabled(), true);
+      await takes.waitFor();
+      assert.equal(await takes.isDisabled(), true, 'no UPI payment taken here while the cash is not known');
       if (c.qrOpen) assert.equal(await upiPanel(here).getByRole('button', { name: 'New QR' }).isDisabled(), true);
+      const held = upiPanel(here).locator('.pay-form__held');
+      assert.deepEqual(await held.allInnerTexts(), [HELD]);
       await shootAtBothSizes(here, `kept-payments-held-${c.first}`, takes);
 
       // The other till takes ₹100 on the same bill at the same moment; this one still holds.
@@ -274,7 +279,8 @@ describe('a payment whose outcome is not known is kept until an answer tells', (
       await pay(there).click();
       await pay(there).filter({ hasText: money(bill.dueMinor - firstMade - 10000) }).waitFor();
       await checkout(here).locator('.pay-form__due').filter({ hasText: money(bill.dueMinor - firstMade - 10000) }).waitFor();
-      assert.equal(await held.innerText(), HELD);
+      assert.deepEqual(await held.allInnerTexts(), [HELD]);
+      assert.equal(await takes.isDisabled(), true);
       assert.equal(await note(here).getByRole('button', { name: AGAIN }).count(), 1);
       const atHold = await recorded('ord-7');
       assert.deepEqual(atHold.filter(([m]) => m === 'UPI'), [], 'no UPI payment while the cash is not known');
