@@ -89,6 +89,8 @@ async function sendOnce(entry: PaymentEntry, send: Send, repeat: boolean): Promi
       return { kind: 'refused', entry: refused };
     }
     await putOwed({ ...entry, state: 'unknown', why: outcome.why, tries: entry.tries + 1 }).catch(() => undefined);
+    // A first send's own repeat is due before this send shows as ended: the note never offers it, nor says it went, meanwhile.
+    if (!repeat) repeatDue.add(entry.id);
     return { kind: 'unknown' };
   } finally {
     inFlight.delete(entry.id);
@@ -123,7 +125,6 @@ export async function sendPayment(press: PaymentPress, send: Send = payBill, pau
   const done = await sendOnce(entry, send, false);
   if (done.kind === 'recorded') return done.bill;
   if (done.kind === 'refused') throw new RefusedPayment(done.entry.why ?? '', done.entry.code ?? '');
-  repeatDue.add(entry.id);
   setTimeout(() => {
     repeatDue.delete(entry.id);
     void repeatPayment(entry.id, send);
