@@ -139,9 +139,16 @@ describe('Escape closes one thing at a time', () => {
     await station.reset({ seed: 'large' });
     for (const look of LOOKS) {
       const p = await station.newPage();
+      // The count known at sign-in rings nothing; the order that comes after opens the pop-up. The page
+      // takes only the newest look's answer, so the order comes once every look at the count has come back.
+      const looks = { sent: 0, back: 0 };
+      const isLook = (url: string) => url.includes('/api/v1/online-orders/summary');
+      p.on('request', (r) => void (isLook(r.url()) && (looks.sent += 1)));
+      p.on('requestfinished', (r) => void (isLook(r.url()) && (looks.back += 1)));
+      p.on('requestfailed', (r) => void (isLook(r.url()) && (looks.back += 1)));
       await openCashierControl(p, 'u-cashier', look);
-      // The count known at sign-in rings nothing; the order that comes after opens the pop-up.
-      await afterPageTimers(p, 1000);
+      await eventually(async () => looks, (n) => n.sent > 0 && n.back === n.sent);
+      await afterPageTimers(p, 0);
       await control(station.mainPc, 'POST', '/dev/online-orders', {
         platform: 'swiggy',
         items: [{ menuItemId: 'it-1', quantity: 2 }],
