@@ -6,6 +6,7 @@ import { staffApi } from '../lib/api.ts';
 import { afterPageTimers, eventually, screenshot, shootAtBothSizes } from '../lib/browser.ts';
 import { controlsReach, reachable } from '../lib/measure.ts';
 import { control } from '../lib/relays.ts';
+import { keyboard, keyboardFromSearch, openTable, panel } from '../lib/cashierScreens.ts';
 import { openCashierControl, pairedStation } from '../lib/station.ts';
 
 // Escape closes what is open one at a time, and asks to close the program
@@ -14,37 +15,12 @@ import { openCashierControl, pairedStation } from '../lib/station.ts';
 // pop-up, and the checkout once "Show UPI QR" has gone from under the focus.
 // Cashier Control in both looks through the real relay, large restaurant.
 
-const nav = (page: Page, name: string) => page.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name, exact: true });
-const tab = (page: Page, name: string) => page.getByRole('tab', { name: new RegExp(`^${name}`) });
-const tableCard = (page: Page, name: string) => page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${name} `) });
-const panel = (page: Page) => page.getByRole('region', { name: 'Order and KOT' });
-const keyboard = (page: Page) => page.getByRole('dialog', { name: 'On-screen keyboard' });
 const question = (page: Page) => page.getByRole('alertdialog', { name: 'Close Tavolen' });
 const LOOKS = ['classic', 'modern'] as const;
 
 type Listed = { id: string; orderNumber: number; orderType: string; tableName: string | null; bill: { status: string } | null; status: string; billRequest: unknown; items: { quantity: number; status: string }[] };
 
-async function openTable(p: Page, look: 'classic' | 'modern', table: string, press: (l: Locator) => Promise<void>) {
-  if (look === 'classic') {
-    await tab(p, 'Dine-in').click();
-    await press(tableCard(p, table));
-  } else {
-    await nav(p, 'Home').click();
-    await press(p.getByRole('button', { name: new RegExp(`^${table}\\b`) }).first());
-  }
-  await panel(p).locator('.order-card__title', { hasText: new RegExp(`^Table ${table}$`) }).waitFor();
-}
 
-/** The keyboard from the menu's search; by mouse it is switched on first. */
-async function keyboardFromSearch(p: Page, touch: boolean) {
-  if (!touch && (await p.getByRole('button', { name: 'On-screen keyboard' }).getAttribute('aria-pressed')) !== 'true') {
-    await p.getByRole('button', { name: 'On-screen keyboard' }).click();
-  }
-  const search = p.getByLabel('Search menu');
-  await (touch ? search.tap() : search.click());
-  await keyboard(p).waitFor();
-  await afterPageTimers(p, 500);
-}
 
 /** Nothing is open: Escape asks, the question shows whole with nothing over it, and Escape again cancels it. */
 async function escapeAsks(p: Page, at: string, shoot?: string) {

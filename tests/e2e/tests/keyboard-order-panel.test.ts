@@ -4,6 +4,7 @@ import type { Locator, Page } from 'playwright-core';
 import { staffApi } from '../lib/api.ts';
 import { afterPageTimers, eventually, resizeTo, screenshot } from '../lib/browser.ts';
 import { boxOf, controlsReach, overlaps, reachable } from '../lib/measure.ts';
+import { keyboard, keyboardFromSearch, openTable, panel } from '../lib/cashierScreens.ts';
 import { openCashierControl, pairedStation } from '../lib/station.ts';
 
 // The on-screen keyboard never hides what a cashier presses on the order
@@ -12,11 +13,6 @@ import { openCashierControl, pairedStation } from '../lib/station.ts';
 // control of the panel stays on top, and the presses made there reach the
 // main PC (a dish added, the note or guests saved, the order sent).
 
-const nav = (page: Page, name: string) => page.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name, exact: true });
-const tab = (page: Page, name: string) => page.getByRole('tab', { name: new RegExp(`^${name}`) });
-const tableCard = (page: Page, name: string) => page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${name} `) });
-const panel = (page: Page) => page.getByRole('region', { name: 'Order and KOT' });
-const keyboard = (page: Page) => page.getByRole('dialog', { name: 'On-screen keyboard' });
 const PANEL = 'section[aria-label="Order and KOT"]';
 
 const SIZES = [
@@ -71,25 +67,11 @@ describe('the on-screen keyboard beside the order panel', () => {
       for (const [width, height] of SIZES) {
         const at = `${look} ${touch ? 'touch' : 'mouse'} ${width}×${height} ${table}`;
         await resizeTo(p, width, height);
-        if (look === 'classic') {
-          await tab(p, 'Dine-in').click();
-          await press(tableCard(p, table));
-        } else {
-          await nav(p, 'Home').click();
-          await press(p.getByRole('button', { name: new RegExp(`^${table}\\b`) }).first());
-        }
-        await panel(p).locator('.order-card__title', { hasText: new RegExp(`^Table ${table}$`) }).waitFor();
+        await openTable(p, look, table, press);
         await panel(p).locator('.dish-row').first().waitFor();
-        // By mouse the keyboard is switched on first; a finger on a field switches it on.
-        if (!touch && (await p.getByRole('button', { name: 'On-screen keyboard' }).getAttribute('aria-pressed')) !== 'true') {
-          await p.getByRole('button', { name: 'On-screen keyboard' }).click();
-        }
 
         // From Search: the panel's dish "+" takes the press.
-        const search = p.getByLabel('Search menu');
-        await press(search);
-        await keyboard(p).waitFor();
-        await afterPageTimers(p, 500);
+        const search = await keyboardFromSearch(p, touch);
         await measure(p, search, `${at}, from Search`);
         if (width === 1366 || width === 1920) await screenshot(p, `kb-panel-${look}-${touch ? 'touch' : 'mouse'}-search-${width}x${height}`);
         const before = await quantity(order.id);

@@ -143,7 +143,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
         ? undefined
         : async (id: string) => {
             const made = await newUpiRequest(id, {});
-            noteQr(made, me);
+            noteQr(made, me, true);
             return made;
           },
     }),
@@ -224,7 +224,11 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
         open: holdQr ? null : qrRequest,
         printer: billPrinter,
         loadUpi: loadUpiRequest,
-        newUpi: (id) => newUpiRequest(id, {}),
+        newUpi: async (id) => {
+          const made = await newUpiRequest(id, {});
+          noteQr(made, me, true);
+          return made;
+        },
       });
       // A printed bill's QR is the station's to watch.
       noteQr(result.upi, me);

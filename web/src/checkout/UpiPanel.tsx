@@ -15,7 +15,7 @@ import { claimUpi, cancelUpi, failUpi, loadUpiRequest, newUpiRequest, verifyUpi 
 import { claimedOverAsk, dueOfRequest, newOverClaimQuestion } from './qrClaims';
 import { useSession } from '../api/session';
 import { whoOf } from '../owed/entries';
-import { returnDue } from '../owed/qrEntries';
+import { noteQr, returnDue } from '../owed/qrEntries';
 import { OverAskAlert } from './OverAskAlert';
 import { staleOf } from './staleQr';
 import './staleQr.css';
@@ -142,7 +142,13 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
     }
     // A new QR cancels the open one: one the customer says they paid is checked in the bank first.
     if (open?.status === 'claimed' && !(await confirmQuestion(newOverClaimQuestion(open)))) return;
-    void act(() => newUpiRequest(bill.id, body), () => setUtr(''));
+    void act(
+      () => newUpiRequest(bill.id, body),
+      (made) => {
+        setUtr('');
+        noteQr(made, whoOf(user), true);
+      },
+    );
   };
 
   const verify = (event: FormEvent) => {

@@ -8,7 +8,6 @@
  * the main PC's refusal of the payment itself says it was not recorded; any
  * other failure leaves it unknown.
  */
-import { useSyncExternalStore } from 'react';
 import { ApiError, errorText } from '../api/client';
 import type { Bill, PaymentLine, PaymentMethod } from '../api/contract/bills';
 import { answerMayBeLost, REPEAT_AFTER_MS } from '../api/lostAnswer';
@@ -17,6 +16,7 @@ import { paymentEntryId, type BillRef, type PaymentEntry, type Who } from '../ow
 import { dropOwed, owedEntries, owedEntry, putOwed } from '../owed/record';
 import { signedIn } from '../owed/signedIn';
 import { formatMoney } from '../ui/money';
+import { makeSignal, useSignal } from '../ui/signal';
 import { refusalText } from './paymentAnswer';
 
 export type Send = (billId: string, requestId: string, lines: PaymentLine[]) => Promise<Bill>;
@@ -58,13 +58,8 @@ const outcomes = new Map<string, LostOutcome>();
 const inFlight = new Set<string>();
 /** Payments of this page whose repeat is on its way. */
 const repeatDue = new Set<string>();
-const listeners = new Set<() => void>();
-let version = 0;
-
-function changed() {
-  version += 1;
-  for (const listener of listeners) listener();
-}
+const signal = makeSignal();
+const changed = signal.changed;
 
 /** The payment is being sent, or will be again by itself in a moment. */
 export const isSending = (id: string) => inFlight.has(id) || repeatDue.has(id);
@@ -173,21 +168,8 @@ export const outcomeOf = (billId: string): LostOutcome | null => outcomes.get(bi
 /** Every outcome this page learned and has not shown yet. */
 export const learnedOutcomes = (): LostOutcome[] => [...outcomes.values()];
 
-const subscribe = (listener: () => void) => {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
-};
-
 /** The page's own changes to sends and outcomes (the record has its own). */
-export function usePaymentSends(): number {
-  return useSyncExternalStore(
-    subscribe,
-    () => version,
-    () => version,
-  );
-}
+export const usePaymentSends = (): number => useSignal(signal);
 
 /** The press was refused by the main PC: not recorded. */
 export class RefusedPayment extends Error {

@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
+import { useOneAtATime } from '../ui/useOneAtATime';
 import { errorText } from '../api/client';
 import type { UpiRequest } from '../api/contract/upi';
 import { replaceStaleQr, type StaleQrCalls } from './staleQr';
@@ -27,40 +28,18 @@ export function useStaleQr(bill: { id: string; dueMinor: number; status: string 
     billRef.current = bill;
     callsRef.current = calls;
   });
-  const running = useRef(false);
-  const again = useRef(false);
-  const alive = useRef(true);
-  useEffect(() => {
-    alive.current = true;
-    return () => {
-      alive.current = false;
-    };
-  }, []);
-
   // One attempt at a time; a call meanwhile runs once more afterwards, with the bill as it then is.
-  const attempt = useCallback(async () => {
-    if (running.current) {
-      again.current = true;
-      return;
-    }
-    running.current = true;
+  const attempt = useOneAtATime(async (alive) => {
+    const target = billRef.current;
+    if (!target) return;
     try {
-      do {
-        again.current = false;
-        const target = billRef.current;
-        if (!target) break;
-        try {
-          const outcome = await replaceStaleQr(target, callsRef.current);
-          if (!alive.current || billRef.current?.id !== target.id) continue;
-          setLive(outcome.kind === 'live' ? { request: outcome.request, dueMinor: outcome.dueMinor, failure: errorText(outcome.failure) } : null);
-        } catch {
-          // Nothing could be read: what is known stays, and the next try reads again.
-        }
-      } while (again.current && alive.current);
-    } finally {
-      running.current = false;
+      const outcome = await replaceStaleQr(target, callsRef.current);
+      if (!alive() || billRef.current?.id !== target.id) return;
+      setLive(outcome.kind === 'live' ? { request: outcome.request, dueMinor: outcome.dueMinor, failure: errorText(outcome.failure) } : null);
+    } catch {
+      // Nothing could be read: what is known stays, and the next try reads again.
     }
-  }, []);
+  });
 
   const id = bill?.id ?? null;
   const due = bill?.dueMinor ?? null;

@@ -117,7 +117,7 @@ describe('the station’s watch over what it still owes', () => {
     const pc = mainPc(owed, claim);
     await loadOwed();
     mount();
-    act(() => noteQr(claim, me));
+    act(() => noteQr(claim, me, true));
     // Another station makes a new QR over it.
     pc.set(upiRequest({ id: 'upi-2', amountMinor: 225800 }));
     await act(() => vi.advanceTimersByTimeAsync(WATCH_MS));
@@ -129,6 +129,19 @@ describe('the station’s watch over what it still owes', () => {
     await waitFor(() => expect(owed.entries).toMatchObject([{ kind: 'return', amountMinor: 225800 }]));
     act(() => screen.getByRole('button', { name: 'Returned' }).click());
     await waitFor(() => expect(owed.entries).toEqual([]));
+  });
+
+  it('a claimed QR only shown here is let go when replaced: the station that made it asks', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const claim = upiRequest({ status: 'claimed', amountMinor: 225800, billDueMinor: 225800, billTotalMinor: 225800 });
+    const pc = mainPc(owed, claim);
+    await loadOwed();
+    mount();
+    act(() => noteQr(claim, me));
+    pc.set(upiRequest({ id: 'upi-2', amountMinor: 225800 }));
+    await act(() => vi.advanceTimersByTimeAsync(WATCH_MS));
+    await waitFor(() => expect(owed.entries).toEqual([]));
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('at sign-in sends again the kept payments of the person signed in, and only theirs', async () => {

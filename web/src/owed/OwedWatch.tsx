@@ -1,4 +1,5 @@
-import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { lazy, Suspense, useEffect, useState, type ReactNode } from 'react';
+import { useOneAtATime } from '../ui/useOneAtATime';
 import { useSession } from '../api/session';
 import { repeatMine, usePaymentSends } from '../checkout/lostPayments';
 import { whoOf, type OwedEntry, type QrEntry } from './entries';
@@ -26,9 +27,6 @@ const liveQrs = (entries: readonly OwedEntry[]) => entries.filter((e): e is QrEn
 export function OwedWatch({ children }: { children: ReactNode }) {
   const me = whoOf(useSession().user);
   const [notices, setNotices] = useState<ReadonlyMap<string, QrNotice>>(new Map());
-  const alive = useRef(true);
-  const running = useRef(false);
-  const again = useRef(false);
   const entries = useOwedEntries();
   const trouble = useOwedTrouble();
   usePaymentSends();
@@ -36,56 +34,44 @@ export function OwedWatch({ children }: { children: ReactNode }) {
 
   // Only the person signed in has their own kept payments sent again.
   useEffect(() => {
-    alive.current = true;
+    let current = true;
     setSignedIn({ id: me.id, name: me.name });
     void loadOwed().then(() => {
-      if (alive.current) repeatMine();
+      if (current) repeatMine();
     });
     return () => {
-      alive.current = false;
+      current = false;
       setSignedIn(null);
     };
   }, [me.id, me.name]);
 
   // One round at a time; a call meanwhile runs once more afterwards.
-  const round = useCallback(async () => {
-    if (running.current) {
-      again.current = true;
-      return;
+  const round = useOneAtATime(async (alive) => {
+    const qrs = liveQrs(owedEntries());
+    if (qrs.length === 0) return;
+    const { checkQr } = await import('./qrCheck');
+    const found = new Map<string, QrNotice>();
+    const kept = new Set<string>();
+    for (const entry of qrs) {
+      if (!alive()) return;
+      try {
+        const notice = await checkQr(entry, () => isOpenHere(entry.billId));
+        if (notice) found.set(entry.id, notice);
+      } catch {
+        // Nothing could be read: what is known stays, and the next round reads again.
+        kept.add(entry.id);
+      }
     }
-    running.current = true;
-    try {
-      do {
-        again.current = false;
-        const qrs = liveQrs(owedEntries());
-        if (qrs.length === 0) break;
-        const { checkQr } = await import('./qrCheck');
-        const found = new Map<string, QrNotice>();
-        const kept = new Set<string>();
-        for (const entry of qrs) {
-          if (!alive.current) return;
-          try {
-            const notice = await checkQr(entry, () => isOpenHere(entry.billId));
-            if (notice) found.set(entry.id, notice);
-          } catch {
-            // Nothing could be read: what is known stays, and the next round reads again.
-            kept.add(entry.id);
-          }
-        }
-        if (!alive.current) return;
-        setNotices((before) => {
-          const next = new Map(found);
-          for (const id of kept) {
-            const known = before.get(id);
-            if (known) next.set(id, known);
-          }
-          return next;
-        });
-      } while (again.current && alive.current);
-    } finally {
-      running.current = false;
-    }
-  }, []);
+    if (!alive()) return;
+    setNotices((before) => {
+      const next = new Map(found);
+      for (const id of kept) {
+        const known = before.get(id);
+        if (known) next.set(id, known);
+      }
+      return next;
+    });
+  });
 
   useEffect(() => {
     const timer = setInterval(() => {

@@ -56,6 +56,8 @@ export interface QrEntry extends BillRef {
   at: string;
   /** The customer said they paid it, as last seen here. */
   claimed: boolean;
+  /** Made here (shown or printed here when false): a claim on it that is cancelled is asked about by the station that made it. */
+  made?: boolean;
   /** `live`: watched until it is paid or closed; `claimCancelled`: replaced while claimed, the cashier says whether the money came. */
   state: 'live' | 'claimCancelled';
 }

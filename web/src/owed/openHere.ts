@@ -1,15 +1,10 @@
 /** Bills whose checkout is open on this page: their QR is that checkout's to look after meanwhile. */
-import { useSyncExternalStore } from 'react';
+import { makeSignal, useSignal } from '../ui/signal';
 
 const open = new Map<string, number>();
 const closedListeners = new Set<(billId: string) => void>();
-const listeners = new Set<() => void>();
-let version = 0;
-
-function changed() {
-  version += 1;
-  for (const listener of listeners) listener();
-}
+const signal = makeSignal();
+const changed = signal.changed;
 
 /** The bill's checkout opened here; the returned call says it closed. */
 export function checkoutOpened(billId: string): () => void {
@@ -37,18 +32,5 @@ export function onCheckoutClosed(listener: (billId: string) => void): () => void
   };
 }
 
-const subscribe = (listener: () => void) => {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
-};
-
 /** Redraws the caller when a checkout opens or closes here. */
-export function useOpenCheckouts(): number {
-  return useSyncExternalStore(
-    subscribe,
-    () => version,
-    () => version,
-  );
-}
+export const useOpenCheckouts = (): number => useSignal(signal);

@@ -12,25 +12,31 @@ const refOf = (q: Pick<UpiRequest, 'billId' | 'invoiceNumber' | 'place'>): BillR
 const quietly = (write: Promise<void>) => void write.catch(() => undefined);
 
 /**
- * A QR of the restaurant's own UPI account was made, shown or printed here:
- * kept until it is paid or closed. What is already kept changes only when
- * the QR does (the customer said they paid).
+ * A QR of the restaurant's own UPI account was made (`made`), shown or
+ * printed here: kept until it is paid or closed. What is already kept
+ * changes only when the QR does (the customer said they paid) or when it
+ * turns out this station made it.
  */
-export function noteQr(q: UpiRequest | null | undefined, by: Who): void {
+export function noteQr(q: UpiRequest | null | undefined, by: Who, made = false): void {
   if (!q || q.provider || !isOpenUpi(q)) return;
   const id = qrEntryId(q.id);
   const kept = owedEntry(id);
   const claimed = q.status === 'claimed' || (kept?.kind === 'qr' && kept.claimed);
-  if (kept?.kind === 'qr' && kept.claimed === claimed) return;
+  const madeHere = made || (kept?.kind === 'qr' && kept.made === true);
+  if (kept?.kind === 'qr' && kept.claimed === claimed && (kept.made ?? false) === madeHere) return;
   const entry: QrEntry =
     kept?.kind === 'qr'
-      ? { ...kept, claimed }
-      : { ...refOf(q), id, kind: 'qr', upiId: q.id, amountMinor: q.amountMinor, by, at: new Date().toISOString(), claimed, state: 'live' };
+      ? { ...kept, claimed, made: madeHere }
+      : { ...refOf(q), id, kind: 'qr', upiId: q.id, amountMinor: q.amountMinor, by, at: new Date().toISOString(), claimed, made: madeHere, state: 'live' };
   quietly(putOwed(entry));
 }
 
-/** The QR was replaced or cancelled while the customer said they paid it: the cashier says whether the money came. */
-export const claimCancelled = (entry: QrEntry) => putOwed({ ...entry, state: 'claimCancelled' });
+/**
+ * The QR was replaced or cancelled while the customer said they paid it:
+ * the station that made it asks its cashier whether the money came; one
+ * that only showed it lets it go (its cashier was asked before a new QR).
+ */
+export const claimCancelled = (entry: QrEntry) => (entry.made === false ? dropOwed(entry.id) : putOwed({ ...entry, state: 'claimCancelled' }));
 
 export const qrDone = (entry: Pick<QrEntry, 'id'>) => dropOwed(entry.id);
 

@@ -5,6 +5,7 @@
  * the next flush; what the page holds meanwhile is the truth for its screens.
  */
 import { useSyncExternalStore } from 'react';
+import { makeSignal } from '../ui/signal';
 import { errorText } from '../api/client';
 import { kestaOwed, removeOwedEntry, saveOwedEntry } from '../api/kesta';
 import { isOwedEntry, type OwedEntry } from './entries';
@@ -16,11 +17,8 @@ let readFailure: string | null = null;
 const unsaved = new Map<string, OwedEntry | null>();
 let saveFailure: string | null = null;
 let chain: Promise<unknown> = Promise.resolve();
-const listeners = new Set<() => void>();
-
-function changed() {
-  for (const listener of listeners) listener();
-}
+const signal = makeSignal();
+const changed = signal.changed;
 
 /**
  * Reads the record from this PC once (again after a failed read). It queues
@@ -106,19 +104,12 @@ export function flushOwed(): void {
   for (const [id, entry] of [...unsaved]) void write(id, entry).catch(() => undefined);
 }
 
-const subscribe = (listener: () => void) => {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
-};
-
 export function useOwedEntries(): readonly OwedEntry[] {
-  return useSyncExternalStore(subscribe, owedEntries, owedEntries);
+  return useSyncExternalStore(signal.subscribe, owedEntries, owedEntries);
 }
 
 export function useOwedTrouble(): string | null {
-  return useSyncExternalStore(subscribe, owedTrouble, owedTrouble);
+  return useSyncExternalStore(signal.subscribe, owedTrouble, owedTrouble);
 }
 
 /** For tests: forget what this page holds. */
