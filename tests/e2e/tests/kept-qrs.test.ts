@@ -64,7 +64,14 @@ describe('a UPI QR kept in the station’s record', () => {
   };
   const paymentsOf = async (orderId: string) =>
     ((await billOf(orderId)).payments as { kind: string; methodName: string; amountMinor: number }[]).filter((p) => p.kind === 'payment').map((p) => [p.methodName, p.amountMinor]);
-  const requests = async (billId: string) => (await control(station.mainPc, 'GET', `/dev/upi-requests?billId=${encodeURIComponent(billId)}`)) as Request[];
+  /** The bill's QRs at the main PC, without their pictures (a failed wait prints them). */
+  const requests = async (billId: string) =>
+    ((await control(station.mainPc, 'GET', `/dev/upi-requests?billId=${encodeURIComponent(billId)}`)) as Request[]).map(({ id, status, amountMinor, closeReason }) => ({
+      id,
+      status,
+      amountMinor,
+      closeReason,
+    }));
   const requestOf = async (billId: string, id: string) => (await requests(billId)).find((q) => q.id === id);
   const display = async () => (await other.get('/api/v1/upi/display')).body as Request | undefined;
   /** Another till records a payment on the bill. */
@@ -154,7 +161,7 @@ describe('a UPI QR kept in the station’s record', () => {
       await checkoutOfT7(page);
       const { bill, qr } = await showQr(page);
       const rest = bill.dueMinor - 10000;
-      assert.deepEqual(keptIn(station.dataDir), [`qr:${qr.id} live ${bill.dueMinor}`]);
+      await eventually(() => keptIn(station.dataDir), (kept) => kept.join() === `qr:${qr.id} live ${bill.dueMinor}`);
 
       // Every cancel is cut on its way; another till takes ₹100; the cashier closes the checkout and leaves.
       await cancelsCut();
