@@ -355,7 +355,9 @@ describe('a UPI QR kept in the station’s record', () => {
       });
       await notice.waitFor();
       assert.deepEqual(keptIn(station.dataDir), [`qr:${qr.id} claimCancelled claimed ${bill.dueMinor}`]);
-      await eventually(() => keptIn(station.other.dataDir), (kept) => kept.includes(`qr:${made.id} live ${bill.dueMinor}`));
+      // The till that only showed it, whose cashier was asked before the new QR, keeps its own new QR alone.
+      await eventually(() => keptIn(station.other.dataDir), (kept) => kept.join() === `qr:${made.id} live ${bill.dueMinor}`);
+      assert.equal(await moneyToCheck(there).filter({ hasText: 'did the money come?' }).count(), 0, 'asked at the till that only showed it too');
       await shootAtBothSizes(page, `kept-qrs-claim-cancelled-${answer === 'It came in' ? 'came-in' : 'not-received'}`);
 
       await notice.getByRole('button', { name: answer }).click();
