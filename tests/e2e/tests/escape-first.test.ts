@@ -98,6 +98,9 @@ describe('Escape closes one thing at a time', () => {
         assert.deepEqual(controls.filter((c) => !c.reachable).map((c) => c.name), [], `covered in the dialog ${at}`);
         await screenshot(p, `escape-options-dialog-${look}-${touch ? 'touch' : 'mouse'}`);
         assert.equal(await quantity(order.id), before, `something was added without a press ${at}`);
+        // A cashier's Escape comes well after the tap on Search: a field that gets the focus back this
+        // soon after a tap opens the keyboard again (OPEN_ON_FOCUS_MS).
+        await afterPageTimers(p, 900);
         await p.keyboard.press('Escape');
         await dialog.waitFor({ state: 'detached' });
         await keyboard(p).waitFor({ state: 'detached' });
