@@ -28,6 +28,8 @@ export interface RelayUnderTest {
   stop(): Promise<void>;
   /** Stops it and starts it again on the same data folder (the real relay). */
   restart?(): Promise<void>;
+  /** Empties its record of money owed, through its own routes (the real relay). */
+  clearOwed?(): Promise<void>;
 }
 
 export interface PairingOptions {
@@ -80,6 +82,14 @@ export async function startPairedRealRelay(
     async restart() {
       await relay!.stop();
       relay = await startRelay(dataDir, { place, deviceName });
+    },
+    async clearOwed() {
+      const kept = await place.fetch(`${RELAY}/kesta/owed`);
+      if (kept.status !== 200) throw new Error(`GET /kesta/owed answered ${kept.status} ${kept.body}`);
+      for (const { id } of JSON.parse(kept.body).entries as { id: string }[]) {
+        const gone = await place.fetch(`${RELAY}/kesta/owed?${new URLSearchParams({ id })}`, { method: 'DELETE' });
+        if (gone.status !== 200) throw new Error(`DELETE /kesta/owed answered ${gone.status} ${gone.body}`);
+      }
     },
   };
 }

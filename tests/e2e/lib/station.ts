@@ -50,7 +50,7 @@ export interface Station extends StationPc {
   pending: string;
   /** Skips the test when the relay could not start or pair; answers whether it did. */
   skip(t: TestContext): boolean;
-  /** Puts the main PC's restaurant back to a seed (the demo unless told), optionally at a moment, and clears its faults. */
+  /** Puts the main PC's restaurant back to a seed (the demo unless told), optionally at a moment, clears its faults and empties the stations' records of money owed. */
   reset(options?: { seed?: 'empty' | 'demo' | 'large'; now?: string; frozen?: boolean }): Promise<void>;
   /** The second station, with `otherStation: true`. */
   readonly other: StationPc;
@@ -119,6 +119,9 @@ export function pairedStation(options: StationOptions = {}): Station {
     async reset({ seed = 'demo', now, frozen }: { seed?: 'empty' | 'demo' | 'large'; now?: string; frozen?: boolean } = {}) {
       await control(this.mainPc, 'POST', '/dev/reset', { seed, now, frozen });
       await control(this.mainPc, 'DELETE', '/dev/faults');
+      // What a failed test left owed must not meet the next one's bills (the seeds make the same ids).
+      await relay?.clearOwed?.();
+      await other?.relay?.clearOwed?.();
     }
   })('the station', () => relay, () => browser);
 

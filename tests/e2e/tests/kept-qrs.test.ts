@@ -5,6 +5,7 @@ import { beforeEach, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
 import { afterPageTimers, eventually, pagesClosedAfterEach, shootAtBothSizes } from '../lib/browser.ts';
+import { checkout, counts, method, money, moneyToCheck, OPEN, upiPanel } from '../lib/checkout.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, openHarness, owedEntriesIn, pairedStation, signIn } from '../lib/station.ts';
 
@@ -13,16 +14,6 @@ import { openCashierControl, openHarness, owedEntriesIn, pairedStation, signIn }
 // station's record on its disk until each ends. Two tills at one development
 // main PC, through the real relay; counted from what the main PC holds, what
 // the customer display asks and what each station's record file holds.
-
-const money = (minor: number) => `₹${(minor / 100).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
-const OPEN = ['generated', 'waiting', 'claimed', 'expired'];
-
-interface Request {
-  id: string;
-  status: string;
-  amountMinor: number;
-  closeReason: string | null;
-}
 
 interface Kept {
   id: string;
@@ -53,32 +44,11 @@ describe('a UPI QR kept in the station’s record', () => {
     await other.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
   });
 
-  const checkout = (page: Page) => page.locator('.dialog.checkout');
-  const method = (page: Page, name: string) => checkout(page).getByRole('radio', { name, exact: true });
-  const upiPanel = (page: Page) => checkout(page).getByRole('region', { name: 'UPI QR' });
-  /** The notices the station shows over any screen. */
-  const moneyToCheck = (page: Page) => page.getByRole('complementary', { name: 'Money to check' }).getByRole('alert');
-  const billOf = async (orderId: string) => {
-    const order = (await other.get(`/api/v1/orders/${orderId}`)).body;
-    return (await other.get(`/api/v1/bills/${order.bill.id}`)).body;
-  };
-  const paymentsOf = async (orderId: string) =>
-    ((await billOf(orderId)).payments as { kind: string; methodName: string; amountMinor: number }[]).filter((p) => p.kind === 'payment').map((p) => [p.methodName, p.amountMinor]);
-  /** The bill's QRs at the main PC, without their pictures (a failed wait prints them). */
-  const requests = async (billId: string) =>
-    ((await control(station.mainPc, 'GET', `/dev/upi-requests?billId=${encodeURIComponent(billId)}`)) as Request[]).map(({ id, status, amountMinor, closeReason }) => ({
-      id,
-      status,
-      amountMinor,
-      closeReason,
-    }));
+  const { billOf, paymentsOf, requests, display, paidElsewhere, customerClaims } = counts(
+    () => other,
+    () => station.mainPc,
+  );
   const requestOf = async (billId: string, id: string) => (await requests(billId)).find((q) => q.id === id);
-  const display = async () => (await other.get('/api/v1/upi/display')).body as Request | undefined;
-  /** Another till records a payment on the bill. */
-  const paidElsewhere = async (billId: string, methodId: string, amountMinor: number) =>
-    other.ok('POST', `/api/v1/bills/${billId}/payments`, { requestId: crypto.randomUUID(), payments: [{ methodId, amountMinor }] });
-  /** The customer taps "I have paid" on the customer display. */
-  const customerClaims = async (qr: Request) => other.ok('POST', `/api/v1/upi/display/${qr.id}/claim`, {});
   const cancelsCut = () => control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/upi/requests/:id/cancel', drop: true, times: 0 });
   const cancelsTried = async () => ((await control(station.mainPc, 'GET', '/dev/state')).faults as { hits: number }[])[0].hits;
 

@@ -3,6 +3,7 @@ import { beforeEach, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
 import { eventually, pagesClosedAfterEach, resizeTo, SCREEN_SIZES, shootAtBothSizes } from '../lib/browser.ts';
+import { checkout, counts, method, money, moneyToCheck, OPEN, upiPanel } from '../lib/checkout.ts';
 import { boxOf, cutTexts, overlaps, reachable } from '../lib/measure.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, openHarness, owedEntriesIn, pairedStation } from '../lib/station.ts';
@@ -12,16 +13,6 @@ import { openCashierControl, openHarness, owedEntriesIn, pairedStation } from '.
 // what to give back, and a claim of a bill settled at another till is said
 // until the cashier closes it. Through the real relay and the development
 // main PC, with another station paying at the same time.
-
-const money = (minor: number) => `₹${(minor / 100).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
-const OPEN = ['generated', 'waiting', 'claimed', 'expired'];
-
-interface Request {
-  id: string;
-  status: string;
-  amountMinor: number;
-  closeReason: string | null;
-}
 
 describe('a UPI QR shown at this station', () => {
   const station = pairedStation();
@@ -35,25 +26,13 @@ describe('a UPI QR shown at this station', () => {
     await other.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
   });
 
-  const checkout = (page: Page) => page.locator('.dialog.checkout');
-  const method = (page: Page, name: string) => checkout(page).getByRole('radio', { name, exact: true });
-  const upiPanel = (page: Page) => checkout(page).getByRole('region', { name: 'UPI QR' });
   const stillDue = (page: Page, minor: number) => checkout(page).locator('.pay-form__due').filter({ hasText: `Still due ${money(minor)}` }).waitFor();
-  /** The notices the station shows over any screen. */
-  const watchNotice = (page: Page) => page.getByRole('complementary', { name: 'Money to check' }).getByRole('alert');
-  const billOf = async (orderId: string) => {
-    const order = (await other.get(`/api/v1/orders/${orderId}`)).body;
-    return (await other.get(`/api/v1/bills/${order.bill.id}`)).body;
-  };
-  const paymentsOf = async (orderId: string) =>
-    ((await billOf(orderId)).payments as { kind: string; methodName: string; amountMinor: number }[]).filter((p) => p.kind === 'payment').map((p) => [p.methodName, p.amountMinor]);
+  const { billOf, paymentsOf, requests, display, paidElsewhere, customerClaims } = counts(
+    () => other,
+    () => station.mainPc,
+  );
   /** What this station's record on its disk holds. */
   const owedOnDisk = () => owedEntriesIn(station.dataDir) as { kind: string; amountMinor: number }[];
-  const requests = async (billId: string) => (await control(station.mainPc, 'GET', `/dev/upi-requests?billId=${encodeURIComponent(billId)}`)) as Request[];
-  const display = async () => (await other.get('/api/v1/upi/display')).body as Request | undefined;
-  /** Another station records a payment on the bill. */
-  const paidElsewhere = async (billId: string, methodId: string, amountMinor: number) =>
-    other.ok('POST', `/api/v1/bills/${billId}/payments`, { requestId: crypto.randomUUID(), payments: [{ methodId, amountMinor }] });
 
   /** T7's checkout at this station (priya), showing its own UPI QR for the whole bill. */
   async function qrShown(amount = '') {
@@ -72,8 +51,6 @@ describe('a UPI QR shown at this station', () => {
     const [qr] = (await requests(bill.id)).filter((q) => OPEN.includes(q.status));
     return { page, bill, qr };
   }
-  /** The customer taps "I paid" on the customer display. */
-  const customerClaims = async (qr: Request) => other.ok('POST', `/api/v1/upi/display/${qr.id}/claim`, {});
 
   it('a stale QR is cancelled after its checkout closed: the customer display stops asking the old amount', async (t) => {
     if (station.skip(t)) return;
@@ -89,7 +66,7 @@ describe('a UPI QR shown at this station', () => {
     // The cashier closes the checkout while the QR is still live.
     await checkout(page).getByRole('button', { name: 'Close' }).click();
     await checkout(page).waitFor({ state: 'detached' });
-    const notice = watchNotice(page).filter({ hasText: 'The customer display still asks' });
+    const notice = moneyToCheck(page).filter({ hasText: 'The customer display still asks' });
     await notice.waitFor();
     const said = await notice.innerText();
     assert.ok(said.includes(`still asks ${money(bill.dueMinor)} for bill ${bill.invoiceNumber} (T7). It must not be paid: only ${money(rest)} is due now.`), said);
@@ -161,10 +138,10 @@ describe('a UPI QR shown at this station', () => {
       await checkout(page).waitFor({ state: 'detached' });
       // Back to the floor, then another order: the notice stays over both.
       await toFloor(page);
-      await watchNotice(page).filter({ hasText: 'The customer display still asks' }).waitFor();
+      await moneyToCheck(page).filter({ hasText: 'The customer display still asks' }).waitFor();
       await tableCard('T2').click();
       await page.getByRole('region', { name: 'Order and KOT' }).getByText('Paneer Tikka').first().waitFor();
-      const notice = watchNotice(page).filter({ hasText: `still asks ${money(bill.dueMinor)} for bill ${bill.invoiceNumber} (T7)` });
+      const notice = moneyToCheck(page).filter({ hasText: `still asks ${money(bill.dueMinor)} for bill ${bill.invoiceNumber} (T7)` });
       await notice.waitFor();
       // The screen is laid out for the pointer this case is about.
       assert.equal(await page.locator('html').getAttribute('data-touch'), pointer === 'touch' ? 'primary' : 'none');
@@ -215,9 +192,10 @@ describe('a UPI QR shown at this station', () => {
       ['Card', 10000],
       ['UPI', rest],
     ]);
-    assert.deepEqual(
-      owedOnDisk().map((e) => [e.kind, e.amountMinor]),
-      [['return', 10000]],
+    // The verified QR leaves the record once the station's watch reads it closed.
+    await eventually(
+      async () => owedOnDisk().map((e) => [e.kind, e.amountMinor]),
+      (kept) => JSON.stringify(kept) === JSON.stringify([['return', 10000]]),
     );
     await giveBack.getByRole('button', { name: 'Returned' }).click();
     await giveBack.waitFor({ state: 'detached' });
@@ -286,7 +264,7 @@ describe('a UPI QR shown at this station', () => {
     await checkout(page).waitFor({ state: 'detached' });
     await paidElsewhere(bill.id, 'pm-cash', bill.dueMinor);
 
-    const notice = watchNotice(page);
+    const notice = moneyToCheck(page);
     await notice.filter({ hasText: `Bill ${bill.invoiceNumber} is already settled, but the customer says they paid its UPI QR of ${money(bill.dueMinor)}` }).waitFor();
     await shootAtBothSizes(page, 'upi-watch-settled-claim-station');
     // Cut on its way: said, nothing closed; the next press closes it once.

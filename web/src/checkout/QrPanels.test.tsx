@@ -5,6 +5,7 @@ import { checkoutWrapper, upiRequest } from '../../test/billFixtures';
 import { fakeFetch, type FakeCall } from '../../test/orderFixtures';
 import { waitForValue } from '../../test/waits';
 import { GatewayPanel } from './GatewayPanel';
+import { SettledQr } from './SettledQr';
 import { UpiPanel } from './UpiPanel';
 
 const NOW = Date.parse('2026-12-14T12:00:00Z');
@@ -117,6 +118,19 @@ describe('own UPI QR', () => {
     fireEvent.click(await screen.findByRole('button', { name: 'Customer says paid' }));
     expect(await screen.findByText('This UPI payment changed on another screen.')).toBeTruthy();
     await waitForValue(() => expect(loads()).toBe(2));
+  });
+});
+
+describe('UPI QR of a settled bill', () => {
+  it('a claim is said even when the first read of the QR failed', async () => {
+    let reads = 0;
+    const claimed = upiRequest({ status: 'claimed', billStatus: 'paid', billDueMinor: 0 });
+    const server = fakeFetch((call) => (call.method === 'GET' && call.path === '/api/v1/bills/b1/upi' ? (++reads === 1 ? 'network' : { body: claimed }) : { status: 404, body: {} }));
+    render(<SettledQr bill={{ id: 'b1', payments: [] }} />, { wrapper: checkoutWrapper(['bills.settle']) });
+    await waitForValue(() => expect(reads).toBe(1));
+    await tick(3000);
+    expect((await screen.findByRole('alert')).textContent).toContain('is already settled, but the customer says they paid its UPI QR of ₹420.00');
+    expect(server.calls.filter((c) => c.method !== 'GET')).toEqual([]);
   });
 });
 

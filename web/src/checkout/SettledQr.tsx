@@ -26,6 +26,7 @@ export function SettledQr({ bill }: { bill: Pick<Bill, 'id' | 'payments'> }) {
   const [request, setRequest] = useState<UpiRequest | null>(null);
   const [round, setRound] = useState(0);
   const [error, setError] = useState<string | null>(null);
+  const [unread, setUnread] = useState(false);
   const returns = useOwedEntries().filter((e): e is ReturnEntry => e.kind === 'return' && e.billId === bill.id);
   const claimed = isSettledClaim(request);
 
@@ -33,17 +34,21 @@ export function SettledQr({ bill }: { bill: Pick<Bill, 'id' | 'payments'> }) {
     let current = true;
     const load = () =>
       loadUpiRequest(bill.id).then(
-        (q) => current && setRequest(q),
-        () => undefined,
+        (q) => {
+          if (!current) return;
+          setRequest(q);
+          setUnread(false);
+        },
+        () => current && setUnread(true),
       );
     void load();
-    // A claim may be closed at another station meanwhile.
-    const timer = claimed ? setInterval(() => void load(), SETTLED_QR_POLL_MS) : null;
+    // A claim may be closed at another station meanwhile; a failed read is tried again.
+    const timer = claimed || unread ? setInterval(() => void load(), SETTLED_QR_POLL_MS) : null;
     return () => {
       current = false;
       if (timer) clearInterval(timer);
     };
-  }, [bill.id, claimed, round]);
+  }, [bill.id, claimed, unread, round]);
 
   if (returns.length > 0) {
     return (
