@@ -11,27 +11,56 @@ failed=()
 run_start=$(mktemp)
 trap 'rm -f "$run_start"' EXIT
 fail() { status=1; failed+=("$1"); }
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600 || fail "native tests ($build_dir)"
+# Each step says how long it took: the run's time is read from its log.
+timed() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  local rc=$?
+  echo "== $name: $((SECONDS - start)) s"
+  return $rc
+}
+# Steps that mostly wait run beside the next ones: `beside NAME CMD...`
+# starts one, `joined NAME` waits for it and prints its log.
+declare -A beside_pid=() beside_log=()
+beside() {
+  local name=$1
+  shift
+  beside_log[$name]=$(mktemp)
+  timed "$name" "$@" >"${beside_log[$name]}" 2>&1 &
+  beside_pid[$name]=$!
+}
+joined() {
+  local name=$1
+  wait "${beside_pid[$name]}" || fail "$name"
+  cat "${beside_log[$name]}"
+  rm -f "${beside_log[$name]}"
+}
+timed "native tests" ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600 || fail "native tests ($build_dir)"
 # ThreadSanitizer on the relay's suites, ASan+UBSan on every suite.
-bash scripts/test-sanitizers.sh || fail "sanitizer tests"
-# The Windows build's tests under Wine.
+timed "sanitizer tests" bash scripts/test-sanitizers.sh --suites-only || fail "sanitizer tests"
+# The Windows build's tests under Wine (mostly waiting on the helper's time limits).
 win_build_dir=${WIN_BUILD_DIR:-build-win}
 if [ -f "$win_build_dir/CTestTestfile.cmake" ]; then
-  ctest --test-dir "$win_build_dir" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 600 || fail "Windows build tests"
+  beside "Windows build tests" ctest --test-dir "$win_build_dir" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 600
 fi
 # Every fuzz target for a short fixed time (FUZZ_SECONDS); a crash fails the run.
-bash scripts/fuzz.sh || fail "fuzzing"
+timed "fuzzing" bash scripts/fuzz.sh || fail "fuzzing"
 
 if [ -f web/package.json ]; then
   (cd web && npm run --silent lint) || fail "interface lint"
   (cd web && npm run --silent typecheck) || fail "interface typecheck"
-  (cd web && npx vitest run) || fail "interface unit tests"
+  timed "interface unit tests" bash -c 'cd web && npx vitest run' || fail "interface unit tests"
 fi
 if [ -f tests/main-pc/package.json ] && grep -q '"test"' tests/main-pc/package.json; then
-  (cd tests/main-pc && npm test --silent) || fail "development main PC tests"
+  timed "development main PC tests" bash -c 'cd tests/main-pc && npm test --silent' || fail "development main PC tests"
 fi
+[ -z "${beside_pid[Windows build tests]:-}" ] || joined "Windows build tests"
 if [ -f tests/e2e/package.json ]; then
-  (cd tests/e2e && npm test --silent) || fail "browser tests"
+  # The sanitized window program mostly waits through its minutes of work.
+  beside "sanitized window program" bash scripts/test-desktop-sanitized.sh
+  timed "browser tests" bash -c 'cd tests/e2e && npm test --silent' || fail "browser tests"
+  joined "sanitized window program"
 fi
 
 # The log is long and often read from its end: say there what failed.

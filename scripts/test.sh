@@ -5,7 +5,13 @@
 # with only loopback, so nothing they do can reach another machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+start=$SECONDS
 bash scripts/setup.sh
+echo "== set-up: $((SECONDS - start)) s"
+start=$SECONDS
 bash scripts/build.sh
+echo "== build: $((SECONDS - start)) s"
+start=$SECONDS
 bash scripts/build-sanitizers.sh
+echo "== sanitizer builds: $((SECONDS - start)) s"
 exec unshare -n bash scripts/test-in-namespace.sh

@@ -2,13 +2,27 @@
 # Runs the browser test files, each inside a network namespace of its own:
 # only loopback exists there, and no port is left in TIME_WAIT by another
 # file (the relay binds 127.0.0.1:7421 without address reuse). Since every
-# file has its own namespace, several run at once ($E2E_JOBS, default 3).
+# file has its own namespace, several run at once ($E2E_JOBS, default 5 on
+# eight cores or more, else fewer).
 # The interface is built once for all of them.
 set -u
 cd "$(dirname "$0")"
 files=("$@")
-[ ${#files[@]} -gt 0 ] || files=(tests/*.test.ts)
-jobs=${E2E_JOBS:-3}
+if [ ${#files[@]} -eq 0 ]; then
+  # The longest files (two to three minutes) start first: the run then
+  # does not end with one of them running alone.
+  files=()
+  for name in notice-room kept-qrs lost-answer-endings till-fit classic-layout lost-answers \
+              escape-first order-panel-room upi-watch kept-payments modern-layout lost-payments; do
+    [ -f "tests/$name.test.ts" ] && files+=("tests/$name.test.ts")
+  done
+  for file in tests/*.test.ts; do
+    [[ " ${files[*]} " == *" $file "* ]] || files+=("$file")
+  done
+fi
+# A file keeps one to two cores busy at its peaks.
+cores=$(nproc)
+jobs=${E2E_JOBS:-$(( cores >= 8 ? 5 : cores >= 4 ? 3 : 2 ))}
 # The station's clock runs in its restaurant's time zone, and the development
 # main PC's restaurant keeps Indian time: "today" must be one day for the
 # browser, the tests and the main PC, at any hour of the CI's day.
