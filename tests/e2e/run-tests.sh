@@ -2,7 +2,7 @@
 # Runs the browser test files, each inside a network namespace of its own:
 # only loopback exists there, and no port is left in TIME_WAIT by another
 # file (the relay binds 127.0.0.1:7421 without address reuse). Since every
-# file has its own namespace, several run at once ($E2E_JOBS, default 5 on
+# file has its own namespace, several run at once ($E2E_JOBS, default 4 on
 # eight cores or more, else fewer).
 # The interface is built once for all of them.
 set -u
@@ -22,7 +22,7 @@ if [ ${#files[@]} -eq 0 ]; then
 fi
 # A file keeps one to two cores busy at its peaks.
 cores=$(nproc)
-jobs=${E2E_JOBS:-$(( cores >= 8 ? 5 : cores >= 4 ? 3 : 2 ))}
+jobs=${E2E_JOBS:-$(( cores >= 8 ? 4 : cores >= 4 ? 3 : 2 ))}
 # The station's clock runs in its restaurant's time zone, and the development
 # main PC's restaurant keeps Indian time: "today" must be one day for the
 # browser, the tests and the main PC, at any hour of the CI's day.

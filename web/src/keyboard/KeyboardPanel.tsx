@@ -2,7 +2,7 @@ import { GripHorizontal, Keyboard, X } from 'lucide-react';
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type PointerEvent } from 'react';
 import { focusedField, usesPhoneLayout } from './fields';
 import { FullKeyboard } from './FullKeyboard';
-import { clearKeyboardInsets, insetsTakeEffectAt, scheduleKeyboardInsets } from './insets';
+import { clearKeyboardInsets, insetsTakeEffectAt, onInsetsApplied, scheduleKeyboardInsets } from './insets';
 import { NumericPad } from './NumericPad';
 import { PhoneKeyboard } from './PhoneKeyboard';
 import { clampPoint, keyboardRoom, placePanel, POSITION_KEY, readStoredPoint, storePoint, touchKeyRow, type Point } from './placement';
@@ -133,20 +133,25 @@ export default function KeyboardPanel() {
     if (!field) return;
     const inDialog = field.closest('.dialog-backdrop') !== null;
     let frame = 0;
-    const timer = setTimeout(
-      () => {
-        // On the next frame, after the dialog has fitted itself to the new band.
-        frame = requestAnimationFrame(() => {
-          if (!field.isConnected) return;
-          if (inDialog) scrollIntoDialog(field);
-          else if (ref.current && covers(ref.current.getBoundingClientRect(), field.getBoundingClientRect())) field.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-        });
-      },
-      insetsTakeEffectAt() + SCROLL_AFTER_INSETS_MS - Date.now(),
-    );
+    const bring = () => {
+      // On the next frame, after the dialog has fitted itself to the new band.
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(() => {
+        if (!field.isConnected) return;
+        if (inDialog) scrollIntoDialog(field);
+        else if (ref.current && covers(ref.current.getBoundingClientRect(), field.getBoundingClientRect())) field.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      });
+    };
+    let timer = setTimeout(bring, insetsTakeEffectAt() + SCROLL_AFTER_INSETS_MS - Date.now());
+    // Insets placed again later (the panel moved or was measured anew on a slow machine) move the band again.
+    const stop = onInsetsApplied(() => {
+      clearTimeout(timer);
+      timer = setTimeout(bring, SCROLL_AFTER_INSETS_MS);
+    });
     return () => {
       clearTimeout(timer);
       cancelAnimationFrame(frame);
+      stop();
     };
   }, [s.seq]);
 

@@ -9,6 +9,15 @@ export interface PanelRect {
 }
 
 let pending: ReturnType<typeof setTimeout> | null = null;
+const appliedListeners = new Set<() => void>();
+
+/** Called each time the insets take effect: the room a dialog fits in may have moved. */
+export function onInsetsApplied(listener: () => void): () => void {
+  appliedListeners.add(listener);
+  return () => {
+    appliedListeners.delete(listener);
+  };
+}
 
 /** When insets scheduled now would take effect (ms since epoch). */
 export function insetsTakeEffectAt(now = Date.now()): number {
@@ -40,6 +49,7 @@ export function applyKeyboardInsets(rect: PanelRect, root: HTMLElement = documen
     root.style.setProperty('--vk-inset-bottom', '0px');
   }
   root.setAttribute('data-vk-open', '');
+  for (const listener of appliedListeners) listener();
 }
 
 /** Applies the insets once the press delay is over; a newer call replaces a pending one. */
