@@ -23,7 +23,10 @@ case "${1:-}" in
 esac
 
 if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  # Optimised lightly with line tables, as libFuzzer's own guide builds:
+  # reports keep file and line, and the build stays quick.
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
+    -DCMAKE_C_FLAGS="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVENDARO_FUZZ=ON \
     -DVENDARO_BUILD_TESTS=OFF -DVENDARO_BUILD_DESKTOP=OFF >/dev/null || exit 1
 fi
