@@ -18,8 +18,6 @@ namespace vendaro::relay {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using beast::http::field;
 
 namespace {
 

@@ -44,7 +44,7 @@ describe('a UPI QR kept in the station’s record', () => {
     await other.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
   });
 
-  const { billOf, paymentsOf, requests, display, paidElsewhere, customerClaims } = counts(
+  const { billOf, paymentsOf, requests, display, paidElsewhere, customerClaims, showOwnQr } = counts(
     () => other,
     () => station.mainPc,
   );
@@ -82,12 +82,7 @@ describe('a UPI QR kept in the station’s record', () => {
   }
   /** The open checkout shows its own UPI QR for the whole due: the bill and that QR at the main PC. */
   async function showQr(page: Page) {
-    const bill = await billOf('ord-7');
-    await method(page, 'UPI').click();
-    await checkout(page).getByRole('radio', { name: 'Own UPI QR' }).click();
-    await checkout(page).getByRole('button', { name: 'Show UPI QR' }).click();
-    await upiPanel(page).locator('.qr-panel__amount').filter({ hasText: money(bill.dueMinor) }).waitFor();
-    const [qr] = (await requests(bill.id)).filter((q) => OPEN.includes(q.status));
+    const { bill, qr } = await showOwnQr(page);
     assert.equal(qr.amountMinor, bill.dueMinor);
     return { bill, qr };
   }

@@ -27,7 +27,7 @@ describe('a UPI QR shown at this station', () => {
   });
 
   const stillDue = (page: Page, minor: number) => checkout(page).locator('.pay-form__due').filter({ hasText: `Still due ${money(minor)}` }).waitFor();
-  const { billOf, paymentsOf, requests, display, paidElsewhere, customerClaims } = counts(
+  const { billOf, paymentsOf, requests, display, paidElsewhere, customerClaims, showOwnQr } = counts(
     () => other,
     () => station.mainPc,
   );
@@ -124,12 +124,7 @@ describe('a UPI QR shown at this station', () => {
       await tableCard('T7').click();
       await page.getByRole('button', { name: /^(Bill & pay|Take payment)/ }).click();
       await checkout(page).getByRole('button', { name: /^Pay ₹/ }).waitFor();
-      const bill = await billOf('ord-7');
-      await method(page, 'UPI').click();
-      await checkout(page).getByRole('radio', { name: 'Own UPI QR' }).click();
-      await checkout(page).getByRole('button', { name: 'Show UPI QR' }).click();
-      await upiPanel(page).locator('.qr-panel__amount').filter({ hasText: money(bill.dueMinor) }).waitFor();
-      const [qr] = (await requests(bill.id)).filter((q) => OPEN.includes(q.status));
+      const { bill, qr } = await showOwnQr(page);
 
       await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/upi/requests/:id/cancel', drop: true, times: 0 });
       await paidElsewhere(bill.id, 'pm-card', 10000);

@@ -135,20 +135,16 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
   // and one whose cancel failed is said and tried again until it is gone. While a payment of the bill
   // is not known, no new QR is made: what is due is not known either.
   const holdQr = unknownPayment !== null;
-  const staleCalls = useMemo(
-    () => ({
-      load: loadUpiRequest,
-      cancel: cancelUpi,
-      make: holdQr
-        ? undefined
-        : async (id: string) => {
-            const made = await newUpiRequest(id, {});
-            noteQr(made, me, true);
-            return made;
-          },
-    }),
-    [holdQr, me],
+  // A QR for the whole due, made here: the station's record keeps it as this station's own.
+  const makeQr = useCallback(
+    async (id: string) => {
+      const made = await newUpiRequest(id, {});
+      noteQr(made, me, true);
+      return made;
+    },
+    [me],
   );
+  const staleCalls = useMemo(() => ({ load: loadUpiRequest, cancel: cancelUpi, make: holdQr ? undefined : makeQr }), [holdQr, makeQr]);
   const { live: staleQr, retry: retryStaleQr } = useStaleQr(bill, staleCalls);
   // Past this checkout the station's record keeps the QRs made, shown or printed here from asking what nobody records.
   useEffect(() => {
@@ -224,11 +220,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
         open: holdQr ? null : qrRequest,
         printer: billPrinter,
         loadUpi: loadUpiRequest,
-        newUpi: async (id) => {
-          const made = await newUpiRequest(id, {});
-          noteQr(made, me, true);
-          return made;
-        },
+        newUpi: makeQr,
       });
       // A printed bill's QR is the station's to watch.
       noteQr(result.upi, me);
