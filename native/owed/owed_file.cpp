@@ -137,15 +137,9 @@ std::variant<Entries, std::string> load_owed_file(const std::filesystem::path& d
 
 std::optional<std::string> save_owed_file(const std::filesystem::path& data_dir, std::string_view bytes) {
   if (auto error = platform::make_private_folder(data_dir)) return error;
-  const auto temp = data_dir / OWED_TEMP;
-  // On disk before the rename: after a power cut owed.json is the old record
-  // or the whole new one, never a short one.
-  if (auto error = platform::write_new_file(temp, bytes, platform::Durability::synced, 0600)) return error;
-  std::error_code ec;
-  std::filesystem::rename(temp, data_dir / OWED_FILE, ec);
-  if (ec) return platform::os_error_text(ec);
-  platform::sync_folder(data_dir);
-  return std::nullopt;
+  // After a power cut owed.json is the old record or the whole new one,
+  // never a short one.
+  return platform::replace_file(data_dir / OWED_FILE, data_dir / OWED_TEMP, bytes, 0600);
 }
 
 }  // namespace vendaro::owed

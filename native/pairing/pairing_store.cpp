@@ -1,10 +1,5 @@
 #include "pairing/pairing_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -31,8 +26,6 @@ constexpr const char* DEVICE_KEY_NOT_PROTECTED = "Windows could not protect the 
 #else
 constexpr const char* DEVICE_KEY_NOT_PROTECTED = "Linux could not protect the device key";
 #endif
-
-std::string errno_text() { return platform::last_os_error_text(); }
 
 }  // namespace
 
@@ -118,14 +111,9 @@ std::optional<std::string> save_pairing(const std::filesystem::path& data_dir, c
   copy.tokenProtected = text::lower_hex(*sealed);
   const std::string bytes = serialize_pairing(copy);
 
-  const auto target = data_dir / "pairing.json";
-  const auto temp = data_dir / "pairing.tmp";
-  // Flushed before the rename: after a power cut pairing.json is either the
-  // old file or the whole new one, never empty.
-  if (auto error = platform::write_new_file(temp, bytes, platform::Durability::synced, 0600)) return error;
-  if (::rename(temp.c_str(), target.c_str()) != 0) return errno_text();
-  platform::sync_folder(data_dir);
-  return std::nullopt;
+  // After a power cut pairing.json is either the old file or the whole new
+  // one, never empty.
+  return platform::replace_file(data_dir / "pairing.json", data_dir / "pairing.tmp", bytes, 0600);
 }
 
 std::optional<std::string> open_device_token(std::string_view token_protected) {

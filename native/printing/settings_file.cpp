@@ -61,15 +61,9 @@ std::optional<std::string> save_settings_file(const std::filesystem::path& data_
   const std::string bytes = settings_file_text(choice);
   std::lock_guard lock(save_mutex);
   if (auto error = platform::make_private_folder(data_dir)) return error;
-  const auto temp = data_dir / SETTINGS_TEMP;
-  // On disk before the rename: after a power cut settings.json is the old
-  // file or the whole new one, never a short one.
-  if (auto error = platform::write_new_file(temp, bytes, platform::Durability::synced)) return error;
-  std::error_code ec;
-  std::filesystem::rename(temp, data_dir / SETTINGS_FILE, ec);
-  if (ec) return platform::os_error_text(ec);
-  platform::sync_folder(data_dir);
-  return std::nullopt;
+  // After a power cut settings.json is the old file or the whole new one,
+  // never a short one.
+  return platform::replace_file(data_dir / SETTINGS_FILE, data_dir / SETTINGS_TEMP, bytes);
 }
 
 nlohmann::json settings_view(const LocalPrinting& printing) {

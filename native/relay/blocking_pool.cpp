@@ -1,6 +1,8 @@
 #include "relay/blocking_pool.h"
 
-#include <thread>
+#include <system_error>
+
+#include "platform/thread.h"
 
 namespace vendaro::relay {
 
@@ -24,7 +26,9 @@ void BlockingPool::submit(std::function<void()> job) {
   if (threads_ < max_threads_) {
     ++threads_;
     // The thread keeps the pool alive while it runs.
-    std::thread([self = shared_from_this()] { self->worker(); }).detach();
+    if (auto ec = platform::spawn_detached([self = shared_from_this()] { self->worker(); },
+                                           {.stack_size = 8 << 20, .name = "vendaro-blocking"}))
+      throw std::system_error(ec);
   }
 }
 

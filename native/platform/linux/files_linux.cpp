@@ -7,11 +7,20 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/faults.h"
 #include "platform/os_error.h"
 
 namespace vendaro::platform {
 
 namespace {
+
+int flush(int fd) {
+  if (const int code = faults::file_flush_failure()) {
+    errno = code;
+    return -1;
+  }
+  return ::fsync(fd);
+}
 
 std::optional<std::string> write_to(int fd, std::string_view bytes, Durability durability) {
   if (fd < 0) return last_os_error_text();
@@ -28,7 +37,7 @@ std::optional<std::string> write_to(int fd, std::string_view bytes, Durability d
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (durability == Durability::synced && ::fsync(fd) != 0) return fail();
+  if (durability == Durability::synced && flush(fd) != 0) return fail();
   // A full disk or a network share can report the failure only here.
   if (::close(fd) != 0 && errno != EINTR) return last_os_error_text();
   return std::nullopt;
@@ -68,12 +77,25 @@ std::optional<std::string> make_private_folder(const std::filesystem::path& fold
   return std::nullopt;
 }
 
+namespace {
+
+// Makes a rename inside `folder` durable; failures are ignored.
 void sync_folder(const std::filesystem::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
-    (void)::fsync(fd);
+    if (faults::folder_flush_failure() == 0) (void)::fsync(fd);
     ::close(fd);
   }
+}
+
+}  // namespace
+
+std::optional<std::string> replace_file(const std::filesystem::path& target, const std::filesystem::path& temp,
+                                        std::string_view bytes, unsigned mode) {
+  if (auto error = write_new_file(temp, bytes, Durability::synced, mode)) return error;
+  if (::rename(temp.c_str(), target.c_str()) != 0) return last_os_error_text();
+  sync_folder(target.parent_path());
+  return std::nullopt;
 }
 
 }  // namespace vendaro::platform

@@ -5,6 +5,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/faults.h"
+
 namespace vendaro::platform {
 namespace {
 
@@ -25,6 +27,7 @@ void* thread_main(void* raw) {
 
 std::error_code start_thread(std::function<void()> body, const ThreadOptions& options,
                              bool detached, pthread_t* thread) {
+  if (const int code = faults::thread_start_failure()) return {code, std::system_category()};
   pthread_attr_t attr;
   if (int rc = pthread_attr_init(&attr); rc != 0) return {rc, std::system_category()};
   int rc = pthread_attr_setstacksize(&attr, options.stack_size);

@@ -2,11 +2,20 @@
 
 #include <windows.h>
 
+#include "platform/faults.h"
 #include "platform/os_error.h"
 
 namespace vendaro::platform {
 
 namespace {
+
+bool flush(HANDLE file) {
+  if (const int code = faults::file_flush_failure()) {
+    SetLastError(static_cast<DWORD>(code));
+    return false;
+  }
+  return FlushFileBuffers(file) != 0;
+}
 
 std::optional<std::string> write_to(HANDLE file, std::string_view bytes, Durability durability) {
   if (file == INVALID_HANDLE_VALUE) return os_error_text(static_cast<int>(GetLastError()));
@@ -21,7 +30,7 @@ std::optional<std::string> write_to(HANDLE file, std::string_view bytes, Durabil
     if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return fail();
     bytes.remove_prefix(written);
   }
-  if (durability == Durability::synced && !FlushFileBuffers(file)) return fail();
+  if (durability == Durability::synced && !flush(file)) return fail();
   CloseHandle(file);
   return std::nullopt;
 }
@@ -54,6 +63,12 @@ std::optional<std::string> make_private_folder(const std::filesystem::path& fold
   return std::nullopt;
 }
 
-void sync_folder(const std::filesystem::path&) {}  // MoveFileEx replaces in place
+std::optional<std::string> replace_file(const std::filesystem::path& target, const std::filesystem::path& temp,
+                                        std::string_view bytes, unsigned mode) {
+  if (auto error = write_new_file(temp, bytes, Durability::synced, mode)) return error;
+  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+    return os_error_text(static_cast<int>(GetLastError()));
+  return std::nullopt;
+}
 
 }  // namespace vendaro::platform

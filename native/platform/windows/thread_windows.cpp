@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/faults.h"
 #include "platform/windows/wide_text.h"
 
 namespace vendaro::platform {
@@ -33,6 +34,10 @@ DWORD WINAPI thread_main(void* raw) {
 }
 
 HANDLE start_thread(std::function<void()> body, const ThreadOptions& options, std::error_code& ec) {
+  if (const int code = faults::thread_start_failure()) {
+    ec = {code, std::system_category()};
+    return nullptr;
+  }
   auto start = std::make_unique<Start>(Start{std::move(body), options.name});
   HANDLE thread = CreateThread(nullptr, options.stack_size, thread_main, start.get(),
                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
