@@ -100,8 +100,7 @@ std::string entry_id_fault() { return sentence(Fault::id); }
 const std::string& entry_id(const nlohmann::json& entry) { return entry.at("id").get_ref<const std::string&>(); }
 
 std::string owed_file_text(const Entries& entries) {
-  nlohmann::json file = {{"entries", entries}};
-  return file.dump(2, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::replace);
+  return compact(nlohmann::json{{"entries", entries}});
 }
 
 std::variant<Entries, std::string> entries_from_file_bytes(std::string_view bytes) {
@@ -124,15 +123,20 @@ std::variant<Entries, std::string> entries_from_file_bytes(std::string_view byte
 }
 
 std::variant<Entries, std::string> load_owed_file(const std::filesystem::path& data_dir) {
+  const auto file = data_dir / OWED_FILE;
   std::error_code ec;
-  auto bytes = platform::read_regular_file(data_dir / OWED_FILE, MAX_FILE_BYTES, platform::Links::follow, &ec);
-  if (!bytes) {
+  auto bytes = platform::read_regular_file(file, MAX_FILE_BYTES, platform::Links::follow, &ec);
+  if (bytes) return entries_from_file_bytes(*bytes);
+  if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) {
     // No file yet, nor a data folder (or a file in its place, where no
-    // record can be either): nothing is owed.
-    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return Entries{};
-    return platform::os_error_text(ec);
+    // record can be either): nothing is owed. A link that leads nowhere is
+    // something else: the record may be on storage not there yet.
+    if (platform::nothing_named(file)) return Entries{};
+    return "it is a link that leads to no file (" + platform::os_error_text(ec) + ")";
   }
-  return entries_from_file_bytes(*bytes);
+  if (ec == std::errc::file_too_large)
+    return "it is larger than any record can be (more than " + std::to_string(MAX_FILE_BYTES) + " bytes)";
+  return platform::os_error_text(ec);
 }
 
 std::optional<std::string> save_owed_file(const std::filesystem::path& data_dir, std::string_view bytes) {

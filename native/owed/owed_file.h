@@ -23,9 +23,11 @@ inline constexpr std::size_t MAX_ID_LENGTH = 100;
 // The file holds an entry two levels down, and its reader takes no deeper
 // nesting than any other JSON reader here.
 inline constexpr int MAX_ENTRY_DEPTH = text::MAX_JSON_DEPTH - 2;
-// Far above 200 entries of 16 KiB laid out with indentation; only entries
-// nested deep and wide come near it.
-inline constexpr std::size_t MAX_FILE_BYTES = std::size_t{64} << 20;
+// The largest record there can be, as owed_file_text writes it: 200 entries
+// of 16 KiB, the commas between them and {"entries":[]} around them. A file
+// any larger is no record of ours and is refused before it is parsed.
+inline constexpr std::size_t MAX_FILE_BYTES =
+    sizeof(R"({"entries":[]})") - 1 + MAX_ENTRIES * MAX_ENTRY_BYTES + (MAX_ENTRIES - 1);
 
 using Entries = std::vector<nlohmann::json>;
 
@@ -42,7 +44,8 @@ std::string entry_id_fault();
 // The id of an entry entry_fault accepted.
 const std::string& entry_id(const nlohmann::json& entry);
 
-// {"entries": [...]} with two-space indentation, no final line end.
+// {"entries":[...]} without indentation (an entry nested deep would grow
+// with it many times over), no final line end.
 std::string owed_file_text(const Entries& entries);
 
 // The entries of the file's bytes, or why they are not a record this relay
@@ -51,12 +54,15 @@ std::string owed_file_text(const Entries& entries);
 std::variant<Entries, std::string> entries_from_file_bytes(std::string_view bytes);
 
 // The stored entries; none when there is no file. A file that is there but
-// cannot be read or understood gives the reason instead, never an empty list.
+// cannot be read or understood gives the reason instead, never an empty list:
+// so does a link in its place that leads nowhere, and a file larger than any
+// record can be.
 std::variant<Entries, std::string> load_owed_file(const std::filesystem::path& data_dir);
 
 // Replaces owed.json with these bytes through owed.tmp (flushed to disk,
 // renamed over it, the folder flushed). The operating system's error text on
-// failure, with owed.json as it was.
+// failure, with no owed.tmp left and owed.json as it was, unless only the
+// flush of the folder failed.
 std::optional<std::string> save_owed_file(const std::filesystem::path& data_dir, std::string_view bytes);
 
 }  // namespace vendaro::owed

@@ -21,11 +21,9 @@ Outcome OwedRecord::load() const {
 }
 
 Outcome OwedRecord::save(Entries entries) {
+  // No larger than MAX_FILE_BYTES: the entries are at most 200 of at most
+  // MAX_ENTRY_BYTES each, written as they were measured.
   const std::string bytes = owed_file_text(entries);
-  // Past the reader's limit the record could not be read back.
-  if (bytes.size() > MAX_FILE_BYTES)
-    return failure(Failure::Kind::refused, "The station's record may take at most " +
-                                               std::to_string(MAX_FILE_BYTES >> 20) + " MiB on disk.");
   if (auto error = save_owed_file(data_dir_, bytes))
     return failure(Failure::Kind::unsaved, "Could not save the station's record of money still owed: " + *error + ".");
   return entries;

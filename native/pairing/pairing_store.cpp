@@ -55,6 +55,9 @@ std::string serialize_pairing(const Pairing& p) {
 std::optional<Pairing> parse_pairing_file(std::string_view bytes) {
   // The JSON reader would skip a byte-order mark; the file format has none.
   if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  // It would also stop at a NUL byte as at the end, and JSON has no place
+  // for one: the text after it would go unseen.
+  if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
   bool duplicate = false;
   std::set<std::string> top_keys;
   const json::parser_callback_t note_keys = [&](int depth, json::parse_event_t event, json& parsed) {

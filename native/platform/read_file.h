@@ -20,4 +20,9 @@ enum class Links {
 std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
                                              Links links = Links::follow, std::error_code* ec = nullptr);
 
+// Whether nothing at all has this name: no file, no folder, no link (a link
+// that leads nowhere is there, though reading through it fails as if it
+// were not). False when that cannot be told.
+bool nothing_named(const std::filesystem::path& path);
+
 }  // namespace vendaro::platform

@@ -1,7 +1,8 @@
 // owed.json as read before every change of the station's record of money
 // still owed, and the same bytes as a PUT body whose entry is checked: a
-// record it reads is one it would write and reads back the same, and an
-// entry it keeps reads back unchanged from the file it is saved in.
+// record it reads is one it would write and reads back the same, no larger
+// than the reader reads and no longer once anything but white space follows
+// it, and an entry it keeps reads back unchanged from the file it is saved in.
 #include <set>
 #include <string>
 #include <variant>
@@ -23,6 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(ids.insert(entry_id(entry)).second);
     }
     FUZZ_CHECK(entries_from_file_bytes(owed_file_text(*entries)) == read);
+    FUZZ_CHECK(owed_file_text(*entries).size() <= MAX_FILE_BYTES);
+    // Whole only with nothing but white space after the value.
+    FUZZ_CHECK(text.find('\0') == std::string_view::npos);
+    FUZZ_CHECK(std::holds_alternative<std::string>(entries_from_file_bytes(std::string(text) + '\0' + "{{{")));
+    FUZZ_CHECK(std::holds_alternative<std::string>(entries_from_file_bytes(std::string(text) + " x")));
   } else {
     FUZZ_CHECK(!std::get<std::string>(read).empty());
   }

@@ -56,9 +56,12 @@ std::optional<std::string> write_whole_file(const std::filesystem::path& path, s
 std::optional<std::string> write_new_file(const std::filesystem::path& path, std::string_view bytes,
                                           Durability durability, unsigned mode) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_os_error_text();
-  return write_to(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         static_cast<mode_t>(mode)),
-                  bytes, durability);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return last_os_error_text();
+  auto error = write_to(fd, bytes, durability);
+  // On a full disk a part of it would hold the last free room.
+  if (error) ::unlink(path.c_str());
+  return error;
 }
 
 std::optional<std::string> make_private_folder(const std::filesystem::path& folder) {
@@ -79,13 +82,21 @@ std::optional<std::string> make_private_folder(const std::filesystem::path& fold
 
 namespace {
 
-// Makes a rename inside `folder` durable; failures are ignored.
-void sync_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    if (faults::folder_flush_failure() == 0) (void)::fsync(fd);
-    ::close(fd);
+// Makes a rename inside `folder` durable.
+std::optional<std::string> sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return last_os_error_text();
+  int rc = ::fsync(fd);
+  if (const int code = faults::folder_flush_failure()) {
+    rc = -1;
+    errno = code;
   }
+  // EINVAL: a file system that cannot flush a folder at all; its renames are
+  // as durable as it makes them.
+  std::optional<std::string> error;
+  if (rc != 0 && errno != EINVAL) error = last_os_error_text();
+  ::close(fd);
+  return error;
 }
 
 }  // namespace
@@ -93,9 +104,13 @@ void sync_folder(const std::filesystem::path& folder) {
 std::optional<std::string> replace_file(const std::filesystem::path& target, const std::filesystem::path& temp,
                                         std::string_view bytes, unsigned mode) {
   if (auto error = write_new_file(temp, bytes, Durability::synced, mode)) return error;
-  if (::rename(temp.c_str(), target.c_str()) != 0) return last_os_error_text();
-  sync_folder(target.parent_path());
-  return std::nullopt;
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    auto error = last_os_error_text();
+    ::unlink(temp.c_str());
+    return error;
+  }
+  // Not on disk, the move may be undone by a power cut: the save is not done.
+  return sync_folder(target.parent_path());
 }
 
 }  // namespace vendaro::platform

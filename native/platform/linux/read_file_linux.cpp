@@ -54,4 +54,9 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path, 
   return bytes;
 }
 
+bool nothing_named(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 }  // namespace vendaro::platform

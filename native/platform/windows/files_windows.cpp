@@ -51,7 +51,12 @@ std::optional<std::string> write_new_file(const std::filesystem::path& path, std
                                           Durability durability, unsigned /*mode*/) {
   if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
     return os_error_text(static_cast<int>(GetLastError()));
-  return write_to(create(path, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT), bytes, durability);
+  const HANDLE file = create(path, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (file == INVALID_HANDLE_VALUE) return os_error_text(static_cast<int>(GetLastError()));
+  auto error = write_to(file, bytes, durability);
+  // On a full disk a part of it would hold the last free room.
+  if (error) DeleteFileW(path.c_str());
+  return error;
 }
 
 // The data folder lies in the user's own profile (LOCALAPPDATA), which other
@@ -66,8 +71,14 @@ std::optional<std::string> make_private_folder(const std::filesystem::path& fold
 std::optional<std::string> replace_file(const std::filesystem::path& target, const std::filesystem::path& temp,
                                         std::string_view bytes, unsigned mode) {
   if (auto error = write_new_file(temp, bytes, Durability::synced, mode)) return error;
-  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
-    return os_error_text(static_cast<int>(GetLastError()));
+  // Write-through: the move is on disk when the call returns, as the flush
+  // of the folder makes it on Linux.
+  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const auto error = os_error_text(static_cast<int>(GetLastError()));
+    DeleteFileW(temp.c_str());
+    return error;
+  }
+  if (const int code = faults::folder_flush_failure()) return os_error_text(code);
   return std::nullopt;
 }
 

@@ -54,4 +54,11 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path, 
   return bytes;
 }
 
+// The attributes of a link are its own: it is not followed.
+bool nothing_named(const std::filesystem::path& path) {
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace vendaro::platform

@@ -9,14 +9,14 @@ using E = nlohmann::json::parse_event_t;
 
 std::optional<nlohmann::json> parse_json_strict(std::string_view text, std::string* description,
                                                 bool* duplicate) {
+  // Reading stops at the first container too deep: read on, the parser
+  // would keep a record of every level it refused (a text of brackets alone
+  // would take several times its size in memory).
+  struct TooDeep {};
   std::vector<std::set<std::string>> keys;
   std::string repeated;
-  bool deep = false;
   auto callback = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    if (vendaro::text::opens_too_deep(depth, event)) {
-      deep = true;
-      return false;
-    }
+    if (vendaro::text::opens_too_deep(depth, event)) throw TooDeep{};
     if (event == E::object_start) {
       keys.emplace_back();
     } else if (event == E::object_end) {
@@ -27,23 +27,22 @@ std::optional<nlohmann::json> parse_json_strict(std::string_view text, std::stri
     }
     return true;
   };
+  const auto fail = [&](std::string why, bool twice) -> std::optional<nlohmann::json> {
+    if (description) *description = std::move(why);
+    if (duplicate) *duplicate = twice;
+    return std::nullopt;
+  };
   try {
     auto value = nlohmann::json::parse(text.begin(), text.end(), callback, true, false);
-    if (deep) {
-      if (description) *description = "recursion limit exceeded";
-      if (duplicate) *duplicate = false;
-      return std::nullopt;
-    }
-    if (!repeated.empty()) {
-      if (description) *description = "duplicate field `" + repeated + "`";
-      if (duplicate) *duplicate = true;
-      return std::nullopt;
-    }
+    if (!repeated.empty()) return fail("duplicate field `" + repeated + "`", true);
+    // The parser stopped at a NUL byte as at the end: what follows it was
+    // never read.
+    if (auto place = vendaro::text::nul_byte_place(text)) return fail("trailing characters at " + *place, false);
     return value;
+  } catch (const TooDeep&) {
+    return fail("recursion limit exceeded", false);
   } catch (const nlohmann::json::exception& e) {
-    if (description) *description = e.what();
-    if (duplicate) *duplicate = false;
-    return std::nullopt;
+    return fail(e.what(), false);
   }
 }
 

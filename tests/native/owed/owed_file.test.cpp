@@ -79,21 +79,21 @@ TEST(OwedEntry, EveryEntryTheBodyReaderTakesAndTheCheckKeepsReadsBackFromTheFile
   }
 }
 
-TEST(OwedFile, IsWrittenWithTwoSpaceIndentation) {
-  EXPECT_EQ(owed_file_text({}), "{\n  \"entries\": []\n}");
+// Without indentation: an entry nested deep would otherwise grow by its
+// indentation on every line, far past what the record holds.
+TEST(OwedFile, IsWrittenWithoutIndentation) {
+  EXPECT_EQ(owed_file_text({}), R"({"entries":[]})");
   EXPECT_EQ(owed_file_text({json{{"id", "qr-1"}, {"amount", 2258}, {"note", "\u20b9 \"x\""}}, json{{"id", "b"}}}),
-            "{\n"
-            "  \"entries\": [\n"
-            "    {\n"
-            "      \"amount\": 2258,\n"
-            "      \"id\": \"qr-1\",\n"
-            "      \"note\": \"\u20b9 \\\"x\\\"\"\n"
-            "    },\n"
-            "    {\n"
-            "      \"id\": \"b\"\n"
-            "    }\n"
-            "  ]\n"
-            "}");
+            "{\"entries\":[{\"amount\":2258,\"id\":\"qr-1\",\"note\":\"\u20b9 \\\"x\\\"\"},{\"id\":\"b\"}]}");
+}
+
+// The largest record there can be is exactly the most the reader reads.
+TEST(OwedFile, AFullRecordOfTheLargestEntriesIsTheLargestFileRead) {
+  Entries entries;
+  for (int i = 0; i < 200; ++i) entries.push_back(entry_of_size("e" + std::to_string(i), 16384));
+  const std::string text = owed_file_text(entries);
+  EXPECT_EQ(text.size(), MAX_FILE_BYTES);
+  EXPECT_EQ(entries_from_file_bytes(text), (std::variant<Entries, std::string>(entries)));
 }
 
 TEST(OwedFile, OnlyARecordThisRelayWritesIsRead) {
@@ -122,6 +122,10 @@ TEST(OwedFile, OnlyARecordThisRelayWritesIsRead) {
       {"text after", R"({"entries":[]}"a long text)",
        std::string("it is not valid JSON (parse error at line 1, column 27: syntax error while parsing value - "
                    "invalid string: missing closing quote)")},
+      {"a NUL byte and junk after", std::string(R"({"entries":[]})") + '\0' + "{{{ not json",
+       std::string("it is not valid JSON (trailing characters at line 1 column 15)")},
+      {"a NUL byte on a later line", std::string("{\"entries\":\n[]}\n") + '\0',
+       std::string("it is not valid JSON (trailing characters at line 3 column 1)")},
       {"cut short", R"({"entries":[{"id":"a"})", std::string("it is not valid JSON (parse error at line 1, column 23: "
                                                              "syntax error while parsing array - unexpected end of "
                                                              "input; expected ']')")},

@@ -2,7 +2,10 @@
 // owed.json holds checked after every answer.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -238,6 +241,93 @@ TEST_F(OwedRoutes, AFolderThatCannotBeMadeIsASaveThatFailed) {
   EXPECT_EQ(json::parse(res.body())["error"]["code"], "KESTA_SAVE_FAILED");
   EXPECT_TRUE(json::parse(res.body())["error"]["message"].get<std::string>().starts_with(failed)) << res.body();
   EXPECT_EQ(read_file(dir_.path() / "config"), "");
+}
+
+// An entry of about 10 KB nested 121 levels deep, its innermost list long:
+// each of its values would take a line of its own, indented ~250 spaces.
+json deep_wide_entry(int index) {
+  json inner = json::array();
+  for (int i = 0; i < 4900; ++i) inner.push_back(0);
+  for (int level = 2; level < 121; ++level) {
+    json outer = json::array();
+    outer.push_back(std::move(inner));
+    inner = std::move(outer);
+  }
+  return {{"id", "e" + std::to_string(index)}, {"value", std::move(inner)}};
+}
+
+// A full record of such entries fits: the file holds the record without
+// indentation.
+TEST_F(OwedRoutes, TwoHundredLegalEntriesFitTheRecord) {
+  std::vector<json> entries;
+  for (int i = 0; i < 195; ++i) entries.push_back(deep_wide_entry(i));
+  std::filesystem::create_directories(data_);
+  write_file(file(), json{{"entries", entries}}.dump());
+  for (int i = 195; i < 200; ++i) {
+    entries.push_back(deep_wide_entry(i));
+    auto res = put(entries.back());
+    ASSERT_EQ(res.result_int(), 200u) << i << ": " << res.body().substr(0, 300);
+  }
+  const std::string saved = read_file(file());
+  EXPECT_EQ(saved, record_body(entries));
+  EXPECT_LE(saved.size(), MAX_FILE_BYTES);
+  EXPECT_EQ(get().body(), record_body(entries));
+}
+
+// The peak of this process's resident memory since the last reset, and the
+// reset, from /proc (the relay runs in this process).
+std::size_t peak_resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6));
+  return 0;
+}
+bool reset_peak_resident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return clear.good();
+}
+
+// A file larger than any record can be is refused as it is, before it is
+// read: 63 MiB of "[" neither take the relay's memory nor its time.
+TEST_F(OwedRoutes, AFileLargerThanAnyRecordIsRefusedBeforeItIsRead) {
+  using Clock = std::chrono::steady_clock;
+  std::filesystem::create_directories(data_);
+  // The baseline: reading a full record of the largest entries.
+  std::vector<json> entries;
+  for (int i = 0; i < 200; ++i) {
+    entries.push_back({{"id", "e" + std::to_string(i)}, {"pad", ""}});
+    entries.back()["pad"] = std::string(16384 - entries.back().dump().size(), 'x');
+  }
+  write_file(file(), owed_file_text(entries));
+  EXPECT_EQ(get().result_int(), 200u);  // warmed up
+  auto started = Clock::now();
+  EXPECT_EQ(get().body(), record_body(entries));
+  const auto full_record_read = Clock::now() - started;
+
+  {
+    std::ofstream out(file(), std::ios::binary | std::ios::trunc);
+    const std::string chunk(1 << 20, '[');
+    for (int i = 0; i < 63; ++i) out << chunk;
+  }
+  ASSERT_TRUE(reset_peak_resident());
+  const std::size_t before = peak_resident_kib();
+  started = Clock::now();
+  const auto res = get();
+  const auto refused = Clock::now() - started;
+  const std::size_t grown = peak_resident_kib() - before;
+  expect_error(res, 500, "KESTA_ERROR",
+               "The station's record of money still owed could not be read: it is larger than any record can be "
+               "(more than " + std::to_string(MAX_FILE_BYTES) + " bytes).");
+  EXPECT_LT(grown, 16u << 10) << "KiB more at the peak";
+  EXPECT_LT(refused, std::max<Clock::duration>(full_record_read * 4, std::chrono::milliseconds(250)))
+      << "a refusal takes no longer than reading a full record";
+  EXPECT_EQ(std::filesystem::file_size(file()), std::uintmax_t{63} << 20);
+  expect_error(put({{"id", "a"}}), 500, "KESTA_ERROR",
+               "The station's record of money still owed could not be read: it is larger than any record can be "
+               "(more than " + std::to_string(MAX_FILE_BYTES) + " bytes).");
 }
 
 TEST_F(OwedRoutes, ChangesSentAtOnceFromManyConnectionsAreAllKept) {
