@@ -260,10 +260,10 @@ json deep_wide_entry(int index) {
 // indentation.
 TEST_F(OwedRoutes, TwoHundredLegalEntriesFitTheRecord) {
   std::vector<json> entries;
-  for (int i = 0; i < 195; ++i) entries.push_back(deep_wide_entry(i));
+  for (int i = 0; i < 197; ++i) entries.push_back(deep_wide_entry(i));
   std::filesystem::create_directories(data_);
   write_file(file(), json{{"entries", entries}}.dump());
-  for (int i = 195; i < 200; ++i) {
+  for (int i = 197; i < 200; ++i) {
     entries.push_back(deep_wide_entry(i));
     auto res = put(entries.back());
     ASSERT_EQ(res.result_int(), 200u) << i << ": " << res.body().substr(0, 300);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/env.h"
+#include "platform/faults.h"
 #include "platform/os_error.h"
 #include "platform/paths.h"
 #include "platform/read_file.h"
@@ -77,6 +78,72 @@ TEST(Files, ReadsOnlyARegularFileWithinTheLimit) {
   EXPECT_EQ(read_regular_file(pipe_name, 100, Links::follow, &ec), std::nullopt);
   EXPECT_EQ(ec.value(), ERROR_INVALID_FUNCTION);
   CloseHandle(server);
+}
+
+// A failure of the platform layer for one scope (platform/faults.h).
+struct Fault {
+  void (*set)(int);
+  Fault(void (*set_it)(int), int code) : set(set_it) { set(code); }
+  ~Fault() { set(0); }
+};
+
+// A save replaces its target through a temporary file, and when any step
+// fails, no temporary file is left behind and the failure is said.
+TEST(Files, AReplacedFileLeavesNoTemporaryFileWhateverFails) {
+  TempFolder dir;
+  const fs::path target = dir.path / L"owed \u00e9.json";
+  const fs::path temp = dir.path / L"owed \u00e9.tmp";
+  ASSERT_FALSE(replace_file(target, temp, "first"));
+  ASSERT_FALSE(replace_file(target, temp, "second"));
+  EXPECT_EQ(read(target), "second");
+  EXPECT_FALSE(fs::exists(temp));
+
+  const std::string io_error = os_error_text(ERROR_IO_DEVICE);
+  {
+    // The new file cannot be flushed to disk: the target stays as it was.
+    Fault fault(faults::fail_file_flushes, ERROR_IO_DEVICE);
+    EXPECT_EQ(replace_file(target, temp, "third"), io_error);
+    EXPECT_EQ(write_new_file(temp, "third", Durability::synced), io_error);
+    EXPECT_EQ(read(target), "second");
+    EXPECT_FALSE(fs::exists(temp));
+  }
+  {
+    // The move cannot be made sure of: the save is not done.
+    Fault fault(faults::fail_folder_flushes, ERROR_IO_DEVICE);
+    EXPECT_EQ(replace_file(target, temp, "fourth"), io_error);
+    EXPECT_FALSE(fs::exists(temp));
+  }
+  // A folder in the target's place: the move fails.
+  const fs::path folder = dir.path / "settings.json";
+  fs::create_directories(folder / "inside");
+  const auto error = replace_file(folder, dir.path / "settings.tmp", "{}");
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->ends_with(" (os error 5)")) << *error;
+  EXPECT_FALSE(fs::exists(dir.path / "settings.tmp"));
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+
+  EXPECT_FALSE(replace_file(target, temp, "fifth"));
+  EXPECT_EQ(read(target), "fifth");
+}
+
+// Only a name that is not there at all is nothing; a link is something,
+// wherever it leads.
+TEST(Files, NothingIsNamedOnlyWhereNoFileFolderOrLinkIs) {
+  TempFolder dir;
+  EXPECT_TRUE(nothing_named(dir.path / "owed.json"));
+  EXPECT_TRUE(nothing_named(dir.path / "missing" / "owed.json"));
+  ASSERT_FALSE(write_whole_file(dir.path / "owed.json", "{}"));
+  EXPECT_FALSE(nothing_named(dir.path / "owed.json"));
+  EXPECT_FALSE(nothing_named(dir.path));
+  const fs::path link = dir.path / "link.json";
+  // Wine answers that it made the link, and makes none.
+  WIN32_FIND_DATAW listed;
+  const bool made = CreateSymbolicLinkW(link.c_str(), (dir.path / "storage" / "owed.json").c_str(),
+                                        SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+                    FindClose(FindFirstFileW((dir.path / L"link.*").c_str(), &listed));
+  if (!made) GTEST_SKIP() << "this system made no symbolic link";
+  EXPECT_FALSE(nothing_named(dir.path / "link.json"));
+  EXPECT_EQ(read_regular_file(dir.path / "link.json", 100), std::nullopt);
 }
 
 TEST(Files, FailureGivesTheSystemText) {

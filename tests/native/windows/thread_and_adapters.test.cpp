@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/faults.h"
 #include "platform/net_adapters.h"
 #include "platform/thread.h"
 
@@ -36,6 +37,20 @@ TEST(Thread, DetachedThreadRuns) {
   EXPECT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
   EXPECT_TRUE(ran);
   CloseHandle(done);
+}
+
+// Tests can make thread starts fail as a process at its limit sees them.
+TEST(Thread, AStartTheTestsRefuseGivesTheirError) {
+  faults::fail_thread_starts(ERROR_NOT_ENOUGH_MEMORY);
+  bool ran = false;
+  const auto refused = run_on_thread_and_join([&] { ran = true; }, {});
+  const auto detached = spawn_detached([] {}, {});
+  faults::fail_thread_starts(0);
+  EXPECT_EQ(refused.value(), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(detached.value(), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(run_on_thread_and_join([&] { ran = true; }, {}));
+  EXPECT_TRUE(ran);
 }
 
 TEST(NetAdapters, ListsTheLoopbackAddressAsNumericText) {
