@@ -69,7 +69,7 @@ describe('dialogs keep what was typed and their main action in reach', () => {
         await afterPageTimers(p, 600);
         if ((await dialog.count()) === 0) {
           faults.push(`${at}: the dialog went at the press on Reason; the focus on ${await focusedName(p)}`);
-          await p.keyboard.press('Escape');
+          if ((await keyboard(p).count()) > 0) await closeKeyboard();
           continue;
         }
         await p.keyboard.type(reason);
@@ -134,5 +134,227 @@ describe('dialogs keep what was typed and their main action in reach', () => {
     assert.deepEqual(faults, []);
     const final = await report();
     assert.deepEqual([final.cashInMinor - start.cashInMinor, final.cashOutMinor - start.cashOutMinor], [35000 + 27500, 12000 + 8500], 'one record per Record pressed');
+  });
+
+  /** A dialog with text fields: how it opens in each look, the fields typed in, and its main action. */
+  interface Reach {
+    name: string;
+    open: (p: Page, look: Look) => Promise<void>;
+    fields: (string | RegExp)[];
+    main: string | RegExp;
+  }
+
+  it('with the keyboard open in a dialog’s field, the field and the dialog’s main action both show and take a tap: both looks, touch, 1366×768 and 1280×800', async (t) => {
+    if (station.skip(t)) return;
+    await station.reset({ seed: 'large' });
+    const owner = await staffApi('anita');
+    const orders = (await owner.get('/api/v1/orders')).body as Listed[];
+    const dineIn = orders.filter((o) => o.orderType === 'dine_in' && o.status === 'open' && o.tableName);
+    const busy = dineIn.find((o) => !o.bill && o.items.length > 0)!;
+    const billed = dineIn.find((o) => o.bill?.status === 'unpaid')!;
+    const tap = (l: Locator) => l.tap();
+    const header = (p: Page) => p.locator('.office__bar');
+    const operations = async (p: Page, kind: string) => {
+      await nav(p, 'Operations · your shift is open').tap();
+      await p.getByRole('group', { name: 'Shift and cash drawer' }).getByRole('button', { name: kind }).tap();
+    };
+    const toReservations = async (p: Page, look: Look) => {
+      if (look === 'classic') await tab(p, 'Reservations').tap();
+      else await nav(p, 'Reservations').tap();
+    };
+    const checkoutOf = async (p: Page, look: Look) => {
+      await openTable(p, look, billed.tableName!, tap);
+      await panel(p).getByRole('button', { name: /^(Bill & pay|Take payment)/ }).tap();
+      const checkout = p.locator('.dialog.checkout');
+      await checkout.getByRole('button', { name: /^Pay ₹/ }).waitFor();
+      await checkout.getByRole('radio', { name: 'Cash', exact: true }).tap();
+    };
+    const DIALOGS: Reach[] = [
+      {
+        name: 'Cash in',
+        open: async (p, look) => (look === 'classic' ? header(p).getByRole('button', { name: 'Cash in' }).tap() : operations(p, 'Cash in')),
+        fields: [/^Amount/, /^Reason/],
+        main: 'Record',
+      },
+      {
+        name: 'Close shift',
+        open: async (p, look) => (look === 'classic' ? header(p).getByRole('button', { name: 'Close shift' }).tap() : operations(p, 'Close shift')),
+        fields: [/^Cash counted/, 'Notes'],
+        main: 'Close shift',
+      },
+      {
+        name: 'a new takeaway order',
+        open: async (p, look) => {
+          if (look === 'classic') {
+            await tab(p, 'Takeaway').tap();
+            await p.getByRole('button', { name: /New takeaway order/ }).tap();
+          } else {
+            await nav(p, 'Orders').tap();
+            await p.getByRole('button', { name: 'New PickUp order' }).tap();
+          }
+        },
+        fields: [/^Phone/, 'Customer name'],
+        main: 'Start order',
+      },
+      {
+        name: 'New reservation',
+        open: async (p, look) => {
+          await toReservations(p, look);
+          await p.getByRole('button', { name: 'New reservation' }).tap();
+        },
+        fields: ['Customer name', /^Phone/],
+        main: 'Book table',
+      },
+      {
+        name: 'the waiting list',
+        open: async (p, look) => {
+          await toReservations(p, look);
+          await p.getByRole('button', { name: 'Add guests' }).tap();
+        },
+        fields: [/^Name/, /^Notes/],
+        main: 'Add to the list',
+      },
+      {
+        name: 'Share Table',
+        open: async (p, look) => {
+          await openTable(p, look, busy.tableName!, tap);
+          await panel(p).getByRole('button', { name: 'Share Table' }).tap();
+        },
+        fields: ['Name of the shared table'],
+        main: 'OK',
+      },
+      {
+        name: 'Merge Tables',
+        open: async (p, look) => {
+          await openTable(p, look, busy.tableName!, tap);
+          await panel(p).getByRole('button', { name: 'Merge Table' }).tap();
+        },
+        fields: ['Search tables'],
+        main: 'Merge tables',
+      },
+      { name: 'the checkout', open: checkoutOf, fields: ['Cash received'], main: /^Pay ₹/ },
+      {
+        name: 'Void bill',
+        open: async (p, look) => {
+          await checkoutOf(p, look);
+          await p.locator('.dialog.checkout').getByRole('button', { name: 'Void bill' }).tap();
+        },
+        fields: [/^Reason/],
+        main: 'Void bill',
+      },
+    ];
+
+    const found: string[] = [];
+    let taps = 0;
+    for (const look of ['classic', 'modern'] as const) {
+      const p = await station.newPage({ hasTouch: true });
+      await openCashierControl(p, 'u-cashier', look);
+      for (const dialog of DIALOGS) {
+        // Classic: from an order back to the tabs first.
+        if (look === 'classic' && (await p.locator('.menu-bar__tables').isVisible())) await p.locator('.menu-bar__tables').tap();
+        await dialog.open(p, look);
+        const box = p.locator('.dialog').last();
+        await box.waitFor();
+        for (const [width, height] of [
+          [1366, 768],
+          [1280, 800],
+        ] as const) {
+          await resizeTo(p, width, height);
+          for (const name of dialog.fields) {
+            const at = `${look}, ${dialog.name} at ${width}×${height}, ${name}`;
+            const field = box.getByLabel(name).first();
+            await field.tap();
+            await keyboard(p).waitFor();
+            await afterPageTimers(p, 700);
+            const main = box.getByRole('button', { name: dialog.main }).last();
+            const keys = await boxOf(keyboard(p));
+            taps += 1;
+            for (const [what, control] of [
+              ['the field', field],
+              ['the main action', main],
+            ] as const) {
+              if ((await control.count()) === 0) {
+                found.push(`${at}: ${what} is not there`);
+                continue;
+              }
+              const drawn = await boxOf(control);
+              if (overlaps(drawn, keys)) found.push(`${at}: ${what} is under the keyboard`);
+              else if (!(await reachable(control))) found.push(`${at}: ${what} takes no tap at its centre`);
+            }
+            if (width === 1366 && name === dialog.fields[dialog.fields.length - 1]) await screenshot(p, `dialog-reach-${look}-${dialog.name.replace(/\W+/g, '-')}-keyboard`);
+          }
+          await keyboard(p).getByRole('button', { name: 'Close keyboard' }).tap();
+          await keyboard(p).waitFor({ state: 'detached' });
+        }
+        // Closed one at a time (a dialog over the checkout first).
+        for (let i = 0; i < 4 && (await p.locator('.dialog-backdrop').count()) > 0; i += 1) {
+          await p.keyboard.press('Escape');
+          await afterPageTimers(p, 200);
+        }
+        await resizeTo(p, 1366, 768);
+      }
+      await p.context().close();
+    }
+    t.diagnostic(`${taps} fields tapped`);
+    assert.deepEqual(found, [], found.join('\n'));
+  });
+
+  it('on touch a dialog taller than the window scrolls, and every control of New customer and the POS Report stays a finger high and takes a tap', async (t) => {
+    if (station.skip(t)) return;
+    await station.reset({ seed: 'large' });
+    const owner = await staffApi('anita');
+    const busy = ((await owner.get('/api/v1/orders')).body as Listed[]).find((o) => o.orderType === 'dine_in' && o.status === 'open' && !o.bill && o.tableName)!;
+    const p = await station.newPage({ hasTouch: true });
+    await openCashierControl(p, 'u-cashier', 'classic');
+    await p.locator('body').tap({ position: { x: 4, y: 4 } });
+    const found: string[] = [];
+    let measured = 0;
+    /** Controls of the open dialog under 44 px either way (a tick box by its label), and those no tap reaches. */
+    const measure = async (title: string, at: string) => {
+      await afterPageTimers(p, 300);
+      const root = `[role="dialog"][aria-label="${title}"]`;
+      const small = await p.locator(root).evaluate((dialog) => {
+        const out: string[] = [];
+        const controls = dialog.querySelectorAll<HTMLElement>(
+          'button, [role="tab"], [role="radio"]:not(input), select, textarea, input:not([type="checkbox"]):not([type="radio"]):not([type="hidden"]), label:has(> input[type="checkbox"], > input[type="radio"])',
+        );
+        for (const c of Array.from(controls)) {
+          if (c.getClientRects().length === 0) continue;
+          const r = c.getBoundingClientRect();
+          const name = (c.getAttribute('aria-label') ?? c.textContent ?? c.tagName).trim().slice(0, 30);
+          if (r.height < 43.5 || (c.matches('button, [role="tab"]') && r.width < 43.5)) out.push(`${name} ${Math.round(r.width)}×${Math.round(r.height)}`);
+        }
+        return { out, count: controls.length };
+      });
+      measured += small.count;
+      for (const s of small.out) found.push(`${at}: ${s}`);
+      for (const m of await pressMisses(p, root)) found.push(`${at}: ${m.name} takes no tap (${m.hit})`);
+    };
+    for (const [width, height] of [
+      [1366, 768],
+      [1280, 800],
+    ] as const) {
+      await resizeTo(p, width, height);
+      await openTable(p, 'classic', busy.tableName!, (l) => l.tap());
+      await panel(p).getByRole('button', { name: 'Choose a saved customer' }).tap();
+      await p.getByRole('button', { name: 'New customer' }).tap();
+      const customer = p.getByRole('dialog', { name: 'New customer' });
+      await customer.waitFor();
+      await measure('New customer', `New customer at ${width}×${height}`);
+      await screenshot(p, `dialog-reach-new-customer-touch-${width}x${height}`);
+      await p.keyboard.press('Escape');
+      await customer.waitFor({ state: 'detached' });
+      await p.keyboard.press('Escape');
+      await p.locator('.menu-bar__tables').tap();
+      await p.locator('.office__bar').getByRole('button', { name: 'POS Report' }).tap();
+      const report = p.getByRole('dialog', { name: 'POS Report' });
+      await report.getByRole('tab').first().waitFor();
+      await measure('POS Report', `POS Report at ${width}×${height}`);
+      await screenshot(p, `dialog-reach-pos-report-touch-${width}x${height}`);
+      await p.keyboard.press('Escape');
+      await report.waitFor({ state: 'detached' });
+    }
+    t.diagnostic(`${measured} controls measured`);
+    assert.deepEqual(found, [], found.join('\n'));
   });
 });

@@ -33,6 +33,7 @@ interface OpenOrder {
   orderType: string;
   tableName: string | null;
   orderNumber: number;
+  version: number;
   bill: { id: string; status: string } | null;
 }
 
@@ -79,7 +80,14 @@ describe('the station-wide notice leaves the screens in reach', () => {
    * another till, every cancel cut: the checkout closed, the notice stays.
    */
   async function noticeShown(page: Page, look: 'classic' | 'modern', besides: string[] = []) {
-    const order = (await billed()).find((o) => !besides.includes(o.id));
+    let order = (await billed()).find((o) => !besides.includes(o.id));
+    // Past the seed's billed tables, another busy table is billed.
+    for (const o of order ? [] : (await openOrders()).filter((o) => !o.bill && !besides.includes(o.id))) {
+      const made = await other.post(`/api/v1/orders/${o.id}/bill`, { requestId: crypto.randomUUID(), expectedVersion: o.version, serviceCharge: false });
+      if (made.status !== 200) continue;
+      order = (await billed()).find((b) => b.id === o.id);
+      break;
+    }
     assert.ok(order, 'the large restaurant has a billed table');
     const bill = (await other.get(`/api/v1/bills/${order.bill!.id}`)).body;
     await toFloor(page, look);
@@ -226,11 +234,11 @@ describe('the station-wide notice leaves the screens in reach', () => {
       const busy = (await openOrders()).find((o) => o.id !== first.order.id && !o.bill)!;
       const found: string[] = [];
       await sweep(mouse, look, 'mouse', 'one open', busy.tableName!, found);
-      const second = await noticeShown(mouse, look, [first.order.id]);
+      const second = await noticeShown(mouse, look, [first.order.id, busy.id]);
       await fold(mouse);
       await sweep(mouse, look, 'mouse', 'two folded', busy.tableName!, found);
       await resizeTo(mouse, 1366, 768);
-      const third = await noticeShown(mouse, look, [first.order.id, second.order.id]);
+      const third = await noticeShown(mouse, look, [first.order.id, second.order.id, busy.id]);
       await dock(mouse).getByRole('alert').filter({ hasText: `for bill ${third.bill.invoiceNumber}` }).waitFor();
 
       // The same notices at another page of the station, on touch.
@@ -264,7 +272,8 @@ describe('the station-wide notice leaves the screens in reach', () => {
       await dock(page).getByRole('button', { name: 'Fold to a bar' }).click();
       const bar = dock(page).getByRole('button', { expanded: false });
       const line = `Old QR ${money(first.bill.dueMinor)} must not be paid · ${first.order.tableName}`;
-      assert.equal((await bar.innerText()).trim(), line);
+      // Its parts lie on one line (each amount apart, so the words around it give way first).
+      assert.equal((await bar.textContent())?.trim(), line);
       assert.equal(await dock(page).getByRole('alert').count(), 0, 'the notice itself is folded away');
       const folded = await boxOf(dock(page));
       assert.ok(folded.height <= 60, `the bar is ${folded.height} px high`);
