@@ -15,7 +15,7 @@ import { openCashierControl, pairedStation } from '../lib/station.ts';
 // a tap; on touch a tall dialog scrolls and keeps its controls a finger high.
 // Cashier Control of the large restaurant through the real relay.
 
-type Listed = { id: string; orderType: string; tableName: string | null; platformId?: string | null; bill: { id: string; status: string } | null; status: string; items: unknown[] };
+type Listed = { id: string; orderNumber: number; orderType: string; tableName: string | null; platformId?: string | null; bill: { id: string; status: string } | null; status: string; items: unknown[] };
 
 const rupees = (minor: number) => minor / 100;
 const focusedName = (p: Page) => p.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.tagName ?? null);
@@ -152,6 +152,7 @@ describe('dialogs keep what was typed and their main action in reach', () => {
     const dineIn = orders.filter((o) => o.orderType === 'dine_in' && o.status === 'open' && o.tableName);
     const busy = dineIn.find((o) => !o.bill && o.items.length > 0)!;
     const billed = dineIn.find((o) => o.bill?.status === 'unpaid')!;
+    const takeaway = orders.find((o) => o.orderType === 'takeaway' && o.status === 'open' && !o.platformId && !o.bill)!;
     const tap = (l: Locator) => l.tap();
     const header = (p: Page) => p.locator('.office__bar');
     const operations = async (p: Page, kind: string) => {
@@ -233,6 +234,33 @@ describe('dialogs keep what was typed and their main action in reach', () => {
         main: 'Merge tables',
       },
       { name: 'the checkout', open: checkoutOf, fields: ['Cash received'], main: /^Pay ₹/ },
+      {
+        name: 'Switch order type',
+        open: async (p, look) => {
+          if (look === 'classic') await tab(p, 'Takeaway').tap();
+          else await nav(p, 'Orders').tap();
+          await p.locator('.tcard', { hasText: `#${takeaway.orderNumber}` }).first().tap();
+          await panel(p).getByRole('button', { name: 'Switch Order Type' }).tap();
+        },
+        fields: ['Delivery address', 'Contact number'],
+        main: /^Switch to/,
+      },
+      {
+        name: 'Refund',
+        open: async (p, look) => {
+          if (look === 'classic') {
+            await tab(p, 'Bills').tap();
+            await p.locator('.bills-panel__table tbody tr', { hasText: 'Paid' }).first().tap();
+          } else {
+            await nav(p, 'Bills').tap();
+            await p.locator('.bills-table tbody tr', { hasText: 'Paid' }).first().locator('td').nth(2).tap();
+            await p.getByRole('button', { name: 'View the bill' }).tap();
+          }
+          await p.locator('.dialog').getByRole('button', { name: 'Refund' }).tap();
+        },
+        fields: [/^Amount/, /^Reason/],
+        main: 'Refund',
+      },
       {
         name: 'Void bill',
         open: async (p, look) => {

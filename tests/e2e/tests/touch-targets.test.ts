@@ -119,7 +119,9 @@ describe('touch targets', () => {
           if (getComputedStyle(c).visibility === 'hidden') continue;
           const r = c.getBoundingClientRect();
           if (r.bottom <= 0 || r.top >= innerHeight || r.right <= 0 || r.left >= innerWidth) continue;
-          if (r.height < 43.5) out.push(`${(c.getAttribute('aria-label') ?? c.textContent ?? c.tagName).trim().slice(0, 30)} ${Math.round(r.width)}×${Math.round(r.height)}`);
+          // A control whose tap area is drawn around it (a dish's name) counts by that area.
+          const area = parseFloat(getComputedStyle(c, '::after').height) || 0;
+          if (Math.max(r.height, area) < 43.5) out.push(`${(c.getAttribute('aria-label') ?? c.textContent ?? c.tagName).trim().slice(0, 30)} ${Math.round(r.width)}×${Math.round(r.height)}`);
         }
         return out;
       });
