@@ -91,14 +91,13 @@ function keepFocusInside(box: HTMLElement): () => void {
  * screen's main place.
  */
 function returnPlaces(opener: HTMLElement | null): HTMLElement[] {
-  const places: HTMLElement[] = [];
-  for (let el: HTMLElement | null = opener; el; el = el.parentElement) {
-    if (el === opener) {
-      places.push(el);
-      continue;
-    }
-    if (!el.id) continue;
-    const controller = document.querySelector<HTMLElement>(`[aria-controls~="${CSS.escape(el.id)}"]`);
+  if (!opener) return [];
+  const places: HTMLElement[] = [opener];
+  const controllers = Array.from(document.querySelectorAll<HTMLElement>('[aria-controls]'));
+  for (let el = opener.parentElement; el; el = el.parentElement) {
+    const id = el.id;
+    if (!id) continue;
+    const controller = controllers.find((c) => c.getAttribute('aria-controls')!.split(/\s+/).includes(id));
     if (controller) places.push(controller);
   }
   return places;
