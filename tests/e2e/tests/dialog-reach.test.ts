@@ -111,7 +111,8 @@ describe('dialogs keep what was typed and their main action in reach', () => {
         await close.waitFor({ state: 'detached' });
         await afterPageTimers(p, 300);
         assert.equal(await popup.count(), 0, 'the pop-up was closed when the dialog opened');
-        assert.equal(await focusedName(p), 'Operations · your shift is open', 'Escape gives the focus back to Operations');
+        const focused = await focusedName(p);
+        if (focused !== 'Operations · your shift is open') faults.push(`Close shift (${how}): Escape left the focus on ${focused}`);
         // The next Escape is for the program: it asks, and Escape again cancels.
         await p.keyboard.press('Escape');
         const question = p.getByRole('alertdialog', { name: 'Close Tavolen' });
@@ -127,7 +128,8 @@ describe('dialogs keep what was typed and their main action in reach', () => {
         assert.equal(done.shift.countedCashMinor, expected, 'the counted cash as typed');
         await closed.getByRole('button', { name: 'Done' }).click();
         await closed.waitFor({ state: 'detached' });
-        assert.equal(await focusedName(p), 'Operations · no shift is open', 'Done gives the focus back to Operations');
+        const focused = await focusedName(p);
+        if (focused !== 'Operations · no shift is open') faults.push(`Close shift (${how}): Done left the focus on ${focused}`);
       }
       await p.context().close();
     }
@@ -250,10 +252,10 @@ describe('dialogs keep what was typed and their main action in reach', () => {
         open: async (p, look) => {
           if (look === 'classic') {
             await tab(p, 'Bills').tap();
-            await p.locator('.bills-panel__table tbody tr', { hasText: 'Paid' }).first().tap();
+            await p.locator('.bills-panel__table tbody tr', { hasText: /Paid/ }).first().tap();
           } else {
             await nav(p, 'Bills').tap();
-            await p.locator('.bills-table tbody tr', { hasText: 'Paid' }).first().locator('td').nth(2).tap();
+            await p.locator('.bills-table tbody tr', { hasText: /Paid/ }).first().locator('td').nth(2).tap();
             await p.getByRole('button', { name: 'View the bill' }).tap();
           }
           await p.locator('.dialog').getByRole('button', { name: 'Refund' }).tap();
