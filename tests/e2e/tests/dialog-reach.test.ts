@@ -282,7 +282,10 @@ describe('dialogs keep what was typed and their main action in reach', () => {
       for (const dialog of DIALOGS) {
         // Classic: from an order back to the tabs first.
         if (look === 'classic' && (await p.locator('.menu-bar__tables').isVisible())) await p.locator('.menu-bar__tables').tap();
-        await dialog.open(p, look);
+        await dialog.open(p, look).catch(async (error: unknown) => {
+          await screenshot(p, `dialog-reach-${look}-${dialog.name.replace(/\W+/g, '-')}-not-opened`);
+          throw error;
+        });
         const box = p.locator('.dialog').last();
         await box.waitFor();
         for (const [width, height] of [
