@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
-import { afterPageTimers, resizeTo, screenshot } from '../lib/browser.ts';
+import { afterPageTimers, eventually, resizeTo, screenshot } from '../lib/browser.ts';
 import { keyboard, nav, openTable, panel, tab, type Look } from '../lib/cashierScreens.ts';
 import { boxOf, overlaps, pressMisses, reachable } from '../lib/measure.ts';
 import { openCashierControl, pairedStation } from '../lib/station.ts';
@@ -319,10 +319,10 @@ describe('dialogs keep what was typed and their main action in reach', () => {
           await keyboard(p).getByRole('button', { name: 'Close keyboard' }).tap();
           await keyboard(p).waitFor({ state: 'detached' });
         }
-        // Closed one at a time (a dialog over the checkout first).
-        for (let i = 0; i < 4 && (await p.locator('.dialog-backdrop').count()) > 0; i += 1) {
-          await p.keyboard.press('Escape');
-          await afterPageTimers(p, 200);
+        // Closed by their ✕ one at a time (a dialog over the checkout first).
+        for (let open = await p.locator('.dialog').count(); open > 0; open = await p.locator('.dialog').count()) {
+          await p.locator('.dialog').last().locator('.dialog__header').getByRole('button', { name: 'Close' }).tap();
+          await eventually(() => p.locator('.dialog').count(), (n) => n < open);
         }
         await resizeTo(p, 1366, 768);
       }
