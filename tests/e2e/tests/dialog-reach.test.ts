@@ -237,6 +237,15 @@ describe('dialogs keep what was typed and their main action in reach', () => {
       },
       { name: 'the checkout', open: checkoutOf, fields: ['Cash received'], main: /^Pay ₹/ },
       {
+        name: 'Void bill',
+        open: async (p, look) => {
+          await checkoutOf(p, look);
+          await p.locator('.dialog.checkout').getByRole('button', { name: 'Void bill' }).tap();
+        },
+        fields: [/^Reason/],
+        main: 'Void bill',
+      },
+      {
         name: 'Switch order type',
         open: async (p, look) => {
           if (look === 'classic') await tab(p, 'Takeaway').tap();
@@ -262,15 +271,6 @@ describe('dialogs keep what was typed and their main action in reach', () => {
         },
         fields: [/^Amount/, /^Reason/],
         main: 'Refund',
-      },
-      {
-        name: 'Void bill',
-        open: async (p, look) => {
-          await checkoutOf(p, look);
-          await p.locator('.dialog.checkout').getByRole('button', { name: 'Void bill' }).tap();
-        },
-        fields: [/^Reason/],
-        main: 'Void bill',
       },
     ];
 
