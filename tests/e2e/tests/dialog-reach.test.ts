@@ -296,6 +296,10 @@ describe('dialogs keep what was typed and their main action in reach', () => {
           for (const name of dialog.fields) {
             const at = `${look}, ${dialog.name} at ${width}×${height}, ${name}`;
             const field = box.getByLabel(name).first();
+            if ((await field.count()) === 0) {
+              found.push(`${at}: the field is not there (the dialog ${(await box.count()) > 0 ? 'is open' : 'went'})`);
+              break;
+            }
             await field.tap();
             await keyboard(p).waitFor();
             await afterPageTimers(p, 700);
@@ -316,8 +320,10 @@ describe('dialogs keep what was typed and their main action in reach', () => {
             }
             if (width === 1366 && name === dialog.fields[dialog.fields.length - 1]) await screenshot(p, `dialog-reach-${look}-${dialog.name.replace(/\W+/g, '-')}-keyboard`);
           }
-          await keyboard(p).getByRole('button', { name: 'Close keyboard' }).tap();
-          await keyboard(p).waitFor({ state: 'detached' });
+          if ((await keyboard(p).count()) > 0) {
+            await keyboard(p).getByRole('button', { name: 'Close keyboard' }).tap();
+            await keyboard(p).waitFor({ state: 'detached' });
+          }
         }
         // Closed by their ✕ one at a time (a dialog over the checkout first).
         for (let open = await p.locator('.dialog').count(); open > 0; open = await p.locator('.dialog').count()) {
