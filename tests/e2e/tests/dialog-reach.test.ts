@@ -303,6 +303,10 @@ describe('dialogs keep what was typed and their main action in reach', () => {
             await field.tap();
             await keyboard(p).waitFor();
             await afterPageTimers(p, 700);
+            if ((await keyboard(p).count()) === 0 || (await box.count()) === 0) {
+              found.push(`${at}: the keyboard or the dialog went after the tap`);
+              break;
+            }
             const main = box.getByRole('button', { name: dialog.main }).last();
             const keys = await boxOf(keyboard(p));
             taps += 1;
