@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { HandSetRules } from './contract/deliveryFee';
-import type { LineHistory } from './contract/orders';
+import type { LineHistory, MergeGroup } from './contract/orders';
 import { order } from '../../test/orderFixtures';
 import { billRequestKey } from '../checkout/makeBill';
 import { chargeRequestKey } from '../delivery/chargeRules';
@@ -9,7 +9,7 @@ import { createInputsKey, dialogOrderBody, firstItemBody, quickBillBody } from '
 import { newOrderDraft } from '../orders/draft';
 import { sendRequestKey } from '../orders/lines';
 import { switchRequestKey, switchTarget, type SwitchInputs } from '../orders/tableOps/rules';
-import { mergedBillRequestKey } from '../orders/useMergeGroup';
+import { mergedBillRequestKey } from '../orders/mergedBilling';
 import { inputsKey, newRequestId, requestFor } from './requestId';
 
 describe('the request id of a press', () => {
@@ -42,6 +42,8 @@ const switched = order({ ...takeaway, version: 5, orderType: 'delivery', deliver
 const toDelivery = (fields: Partial<SwitchInputs> = {}): SwitchInputs => ({ toType: 'delivery', address: '4th Cross', phone: '98450', name: '', charge: '40', reason: '', ...fields });
 const switchKey = (o = takeaway, fields: Partial<SwitchInputs> = {}) => switchRequestKey(switchTarget(o), toDelivery(fields), RULES);
 
+const GROUP: MergeGroup = { members: [{ tableName: 'T2' }, { tableName: 'T9' }], combined: null, subtotalMinor: 132800 };
+
 const HISTORY: LineHistory = { current: 2, stages: { waiting: 0, held: 0, sent: 2, preparing: 0, ready: 0, served: 0 }, cancelled: 0, requests: [] };
 const draft = (fields: Partial<ChangeDraft> = {}): ChangeDraft => ({ history: HISTORY, wanted: 3, extra: 'send', note: '', lineNote: '', ...fields });
 
@@ -58,14 +60,18 @@ type Row = [write: string, change: string, first: string, second: string, outcom
  * answers it once); anything else asked of the main PC is a new request.
  */
 it.each<Row>([
-  ['delivery charge', 'the same charge and reason, typed otherwise', chargeRequestKey('o7', '55', 'road works'), chargeRequestKey('o7', ' 55.00 ', ' road works '), 'keeps'],
-  ['delivery charge', 'another charge (₹55, then ₹80)', chargeRequestKey('o7', '55', 'road works'), chargeRequestKey('o7', '80', 'road works'), 'new'],
-  ['delivery charge', 'another reason', chargeRequestKey('o7', '55', 'road works'), chargeRequestKey('o7', '55', 'regular customer'), 'new'],
-  ['delivery charge', 'another order', chargeRequestKey('o7', '55', 'road works'), chargeRequestKey('o8', '55', 'road works'), 'new'],
+  ['delivery charge', 'the same charge and reason, typed otherwise', chargeRequestKey('o7', '55', 'road works', 3000), chargeRequestKey('o7', ' 55.00 ', ' road works ', 3000), 'keeps'],
+  ['delivery charge', 'another charge (₹55, then ₹80)', chargeRequestKey('o7', '55', 'road works', 3000), chargeRequestKey('o7', '80', 'road works', 3000), 'new'],
+  ['delivery charge', 'another reason', chargeRequestKey('o7', '55', 'road works', 3000), chargeRequestKey('o7', '55', 'regular customer', 3000), 'new'],
+  ['delivery charge', 'another order', chargeRequestKey('o7', '55', 'road works', 3000), chargeRequestKey('o8', '55', 'road works', 3000), 'new'],
+  ['delivery charge', 'typed again against the charge another till set since', chargeRequestKey('o7', '55', 'road works', 3000), chargeRequestKey('o7', '55', 'road works', 7000), 'new'],
   ['bill making', 'the order moved on, by this bill or another station', billRequestKey(takeaway), billRequestKey(order({ ...takeaway, version: 9, itemCount: 5 })), 'keeps'],
   ['bill making', 'another order', billRequestKey(takeaway), billRequestKey({ id: 'o8' }), 'new'],
-  ['bill of merged tables', 'the order moved on, by this bill', mergedBillRequestKey(takeaway), mergedBillRequestKey(switched), 'keeps'],
-  ['bill of merged tables', 'another order of the group pressed', mergedBillRequestKey(takeaway), mergedBillRequestKey({ id: 'o8' }), 'new'],
+  ['bill of merged tables', 'the same group, pressed again', mergedBillRequestKey(takeaway, GROUP), mergedBillRequestKey(takeaway, { ...GROUP }), 'keeps'],
+  ['bill of merged tables', 'the order moved on (its bill taken back)', mergedBillRequestKey(takeaway, GROUP), mergedBillRequestKey(switched, GROUP), 'new'],
+  ['bill of merged tables', 'another table of the group took a dish', mergedBillRequestKey(takeaway, GROUP), mergedBillRequestKey(takeaway, { ...GROUP, subtotalMinor: 150500 }), 'new'],
+  ['bill of merged tables', 'a table more in the group', mergedBillRequestKey(takeaway, GROUP), mergedBillRequestKey(takeaway, { ...GROUP, members: [...GROUP.members, { tableName: 'T4' }] }), 'new'],
+  ['bill of merged tables', 'another order of the group pressed', mergedBillRequestKey(takeaway, GROUP), mergedBillRequestKey({ id: 'o8', version: 4 }, GROUP), 'new'],
   ['order type switch', 'the order turned over and its version moved by this very switch', switchKey(), switchKey(switched), 'keeps'],
   ['order type switch', 'another reason', switchKey(), switchKey(takeaway, { reason: 'Customer called back' }), 'keeps'],
   ['order type switch', 'the same charge typed otherwise, spaces around the address', switchKey(), switchKey(takeaway, { charge: '40.00', address: ' 4th Cross ' }), 'keeps'],
