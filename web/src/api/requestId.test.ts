@@ -5,8 +5,6 @@ import { order } from '../../test/orderFixtures';
 import { billRequestKey } from '../checkout/makeBill';
 import { chargeRequestKey } from '../delivery/chargeRules';
 import { changeRequestKey, type ChangeDraft } from '../orders/changeRules';
-import { createInputsKey, dialogOrderBody, firstItemBody, quickBillBody } from '../orders/createOrder';
-import { newOrderDraft } from '../orders/draft';
 import { sendRequestKey } from '../orders/lines';
 import { switchRequestKey, switchTarget, type SwitchInputs } from '../orders/tableOps/rules';
 import { mergedBillRequestKey } from '../orders/mergedBilling';
@@ -47,11 +45,6 @@ const GROUP: MergeGroup = { members: [{ tableName: 'T2' }, { tableName: 'T9' }],
 const HISTORY: LineHistory = { current: 2, stages: { waiting: 0, held: 0, sent: 2, preparing: 0, ready: 0, served: 0 }, cancelled: 0, requests: [] };
 const draft = (fields: Partial<ChangeDraft> = {}): ChangeDraft => ({ history: HISTORY, wanted: 3, extra: 'send', note: '', lineNote: '', ...fields });
 
-const counter = { source: 'direct' as const, customerName: 'Meera', customerPhone: '98765', deliveryAddress: '12 Lake Road' };
-const dialogKey = (fields: Partial<typeof counter> = {}, tableId: string | null = null) =>
-  createInputsKey(dialogOrderBody('ignored', 'delivery', tableId, { ...counter, ...fields }));
-const firstItemKey = (guests: string) => createInputsKey(firstItemBody('ignored', 't4', { ...newOrderDraft(), guests }, { menuItemId: 'it-dal', quantity: 1 }, { id: null, allowed: false }));
-
 type Row = [write: string, change: string, first: string, second: string, outcome: 'keeps' | 'new'];
 
 /**
@@ -85,12 +78,6 @@ it.each<Row>([
   ['change of a sent dish', 'extra units held, not sent', changeRequestKey(draft()), changeRequestKey(draft({ extra: 'hold' })), 'new'],
   ['change of a sent dish', 'another note', changeRequestKey(draft()), changeRequestKey(draft({ note: 'less oil' })), 'new'],
   ['change of a sent dish', 'the kitchen moved on since it was read', changeRequestKey(draft()), changeRequestKey(draft({ history: { ...HISTORY, stages: { ...HISTORY.stages, sent: 1, preparing: 1 } } })), 'new'],
-  ['order creation', 'the same dialog entries', dialogKey(), dialogKey(), 'keeps'],
-  ['order creation', 'another address', dialogKey(), dialogKey({ deliveryAddress: '14 Lake Road' }), 'new'],
-  ['order creation', 'another customer', dialogKey(), dialogKey({ customerName: 'Meera P' }), 'new'],
-  ['order creation', 'for a box', dialogKey(), dialogKey({}, 'box-2'), 'new'],
-  ['order creation', 'the first dish on a free table, other guests', firstItemKey('2'), firstItemKey('4'), 'new'],
-  ['order creation', 'a quick bill pressed again', createInputsKey(quickBillBody('a')), createInputsKey(quickBillBody('b')), 'keeps'],
   ['send of a waiting line', 'the same line and units at the same version', sendRequestKey(takeaway, 'l1', 2), sendRequestKey(takeaway, 'l1', 2), 'keeps'],
   ['send of a waiting line', 'other units', sendRequestKey(takeaway, 'l1', 2), sendRequestKey(takeaway, 'l1', undefined), 'new'],
   ['send of a waiting line', 'the order read again after it moved', sendRequestKey(takeaway, 'l1', 2), sendRequestKey(switched, 'l1', 2), 'new'],

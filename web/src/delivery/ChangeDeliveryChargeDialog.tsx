@@ -63,6 +63,7 @@ export function ChangeDeliveryChargeDialog({
         undefined,
         () => setError(checkingText('the charge may have been changed')),
       );
+      setError(null);
       // A repeat is answered as the first press was, whatever happened since: done only when the order holds this charge.
       const held = (await loadDeliveryFee(order.id)).details?.feeMinor;
       if (held !== newFeeMinor) {

@@ -17,6 +17,7 @@ import { MenuBrowser } from '../../menu/MenuBrowser';
 import { needsChooser, priceChannelFor } from '../../menu/prices';
 import { ChangeTableDialog } from '../../orders/ChangeTableDialog';
 import { createOrderOnce, dialogOrderBody, firstItemBody, useOrderCreation } from '../../orders/createOrder';
+import { CREATION_CHECKING } from '../../orders/pendingCreation';
 import { newOrderDraft } from '../../orders/draft';
 import { ItemOptionsDialog } from '../../orders/ItemOptionsDialog';
 import { NewOrderDialog } from '../../orders/NewOrderDialog';
@@ -88,7 +89,7 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
   const [reserved, setReserved] = useState<Table | null>(null);
   const [changingTable, setChangingTable] = useState(false);
   const [choosingCustomer, setChoosingCustomer] = useState(false);
-  const creation = useOrderCreation();
+  const creation = useOrderCreation(showToast);
   const gridSearch = useRef<HTMLInputElement>(null);
   const menuSearch = useRef<HTMLInputElement>(null);
 
@@ -130,13 +131,16 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
     setNewOrder(request);
   };
 
+  // A creation whose answer was lost is being checked, or an earlier one is said, on the toast.
+  const creationHooks = { checking: () => showToast(CREATION_CHECKING, 'error'), note: (text: string) => showToast(text) };
+
   // Flows 4 to 6: the first item on a free table opens its order.
   const createFirst = async (line: LineRequest) => {
     if (!picked || firstRunning.current) return;
     firstRunning.current = true;
     setFirstBusy(true);
     try {
-      const made = await createOrderOnce(firstItemBody(newRequestId(), picked.table.id, nav.draft, line, { id: rate, allowed: can('orders.price_type') }));
+      const made = await createOrderOnce(firstItemBody(newRequestId(), picked.table.id, nav.draft, line, { id: rate, allowed: can('orders.price_type') }), creationHooks);
       setFreeOptions(null);
       setCreated(made);
       setRate(null);
@@ -192,7 +196,7 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
     if (quickRunning.current) return;
     quickRunning.current = true;
     try {
-      const made = await quick.create();
+      const made = await quick.create(creationHooks);
       setCreated(made);
       reload();
       setNav((n) => ({ ...n, view: 'menu', browse: false, tableId: null, orderId: made.id, orderType: 'takeaway' }));
