@@ -35,7 +35,14 @@ describe('after a lost answer, what the main PC holds now', () => {
   /** The next `times` writes to the route: made with the answer cut, or cut before they are made. */
   const fault = (kind: 'loseAnswer' | 'drop', method: string, path: string, times: number) =>
     control(station.mainPc, 'POST', '/dev/faults', { method, path, [kind]: true, times });
-  const faultUsed = async () => assert.deepEqual((await control(station.mainPc, 'GET', '/dev/state')).faults, [], 'the faults fired');
+  /** The faults not fired yet, cleared: the press's outcome is read before what its repeat did is asserted. */
+  const faultsLeft = async () => {
+    const left = (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[];
+    await control(station.mainPc, 'DELETE', '/dev/faults');
+    return left.length;
+  };
+  /** Every fault asked for has fired (the press and its own repeat). */
+  const faultsFired = () => eventually(async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[], (faults) => faults.length === 0, 15_000);
   const orderOf = async (id: string) => (await cashier.get(`/api/v1/orders/${id}`)).body;
   const billOf = async (id: string) => (await cashier.get(`/api/v1/bills/${id}`)).body;
   const billsOfOrder = async (orderNumber: number) =>
@@ -74,8 +81,10 @@ describe('after a lost answer, what the main PC holds now', () => {
       await page.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name: /^Bill requests, 2 pending$/ }).click();
       const requests = page.getByRole('region', { name: 'Bill requests' });
       await requests.locator('.bill-request', { hasText: 'T2' }).getByRole('button', { name: 'OPEN & GENERATE BILL' }).click();
-      await checkout(page).getByRole('alert').filter({ hasText: /^T2 \+ T9 are merged: their one bill is made for the tables together/ }).waitFor();
+      const gate = checkout(page).getByRole('alert').filter({ hasText: /^T2 \+ T9 are merged: their one bill is made for the tables together/ });
+      await gate.or(checkout(page).getByRole('button', { name: /^Pay ₹/ })).waitFor();
       assert.deepEqual([(await orderOf('ord-4')).bill, (await orderOf('ord-6')).bill], [null, null], 'no bill for one table of the merge');
+      await gate.waitFor();
       await shootAtBothSizes(page, 'now-merged-checkout-gate');
       await checkout(page).getByText('Close', { exact: true }).click();
       await checkout(page).waitFor({ state: 'detached' });
@@ -100,11 +109,11 @@ describe('after a lost answer, what the main PC holds now', () => {
 
       await fault('loseAnswer', 'POST', '/api/v1/orders/:id/bill-merged-tables', 2);
       await panel(page).getByRole('button', { name: 'Bill & pay' }).click();
+      await faultsFired();
       // The group read again shows its bill: the line that said it was not known goes.
       await panel(page).getByText(/^Merged: T2 \+ T9 · one bill ST\//).waitFor();
       await panel(page).getByRole('button', { name: /^Take payment/ }).waitFor();
       await panel(page).locator('.panel-error').waitFor({ state: 'detached' });
-      await faultUsed();
       const lost = (await orderOf('ord-4')).bill;
       assert.ok(lost && (await orderOf('ord-6')).bill?.id === lost.id, 'the lost press billed both tables');
 
@@ -159,9 +168,11 @@ describe('after a lost answer, what the main PC holds now', () => {
       await dialog.getByLabel('Phone').fill(MEERA);
       await dialog.getByLabel('Customer name').fill('Meera Iyer');
       await fault('loseAnswer', 'POST', '/api/v1/orders', 2);
-      await dialog.getByRole('button', { name: 'Start order' }).click();
-      await dialog.getByRole('alert').filter({ hasText: CREATION_UNKNOWN }).waitFor();
-      await faultUsed();
+      const startOrder = () => dialog.getByRole('button', { name: 'Start order' });
+      await startOrder().click();
+      await eventually(() => startOrder().textContent(), (text) => text === 'Start order');
+      const said = await dialog.getByRole('alert').textContent();
+      const left = await faultsLeft();
       assert.equal((await meeras()).length, 1, 'the lost press made the order');
       await shootAtBothSizes(page, 'now-new-order-unknown');
 
@@ -169,15 +180,16 @@ describe('after a lost answer, what the main PC holds now', () => {
       await dialog.waitFor({ state: 'detached' });
       dialog = await start();
       // The dialog says at once what is not settled.
-      await dialog.getByRole('alert').filter({ hasText: CREATION_UNKNOWN }).waitFor();
+      const saidAtOpen = (await dialog.getByRole('alert').count()) > 0 ? await dialog.getByRole('alert').textContent() : null;
       await dialog.getByLabel('Phone').fill(MEERA);
       await dialog.getByLabel('Customer name').fill('Meera I.');
-      await dialog.getByRole('button', { name: 'Start order' }).click();
+      await startOrder().click();
       await dialog.waitFor({ state: 'detached' });
       const [one, ...more] = await meeras();
       assert.equal(more.length, 0, 'one order');
       assert.deepEqual([one.orderType, one.customerName], ['takeaway', 'Meera I.']);
       await page.locator('.order-card__number', { hasText: `#${one.orderNumber}` }).waitFor();
+      assert.deepEqual([said, saidAtOpen, left], [CREATION_UNKNOWN, CREATION_UNKNOWN, 0], 'the press and its own repeat got no answer, and it is said');
     });
 
     it('Modern delivery: no answer twice, then another address and name in the same dialog: one order, holding what was typed last', async (t) => {
@@ -192,8 +204,9 @@ describe('after a lost answer, what the main PC holds now', () => {
       await dialog.getByLabel('Delivery address').fill('12 Lake Road, Indiranagar');
       await fault('loseAnswer', 'POST', '/api/v1/orders', 2);
       await dialog.getByRole('button', { name: 'Start order' }).click();
-      await dialog.getByRole('alert').filter({ hasText: CREATION_UNKNOWN }).waitFor();
-      await faultUsed();
+      await eventually(() => dialog.getByRole('button', { name: /^(Start order|Opening…)$/ }).textContent(), (text) => text === 'Start order');
+      const said = await dialog.getByRole('alert').textContent();
+      const left = await faultsLeft();
 
       await dialog.getByLabel('Customer name').fill('Meera Pillai');
       await dialog.getByLabel('Delivery address').fill('14 Lake Road, Indiranagar');
@@ -202,6 +215,7 @@ describe('after a lost answer, what the main PC holds now', () => {
       const [one, ...more] = await meeras();
       assert.equal(more.length, 0, 'one order');
       assert.deepEqual([one.orderType, one.customerName, one.deliveryAddress], ['delivery', 'Meera Pillai', '14 Lake Road, Indiranagar']);
+      assert.deepEqual([said, left], [CREATION_UNKNOWN, 0], 'the press and its own repeat got no answer, and it is said');
     });
 
     it('Modern quick bill: no answer twice, then a takeaway typed for Meera: one order, holding her name', async (t) => {
@@ -210,14 +224,17 @@ describe('after a lost answer, what the main PC holds now', () => {
       const page = await cashierControl('modern');
       await fault('loseAnswer', 'POST', '/api/v1/orders', 2);
       await panel(page).getByRole('tablist', { name: 'Order type' }).getByRole('tab', { name: 'Quick Bill' }).click();
-      await page.getByRole('alert').filter({ hasText: CREATION_UNKNOWN }).waitFor();
-      await faultUsed();
+      const toast = page.locator('.modern__toast');
+      await eventually(async () => ((await toast.count()) > 0 ? await toast.textContent() : null), (text) => text !== null && !text.includes('Checking'));
+      const said = await toast.textContent();
+      const left = await faultsLeft();
       assert.equal((await openOrders()).length, before + 1, 'the lost press made the quick bill');
 
       await nav(page, 'Orders').click();
       await page.getByRole('button', { name: 'New PickUp order' }).click();
       const dialog = page.getByRole('dialog', { name: 'New takeaway order' });
-      await dialog.getByRole('alert').filter({ hasText: CREATION_UNKNOWN }).waitFor();
+      await dialog.getByLabel('Phone').waitFor();
+      const saidAtOpen = (await dialog.getByRole('alert').count()) > 0 ? await dialog.getByRole('alert').textContent() : null;
       await dialog.getByLabel('Phone').fill(MEERA);
       await dialog.getByLabel('Customer name').fill('Meera Iyer');
       await dialog.getByRole('button', { name: 'Start order' }).click();
@@ -225,6 +242,7 @@ describe('after a lost answer, what the main PC holds now', () => {
       assert.equal((await openOrders()).length, before + 1, 'one order');
       const [one] = await meeras();
       assert.deepEqual([one?.orderType, one?.customerName], ['takeaway', 'Meera Iyer']);
+      assert.deepEqual([said, saidAtOpen, left], [CREATION_UNKNOWN, CREATION_UNKNOWN, 0], 'the press and its own repeat got no answer, and it is said');
     });
   });
 
@@ -257,14 +275,18 @@ describe('after a lost answer, what the main PC holds now', () => {
       await fault('loseAnswer', 'POST', '/api/v1/delivery-fee/override/:id', 2);
       await press.click();
       await dialog.getByRole('alert').filter({ hasText: STILL_UNKNOWN }).waitFor();
-      await faultUsed();
+      await faultsFired();
       await vikramSets(7000);
       await dialog.getByText('The charge is ₹70.00 now.').waitFor();
 
       await pressLater(press);
-      const notHeld = 'The main PC holds ₹70.00 for this order now, not the ₹55.00 typed: the charge was changed again at another till. Press Change charge to set ₹55.00.';
-      await dialog.getByRole('alert').filter({ hasText: notHeld }).waitFor();
-      assert.equal((await chargeOf()).feeMinor, 7000, 'what is said is what is held');
+      const notHeld = dialog.getByRole('alert').filter({
+        hasText: 'The main PC holds ₹70.00 for this order now, not the ₹55.00 typed: the charge was changed again at another till. Press Change charge to set ₹55.00.',
+      });
+      // Closed as done, or open saying what is held: whichever comes.
+      await eventually(async () => (await dialog.count()) === 0 || (await notHeld.count()) === 1, (settled) => settled, 15_000);
+      assert.equal((await chargeOf()).feeMinor, 7000, 'the main PC holds ₹70');
+      assert.equal(await notHeld.count(), 1, 'the dialog stays open and says ₹70 is held, not done');
       await shootAtBothSizes(page, 'now-charge-not-held');
 
       await pressLater(press);
@@ -287,7 +309,7 @@ describe('after a lost answer, what the main PC holds now', () => {
       await fault('drop', 'POST', '/api/v1/delivery-fee/override/:id', 2);
       await press.click();
       await dialog.getByRole('alert').filter({ hasText: STILL_UNKNOWN }).waitFor();
-      await faultUsed();
+      await faultsFired();
       await vikramSets(7000);
       await dialog.getByText('The charge is ₹70.00 now.').waitFor();
       await pressLater(press);
@@ -321,7 +343,7 @@ describe('after a lost answer, what the main PC holds now', () => {
       const change = page.getByRole('dialog', { name: 'Change Chicken 65' });
       await change.getByRole('button', { name: 'Send Now' }).click();
       await eventually(() => state('Chicken 65').textContent(), (s) => s === 'Sent 1');
-      await faultUsed();
+      await faultsFired();
       // Settled by its repeat: nothing says it failed.
       await eventually(() => page.getByRole('alert').count(), (n) => n === 0, 15_000);
       assert.equal(await ticketsOf(1005), tickets + 1, 'one kitchen ticket');
@@ -333,7 +355,7 @@ describe('after a lost answer, what the main PC holds now', () => {
       await fault('loseAnswer', 'POST', '/api/v1/orders/:id/items/:itemId/change', 1);
       await submit.click();
       await eventually(async () => (await orderOf('ord-5')).items.find((l: { itemName: string }) => l.itemName === 'Chicken 65')?.notes, (n) => n === 'Less oil');
-      await faultUsed();
+      await faultsFired();
       await eventually(() => page.getByRole('alert').count(), (n) => n === 0, 15_000);
       assert.equal((await orderOf('ord-5')).items.filter((l: { itemName: string; status: string }) => l.itemName === 'Chicken 65' && l.status !== 'cancelled').length, 1, 'one change');
     });
