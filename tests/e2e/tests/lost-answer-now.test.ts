@@ -113,7 +113,10 @@ describe('after a lost answer, what the main PC holds now', () => {
       // The group read again shows its bill: the line that said it was not known goes.
       await panel(page).getByText(/^Merged: T2 \+ T9 · one bill ST\//).waitFor();
       await panel(page).getByRole('button', { name: /^Take payment/ }).waitFor();
-      await panel(page).locator('.panel-error').waitFor({ state: 'detached' });
+      const noteGone = await eventually(() => panel(page).locator('.panel-error').count(), (n) => n === 0, 15_000).then(
+        () => true,
+        () => false,
+      );
       const lost = (await orderOf('ord-4')).bill;
       assert.ok(lost && (await orderOf('ord-6')).bill?.id === lost.id, 'the lost press billed both tables');
 
@@ -147,6 +150,7 @@ describe('after a lost answer, what the main PC holds now', () => {
       assert.ok(bill.lines.some((l: { itemName: string }) => l.itemName === 'Dal Makhani'), 'T9’s new dish is on it');
       assert.deepEqual((await billsOfOrder(1004)).map((b) => b.status).sort(), ['unpaid', 'void'], 'the bill taken back, and one bill made since');
       assert.equal(await ticketsOf(1006), t9Tickets + 1, 'one kitchen ticket for the dish');
+      assert.ok(noteGone, 'the line that said the bill was not known went once the bill was known');
     });
   });
 
