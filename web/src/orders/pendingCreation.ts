@@ -22,6 +22,9 @@ export const CREATION_CHECKING = checkingText('the order may have been made');
 export const CREATION_UNKNOWN =
   'No answer came back, also when it was sent again: the order may have been made. Pressing again checks it first; nothing new is made until it is known.';
 
+/** Said where the check was said, once the same request sent again answered with the order. */
+export const madeOnRepeatText = (order: Pick<Order, 'orderNumber'>) => `Order #${order.orderNumber} was made: sending the same request again showed it.`;
+
 export const earlierText = (order: Pick<Order, 'orderNumber'>) => `Order #${order.orderNumber}, pressed earlier without an answer, was made: it stands as it was pressed.`;
 
 export const notPutText = (order: Pick<Order, 'orderNumber'>, why: string) =>
