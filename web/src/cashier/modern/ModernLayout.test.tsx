@@ -128,7 +128,7 @@ describe('Modern layout', () => {
     await screen.findByRole('button', { name: /^T1/ });
 
     fireEvent.click(typeTab('Quick Bill'));
-    expect((await screen.findByRole('alert')).textContent).toBe('No answer came back: the order may have been made. Checking by sending the same request again…');
+    expect((await screen.findByRole('status')).textContent).toBe('No answer came back: the order may have been made. Checking by sending the same request again…');
     await screen.findByText('The main PC is busy.', undefined, { timeout: 3000 });
     fireEvent.click(typeTab('Quick Bill'));
     await waitFor(() => expect(store.two.orderId).toBe('q1'));

@@ -137,7 +137,8 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
   const creationHooks = {
     checking: () => {
       checking.current = true;
-      showToast(CREATION_CHECKING, 'error');
+      // A check under way is no failure: it is said as news, and what it finds follows.
+      showToast(CREATION_CHECKING);
     },
     note: (text: string) => showToast(text),
   };
