@@ -53,6 +53,7 @@ declare -A file_limit=(
   [pairing-signin.test.ts]=1000
   [order-panel-room.test.ts]=1000
   [keyboard-order-panel.test.ts]=1000
+  [notice-room.test.ts]=1000
 )
 limit_of() {
   local name
