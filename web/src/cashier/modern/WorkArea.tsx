@@ -369,7 +369,7 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
           onOpen={(entry) => pickOrder({ id: entry.id, orderType: 'takeaway', tableId: null })}
         />
         {withPanel && !canCreate && <p className="modern__note">You can view orders but not create them.</p>}
-        <div className="modern__page" data-notice-clear="">
+        <div className="modern__page">
           {content}
         </div>
         {withPanel && (
