@@ -5,12 +5,10 @@ import {
   forgetOutcome,
   isFirstSend,
   isSending,
-  notRecordedText,
   recordedText,
   refusedText,
   REPEAT_BUTTON,
   repeatPayment,
-  SEEN_BUTTON,
   unknownText,
 } from '../checkout/lostPayments';
 import { overAskText } from '../checkout/qrClaims';
@@ -20,7 +18,7 @@ import { formatMoney } from '../ui/money';
 import { ClaimCancelledNotice } from './ClaimCancelledNotice';
 import { holdText } from './holds';
 import { useOwedReadable } from './record';
-import { billTitle, whoOf, type BillRef, type PaymentEntry } from './entries';
+import { billTitle, notRecordedText, SEEN_BUTTON, whoOf, type BillRef, type PaymentEntry } from './entries';
 import { claimClosed } from './qrEntries';
 import { ReturnNotice } from './ReturnNotice';
 import type { ShownNotice } from './shownNotices';
