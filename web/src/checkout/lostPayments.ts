@@ -16,7 +16,7 @@ import { paymentEntryId, sentence, type BillRef, type PaymentEntry, type Who } f
 import { dropOwed, notedEntries, owedEntries, owedEntry, putOwed } from '../owed/record';
 import { signedIn } from '../owed/signedIn';
 import { formatMoney } from '../ui/money';
-import { isFirstSend, isInFlight, isSending, repeatGone, sendEnded, sendsChanged, sendStarted, usePaymentSends } from '../owed/sends';
+import { isFirstSend, isInFlight, isSending, repeatGone, sendDropped, sendEnded, sendsChanged, sendStarted, usePaymentSends } from '../owed/sends';
 import { refusalText } from './paymentAnswer';
 
 export type Send = (billId: string, requestId: string, lines: PaymentLine[]) => Promise<Bill>;
@@ -133,9 +133,12 @@ export interface SendOptions {
 export async function sendPayment(press: PaymentPress, { send = payBill, pauseMs = REPEAT_AFTER_MS, seenHere }: SendOptions = {}): Promise<Bill> {
   const entry: PaymentEntry = { ...press, id: paymentEntryId(press.requestId), kind: 'payment', at: new Date().toISOString(), state: 'sending', why: null, tries: 0 };
   outcomes.delete(press.billId);
+  // On its way from the press: while it is being kept, nothing offers to send it, nor says it stopped.
+  sendStarted(entry.id, true);
   try {
     await putOwed(entry);
   } catch (failure) {
+    sendDropped(entry.id);
     void dropOwed(entry.id).catch(() => undefined);
     throw new NotKept(errorText(failure));
   }

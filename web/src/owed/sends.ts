@@ -36,6 +36,13 @@ export function sendStarted(id: string, first: boolean): void {
   sendsChanged();
 }
 
+/** Nothing was sent after all (the record could not keep it). */
+export function sendDropped(id: string): void {
+  inFlight.delete(id);
+  firstSends.delete(id);
+  sendsChanged();
+}
+
 /** A send ended, its outcome in the record (or tried); `repeatComing`: its own repeat is due. */
 export function sendEnded(entry: PaymentEntry, end: SendEnd, repeatComing: boolean): void {
   if (repeatComing) repeatDue.add(entry.id);
