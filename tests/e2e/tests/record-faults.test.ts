@@ -41,7 +41,7 @@ describe("a record of money owed that cannot be read or written takes no money",
     () => station.mainPc,
   );
   const pay = (page: Page) => checkout(page).getByRole('button', { name: /^Pay ₹/ });
-  const heldLine = (page: Page) => checkout(page).locator('.pay-form__held');
+  const shownQr = (page: Page) => upiPanel(page).getByRole('img', { name: 'UPI QR code' });
   const openQrs = async (billId: string) => (await requests(billId)).filter((q) => OPEN.includes(q.status));
   const faultsLeft = async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[];
 
@@ -77,14 +77,14 @@ describe("a record of money owed that cannot be read or written takes no money",
 
     await page.reload();
     await signIn(page, 'u-cashier');
-    const notice = moneyToCheck(page).filter({ hasText: UNREADABLE });
-    await notice.waitFor();
     await t7Checkout(page);
-    assert.match(await heldLine(page).innerText(), new RegExp(`^${UNREADABLE}The station's record of money still owed could not be read: .+`));
     assert.equal(await pay(page).isDisabled(), true, 'no payment while the record cannot be read');
     await ownQrTab(page);
     const show = upiPanel(page).getByRole('button', { name: 'Show UPI QR' });
     assert.equal(await show.isDisabled(), true, 'no QR while the record cannot be read');
+    assert.match(await upiPanel(page).locator('.pay-form__held').innerText(), new RegExp(`^${UNREADABLE}The station's record of money still owed could not be read: .+`));
+    const notice = moneyToCheck(page).filter({ hasText: UNREADABLE });
+    await notice.waitFor();
     await shootAtBothSizes(page, 'record-faults-unreadable', show);
     assert.deepEqual(await requests(bill.id), []);
     assert.deepEqual(await paymentsOf('ord-7'), []);
@@ -144,12 +144,13 @@ describe("a record of money owed that cannot be read or written takes no money",
       try {
         await upiPanel(page).getByRole('button', { name: 'Show UPI QR' }).click();
         const said = upiPanel(page).locator('.error-text').filter({ hasText: NOT_KEPT });
+        await said.or(shownQr(page)).first().waitFor();
+        await eventually(() => openQrs(bill.id), (q) => q.length === 0, 15_000);
+        assert.equal(await display(), undefined, 'the customer display asks nothing');
+        assert.equal((await requests(bill.id)).length, 1, 'made once, then cancelled');
         await said.waitFor();
         assert.match((await said.innerText()).slice(NOT_KEPT.length), fault.why);
         await upiPanel(page).getByText('Last QR cancelled: This station could not keep it in its record.', { exact: true }).waitFor();
-        assert.deepEqual(await openQrs(bill.id), []);
-        assert.equal((await requests(bill.id)).length, 1, 'made once, then cancelled');
-        assert.equal(await display(), undefined, 'the customer display asks nothing');
         if (fault.unreadable) {
           // Found unreadable on the way: no money is taken here until it reads again.
           assert.equal(await upiPanel(page).getByRole('button', { name: 'Show UPI QR' }).isDisabled(), true);
@@ -172,7 +173,10 @@ describe("a record of money owed that cannot be read or written takes no money",
     execFileSync('chattr', ['+i', station.dataDir]);
     try {
       await upiPanel(page).getByRole('button', { name: 'Show UPI QR' }).click();
-      await upiPanel(page).locator('.error-text').filter({ hasText: NOT_KEPT }).waitFor();
+      const said = upiPanel(page).locator('.error-text').filter({ hasText: NOT_KEPT });
+      await said.or(shownQr(page)).first().waitFor();
+      await eventually(() => openQrs(bill.id), (q) => q.length === 0, 15_000);
+      await said.waitFor();
       await station.restart();
       await signIn(page, 'u-cashier');
       await page.getByRole('heading', { name: 'Cashier Control' }).waitFor();
