@@ -6,8 +6,6 @@ import { openPaymentOf, whoOf, type PaymentEntry } from '../owed/entries';
 import { useOwedEntries } from '../owed/record';
 import {
   forgetOutcome,
-  isFirstSend,
-  isSending,
   outcomeOf,
   recordedText,
   refusalSeen,
@@ -15,9 +13,9 @@ import {
   REPEAT_BUTTON,
   repeatPayment,
   unknownText,
-  usePaymentSends,
   type LostOutcome,
 } from './lostPayments';
+import { isFirstSend, isSending, usePaymentSends } from '../owed/sends';
 import type { PaymentsAt } from './paymentAnswer';
 
 /** The bill's payments at a kept payment's press. */

@@ -16,7 +16,7 @@ import { paymentEntryId, sentence, type BillRef, type PaymentEntry, type Who } f
 import { dropOwed, notedEntries, owedEntries, owedEntry, putOwed } from '../owed/record';
 import { signedIn } from '../owed/signedIn';
 import { formatMoney } from '../ui/money';
-import { isFirstSend, isInFlight, isSending, repeatGone, sendDropped, sendEnded, sendsChanged, sendStarted, usePaymentSends } from '../owed/sends';
+import { isInFlight, repeatGone, sendDropped, sendEnded, sendsChanged, sendStarted } from '../owed/sends';
 import { refusalText } from './paymentAnswer';
 
 export type Send = (billId: string, requestId: string, lines: PaymentLine[]) => Promise<Bill>;
@@ -144,7 +144,7 @@ export async function sendPayment(press: PaymentPress, { send = payBill, pauseMs
   }
   const done = await sendOnce(entry, send, false, seenHere);
   if (done.kind === 'recorded') return done.bill;
-  if (done.kind === 'refused') throw new RefusedPayment(done.entry.why ?? '', done.entry.code ?? '', entry.id, done.noted);
+  if (done.kind === 'refused') throw new RefusedPayment(done.entry.why ?? '', done.entry.code ?? '', done.noted);
   setTimeout(() => {
     // On its way again (when its presser is still signed in) before it stops showing as due.
     const repeat = repeatPayment(entry.id, send);
@@ -197,8 +197,6 @@ export const outcomeOf = (billId: string): LostOutcome | null => outcomes.get(bi
 /** Every outcome this page learned and has not shown yet. */
 export const learnedOutcomes = (): LostOutcome[] => [...outcomes.values()];
 
-export { isFirstSend, isSending, usePaymentSends };
-
 /**
  * The press was refused by the main PC: not recorded. It is kept as refused
  * until the person who pressed has seen it; `noted` is false while the
@@ -208,7 +206,6 @@ export class RefusedPayment extends Error {
   constructor(
     readonly reason: string,
     readonly code: string,
-    readonly entryId: string = '',
     readonly noted: boolean = true,
   ) {
     super(reason);
@@ -234,11 +231,11 @@ export class NotKept extends Error {
 
 export const REPEAT_BUTTON = 'Send the same payment again';
 
-
 /**
  * What the station says of a kept payment while its outcome is not known:
  * to its owner what is being done and what a press does; to anyone else
- * whose it is and when it is settled. `sending`: it is on its way again.
+ * whose it is and when it is settled. `sending`: it is on its way again;
+ * `firstSend`: its first send has not ended, so its answer is awaited.
  */
 export function unknownText(entry: PaymentEntry, me: Who | null, sending: boolean, firstSend = false): string {
   const what = entry.text;
@@ -264,11 +261,6 @@ export function unknownText(entry: PaymentEntry, me: Who | null, sending: boolea
   return `No answer came back for ${what}, also when it was sent again: it may or may not be recorded. ${again}`;
 }
 
-
 export const recordedText = (entry: Pick<PaymentEntry, 'text'>) => `${entry.text} is recorded.`;
 
-
-
 export const refusedText = (entry: Pick<PaymentEntry, 'text'>, reason: string) => `${entry.text} was not recorded: ${reason}`;
-
-

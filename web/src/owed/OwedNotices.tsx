@@ -1,26 +1,18 @@
 import { CircleAlert } from 'lucide-react';
 import { useSession } from '../api/session';
 import { ClaimedQrNotice } from '../checkout/ClaimedQrNotice';
-import {
-  forgetOutcome,
-  isFirstSend,
-  isSending,
-  recordedText,
-  refusedText,
-  REPEAT_BUTTON,
-  repeatPayment,
-  unknownText,
-} from '../checkout/lostPayments';
+import { forgetOutcome, recordedText, refusedText, REPEAT_BUTTON, repeatPayment, unknownText } from '../checkout/lostPayments';
 import { overAskText } from '../checkout/qrClaims';
 import { StaleQrWarning } from '../checkout/StaleQrWarning';
 import { NoticeDock } from '../cashier/NoticeDock';
 import { formatMoney } from '../ui/money';
 import { ClaimCancelledNotice } from './ClaimCancelledNotice';
 import { holdText } from './holds';
-import { useOwedReadable } from './record';
 import { billTitle, notRecordedText, SEEN_BUTTON, whoOf, type BillRef, type PaymentEntry } from './entries';
+import { useOwedReadable } from './record';
 import { claimClosed } from './qrEntries';
 import { ReturnNotice } from './ReturnNotice';
+import { isFirstSend, isSending } from './sends';
 import type { ShownNotice } from './shownNotices';
 import '../checkout/staleQr.css';
 

@@ -1,11 +1,12 @@
 import { lazy, Suspense, useEffect, useState, type ReactNode } from 'react';
 import { useOneAtATime } from '../ui/useOneAtATime';
 import { useSession } from '../api/session';
-import { repeatMine, usePaymentSends } from '../checkout/lostPayments';
+import { repeatMine } from '../checkout/lostPayments';
 import { whoOf, type OwedEntry, type QrEntry } from './entries';
 import { isOpenHere, onCheckoutClosed, useOpenCheckouts } from './openHere';
 import type { QrNotice } from './qrCheck';
 import { flushOwed, loadOwed, owedEntries, useOwedEntries, useOwedReadable, useOwedTrouble } from './record';
+import { usePaymentSends } from './sends';
 import { setSignedIn } from './signedIn';
 import { shownNotices } from './shownNotices';
 
