@@ -1,4 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { fakeOwed, type FakeOwed } from '../../test/owedFixtures';
+import { fakeFetch } from '../../test/orderFixtures';
+import { dropOwed, loadOwed, putOwed, resetOwedForTests, staleOnDisk } from './record';
 import type { OwedEntry, PaymentEntry, QrEntry } from './entries';
 import { holdText, moneyHold, type RecordState } from './holds';
 
@@ -20,7 +23,7 @@ const payment = (state: PaymentEntry['state'], billId = 'b1'): PaymentEntry => (
   tries: 0,
 });
 const qr: QrEntry = { id: 'qr:u', kind: 'qr', upiId: 'u', billId: 'b1', invoiceNumber: 'ST/2026-27/00041', place: 'T7', amountMinor: 225800, by, at: '', claimed: false, state: 'live' };
-const read = (entries: OwedEntry[], noted: OwedEntry[] = entries, trouble: string | null = null): RecordState => ({ readable: true, unreadable: null, entries, noted, trouble });
+const read = (entries: OwedEntry[], staleOnDisk: OwedEntry[] = [], trouble: string | null = null): RecordState => ({ readable: true, unreadable: null, entries, staleOnDisk, trouble });
 const SAVE = "Could not save the station's record of money still owed: Operation not permitted (os error 1).";
 
 describe('whether the station takes money on bill b1, by what its record holds', () => {
@@ -54,5 +57,31 @@ describe('whether the station takes money on bill b1, by what its record holds',
     ['an outcome not noted yet, no failure known', { kind: 'unnoted', entry: payment('sending'), why: null }, 'This station could not note yet what became of ₹1,000.00 Cash. No other payment is taken on this bill here until it has.'],
   ])('says why: %s', (_name, hold, text) => {
     expect(holdText(hold)).toBe(text);
+  });
+});
+
+describe('what the disk still holds of this page’s changes', () => {
+  let owed: FakeOwed;
+  beforeEach(async () => {
+    resetOwedForTests();
+    owed = fakeOwed();
+    fakeFetch(() => ({ status: 404 }), { owed });
+    await loadOwed();
+  });
+
+  it('a change that could not be written leaves the disk’s entry, until it is written', async () => {
+    await putOwed(payment('sending'));
+    owed.failWrites = true;
+    await expect(dropOwed('pay:b1')).rejects.toBeTruthy();
+    expect(staleOnDisk()).toEqual([payment('sending')]);
+    owed.failWrites = false;
+    await dropOwed('pay:b1');
+    expect(staleOnDisk()).toEqual([]);
+  });
+
+  it('an entry another page of this station keeps is not this page’s to wait for', async () => {
+    owed.entries.push(payment('sending', 'b2'));
+    await putOwed(qr);
+    expect(staleOnDisk()).toEqual([]);
   });
 });

@@ -2,10 +2,10 @@
  * Whether this station takes money on a bill now, decided by what its record
  * holds: nothing while the record is not read (or cannot be), nothing else on
  * a bill while one of its payments is not known, and nothing while an
- * outcome the page knows is not on the disk yet (the disk still holds the
- * payment as on its way: a reload would send it again).
+ * outcome this page learned is not on the disk yet (the disk still holds
+ * the payment as on its way: a reload would send it again).
  */
-import { useOwedEntries, useNotedEntries, useOwedReadable, useOwedTrouble } from './record';
+import { useOwedEntries, useOwedReadable, useOwedTrouble, useStaleOnDisk } from './record';
 import { openPaymentOf, sentence, type OwedEntry, type PaymentEntry } from './entries';
 
 export type MoneyHold =
@@ -24,8 +24,8 @@ export interface RecordState {
   unreadable: string | null;
   /** What the page holds. */
   entries: readonly OwedEntry[];
-  /** What the disk held at the relay's last answer. */
-  noted: readonly OwedEntry[];
+  /** What the disk still holds of the entries this page changed and could not write yet. */
+  staleOnDisk: readonly OwedEntry[];
   /** Why the last write failed, if it did. */
   trouble: string | null;
 }
@@ -34,7 +34,7 @@ export function moneyHold(state: RecordState, billId: string): MoneyHold | null 
   if (!state.readable) return state.unreadable ? { kind: 'unreadable', why: state.unreadable } : { kind: 'reading' };
   const open = openPaymentOf(state.entries, billId);
   if (open) return { kind: 'payment', entry: open };
-  const onDisk = openPaymentOf(state.noted, billId);
+  const onDisk = openPaymentOf(state.staleOnDisk, billId);
   return onDisk ? { kind: 'unnoted', entry: onDisk, why: state.trouble } : null;
 }
 
@@ -59,9 +59,9 @@ export function holdText(hold: MoneyHold): string {
 /** Why no money is taken on the bill here now, or null when it may be. */
 export function useMoneyHold(billId: string | null): MoneyHold | null {
   const entries = useOwedEntries();
-  const noted = useNotedEntries();
+  const staleOnDisk = useStaleOnDisk();
   const { readable, why } = useOwedReadable();
   const trouble = useOwedTrouble();
   if (!billId) return null;
-  return moneyHold({ readable, unreadable: why, entries, noted, trouble }, billId);
+  return moneyHold({ readable, unreadable: why, entries, staleOnDisk, trouble }, billId);
 }

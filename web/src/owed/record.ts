@@ -77,6 +77,9 @@ export const owedEntries = (): readonly OwedEntry[] => entries;
 export const owedEntry = (id: string): OwedEntry | null => entries.find((e) => e.id === id) ?? null;
 export const notedEntries = (): readonly OwedEntry[] => noted;
 
+/** The disk's entries that this page changed and could not write yet: the disk still holds them as they were. */
+export const staleOnDisk = (): OwedEntry[] => noted.filter((e) => unsaved.has(e.id));
+
 /** Whether the record was read and can be read still: only then is what it holds known. */
 export const owedReadable = (): boolean => readable;
 /** Why the record could not be read, if the last try failed. */
@@ -140,8 +143,10 @@ export function useOwedTrouble(): string | null {
   return useSyncExternalStore(signal.subscribe, owedTrouble, owedTrouble);
 }
 
-export function useNotedEntries(): readonly OwedEntry[] {
-  return useSyncExternalStore(signal.subscribe, notedEntries, notedEntries);
+/** `staleOnDisk`, redrawn with every change of the record. */
+export function useStaleOnDisk(): OwedEntry[] {
+  useSyncExternalStore(signal.subscribe, signal.version, signal.version);
+  return staleOnDisk();
 }
 
 /** Whether the record is read, or why it cannot be; reads it when no read has been tried yet. */
