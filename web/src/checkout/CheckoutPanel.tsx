@@ -22,6 +22,7 @@ import { useMoneyHold } from '../owed/holds';
 import { keepMadeQr, noteQr } from '../owed/qrEntries';
 import { heldItems } from './makeBill';
 import { MakeBillForm } from './MakeBillForm';
+import { MergedBillGate } from './MergedBillGate';
 import { PaymentForm } from './PaymentForm';
 import { printBillFlow } from './printFlow';
 import { receiptQr } from './receiptQr';
@@ -118,7 +119,9 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     if (seenVersion.current === version) return;
     seenVersion.current = version;
     const id = shownIdRef.current;
-    if (!id || id !== billId) return;
+    // The bill shown is still the order's, or the order has none now: taken back or voided at another till,
+    // which the bill read again says at once (it takes no payment). A new bill of the order loads above.
+    if (!id || (billId !== null && id !== billId)) return;
     let current = true;
     loadBill(id).then(
       (b) => current && shownIdRef.current === b.id && setBill(b),
@@ -193,6 +196,13 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     setRefusedAt(before);
     // A new press: what became of the last kept payment has been seen.
     if (before === null && shownId) forgetOutcome(shownId);
+    // Refused: the bill is read again, so one taken back, voided or paid elsewhere shows as it is, with no Pay.
+    if (before !== null) {
+      loadBill(before.id).then(
+        (b) => shownIdRef.current === b.id && b.status !== 'unpaid' && setBill(b),
+        () => undefined,
+      );
+    }
   };
 
   const reloadAfterQr = () => {
@@ -244,15 +254,18 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     body = error ? null : <p role="status">Loading…</p>;
   } else if (!bill) {
     body = (
-      <MakeBillForm
-        order={order}
-        confirm={heldItems(order).length > 0}
-        onCancel={onClose}
-        onMade={(made) => {
-          setBill(made);
-          onOrderChanged();
-        }}
-      />
+      // A table merged with others is never billed alone here.
+      <MergedBillGate order={order} onClose={onClose}>
+        <MakeBillForm
+          order={order}
+          confirm={heldItems(order).length > 0}
+          onCancel={onClose}
+          onMade={(made) => {
+            setBill(made);
+            onOrderChanged();
+          }}
+        />
+      </MergedBillGate>
     );
   } else {
     body = (
