@@ -1,23 +1,35 @@
 import { useEffect } from 'react';
-import { billName, type PaymentEntry } from './entries';
+import { billName, notRecordedText, type PaymentEntry } from './entries';
 import { loadOwed, useOwedEntries } from './record';
+import { isFirstSend, usePaymentSends } from './sends';
 
 /** A payment that went without an answer is settled only when the person who pressed it signs in here: they are told so. */
 export const keptAtSignInText = (entry: PaymentEntry) =>
   `${entry.by.name}: ${entry.text} for ${billName(entry)} may or may not be recorded. Sign in again to learn whether it was recorded.`;
 
-/** The sign-in page names the kept payments whose outcome waits for someone to sign in. */
+/** What the sign-in page says of a kept payment: not known yet, its answer still awaited, or refused with nobody there to see it. */
+export function signInText(entry: PaymentEntry): string {
+  if (entry.state === 'refused') return `${entry.by.name}: ${notRecordedText(entry)}`;
+  if (isFirstSend(entry.id)) return `${entry.by.name}: ${entry.text} for ${billName(entry)} is waiting for the main PC's answer.`;
+  return keptAtSignInText(entry);
+}
+
+/** The sign-in page names the kept payments whose outcome waits for someone to sign in, and the refusals nobody has seen. */
 export function KeptAtSignIn() {
   useEffect(() => {
     void loadOwed();
   }, []);
-  const kept = useOwedEntries().filter((e): e is PaymentEntry => e.kind === 'payment' && e.state !== 'refused');
-  if (kept.length === 0) return null;
-  return (
-    <ul className="notice signin__notice signin__kept" aria-label="Payments not known yet">
+  usePaymentSends();
+  const payments = useOwedEntries().filter((e): e is PaymentEntry => e.kind === 'payment');
+  const lists = [
+    { label: 'Payments not known yet', kept: payments.filter((e) => e.state !== 'refused') },
+    { label: 'Payments not recorded', kept: payments.filter((e) => e.state === 'refused') },
+  ].filter((list) => list.kept.length > 0);
+  return lists.map(({ label, kept }) => (
+    <ul key={label} className="notice signin__notice signin__kept" aria-label={label}>
       {kept.map((e) => (
-        <li key={e.id}>{keptAtSignInText(e)}</li>
+        <li key={e.id}>{signInText(e)}</li>
       ))}
     </ul>
-  );
+  ));
 }

@@ -1,15 +1,18 @@
 import { CircleAlert } from 'lucide-react';
 import { useSession } from '../api/session';
 import { ClaimedQrNotice } from '../checkout/ClaimedQrNotice';
-import { forgetOutcome, isSending, recordedText, refusalSeen, refusedText, REPEAT_BUTTON, repeatPayment, unknownText } from '../checkout/lostPayments';
+import { forgetOutcome, recordedText, refusedText, REPEAT_BUTTON, repeatPayment, unknownText } from '../checkout/lostPayments';
 import { overAskText } from '../checkout/qrClaims';
 import { StaleQrWarning } from '../checkout/StaleQrWarning';
 import { NoticeDock } from '../cashier/NoticeDock';
 import { formatMoney } from '../ui/money';
 import { ClaimCancelledNotice } from './ClaimCancelledNotice';
-import { billTitle, whoOf, type BillRef, type PaymentEntry } from './entries';
+import { holdText } from './holds';
+import { billTitle, notRecordedText, SEEN_BUTTON, whoOf, type BillRef, type PaymentEntry } from './entries';
+import { useOwedReadable } from './record';
 import { claimClosed } from './qrEntries';
 import { ReturnNotice } from './ReturnNotice';
+import { isFirstSend, isSending } from './sends';
 import type { ShownNotice } from './shownNotices';
 import '../checkout/staleQr.css';
 
@@ -21,12 +24,10 @@ function PaymentNotice({ entry }: { entry: PaymentEntry }) {
       <div className="stale-qr" role="alert">
         <p className="stale-qr__head">
           <CircleAlert size={18} aria-hidden="true" />
-          <strong>
-            {billTitle(entry)}: {refusedText(entry, entry.why ?? '')}
-          </strong>
+          <strong>{notRecordedText(entry)}</strong>
         </p>
-        <button type="button" className="secondary" onClick={() => refusalSeen(entry.id)}>
-          OK
+        <button type="button" className="secondary" onClick={() => forgetOutcome(entry.billId)}>
+          {SEEN_BUTTON}
         </button>
       </div>
     );
@@ -37,7 +38,7 @@ function PaymentNotice({ entry }: { entry: PaymentEntry }) {
       <p className="stale-qr__head">
         <CircleAlert size={18} aria-hidden="true" />
         <strong>
-          {billTitle(entry)}: {unknownText(entry, me, sending)}
+          {billTitle(entry)}: {unknownText(entry, me, sending, isFirstSend(entry.id))}
         </strong>
       </p>
       {!sending && (
@@ -125,7 +126,19 @@ function keyOf(shown: ShownNotice): string {
 /** What the station still owes and needs the cashier for, said over whatever screen is open. */
 export default function OwedNotices({ shown, trouble, onRetry }: { shown: ShownNotice[]; trouble: string | null; onRetry: () => void }) {
   const notices = shown.map((s) => ({ key: keyOf(s), short: shortText(s), node: <Notice shown={s} onRetry={onRetry} /> }));
-  if (trouble) {
+  const { why: unreadable } = useOwedReadable();
+  if (unreadable) {
+    // Nothing it holds is known: no money is taken at this station until it reads.
+    notices.unshift({
+      key: 'unreadable',
+      short: 'No money is taken here: the record of money owed cannot be read',
+      node: (
+        <p className="stale-qr" role="alert">
+          {holdText({ kind: 'unreadable', why: unreadable })}
+        </p>
+      ),
+    });
+  } else if (trouble) {
     notices.unshift({
       key: 'trouble',
       short: "The station's record of money owed has a fault",

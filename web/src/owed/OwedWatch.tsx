@@ -1,11 +1,12 @@
 import { lazy, Suspense, useEffect, useState, type ReactNode } from 'react';
 import { useOneAtATime } from '../ui/useOneAtATime';
 import { useSession } from '../api/session';
-import { repeatMine, usePaymentSends } from '../checkout/lostPayments';
+import { repeatMine } from '../checkout/lostPayments';
 import { whoOf, type OwedEntry, type QrEntry } from './entries';
 import { isOpenHere, onCheckoutClosed, useOpenCheckouts } from './openHere';
 import type { QrNotice } from './qrCheck';
-import { flushOwed, loadOwed, owedEntries, useOwedEntries, useOwedTrouble } from './record';
+import { flushOwed, loadOwed, owedEntries, useOwedEntries, useOwedReadable, useOwedTrouble } from './record';
+import { usePaymentSends } from './sends';
 import { setSignedIn } from './signedIn';
 import { shownNotices } from './shownNotices';
 
@@ -32,18 +33,16 @@ export function OwedWatch({ children }: { children: ReactNode }) {
   usePaymentSends();
   useOpenCheckouts();
 
-  // Only the person signed in has their own kept payments sent again.
+  // Only the person signed in has their own kept payments sent again: at sign-in, and whenever the
+  // record can be read again after it could not (what it holds is known only then).
   useEffect(() => {
-    let current = true;
     setSignedIn({ id: me.id, name: me.name });
-    void loadOwed().then(() => {
-      if (current) repeatMine();
-    });
-    return () => {
-      current = false;
-      setSignedIn(null);
-    };
+    return () => setSignedIn(null);
   }, [me.id, me.name]);
+  const { readable } = useOwedReadable();
+  useEffect(() => {
+    if (readable) repeatMine();
+  }, [me.id, readable]);
 
   // One round at a time; a call meanwhile runs once more afterwards.
   const round = useOneAtATime(async (alive) => {
