@@ -7,6 +7,7 @@ import { StaleQrWarning } from '../checkout/StaleQrWarning';
 import { NoticeDock } from '../cashier/NoticeDock';
 import { formatMoney } from '../ui/money';
 import { ClaimCancelledNotice } from './ClaimCancelledNotice';
+import { QrWaitingNotice } from './QrWaiting';
 import { billTitle, whoOf, type BillRef, type PaymentEntry } from './entries';
 import { claimClosed } from './qrEntries';
 import { ReturnNotice } from './ReturnNotice';
@@ -58,6 +59,7 @@ export function shortText(shown: ShownNotice): string {
     case 'qr': {
       const { notice, entry } = shown;
       if (notice.kind === 'stale') return `Old QR ${formatMoney(notice.live.request.amountMinor)} must not be paid · ${placeOf(entry)}`;
+      if (notice.kind === 'waiting') return `Old QR ${formatMoney(notice.request.amountMinor)} must not be paid · ${placeOf(entry)}`;
       if (notice.kind === 'claimedOver') return `Return ${formatMoney(notice.request.amountMinor - notice.dueMinor)} once the bank shows it · ${placeOf(entry)}`;
       return `Check the bank for ${formatMoney(notice.request.amountMinor)} · ${placeOf(entry)} is settled`;
     }
@@ -78,6 +80,7 @@ function Notice({ shown, onRetry }: { shown: ShownNotice; onRetry: () => void })
     case 'qr': {
       const { notice, entry } = shown;
       if (notice.kind === 'stale') return <StaleQrWarning live={notice.live} onRetry={onRetry} named />;
+      if (notice.kind === 'waiting') return <QrWaitingNotice notice={notice} who={me.name} />;
       if (notice.kind === 'settledClaim') return <ClaimedQrNotice request={notice.request} onClosed={(answer) => void claimClosed(answer, me).catch(() => undefined)} />;
       return (
         <div className="stale-qr" role="alert">

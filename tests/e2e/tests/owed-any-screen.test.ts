@@ -1,0 +1,170 @@
+import assert from 'node:assert/strict';
+import { beforeEach, describe, it } from 'node:test';
+import type { Locator, Page } from 'playwright-core';
+import { staffApi, type StaffApi } from '../lib/api.ts';
+import { afterPageTimers, eventually, pagesClosedAfterEach, shootAtBothSizes } from '../lib/browser.ts';
+import { checkout, counts, method, money, moneyToCheck, OPEN } from '../lib/checkout.ts';
+import { control } from '../lib/relays.ts';
+import { openCashierControl, owedEntriesIn, pairedStation, signIn, type StaffId } from '../lib/station.ts';
+
+// What this station owes is looked after whatever screen is up, and a hold
+// whose presser does not come back has an end: a UPI QR that asks too much
+// while a kitchen user, a waiter or nobody is signed in is said on that
+// screen and cancelled first at the next cashier's sign-in; a payment kept
+// without an answer is ended by a manager who has seen the bill's payments,
+// and its presser is told at their next sign-in. Through the real relay and
+// the development main PC; counted from what the main PC holds, what the
+// customer display asks and the station's owed.json.
+
+const THOUSAND = 100000;
+const AGAIN = 'Send the same payment again';
+
+interface Kept {
+  id: string;
+  kind: string;
+  state?: string;
+  text?: string;
+  by: { id: string };
+}
+
+describe('what the station owes, whatever screen is up and whoever comes back', () => {
+  const station = pairedStation();
+  const pages = pagesClosedAfterEach('owed-any-screen');
+  let other: StaffApi;
+
+  beforeEach(async () => {
+    if (station.pending) return;
+    await station.reset();
+    other = await staffApi('anita');
+    await other.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
+  });
+
+  const { billOf, paymentsOf, requests, display, paidElsewhere, showOwnQr } = counts(
+    () => other,
+    () => station.mainPc,
+  );
+  const kept = () => owedEntriesIn(station.dataDir) as unknown as Kept[];
+  const requestOf = async (billId: string, id: string) => (await requests(billId)).find((q) => q.id === id);
+  const faults = async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as { path: string; hits: number }[];
+  const cancelsTried = async () => (await faults()).find((f) => f.path === '/api/v1/upi/requests/:id/cancel')?.hits ?? 0;
+  const pay = (page: Page) => checkout(page).getByRole('button', { name: /^Pay ₹/ });
+  const note = (page: Page) => checkout(page).locator('.lost-payment');
+
+  /** Cashier Control at this station, Classic look for everyone who signs in on this page. */
+  async function cashierControl(userId: StaffId = 'u-cashier') {
+    const page = await station.newPage();
+    pages.push(page);
+    await openCashierControl(page, userId, 'classic');
+    await page.evaluate(() => {
+      for (const id of ['u-owner', 'u-manager', 'u-cashier', 'u-waiter']) localStorage.setItem(`merivopos.cashierTheme.${id}`, 'classic');
+    });
+    return page;
+  }
+  const t7 = (page: Page) => page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: /^T7 / });
+  const takePayment = (page: Page) => page.getByRole('region', { name: 'Order and KOT' }).getByRole('button', { name: /^(Bill & pay|Take payment)/ });
+  async function checkoutOfT7(page: Page) {
+    await t7(page).click();
+    await takePayment(page).click();
+    await checkout(page).locator('.lost-payment').or(pay(page)).first().waitFor();
+  }
+  async function closeCheckout(page: Page, button: 'Close' | 'Done' = 'Close') {
+    await checkout(page).getByRole('button', { name: button, exact: true }).click();
+    await checkout(page).waitFor({ state: 'detached' });
+  }
+  async function signOut(page: Page) {
+    await page.getByRole('button', { name: 'Sign out', exact: true }).click();
+    await page.getByRole('dialog', { name: 'Login Form' }).waitFor();
+  }
+
+  // A stale QR while nobody signed in may cancel it: said on the screen that is up, cancelled first at the next cashier's sign-in.
+  const SCREENS: {
+    screen: string;
+    slug: string;
+    user: StaffId | null;
+    up: (page: Page) => Locator;
+    notices: (page: Page) => Locator;
+    who: string;
+    next: StaffId;
+  }[] = [
+    {
+      screen: 'Ravi (kitchen) signed in: the kitchen screen',
+      slug: 'kitchen',
+      user: 'u-kitchen',
+      up: (page) => page.getByRole('heading', { name: 'Kitchen', exact: true }),
+      notices: (page) => page.locator('.kitchen').getByRole('alert'),
+      who: 'Ravi Kumar may not cancel that QR',
+      next: 'u-cashier',
+    },
+    {
+      screen: 'nobody signed in: the sign-in page',
+      slug: 'sign-in',
+      user: null,
+      up: (page) => page.getByRole('dialog', { name: 'Login Form' }),
+      notices: (page) => page.getByRole('dialog', { name: 'Login Form' }).getByRole('alert'),
+      who: 'Nobody is signed in to cancel that QR',
+      next: 'u-manager',
+    },
+    {
+      screen: 'Arjun (waiter) signed in: Cashier Control',
+      slug: 'waiter',
+      user: 'u-waiter',
+      up: (page) => page.getByRole('heading', { name: 'Cashier Control' }),
+      notices: moneyToCheck,
+      who: 'Arjun Das may not cancel that QR',
+      next: 'u-cashier',
+    },
+  ];
+
+  for (const c of SCREENS) {
+    it(`a QR asking too much with ${c.screen} is said there, and cancelled first at the next cashier’s sign-in`, async (t) => {
+      if (station.skip(t)) return;
+      const page = await cashierControl();
+      await checkoutOfT7(page);
+      const { bill, qr } = await showOwnQr(page);
+      assert.equal(qr.amountMinor, bill.dueMinor);
+      await eventually(kept, (e) => e.length === 1 && e[0].id === `qr:${qr.id}`);
+      await closeCheckout(page);
+      await signOut(page);
+      // Every cancel is counted, and held 2 s at the main PC so that what waits for it shows.
+      await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/upi/requests/:id/cancel', delayMs: 2000, times: 0 });
+      if (c.user) await signIn(page, c.user);
+      await c.up(page).waitFor();
+
+      // Another till takes ₹100: the QR now asks ₹100 too much.
+      await paidElsewhere(bill.id, 'pm-card', 10000);
+      const rest = bill.dueMinor - 10000;
+      const notice = c.notices(page).filter({
+        hasText: `The customer display still asks ${money(bill.dueMinor)} for bill ${bill.invoiceNumber} (T7). It must not be paid: only ${money(rest)} is due now.`,
+      });
+      await notice.waitFor();
+      assert.equal(await notice.locator('.stale-qr__why').innerText(), `${c.who}: the next cashier's sign-in here cancels it before anything else.`);
+      assert.equal(await c.notices(page).count(), 1, 'said once');
+      // A round later nothing was tried that this screen may not do: the QR still asks at the main PC and on the display.
+      await afterPageTimers(page, 3500);
+      assert.equal(await cancelsTried(), 0, 'no cancel tried');
+      assert.equal((await requestOf(bill.id, qr.id))?.status, 'waiting');
+      const asking = await display();
+      assert.deepEqual([asking?.id, asking?.amountMinor], [qr.id, bill.dueMinor], 'the customer display still asks it');
+      assert.deepEqual(kept().map((e) => e.id), [`qr:${qr.id}`]);
+      await shootAtBothSizes(page, `owed-any-screen-stale-${c.slug}`);
+
+      // The next cashier signs in: the QR is cancelled before their screen opens.
+      if (c.user) await signOut(page);
+      await signIn(page, c.next);
+      await page
+        .getByRole('status')
+        .filter({ hasText: `Cancelling the UPI QR of ${money(bill.dueMinor)} for bill ${bill.invoiceNumber} (T7), which asks more than is due, before anything else…` })
+        .waitFor();
+      await page.getByRole('heading', { name: 'Cashier Control' }).waitFor();
+      const closed = await requestOf(bill.id, qr.id);
+      assert.deepEqual([closed?.status, closed?.closeReason], ['cancelled', 'The amount due changed'], 'cancelled before Cashier Control opened');
+      assert.equal(await cancelsTried(), 1);
+      const shown = await display();
+      assert.ok(shown?.amountMinor !== bill.dueMinor, `the customer display asks ${shown?.amountMinor}`);
+      await eventually(kept, (e) => e.length === 0);
+      assert.equal(await moneyToCheck(page).count(), 0, 'nothing left to say');
+      assert.deepEqual(await paymentsOf('ord-7'), [['Card', 10000]]);
+      assert.ok((await requests(bill.id)).every((q) => !OPEN.includes(q.status)), 'no QR of the bill left open');
+    });
+  }
+});
