@@ -24,6 +24,7 @@ interface Kept {
   kind: string;
   state?: string;
   text?: string;
+  tries?: number;
   by: { id: string };
 }
 
@@ -125,8 +126,8 @@ describe('what the station owes, whatever screen is up and whoever comes back', 
       await eventually(kept, (e) => e.length === 1 && e[0].id === `qr:${qr.id}`);
       await closeCheckout(page);
       await signOut(page);
-      // Every cancel is counted, and held 2 s at the main PC so that what waits for it shows.
-      await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/upi/requests/:id/cancel', delayMs: 2000, times: 0 });
+      // Every cancel is counted, and held 4 s at the main PC so that what waits for it shows.
+      await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/upi/requests/:id/cancel', delayMs: 4000, times: 0 });
       if (c.user) await signIn(page, c.user);
       await c.up(page).waitFor();
 
@@ -151,10 +152,11 @@ describe('what the station owes, whatever screen is up and whoever comes back', 
       // The next cashier signs in: the QR is cancelled before their screen opens.
       if (c.user) await signOut(page);
       await signIn(page, c.next);
-      await page
+      const first = page
         .getByRole('status')
-        .filter({ hasText: `Cancelling the UPI QR of ${money(bill.dueMinor)} for bill ${bill.invoiceNumber} (T7), which asks more than is due, before anything else…` })
-        .waitFor();
+        .filter({ hasText: `Cancelling the UPI QR of ${money(bill.dueMinor)} for bill ${bill.invoiceNumber} (T7), which asks more than is due, before anything else…` });
+      await first.waitFor();
+      if (c.slug === 'kitchen') await shootAtBothSizes(page, 'owed-any-screen-cancel-first');
       await page.getByRole('heading', { name: 'Cashier Control' }).waitFor();
       const closed = await requestOf(bill.id, qr.id);
       assert.deepEqual([closed?.status, closed?.closeReason], ['cancelled', 'The amount due changed'], 'cancelled before Cashier Control opened');
@@ -165,6 +167,111 @@ describe('what the station owes, whatever screen is up and whoever comes back', 
       assert.equal(await moneyToCheck(page).count(), 0, 'nothing left to say');
       assert.deepEqual(await paymentsOf('ord-7'), [['Card', 10000]]);
       assert.ok((await requests(bill.id)).every((q) => !OPEN.includes(q.status)), 'no QR of the bill left open');
+    });
+  }
+
+  // A payment kept without an answer whose presser does not come back: a manager ends its hold.
+  const HOLDS = [
+    { first: { loseAnswer: true }, repeat: { drop: true }, made: 'recorded, its answer lost, its repeat dropped', recorded: true },
+    { first: { drop: true }, repeat: { status: 500, code: 'INTERNAL', message: 'The main PC failed: database is locked' }, made: 'dropped, its repeat answered 500', recorded: false },
+  ] as const;
+
+  /** A person's open shift: what its drawer should hold. */
+  const expectedCash = async (api: StaffApi) => {
+    const { shift } = (await api.get('/api/v1/shifts/current')).body;
+    return (await api.get(`/api/v1/shifts/${shift.id}`)).body.expectedCashMinor as number;
+  };
+
+  for (const c of HOLDS) {
+    it(`Priya’s ₹1,000 cash ${c.made}: ${c.recorded ? 'Arjun cannot end its hold; ' : ''}Vikram ends it after seeing the bill, the bill takes payment here, Priya is told at her sign-in`, async (t) => {
+      if (station.skip(t)) return;
+      const priya = await staffApi('priya');
+      const vikram = await staffApi('vikram');
+      await vikram.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
+      const [priyaBefore, vikramBefore] = [await expectedCash(priya), await expectedCash(vikram)];
+      const page = await cashierControl();
+      await checkoutOfT7(page);
+      const bill = await billOf('ord-7');
+      await method(page, 'Cash').click();
+      await checkout(page).getByLabel('Amount').fill('1000.00');
+      for (const fault of [c.first, c.repeat]) {
+        await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', times: 1, ...fault });
+      }
+      await pay(page).click();
+      // Sent, and sent again by itself, without an answer either time.
+      await eventually(kept, (e) => e.length === 1 && e[0].state === 'unknown' && e[0].tries === 2);
+      await note(page).getByRole('button', { name: AGAIN }).waitFor();
+      assert.deepEqual(await faults(), [], 'the press and its repeat both met their fault');
+      const madeFirst = c.recorded ? [['Cash', THOUSAND]] : [];
+      assert.deepEqual(await paymentsOf('ord-7'), madeFirst);
+      await closeCheckout(page);
+      await signOut(page);
+
+      if (c.recorded) {
+        // A waiter cannot take payment at all: no way to the hold.
+        await signIn(page, 'u-waiter');
+        await t7(page).click();
+        await takePayment(page).waitFor();
+        assert.equal(await takePayment(page).isDisabled(), true, 'a waiter takes no payment');
+        assert.equal(await page.getByRole('button', { name: 'End this hold' }).count(), 0);
+        await signOut(page);
+        // Given the right to take payments, he sees the hold and who may end it, and cannot.
+        await control(station.mainPc, 'POST', '/dev/staff/arjun/permissions', { grant: ['bills.settle'] });
+        await signIn(page, 'u-waiter');
+        await checkoutOfT7(page);
+        await note(page).getByText('An owner or a manager can end this hold after looking at the bill\'s payments ("End this hold").').waitFor();
+        assert.equal(await page.getByRole('button', { name: 'End this hold' }).count(), 0, 'no end for a person without a manager’s right');
+        await shootAtBothSizes(page, 'owed-any-screen-hold-who-may-end');
+        await closeCheckout(page);
+        await signOut(page);
+        assert.equal(kept().length, 1);
+      }
+
+      // Vikram opens the bill: the hold names Priya; he looks at the bill's payments and ends it.
+      await signIn(page, 'u-manager');
+      await checkoutOfT7(page);
+      await note(page)
+        .getByText("Priya Nair's payment of ₹1,000.00 Cash got no answer: it may or may not be recorded. It is settled when Priya Nair signs in here; until then this station takes no other payment on this bill.")
+        .waitFor();
+      assert.equal(await pay(page).isDisabled(), true, 'held');
+      await note(page).getByRole('button', { name: 'End this hold' }).click();
+      const dialog = page.getByRole('dialog', { name: 'End this hold' });
+      const table = dialog.getByRole('table', { name: `Bill ${bill.invoiceNumber}` });
+      await table.waitFor();
+      const due = bill.dueMinor - (c.recorded ? THOUSAND : 0);
+      assert.deepEqual(
+        (await table.getByRole('row').allInnerTexts()).map((r) => r.replace(/\s+/g, ' ').trim()),
+        [...(c.recorded ? [`Cash ${money(THOUSAND)}`] : ['No payments are recorded on this bill.']), `Total ${money(bill.totalMinor)}`, `Due ${money(due)}`],
+      );
+      await shootAtBothSizes(page, `owed-any-screen-end-hold-${c.recorded ? 'recorded' : 'not-recorded'}`);
+      await dialog.getByRole('button', { name: 'End this hold' }).click();
+      await dialog.waitFor({ state: 'detached' });
+      await note(page).waitFor({ state: 'detached' });
+      const shows = `${c.recorded ? `${money(THOUSAND)} Cash` : 'no payments'}; ${money(due)} due.`;
+      const [ended] = await eventually(kept, (e) => e.length === 1 && e[0].kind === 'ended');
+      assert.deepEqual([ended.by.id, ended.text], ['u-cashier', '₹1,000.00 Cash'], 'kept for its presser');
+      assert.deepEqual(await paymentsOf('ord-7'), madeFirst, 'nothing sent by the end');
+
+      // The bill takes payment at this station again: Vikram takes what is due.
+      await pay(page).filter({ hasText: money(due) }).click();
+      await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor();
+      assert.deepEqual(await paymentsOf('ord-7'), [...madeFirst, ['Cash', due]]);
+      assert.equal(await expectedCash(vikram), vikramBefore + due);
+      await closeCheckout(page, 'Done');
+      await signOut(page);
+
+      // Priya signs in: she is told, nothing of hers is sent, and it stays until she has seen it.
+      await signIn(page, 'u-cashier');
+      const told = moneyToCheck(page).filter({ hasText: `₹1,000.00 Cash for bill ${bill.invoiceNumber} (T7) was ended by Vikram Shah; the bill shows: ${shows}` });
+      await told.waitFor();
+      await afterPageTimers(page, 1500);
+      assert.deepEqual(await paymentsOf('ord-7'), [...madeFirst, ['Cash', due]], 'the main PC holds what it held');
+      assert.equal(await expectedCash(priya), priyaBefore + (c.recorded ? THOUSAND : 0));
+      assert.deepEqual(kept().map((e) => e.kind), ['ended']);
+      await shootAtBothSizes(page, `owed-any-screen-hold-ended-told-${c.recorded ? 'recorded' : 'not-recorded'}`);
+      await told.getByRole('button', { name: 'Seen' }).click();
+      await told.waitFor({ state: 'detached' });
+      await eventually(kept, (e) => e.length === 0);
     });
   }
 });

@@ -1,4 +1,6 @@
 import { CircleAlert } from 'lucide-react';
+import { useState } from 'react';
+import { errorText } from '../api/client';
 import { useSession } from '../api/session';
 import { ClaimedQrNotice } from '../checkout/ClaimedQrNotice';
 import { forgetOutcome, isSending, recordedText, refusalSeen, refusedText, REPEAT_BUTTON, repeatPayment, unknownText } from '../checkout/lostPayments';
@@ -8,7 +10,8 @@ import { NoticeDock } from '../cashier/NoticeDock';
 import { formatMoney } from '../ui/money';
 import { ClaimCancelledNotice } from './ClaimCancelledNotice';
 import { QrWaitingNotice } from './QrWaiting';
-import { billTitle, whoOf, type BillRef, type PaymentEntry } from './entries';
+import { billTitle, whoOf, type BillRef, type EndedEntry, type PaymentEntry } from './entries';
+import { endedText, endSeen } from './holdEnded';
 import { claimClosed } from './qrEntries';
 import { ReturnNotice } from './ReturnNotice';
 import type { ShownNotice } from './shownNotices';
@@ -50,6 +53,27 @@ function PaymentNotice({ entry }: { entry: PaymentEntry }) {
   );
 }
 
+/** The presser's payment whose hold an owner or a manager ended: said until they have seen it. */
+function EndedNotice({ entry }: { entry: EndedEntry }) {
+  const [error, setError] = useState<string | null>(null);
+  const seen = () => {
+    setError(null);
+    endSeen(entry).catch((failure) => setError(errorText(failure)));
+  };
+  return (
+    <div className="stale-qr" role="alert">
+      <p className="stale-qr__head">
+        <CircleAlert size={18} aria-hidden="true" />
+        <strong>{endedText(entry)}</strong>
+      </p>
+      {error && <p className="error-text">{error}</p>}
+      <button type="button" className="secondary" onClick={seen}>
+        Seen
+      </button>
+    </div>
+  );
+}
+
 /** The bill as the folded bar names it: its table or box, else its number. */
 const placeOf = (ref: BillRef) => ref.place || `bill ${ref.invoiceNumber}`;
 
@@ -71,6 +95,8 @@ export function shortText(shown: ShownNotice): string {
       return `${shown.entry.text} ${shown.entry.state === 'refused' ? 'not recorded' : 'may not be recorded'} · ${placeOf(shown.entry)}`;
     case 'outcome':
       return `${shown.outcome.entry.text} ${shown.outcome.kind === 'recorded' ? 'recorded' : 'not recorded'} · ${placeOf(shown.outcome.entry)}`;
+    case 'ended':
+      return `${shown.entry.text}: hold ended by ${shown.entry.endedBy.name} · ${placeOf(shown.entry)}`;
   }
 }
 
@@ -99,6 +125,8 @@ function Notice({ shown, onRetry }: { shown: ShownNotice; onRetry: () => void })
       return <ReturnNotice entry={shown.entry} />;
     case 'payment':
       return <PaymentNotice entry={shown.entry} />;
+    case 'ended':
+      return <EndedNotice entry={shown.entry} />;
     case 'outcome': {
       const { outcome } = shown;
       const text = outcome.kind === 'recorded' ? recordedText(outcome.entry) : refusedText(outcome.entry, outcome.entry.why ?? '');
