@@ -6,6 +6,7 @@ import type { PairingView } from '../api/kesta';
 import { makeSession, SessionContext, type Session, type SignInAnswer } from '../api/session';
 import { cancelFirst, cancelFirstText } from '../owed/cancelFirst';
 import { CANCEL_QR_PERMISSION } from '../owed/qrNotices';
+import type { WatchMode } from '../owed/qrRound';
 import { useQrWatch } from '../owed/useQrWatch';
 import { MainPcUnreachable } from './MainPcUnreachable';
 import { SignInScreen } from './SignInScreen';
@@ -78,7 +79,10 @@ export function PairedRoot({ status, onStatus, onForget }: PairedRootProps) {
 
   // The station's record is looked after on every screen; Cashier Control does that itself.
   const kitchen = session !== null && (status.kind === 'kitchen' || isKitchenOnly(session));
-  useQrWatch(session ? (kitchen ? (session.can(CANCEL_QR_PERMISSION) ? 'cancel' : 'look') : null) : health.state === 'connected' ? 'display' : null);
+  let watch: WatchMode | null = null;
+  if (!session) watch = health.state === 'connected' ? 'display' : null;
+  else if (kitchen) watch = session.can(CANCEL_QR_PERMISSION) ? 'cancel' : 'look';
+  useQrWatch(watch);
 
   if (first) return <Splash text={first} />;
   if (session) {
