@@ -260,9 +260,11 @@ describe('what the station owes, whatever screen is up and whoever comes back', 
       await closeCheckout(page, 'Done');
       await signOut(page);
 
-      // Priya signs in: she is told, nothing of hers is sent, and it stays until she has seen it.
+      // The sign-in page names it for Priya; she signs in: she is told, nothing of hers is sent, and it stays until she has seen it.
+      const endedText = `₹1,000.00 Cash for bill ${bill.invoiceNumber} (T7) was ended by Vikram Shah; the bill shows: ${shows}`;
+      assert.equal(await page.getByRole('list', { name: 'Payment holds ended' }).innerText(), `Priya Nair: ${endedText}`);
       await signIn(page, 'u-cashier');
-      const told = moneyToCheck(page).filter({ hasText: `₹1,000.00 Cash for bill ${bill.invoiceNumber} (T7) was ended by Vikram Shah; the bill shows: ${shows}` });
+      const told = moneyToCheck(page).filter({ hasText: endedText });
       await told.waitFor();
       await afterPageTimers(page, 1500);
       assert.deepEqual(await paymentsOf('ord-7'), [...madeFirst, ['Cash', due]], 'the main PC holds what it held');

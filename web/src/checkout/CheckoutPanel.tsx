@@ -13,12 +13,13 @@ import { useShift } from '../shifts/ShiftContext';
 import { Dialog } from '../ui/Dialog';
 import './checkout.css';
 import { serviceEstimate, type ServiceEstimate } from './estimate';
-import { LostPaymentBox, useBillPayments, useLostPaymentEnd } from './LostPaymentBox';
+import { LostPaymentBox, useLostPaymentEnd } from './LostPaymentBox';
 import { forgetOutcome } from './lostPayments';
 import type { PaymentsAt } from './paymentAnswer';
 import { whoOf } from '../owed/entries';
 import { checkoutOpened } from '../owed/openHere';
-import { noteQr } from '../owed/qrEntries';
+import { useMoneyHold } from '../owed/holds';
+import { keepMadeQr, noteQr } from '../owed/qrEntries';
 import { heldItems } from './makeBill';
 import { MakeBillForm } from './MakeBillForm';
 import { PaymentForm } from './PaymentForm';
@@ -130,20 +131,12 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
 
   const { user } = useSession();
   const me = useMemo(() => whoOf(user), [user]);
-  const { open: unknownPayment } = useBillPayments(shownId);
   // A QR made before a part payment asks too much: every screen showing it gets one for what is left,
-  // and one whose cancel failed is said and tried again until it is gone. While a payment of the bill
-  // is not known, no new QR is made: what is due is not known either.
-  const holdQr = unknownPayment !== null;
-  // A QR for the whole due, made here: the station's record keeps it as this station's own.
-  const makeQr = useCallback(
-    async (id: string) => {
-      const made = await newUpiRequest(id, {});
-      noteQr(made, me, true);
-      return made;
-    },
-    [me],
-  );
+  // and one whose cancel failed is said and tried again until it is gone. While the station takes no
+  // money on the bill (a payment of it not known, or its record not readable), no new QR is made.
+  const holdQr = useMoneyHold(shownId) !== null;
+  // A QR for the whole due, made here: live only while the station's record keeps it as this station's own.
+  const makeQr = useCallback(async (id: string) => keepMadeQr(await newUpiRequest(id, {}), me), [me]);
   const staleCalls = useMemo(() => ({ load: loadUpiRequest, cancel: cancelUpi, make: holdQr ? undefined : makeQr }), [holdQr, makeQr]);
   const { live: staleQr, retry: retryStaleQr } = useStaleQr(bill, staleCalls);
   // Past this checkout the station's record keeps the QRs made, shown or printed here from asking what nobody records.

@@ -8,6 +8,7 @@ import { useOwedEntries } from '../owed/record';
 import { EndHoldDialog } from './EndHoldDialog';
 import {
   forgetOutcome,
+  isFirstSend,
   isSending,
   outcomeOf,
   recordedText,
@@ -29,11 +30,11 @@ export function useBillPayments(billId: string | null) {
   const entries = useOwedEntries();
   usePaymentSends();
   const { user } = useSession();
-  if (!billId) return { open: null, refused: null, outcome: null, sending: false };
+  if (!billId) return { open: null, refused: null, outcome: null, sending: false, firstSend: false };
   const open = openPaymentOf(entries, billId);
   const refused =
     (entries.find((e) => e.kind === 'payment' && e.billId === billId && e.state === 'refused' && e.by.id === user.id) as PaymentEntry | undefined) ?? null;
-  return { open, refused, outcome: outcomeOf(billId), sending: open !== null && isSending(open.id) };
+  return { open, refused, outcome: outcomeOf(billId), sending: open !== null && isSending(open.id), firstSend: open !== null && isFirstSend(open.id) };
 }
 
 export interface LostPaymentEnd {
@@ -75,7 +76,7 @@ export function useLostPaymentEnd(billId: string | null, end: LostPaymentEnd) {
 
 /** A kept payment of this bill whose outcome is not known, or what became of it. */
 export function LostPaymentBox({ billId, showRefusal }: { billId: string; showRefusal: boolean }) {
-  const { open, refused, outcome, sending } = useBillPayments(billId);
+  const { open, refused, outcome, sending, firstSend } = useBillPayments(billId);
   const { user, can } = useSession();
   const me = whoOf(user);
   const [ending, setEnding] = useState<PaymentEntry | null>(null);
@@ -88,7 +89,7 @@ export function LostPaymentBox({ billId, showRefusal }: { billId: string; showRe
     const mine = open.by.id === me.id;
     return (
       <div className="lost-payment" role="alert">
-        <p>{unknownText(open, me, sending)}</p>
+        <p>{unknownText(open, me, sending, firstSend)}</p>
         {mine && !sending && (
           <button type="button" onClick={() => void repeatPayment(open.id)}>
             {REPEAT_BUTTON}

@@ -12,8 +12,8 @@ import { ApiError, errorText } from '../api/client';
 import type { Bill, PaymentLine, PaymentMethod } from '../api/contract/bills';
 import { answerMayBeLost, REPEAT_AFTER_MS } from '../api/lostAnswer';
 import { payBill } from '../bills/api';
-import { paymentEntryId, type BillRef, type PaymentEntry, type Who } from '../owed/entries';
-import { dropOwed, owedEntries, owedEntry, putOwed } from '../owed/record';
+import { billName, paymentEntryId, type BillRef, type PaymentEntry, type Who } from '../owed/entries';
+import { dropOwed, notedEntries, owedEntries, owedEntry, putOwed } from '../owed/record';
 import { signedIn } from '../owed/signedIn';
 import { formatMoney } from '../ui/money';
 import { makeSignal, useSignal } from '../ui/signal';
@@ -27,8 +27,8 @@ export const linesText = (lines: readonly PaymentLine[], methods: readonly Pick<
 
 /** Answers of the main PC about the payment itself: it was not recorded. */
 const REFUSALS = [400, 404, 409, 410, 422];
-/** On a first send the main PC also refuses for the session or a right before it does anything. */
-const FIRST_REFUSALS = [...REFUSALS, 401, 403];
+/** On a first send the main PC also refuses for a right (or an approval) before it does anything. */
+const FIRST_REFUSALS = [...REFUSALS, 403];
 
 export type FailureOutcome =
   | { kind: 'refused'; reason: string; code: string }
@@ -38,9 +38,11 @@ export type FailureOutcome =
 export const SIGNED_OUT_WHY = 'signed-out';
 
 /**
- * What a failed send says of the payment. A repeat may meet a session that
- * ended, a right the signed-in user lacks or a main PC that fails: none of
- * these is the payment's answer, which the first send may have had.
+ * What a failed send says of the payment. A repeat may meet a right the
+ * signed-in user lacks or a main PC that fails: none of these is the
+ * payment's answer, which the first send may have had. A session that ended
+ * before the main PC took the payment is no answer either: the payment
+ * stays its presser's, sent again in their next session.
  */
 export function failureOutcome(failure: unknown, repeat: boolean): FailureOutcome {
   if (failure instanceof ApiError && !answerMayBeLost(failure) && failure.code !== 'HTTP_ERROR') {
@@ -58,39 +60,100 @@ const outcomes = new Map<string, LostOutcome>();
 const inFlight = new Set<string>();
 /** Payments of this page whose repeat is on its way. */
 const repeatDue = new Set<string>();
+/** Payments whose first send has not ended yet: their answer is awaited. */
+const firstSends = new Set<string>();
+const endedListeners = new Set<(entry: PaymentEntry, kind: 'recorded' | 'refused' | 'unknown') => void>();
 const signal = makeSignal();
 const changed = signal.changed;
 
 /** The payment is being sent, or will be again by itself in a moment. */
 export const isSending = (id: string) => inFlight.has(id) || repeatDue.has(id);
 
-type SendResult = { kind: 'recorded'; bill: Bill } | { kind: 'refused'; entry: PaymentEntry } | { kind: 'unknown' };
+/** The payment's first send has not ended: nothing is known yet, its answer is awaited. */
+export const isFirstSend = (id: string) => firstSends.has(id);
 
-/** One send of a kept payment; what it says is written to the record before this resolves. */
-async function sendOnce(entry: PaymentEntry, send: Send, repeat: boolean): Promise<SendResult> {
+/** The payments this page has on their way to the main PC (their own repeat included). */
+export const paymentsOnTheirWay = (): PaymentEntry[] =>
+  owedEntries().filter((e): e is PaymentEntry => e.kind === 'payment' && isSending(e.id));
+
+/** Called with each send's outcome once the record holds it (or could not be written). */
+export function onPaymentEnded(listener: (entry: PaymentEntry, kind: 'recorded' | 'refused' | 'unknown') => void): () => void {
+  endedListeners.add(listener);
+  return () => {
+    endedListeners.delete(listener);
+  };
+}
+
+/** Resolves once no payment of this page is on its way, or after `limitMs`. */
+export function paymentsSettled(limitMs: number): Promise<void> {
+  return new Promise((resolve) => {
+    let off = () => {};
+    const timer = setTimeout(() => {
+      off();
+      resolve();
+    }, limitMs);
+    const check = () => {
+      if (paymentsOnTheirWay().length > 0) return;
+      clearTimeout(timer);
+      off();
+      resolve();
+    };
+    off = signal.subscribe(check);
+    check();
+  });
+}
+
+type SendResult =
+  | { kind: 'recorded'; bill: Bill }
+  | { kind: 'refused'; entry: PaymentEntry; noted: boolean }
+  | { kind: 'unknown' };
+
+/** The outcome goes to the record before anyone is told: false when it could not be written (the bill stays held meanwhile). */
+const written = (write: Promise<void>) =>
+  write.then(
+    () => true,
+    () => false,
+  );
+
+/**
+ * One send of a kept payment; what it says is written to the record before
+ * this resolves. A refusal is kept until its presser has seen it, unless
+ * `seenHere` says the form that pressed it shows it now: it then ends.
+ */
+async function sendOnce(entry: PaymentEntry, send: Send, repeat: boolean, seenHere: () => boolean = () => false): Promise<SendResult> {
   inFlight.add(entry.id);
   changed();
+  let result: SendResult;
   try {
-    const bill = await send(entry.billId, entry.requestId, entry.lines);
-    // Off the disk after the answer; a drop that fails is sent again later, and a repeat would only replay.
-    void dropOwed(entry.id).catch(() => undefined);
-    return { kind: 'recorded', bill };
-  } catch (failure) {
-    const outcome = failureOutcome(failure, repeat);
-    if (outcome.kind === 'refused') {
-      const refused: PaymentEntry = { ...entry, state: 'refused', why: outcome.reason, code: outcome.code };
-      // A first press is refused in front of the cashier; a repeat's refusal waits for its owner to see it.
-      void (repeat ? putOwed(refused) : dropOwed(entry.id)).catch(() => undefined);
-      return { kind: 'refused', entry: refused };
+    let answer: { bill: Bill } | { failure: unknown };
+    try {
+      answer = { bill: await send(entry.billId, entry.requestId, entry.lines) };
+    } catch (failure) {
+      answer = { failure };
     }
-    await putOwed({ ...entry, state: 'unknown', why: outcome.why, tries: entry.tries + 1 }).catch(() => undefined);
-    // A first send's own repeat is due before this send shows as ended: the note never offers it, nor says it went, meanwhile.
-    if (!repeat) repeatDue.add(entry.id);
-    return { kind: 'unknown' };
+    if ('bill' in answer) {
+      // A drop that fails holds the bill until it goes; a repeat meanwhile would only replay.
+      await written(dropOwed(entry.id));
+      result = { kind: 'recorded', bill: answer.bill };
+    } else {
+      const outcome = failureOutcome(answer.failure, repeat);
+      if (outcome.kind === 'refused') {
+        const refused: PaymentEntry = { ...entry, state: 'refused', why: outcome.reason, code: outcome.code };
+        result = { kind: 'refused', entry: refused, noted: await written(seenHere() ? dropOwed(entry.id) : putOwed(refused)) };
+      } else {
+        await written(putOwed({ ...entry, state: 'unknown', why: outcome.why, tries: entry.tries + 1 }));
+        // A first send's own repeat is due before this send shows as ended: the note never offers it, nor says it went, meanwhile.
+        if (!repeat) repeatDue.add(entry.id);
+        result = { kind: 'unknown' };
+      }
+    }
   } finally {
     inFlight.delete(entry.id);
+    firstSends.delete(entry.id);
     changed();
   }
+  for (const listener of endedListeners) listener(entry, result.kind);
+  return result;
 }
 
 export interface PaymentPress extends BillRef {
@@ -102,13 +165,22 @@ export interface PaymentPress extends BillRef {
   by: Who;
 }
 
+export interface SendOptions {
+  send?: Send;
+  /** The pause before a payment without an answer is sent again by itself. */
+  pauseMs?: number;
+  /** Whether the form that pressed it still shows it: a refusal it shows has been seen. */
+  seenHere?: () => boolean;
+}
+
 /**
  * Sends a payment pressed here. It is kept in the station's record first:
  * when that cannot be written nothing is sent. Answers the bill when it was
- * recorded; raises the main PC's refusal; raises `KeptPayment` when its
- * outcome is not known (it is then sent again once by itself).
+ * recorded; raises the main PC's refusal (`RefusedPayment`, said once the
+ * record holds it); raises `KeptPayment` when its outcome is not known (it
+ * is then sent again once by itself).
  */
-export async function sendPayment(press: PaymentPress, send: Send = payBill, pauseMs = REPEAT_AFTER_MS): Promise<Bill> {
+export async function sendPayment(press: PaymentPress, { send = payBill, pauseMs = REPEAT_AFTER_MS, seenHere }: SendOptions = {}): Promise<Bill> {
   const entry: PaymentEntry = { ...press, id: paymentEntryId(press.requestId), kind: 'payment', at: new Date().toISOString(), state: 'sending', why: null, tries: 0 };
   outcomes.delete(press.billId);
   try {
@@ -117,12 +189,16 @@ export async function sendPayment(press: PaymentPress, send: Send = payBill, pau
     void dropOwed(entry.id).catch(() => undefined);
     throw new NotKept(errorText(failure));
   }
-  const done = await sendOnce(entry, send, false);
+  firstSends.add(entry.id);
+  const done = await sendOnce(entry, send, false, seenHere);
   if (done.kind === 'recorded') return done.bill;
-  if (done.kind === 'refused') throw new RefusedPayment(done.entry.why ?? '', done.entry.code ?? '');
+  if (done.kind === 'refused') throw new RefusedPayment(done.entry.why ?? '', done.entry.code ?? '', entry.id, done.noted);
   setTimeout(() => {
+    // On its way again (when its presser is still signed in) before it stops showing as due.
+    const repeat = repeatPayment(entry.id, send);
     repeatDue.delete(entry.id);
-    void repeatPayment(entry.id, send);
+    changed();
+    void repeat;
   }, pauseMs);
   throw new KeptPayment();
 }
@@ -136,6 +212,8 @@ export async function repeatPayment(id: string, send: Send = payBill): Promise<v
   const entry = owedEntry(id);
   if (!entry || entry.kind !== 'payment' || entry.state === 'refused' || inFlight.has(id)) return;
   if (signedIn()?.id !== entry.by.id) return;
+  // A refusal the disk holds is never sent again, whatever this page holds.
+  if (notedEntries().some((e) => e.id === id && e.kind === 'payment' && e.state === 'refused')) return;
   const done = await sendOnce(entry, send, true);
   if (done.kind === 'recorded') outcomes.set(entry.billId, { kind: 'recorded', entry, bill: done.bill });
   else if (done.kind === 'refused') outcomes.set(entry.billId, { kind: 'refused', entry: done.entry });
@@ -171,11 +249,17 @@ export const learnedOutcomes = (): LostOutcome[] => [...outcomes.values()];
 /** The page's own changes to sends and outcomes (the record has its own). */
 export const usePaymentSends = (): number => useSignal(signal);
 
-/** The press was refused by the main PC: not recorded. */
+/**
+ * The press was refused by the main PC: not recorded. It is kept as refused
+ * until the person who pressed has seen it; `noted` is false while the
+ * station's record could not be told (the bill stays held meanwhile).
+ */
 export class RefusedPayment extends Error {
   constructor(
     readonly reason: string,
     readonly code: string,
+    readonly entryId: string = '',
+    readonly noted: boolean = true,
   ) {
     super(reason);
     this.name = 'RefusedPayment';
@@ -208,8 +292,13 @@ const sentence = (text: string) => (/[.!?…]$/u.test(text.trim()) ? text.trim()
  * to its owner what is being done and what a press does; to anyone else
  * whose it is and when it is settled. `sending`: it is on its way again.
  */
-export function unknownText(entry: PaymentEntry, me: Who | null, sending: boolean): string {
+export function unknownText(entry: PaymentEntry, me: Who | null, sending: boolean, firstSend = false): string {
   const what = entry.text;
+  if (firstSend) {
+    return me?.id === entry.by.id
+      ? `Waiting for the main PC's answer for ${what}…`
+      : `${entry.by.name}'s payment of ${what} is waiting for the main PC's answer; until it comes this station takes no other payment on this bill.`;
+  }
   if (me?.id !== entry.by.id) {
     return `${entry.by.name}'s payment of ${what} got no answer: it may or may not be recorded. It is settled when ${entry.by.name} signs in here; until then this station takes no other payment on this bill.`;
   }
@@ -227,9 +316,19 @@ export function unknownText(entry: PaymentEntry, me: Who | null, sending: boolea
   return `No answer came back for ${what}, also when it was sent again: it may or may not be recorded. ${again}`;
 }
 
-/** While a payment of the bill is not known, why nothing else is taken. */
-export const HELD_TEXT = 'No other payment is taken on this bill here until it is known whether that payment was recorded.';
 
 export const recordedText = (entry: Pick<PaymentEntry, 'text'>) => `${entry.text} is recorded.`;
 
+/** Said where the checkout that pressed it is gone (a sign-out that waited for it). */
+export const recordedForBillText = (entry: PaymentEntry) => `${entry.text} for ${billName(entry)} is recorded.`;
+
+/** Said while a sign-out waits for the payment. */
+export const finishingText = (entry: PaymentEntry) => `Finishing ${entry.text} for ${billName(entry)} before signing out`;
+
 export const refusedText = (entry: Pick<PaymentEntry, 'text'>, reason: string) => `${entry.text} was not recorded: ${reason}`;
+
+/** A refusal nobody saw when it came, said until its presser presses "Seen". */
+export const notRecordedText = (entry: PaymentEntry) =>
+  `${entry.text} for ${billName(entry)} was not recorded: ${sentence(entry.why ?? 'the main PC refused it')} Give the money back or take the payment again.`;
+
+export const SEEN_BUTTON = 'Seen';

@@ -3,13 +3,26 @@ import { useState } from 'react';
 import { errorText } from '../api/client';
 import { useSession } from '../api/session';
 import { ClaimedQrNotice } from '../checkout/ClaimedQrNotice';
-import { forgetOutcome, isSending, recordedText, refusalSeen, refusedText, REPEAT_BUTTON, repeatPayment, unknownText } from '../checkout/lostPayments';
+import {
+  forgetOutcome,
+  isFirstSend,
+  isSending,
+  notRecordedText,
+  recordedText,
+  refusedText,
+  REPEAT_BUTTON,
+  repeatPayment,
+  SEEN_BUTTON,
+  unknownText,
+} from '../checkout/lostPayments';
 import { overAskText } from '../checkout/qrClaims';
 import { StaleQrWarning } from '../checkout/StaleQrWarning';
 import { NoticeDock } from '../cashier/NoticeDock';
 import { formatMoney } from '../ui/money';
 import { ClaimCancelledNotice } from './ClaimCancelledNotice';
 import { QrWaitingNotice } from './QrWaiting';
+import { holdText } from './holds';
+import { useOwedReadable } from './record';
 import { billTitle, whoOf, type BillRef, type EndedEntry, type PaymentEntry } from './entries';
 import { endedText, endSeen } from './holdEnded';
 import { claimClosed } from './qrEntries';
@@ -25,12 +38,10 @@ function PaymentNotice({ entry }: { entry: PaymentEntry }) {
       <div className="stale-qr" role="alert">
         <p className="stale-qr__head">
           <CircleAlert size={18} aria-hidden="true" />
-          <strong>
-            {billTitle(entry)}: {refusedText(entry, entry.why ?? '')}
-          </strong>
+          <strong>{notRecordedText(entry)}</strong>
         </p>
-        <button type="button" className="secondary" onClick={() => refusalSeen(entry.id)}>
-          OK
+        <button type="button" className="secondary" onClick={() => forgetOutcome(entry.billId)}>
+          {SEEN_BUTTON}
         </button>
       </div>
     );
@@ -41,7 +52,7 @@ function PaymentNotice({ entry }: { entry: PaymentEntry }) {
       <p className="stale-qr__head">
         <CircleAlert size={18} aria-hidden="true" />
         <strong>
-          {billTitle(entry)}: {unknownText(entry, me, sending)}
+          {billTitle(entry)}: {unknownText(entry, me, sending, isFirstSend(entry.id))}
         </strong>
       </p>
       {!sending && (
@@ -68,7 +79,7 @@ function EndedNotice({ entry }: { entry: EndedEntry }) {
       </p>
       {error && <p className="error-text">{error}</p>}
       <button type="button" className="secondary" onClick={seen}>
-        Seen
+        {SEEN_BUTTON}
       </button>
     </div>
   );
@@ -156,7 +167,19 @@ function keyOf(shown: ShownNotice): string {
 /** What the station still owes and needs the cashier for, said over whatever screen is open. */
 export default function OwedNotices({ shown, trouble, onRetry }: { shown: ShownNotice[]; trouble: string | null; onRetry: () => void }) {
   const notices = shown.map((s) => ({ key: keyOf(s), short: shortText(s), node: <Notice shown={s} onRetry={onRetry} /> }));
-  if (trouble) {
+  const { why: unreadable } = useOwedReadable();
+  if (unreadable) {
+    // Nothing it holds is known: no money is taken at this station until it reads.
+    notices.unshift({
+      key: 'unreadable',
+      short: 'No money is taken here: the record of money owed cannot be read',
+      node: (
+        <p className="stale-qr" role="alert">
+          {holdText({ kind: 'unreadable', why: unreadable })}
+        </p>
+      ),
+    });
+  } else if (trouble) {
     notices.unshift({
       key: 'trouble',
       short: "The station's record of money owed has a fault",

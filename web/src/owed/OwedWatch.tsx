@@ -4,7 +4,7 @@ import { repeatMine, usePaymentSends } from '../checkout/lostPayments';
 import { whoOf } from './entries';
 import { useOpenCheckouts } from './openHere';
 import { CANCEL_QR_PERMISSION, useQrNotices } from './qrNotices';
-import { loadOwed, useOwedEntries, useOwedTrouble } from './record';
+import { useOwedEntries, useOwedReadable, useOwedTrouble } from './record';
 import { setSignedIn } from './signedIn';
 import { shownNotices } from './shownNotices';
 import { useQrWatch } from './useQrWatch';
@@ -31,18 +31,16 @@ export function OwedWatch({ children }: { children: ReactNode }) {
   useOpenCheckouts();
   const round = useQrWatch(can(CANCEL_QR_PERMISSION) ? 'cancel' : 'look');
 
-  // Only the person signed in has their own kept payments sent again.
+  // Only the person signed in has their own kept payments sent again: at sign-in, and whenever the
+  // record can be read again after it could not (what it holds is known only then).
   useEffect(() => {
-    let current = true;
     setSignedIn({ id: me.id, name: me.name });
-    void loadOwed().then(() => {
-      if (current) repeatMine();
-    });
-    return () => {
-      current = false;
-      setSignedIn(null);
-    };
+    return () => setSignedIn(null);
   }, [me.id, me.name]);
+  const { readable } = useOwedReadable();
+  useEffect(() => {
+    if (readable) repeatMine();
+  }, [me.id, readable]);
 
   const shown = shownNotices(entries, notices, me);
   return (

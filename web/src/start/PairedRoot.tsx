@@ -11,6 +11,7 @@ import { useQrWatch } from '../owed/useQrWatch';
 import { MainPcUnreachable } from './MainPcUnreachable';
 import { SignInScreen } from './SignInScreen';
 import { Splash } from './Splash';
+import { useSignOutAfterPayments } from '../owed/SigningOut';
 
 const CashierControl = lazy(() => import('../cashier/CashierControl').then((m) => ({ default: m.CashierControl })));
 const KitchenScreen = lazy(() => import('../kitchen/KitchenScreen').then((m) => ({ default: m.KitchenScreen })));
@@ -52,11 +53,16 @@ export function PairedRoot({ status, onStatus, onForget }: PairedRootProps) {
     };
   }, [endSession]);
 
-  const signOut = useCallback(() => {
-    // The request reads the token before it is dropped below.
-    apiPost('/api/v1/auth/logout', {}).catch(() => undefined);
-    endSession();
-  }, [endSession]);
+  const endSignedIn = useCallback(
+    (told?: string) => {
+      // The request reads the token before it is dropped below.
+      apiPost('/api/v1/auth/logout', {}).catch(() => undefined);
+      endSession(told);
+    },
+    [endSession],
+  );
+  // Payments on their way are answered in the session that sent them.
+  const { signOut, finishing } = useSignOutAfterPayments(endSignedIn, answer);
 
   const session = useMemo(() => (answer ? makeSession(answer.user, signOut) : null), [answer, signOut]);
 
@@ -97,6 +103,7 @@ export function PairedRoot({ status, onStatus, onForget }: PairedRootProps) {
             <CashierControl health={health} restaurantName={status.restaurantName ?? ''} onExit={signOut} />
           </Suspense>
         )}
+        {finishing}
       </SessionContext.Provider>
     );
   }
