@@ -263,6 +263,7 @@ describe('what the station owes, whatever screen is up and whoever comes back', 
       // The sign-in page names it for Priya; she signs in: she is told, nothing of hers is sent, and it stays until she has seen it.
       const endedText = `₹1,000.00 Cash for bill ${bill.invoiceNumber} (T7) was ended by Vikram Shah; the bill shows: ${shows}`;
       assert.equal(await page.getByRole('list', { name: 'Payment holds ended' }).innerText(), `Priya Nair: ${endedText}`);
+      if (c.recorded) await shootAtBothSizes(page, 'owed-any-screen-hold-ended-sign-in');
       await signIn(page, 'u-cashier');
       const told = moneyToCheck(page).filter({ hasText: endedText });
       await told.waitFor();
