@@ -29,6 +29,9 @@ describe("a record of money owed that cannot be read or written takes no money",
 
   beforeEach(async () => {
     if (station.pending) return;
+    // Whatever a failed case left spoiled is not the next case's.
+    execFileSync('chattr', ['-i', station.dataDir]);
+    rmSync(owedFile(), { recursive: true, force: true });
     await station.reset();
     other = await staffApi('anita');
   });

@@ -4,14 +4,14 @@ import { fakeOwed, type FakeOwed } from '../../test/owedFixtures';
 import { fakeFetch } from '../../test/orderFixtures';
 import { ApiError } from '../api/client';
 import type { PaymentLine } from '../api/contract/bills';
-import { paymentEntryId, type PaymentEntry, type Who } from '../owed/entries';
+import { notRecordedText, paymentEntryId, type PaymentEntry, type Who } from '../owed/entries';
 import { loadOwed, owedEntries, resetOwedForTests } from '../owed/record';
+import { onPaymentEnded, paymentsOnTheirWay, paymentsSettled } from '../owed/sends';
 import { setSignedIn } from '../owed/signedIn';
 import {
   failureOutcome,
   KeptPayment,
   linesText,
-  notRecordedText,
   NotKept,
   outcomeOf,
   RefusedPayment,
@@ -150,6 +150,46 @@ describe('a payment pressed here', () => {
       else expect(kept?.state).toBe(onDisk);
     });
     expect(outcomeOf(p.billId)?.kind ?? null).toBe(outcome);
+  });
+
+  it('is waited for by a sign-out until its answer is on disk, its own repeat included; the wait ends at its limit regardless', async () => {
+    vi.useFakeTimers();
+    const p = press();
+    let answer: () => void = () => undefined;
+    const send = vi.fn(
+      (billId: string) =>
+        new Promise<ReturnType<typeof bill>>((resolve, reject) => {
+          answer = send.mock.calls.length === 1 ? () => reject(lost) : () => resolve(bill({ id: billId, paidMinor: 100000 }));
+        }),
+    );
+    const ended: string[] = [];
+    const off = onPaymentEnded((e, end) => ended.push(`${e.id} ${end}`));
+    void sendPayment(p, { send }).catch(() => undefined);
+    await vi.waitFor(() => expect(send).toHaveBeenCalledTimes(1));
+    expect(paymentsOnTheirWay().map((e) => e.id)).toEqual([paymentEntryId(p.requestId)]);
+    let settled = false;
+    void paymentsSettled(90_000).then(() => (settled = true));
+    answer();
+    await vi.advanceTimersByTimeAsync(999);
+    // No answer: its own repeat is due, and the wait goes on.
+    expect(settled).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    await vi.waitFor(() => expect(send).toHaveBeenCalledTimes(2));
+    answer();
+    await vi.waitFor(() => expect(settled).toBe(true));
+    expect(owed.entries).toEqual([]);
+    expect(ended).toEqual([`${paymentEntryId(p.requestId)} unknown`, `${paymentEntryId(p.requestId)} recorded`]);
+    off();
+
+    const stuck = press();
+    void sendPayment(stuck, { send: () => new Promise(() => undefined) }).catch(() => undefined);
+    await vi.waitFor(() => expect(paymentsOnTheirWay()).toHaveLength(1));
+    let limit = false;
+    void paymentsSettled(90_000).then(() => (limit = true));
+    await vi.advanceTimersByTimeAsync(89_999);
+    expect(limit).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(limit).toBe(true);
   });
 
   it('is sent again only in the session of the person who pressed it', async () => {

@@ -12,11 +12,11 @@ import { ApiError, errorText } from '../api/client';
 import type { Bill, PaymentLine, PaymentMethod } from '../api/contract/bills';
 import { answerMayBeLost, REPEAT_AFTER_MS } from '../api/lostAnswer';
 import { payBill } from '../bills/api';
-import { billName, paymentEntryId, type BillRef, type PaymentEntry, type Who } from '../owed/entries';
+import { paymentEntryId, sentence, type BillRef, type PaymentEntry, type Who } from '../owed/entries';
 import { dropOwed, notedEntries, owedEntries, owedEntry, putOwed } from '../owed/record';
 import { signedIn } from '../owed/signedIn';
 import { formatMoney } from '../ui/money';
-import { makeSignal, useSignal } from '../ui/signal';
+import { isFirstSend, isInFlight, isSending, repeatGone, sendDropped, sendEnded, sendsChanged, sendStarted, usePaymentSends } from '../owed/sends';
 import { refusalText } from './paymentAnswer';
 
 export type Send = (billId: string, requestId: string, lines: PaymentLine[]) => Promise<Bill>;
@@ -56,52 +56,7 @@ export function failureOutcome(failure: unknown, repeat: boolean): FailureOutcom
 export type LostOutcome = { kind: 'recorded'; entry: PaymentEntry; bill: Bill } | { kind: 'refused'; entry: PaymentEntry };
 
 const outcomes = new Map<string, LostOutcome>();
-/** Payments on their way from this page: nothing else sends them meanwhile. */
-const inFlight = new Set<string>();
-/** Payments of this page whose repeat is on its way. */
-const repeatDue = new Set<string>();
-/** Payments whose first send has not ended yet: their answer is awaited. */
-const firstSends = new Set<string>();
-const endedListeners = new Set<(entry: PaymentEntry, kind: 'recorded' | 'refused' | 'unknown') => void>();
-const signal = makeSignal();
-const changed = signal.changed;
-
-/** The payment is being sent, or will be again by itself in a moment. */
-export const isSending = (id: string) => inFlight.has(id) || repeatDue.has(id);
-
-/** The payment's first send has not ended: nothing is known yet, its answer is awaited. */
-export const isFirstSend = (id: string) => firstSends.has(id);
-
-/** The payments this page has on their way to the main PC (their own repeat included). */
-export const paymentsOnTheirWay = (): PaymentEntry[] =>
-  owedEntries().filter((e): e is PaymentEntry => e.kind === 'payment' && isSending(e.id));
-
-/** Called with each send's outcome once the record holds it (or could not be written). */
-export function onPaymentEnded(listener: (entry: PaymentEntry, kind: 'recorded' | 'refused' | 'unknown') => void): () => void {
-  endedListeners.add(listener);
-  return () => {
-    endedListeners.delete(listener);
-  };
-}
-
-/** Resolves once no payment of this page is on its way, or after `limitMs`. */
-export function paymentsSettled(limitMs: number): Promise<void> {
-  return new Promise((resolve) => {
-    let off = () => {};
-    const timer = setTimeout(() => {
-      off();
-      resolve();
-    }, limitMs);
-    const check = () => {
-      if (paymentsOnTheirWay().length > 0) return;
-      clearTimeout(timer);
-      off();
-      resolve();
-    };
-    off = signal.subscribe(check);
-    check();
-  });
-}
+const changed = sendsChanged;
 
 type SendResult =
   | { kind: 'recorded'; bill: Bill }
@@ -121,9 +76,8 @@ const written = (write: Promise<void>) =>
  * `seenHere` says the form that pressed it shows it now: it then ends.
  */
 async function sendOnce(entry: PaymentEntry, send: Send, repeat: boolean, seenHere: () => boolean = () => false): Promise<SendResult> {
-  inFlight.add(entry.id);
-  changed();
-  let result: SendResult;
+  sendStarted(entry.id, !repeat);
+  let result: SendResult = { kind: 'unknown' };
   try {
     let answer: { bill: Bill } | { failure: unknown };
     try {
@@ -142,17 +96,13 @@ async function sendOnce(entry: PaymentEntry, send: Send, repeat: boolean, seenHe
         result = { kind: 'refused', entry: refused, noted: await written(seenHere() ? dropOwed(entry.id) : putOwed(refused)) };
       } else {
         await written(putOwed({ ...entry, state: 'unknown', why: outcome.why, tries: entry.tries + 1 }));
-        // A first send's own repeat is due before this send shows as ended: the note never offers it, nor says it went, meanwhile.
-        if (!repeat) repeatDue.add(entry.id);
         result = { kind: 'unknown' };
       }
     }
   } finally {
-    inFlight.delete(entry.id);
-    firstSends.delete(entry.id);
-    changed();
+    // A first send's own repeat is due before this send shows as ended: the note never offers it, nor says it went, meanwhile.
+    sendEnded(entry, result.kind, !repeat && result.kind === 'unknown');
   }
-  for (const listener of endedListeners) listener(entry, result.kind);
   return result;
 }
 
@@ -183,21 +133,22 @@ export interface SendOptions {
 export async function sendPayment(press: PaymentPress, { send = payBill, pauseMs = REPEAT_AFTER_MS, seenHere }: SendOptions = {}): Promise<Bill> {
   const entry: PaymentEntry = { ...press, id: paymentEntryId(press.requestId), kind: 'payment', at: new Date().toISOString(), state: 'sending', why: null, tries: 0 };
   outcomes.delete(press.billId);
+  // On its way from the press: while it is being kept, nothing offers to send it, nor says it stopped.
+  sendStarted(entry.id, true);
   try {
     await putOwed(entry);
   } catch (failure) {
+    sendDropped(entry.id);
     void dropOwed(entry.id).catch(() => undefined);
     throw new NotKept(errorText(failure));
   }
-  firstSends.add(entry.id);
   const done = await sendOnce(entry, send, false, seenHere);
   if (done.kind === 'recorded') return done.bill;
   if (done.kind === 'refused') throw new RefusedPayment(done.entry.why ?? '', done.entry.code ?? '', entry.id, done.noted);
   setTimeout(() => {
     // On its way again (when its presser is still signed in) before it stops showing as due.
     const repeat = repeatPayment(entry.id, send);
-    repeatDue.delete(entry.id);
-    changed();
+    repeatGone(entry.id);
     void repeat;
   }, pauseMs);
   throw new KeptPayment();
@@ -210,7 +161,7 @@ export async function sendPayment(press: PaymentPress, { send = payBill, pauseMs
  */
 export async function repeatPayment(id: string, send: Send = payBill): Promise<void> {
   const entry = owedEntry(id);
-  if (!entry || entry.kind !== 'payment' || entry.state === 'refused' || inFlight.has(id)) return;
+  if (!entry || entry.kind !== 'payment' || entry.state === 'refused' || isInFlight(id)) return;
   if (signedIn()?.id !== entry.by.id) return;
   // A refusal the disk holds is never sent again, whatever this page holds.
   if (notedEntries().some((e) => e.id === id && e.kind === 'payment' && e.state === 'refused')) return;
@@ -246,8 +197,7 @@ export const outcomeOf = (billId: string): LostOutcome | null => outcomes.get(bi
 /** Every outcome this page learned and has not shown yet. */
 export const learnedOutcomes = (): LostOutcome[] => [...outcomes.values()];
 
-/** The page's own changes to sends and outcomes (the record has its own). */
-export const usePaymentSends = (): number => useSignal(signal);
+export { isFirstSend, isSending, usePaymentSends };
 
 /**
  * The press was refused by the main PC: not recorded. It is kept as refused
@@ -284,8 +234,6 @@ export class NotKept extends Error {
 
 export const REPEAT_BUTTON = 'Send the same payment again';
 
-/** A sentence ends with a stop. */
-const sentence = (text: string) => (/[.!?…]$/u.test(text.trim()) ? text.trim() : `${text.trim()}.`);
 
 /**
  * What the station says of a kept payment while its outcome is not known:
@@ -319,16 +267,8 @@ export function unknownText(entry: PaymentEntry, me: Who | null, sending: boolea
 
 export const recordedText = (entry: Pick<PaymentEntry, 'text'>) => `${entry.text} is recorded.`;
 
-/** Said where the checkout that pressed it is gone (a sign-out that waited for it). */
-export const recordedForBillText = (entry: PaymentEntry) => `${entry.text} for ${billName(entry)} is recorded.`;
 
-/** Said while a sign-out waits for the payment. */
-export const finishingText = (entry: PaymentEntry) => `Finishing ${entry.text} for ${billName(entry)} before signing out`;
 
 export const refusedText = (entry: Pick<PaymentEntry, 'text'>, reason: string) => `${entry.text} was not recorded: ${reason}`;
 
-/** A refusal nobody saw when it came, said until its presser presses "Seen". */
-export const notRecordedText = (entry: PaymentEntry) =>
-  `${entry.text} for ${billName(entry)} was not recorded: ${sentence(entry.why ?? 'the main PC refused it')} Give the money back or take the payment again.`;
 
-export const SEEN_BUTTON = 'Seen';

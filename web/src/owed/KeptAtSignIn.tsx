@@ -1,8 +1,8 @@
 import { useEffect } from 'react';
-import { isFirstSend, notRecordedText, usePaymentSends } from '../checkout/lostPayments';
-import { billName, type EndedEntry, type PaymentEntry } from './entries';
+import { billName, notRecordedText, type EndedEntry, type PaymentEntry } from './entries';
 import { endedText } from './holdEnded';
 import { loadOwed, useOwedEntries } from './record';
+import { isFirstSend, usePaymentSends } from './sends';
 
 /** A payment that went without an answer is settled only when the person who pressed it signs in here: they are told so. */
 export const keptAtSignInText = (entry: PaymentEntry) =>

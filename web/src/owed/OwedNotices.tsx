@@ -7,12 +7,10 @@ import {
   forgetOutcome,
   isFirstSend,
   isSending,
-  notRecordedText,
   recordedText,
   refusedText,
   REPEAT_BUTTON,
   repeatPayment,
-  SEEN_BUTTON,
   unknownText,
 } from '../checkout/lostPayments';
 import { overAskText } from '../checkout/qrClaims';
@@ -23,7 +21,7 @@ import { ClaimCancelledNotice } from './ClaimCancelledNotice';
 import { QrWaitingNotice } from './QrWaiting';
 import { holdText } from './holds';
 import { useOwedReadable } from './record';
-import { billTitle, whoOf, type BillRef, type EndedEntry, type PaymentEntry } from './entries';
+import { billTitle, notRecordedText, SEEN_BUTTON, whoOf, type BillRef, type EndedEntry, type PaymentEntry } from './entries';
 import { endedText, endSeen } from './holdEnded';
 import { claimClosed } from './qrEntries';
 import { ReturnNotice } from './ReturnNotice';

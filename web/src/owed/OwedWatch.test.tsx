@@ -162,8 +162,7 @@ describe('the station’s watch over what it still owes', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
-  it('at sign-in sends again the kept payments of the person signed in, and only theirs', async () => {
-    const kept = (id: string, by: Who): PaymentEntry => ({
+  const kept = (id: string, by: Who): PaymentEntry => ({
       id: paymentEntryId(id),
       kind: 'payment',
       requestId: id,
@@ -179,10 +178,32 @@ describe('the station’s watch over what it still owes', () => {
       why: null,
       tries: 2,
     });
+
+  it('at sign-in sends again the kept payments of the person signed in, and only theirs', async () => {
     const pc = mainPc(owed, null);
     owed.entries.push(kept('req-mine', me), kept('req-theirs', { id: 'u9', name: 'Vikram' }));
     mount();
     await waitFor(() => expect(pc.paid).toEqual(['req-mine']));
     await waitFor(() => expect(ids(owed)).toEqual([paymentEntryId('req-theirs')]));
+  });
+
+  it('a record that cannot be read at sign-in sends nothing and says so; once it reads, the kept payment goes, once', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const pc = mainPc(owed, null);
+    owed.entries.push(kept('req-mine', me));
+    owed.unreadable = true;
+    mount();
+    expect((await screen.findByRole('alert')).textContent).toBe(
+      "No money is taken at this station while it cannot read its record of money owed. The station's record of money still owed could not be read: it is not valid JSON.",
+    );
+    await act(() => vi.advanceTimersByTimeAsync(WATCH_MS * 2));
+    expect(pc.paid).toEqual([]);
+    owed.unreadable = false;
+    await act(() => vi.advanceTimersByTimeAsync(WATCH_MS));
+    await waitFor(() => expect(pc.paid).toEqual(['req-mine']));
+    await waitFor(() => expect(owed.entries).toEqual([]));
+    await act(() => vi.advanceTimersByTimeAsync(WATCH_MS * 2));
+    expect(pc.paid).toEqual(['req-mine']);
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 });

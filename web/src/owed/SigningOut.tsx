@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { REQUEST_LIMIT_MS } from '../api/constants';
-import { finishingText, onPaymentEnded, paymentsOnTheirWay, paymentsSettled, recordedForBillText, usePaymentSends } from '../checkout/lostPayments';
-import type { PaymentEntry } from './entries';
+import { finishingText, recordedForBillText, type PaymentEntry } from './entries';
+import { onPaymentEnded, paymentsOnTheirWay, paymentsSettled, usePaymentSends } from './sends';
 
 /**
  * A sign-out waits for this station's payments on their way (a first send

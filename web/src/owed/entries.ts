@@ -129,3 +129,18 @@ export const billName = (ref: BillRef) => `bill ${ref.invoiceNumber}${ref.place 
 
 /** "Bill ST/2026-27/00030 (T7)", to start a sentence. */
 export const billTitle = (ref: BillRef) => `B${billName(ref).slice(1)}`;
+
+/** A sentence ends with a stop. */
+export const sentence = (text: string) => (/[.!?…]$/u.test(text.trim()) ? text.trim() : `${text.trim()}.`);
+
+/** A refusal nobody saw when it came, said until its presser presses "Seen". */
+export const notRecordedText = (entry: PaymentEntry) =>
+  `${entry.text} for ${billName(entry)} was not recorded: ${sentence(entry.why ?? 'the main PC refused it')} Give the money back or take the payment again.`;
+
+export const SEEN_BUTTON = 'Seen';
+
+/** Said where the checkout that pressed it is gone (a sign-out that waited for it). */
+export const recordedForBillText = (entry: PaymentEntry) => `${entry.text} for ${billName(entry)} is recorded.`;
+
+/** Said while a sign-out waits for the payment. */
+export const finishingText = (entry: PaymentEntry) => `Finishing ${entry.text} for ${billName(entry)} before signing out`;

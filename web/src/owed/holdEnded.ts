@@ -5,10 +5,10 @@
  * again; its presser is told at their next sign-in.
  */
 import type { Bill } from '../api/contract/bills';
-import { isSending } from '../checkout/lostPayments';
 import { formatMoney } from '../ui/money';
 import { billName, type EndedEntry, type PaymentEntry, type Who } from './entries';
 import { dropOwed, owedEntry, putOwedOnDisk } from './record';
+import { isSending } from './sends';
 
 /** The right that may end another person's hold: the one that gives money back, a manager's. */
 export const END_HOLD_PERMISSION = 'bills.refund';

@@ -6,7 +6,7 @@
  * payment as on its way: a reload would send it again).
  */
 import { useOwedEntries, useNotedEntries, useOwedReadable, useOwedTrouble } from './record';
-import { openPaymentOf, type OwedEntry, type PaymentEntry } from './entries';
+import { openPaymentOf, sentence, type OwedEntry, type PaymentEntry } from './entries';
 
 export type MoneyHold =
   /** The record has not been read yet. */
@@ -41,14 +41,12 @@ export function moneyHold(state: RecordState, billId: string): MoneyHold | null 
 /** While a payment of the bill is not known, why nothing else is taken. */
 export const HELD_TEXT = 'No other payment is taken on this bill here until it is known whether that payment was recorded.';
 
-/** A sentence ends with a stop. */
-const sentence = (text: string) => (/[.!?…]$/u.test(text.trim()) ? text.trim() : `${text.trim()}.`);
 
 /** Why no money is taken: said in the checkout beside what it holds back. */
 export function holdText(hold: MoneyHold): string {
   switch (hold.kind) {
     case 'reading':
-      return 'Reading this station’s record of money owed: no money is taken until it is read.';
+      return "Reading this station's record of money owed: no money is taken until it is read.";
     case 'unreadable':
       return `No money is taken at this station while it cannot read its record of money owed. ${sentence(hold.why)}`;
     case 'payment':

@@ -7,7 +7,7 @@ import type { UpiRequest } from '../api/contract/upi';
 import { writeOrRecheck } from '../api/lostAnswer';
 import { cancelUpi, loadUpiRequest } from '../checkout/upiApi';
 import { isOpenUpi } from '../checkout/upiRules';
-import { qrEntryId, returnEntryId, type BillRef, type QrEntry, type ReturnEntry, type Who } from './entries';
+import { qrEntryId, returnEntryId, sentence, type BillRef, type QrEntry, type ReturnEntry, type Who } from './entries';
 import { dropOwed, owedEntry, putOwed } from './record';
 
 const refOf = (q: Pick<UpiRequest, 'billId' | 'invoiceNumber' | 'place'>): BillRef => ({ billId: q.billId, invoiceNumber: q.invoiceNumber, place: q.place ?? '' });
@@ -72,8 +72,6 @@ export async function keepMadeQr(made: UpiRequest, by: Who): Promise<UpiRequest>
   }
 }
 
-/** A sentence ends with a stop. */
-const sentence = (text: string) => (/[.!?…]$/u.test(text.trim()) ? text.trim() : `${text.trim()}.`);
 
 export class QrNotKept extends Error {
   constructor(
