@@ -4,7 +4,8 @@ import { bill, payment } from '../../test/billFixtures';
 import { fakeOwed, type FakeOwed } from '../../test/owedFixtures';
 import { fakeFetch, withSession } from '../../test/orderFixtures';
 import { paymentEntryId, type EndedEntry, type PaymentEntry } from '../owed/entries';
-import { billShowsText, endedText } from '../owed/holdEnded';
+import { endedText } from '../owed/holdEnded';
+import { billShowsText } from './endHold';
 import { loadOwed, owedEntry, resetOwedForTests } from '../owed/record';
 import { LostPaymentBox } from './LostPaymentBox';
 
