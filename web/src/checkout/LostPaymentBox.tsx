@@ -1,9 +1,11 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { Bill } from '../api/contract/bills';
 import { useSession } from '../api/session';
 import { loadBill } from '../bills/api';
 import { openPaymentOf, whoOf, type PaymentEntry } from '../owed/entries';
+import { END_HOLD, END_HOLD_PERMISSION, WHO_MAY_END } from '../owed/holdEnded';
 import { useOwedEntries } from '../owed/record';
+import { EndHoldDialog } from './EndHoldDialog';
 import {
   forgetOutcome,
   outcomeOf,
@@ -73,8 +75,9 @@ export function useLostPaymentEnd(billId: string | null, end: LostPaymentEnd) {
 /** A kept payment of this bill whose outcome is not known, or what became of it. */
 export function LostPaymentBox({ billId, showRefusal }: { billId: string; showRefusal: boolean }) {
   const { open, refused, outcome, sending, firstSend } = useBillPayments(billId);
-  const { user } = useSession();
+  const { user, can } = useSession();
   const me = whoOf(user);
+  const [ending, setEnding] = useState<PaymentEntry | null>(null);
   // A refusal shown here has been seen by its owner.
   const refusedId = showRefusal ? (refused?.id ?? null) : null;
   useEffect(() => {
@@ -90,6 +93,17 @@ export function LostPaymentBox({ billId, showRefusal }: { billId: string; showRe
             {REPEAT_BUTTON}
           </button>
         )}
+        {/* Another person's payment that may not come back: a manager may end its hold. */}
+        {!mine &&
+          !sending &&
+          (can(END_HOLD_PERMISSION) ? (
+            <button type="button" className="secondary" onClick={() => setEnding(open)}>
+              {END_HOLD}
+            </button>
+          ) : (
+            <p>{WHO_MAY_END}</p>
+          ))}
+        {ending && ending.id === open.id && <EndHoldDialog entry={ending} onClose={() => setEnding(null)} />}
       </div>
     );
   }

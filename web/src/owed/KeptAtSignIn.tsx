@@ -1,5 +1,6 @@
 import { useEffect } from 'react';
-import { billName, notRecordedText, type PaymentEntry } from './entries';
+import { billName, notRecordedText, type EndedEntry, type PaymentEntry } from './entries';
+import { endedText } from './holdEnded';
 import { loadOwed, useOwedEntries } from './record';
 import { isFirstSend, usePaymentSends } from './sends';
 
@@ -20,15 +21,18 @@ export function KeptAtSignIn() {
     void loadOwed();
   }, []);
   usePaymentSends();
-  const payments = useOwedEntries().filter((e): e is PaymentEntry => e.kind === 'payment');
+  const entries = useOwedEntries();
+  const payments = entries.filter((e): e is PaymentEntry => e.kind === 'payment');
+  const ended = entries.filter((e): e is EndedEntry => e.kind === 'ended');
   const lists = [
-    { label: 'Payments not known yet', kept: payments.filter((e) => e.state !== 'refused') },
-    { label: 'Payments not recorded', kept: payments.filter((e) => e.state === 'refused') },
-  ].filter((list) => list.kept.length > 0);
-  return lists.map(({ label, kept }) => (
+    { label: 'Payments not known yet', lines: payments.filter((e) => e.state !== 'refused').map((e) => ({ id: e.id, text: signInText(e) })) },
+    { label: 'Payments not recorded', lines: payments.filter((e) => e.state === 'refused').map((e) => ({ id: e.id, text: signInText(e) })) },
+    { label: 'Payment holds ended', lines: ended.map((e) => ({ id: e.id, text: `${e.by.name}: ${endedText(e)}` })) },
+  ].filter((list) => list.lines.length > 0);
+  return lists.map(({ label, lines }) => (
     <ul key={label} className="notice signin__notice signin__kept" aria-label={label}>
-      {kept.map((e) => (
-        <li key={e.id}>{signInText(e)}</li>
+      {lines.map((line) => (
+        <li key={line.id}>{line.text}</li>
       ))}
     </ul>
   ));

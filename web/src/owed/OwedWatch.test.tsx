@@ -8,6 +8,7 @@ import { paymentEntryId, qrEntryId, type PaymentEntry, type QrEntry, type Who } 
 import { checkoutOpened } from './openHere';
 import { OwedWatch, WATCH_MS } from './OwedWatch';
 import { noteQr } from './qrEntries';
+import { resetQrNoticesForTests } from './qrNotices';
 import { loadOwed, resetOwedForTests } from './record';
 
 const me: Who = { id: 'u1', name: 'Priya' };
@@ -32,8 +33,8 @@ function mainPc(owed: FakeOwed, first: UpiRequest | null, cancel: 'cancels' | 'n
   return { ...fake, paid, set: (q: UpiRequest) => (latest = q), now: () => latest };
 }
 
-function mount() {
-  const Session = withSession(['bills.settle']);
+function mount(permissions = ['bills.settle']) {
+  const Session = withSession(permissions);
   return render(
     <Session>
       <OwedWatch>
@@ -51,6 +52,7 @@ describe('the station’s watch over what it still owes', () => {
   let owed: FakeOwed;
   beforeEach(() => {
     resetOwedForTests();
+    resetQrNoticesForTests();
     owed = fakeOwed();
   });
   afterEach(() => vi.useRealTimers());
@@ -97,6 +99,22 @@ describe('the station’s watch over what it still owes', () => {
     const after = toMainPc();
     await act(() => vi.advanceTimersByTimeAsync(WATCH_MS * 3));
     expect(toMainPc()).toBe(after);
+  });
+
+  it('under a person who may not cancel, a QR that asks too much is said for the next cashier and no cancel is sent', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const pc = mainPc(owed, stale);
+    await loadOwed();
+    mount(['orders.create']);
+    act(() => noteQr(stale, me));
+    await act(() => vi.advanceTimersByTimeAsync(WATCH_MS));
+    const notice = await screen.findByRole('alert');
+    expect(notice.textContent).toBe(
+      "The customer display still asks ₹2,258.00 for bill ST/2026-27/00041 (T4). It must not be paid: only ₹2,158.00 is due now.Priya may not cancel that QR: the next cashier's sign-in here cancels it before anything else.",
+    );
+    await act(() => vi.advanceTimersByTimeAsync(WATCH_MS * 2));
+    expect(cancels(pc.calls)).toBe(0);
+    expect(ids(owed)).toEqual([qrEntryId(stale.id)]);
   });
 
   it('a claim of a settled bill is said and never closed by itself', async () => {

@@ -75,7 +75,27 @@ export interface ReturnEntry extends BillRef {
   at: string;
 }
 
-export type OwedEntry = PaymentEntry | QrEntry | ReturnEntry;
+/**
+ * A kept payment whose hold an owner or a manager ended, having seen the
+ * bill's payments: never sent again; kept until its presser has seen it.
+ * It takes the payment's id, so the end replaces the payment in one write.
+ */
+export interface EndedEntry extends BillRef {
+  id: string;
+  kind: 'ended';
+  requestId: string;
+  /** "₹1,000.00 Cash" */
+  text: string;
+  /** Who pressed the payment. */
+  by: Who;
+  at: string;
+  endedBy: Who;
+  endedAt: string;
+  /** The bill's payments as the main PC held them when the hold ended. */
+  billShows: string;
+}
+
+export type OwedEntry = PaymentEntry | QrEntry | ReturnEntry | EndedEntry;
 
 export const paymentEntryId = (requestId: string) => `pay:${requestId}`;
 export const qrEntryId = (upiId: string) => `qr:${upiId}`;
@@ -93,6 +113,8 @@ export function isOwedEntry(value: unknown): value is OwedEntry {
       return typeof e.upiId === 'string' && typeof e.amountMinor === 'number';
     case 'return':
       return typeof e.amountMinor === 'number';
+    case 'ended':
+      return typeof e.text === 'string' && typeof e.endedBy === 'object' && e.endedBy !== null && typeof e.billShows === 'string';
     default:
       return false;
   }

@@ -115,6 +115,32 @@ export function putOwed(entry: OwedEntry): Promise<void> {
   return write(entry.id, entry);
 }
 
+/**
+ * Keeps an entry in place of what the page holds under its id only once it
+ * is on this PC's disk: until then the page shows what it had; a write that
+ * fails changes nothing and is raised.
+ */
+export function putOwedOnDisk(entry: OwedEntry): Promise<void> {
+  const step = chain.then(async () => {
+    try {
+      note(await saveOwedEntry(entry));
+    } catch (failure) {
+      if (isUnreadable(failure)) {
+        unreadable(failure);
+        changed();
+      }
+      throw failure;
+    }
+    // What was still due for this id is older than what the disk now holds.
+    unsaved.delete(entry.id);
+    const at = entries.findIndex((e) => e.id === entry.id);
+    entries = at < 0 ? [...entries, entry] : entries.map((e, i) => (i === at ? entry : e));
+    changed();
+  });
+  chain = step.catch(() => undefined);
+  return step;
+}
+
 /** Ends an entry; resolves once it is gone from this PC's disk. */
 export function dropOwed(id: string): Promise<void> {
   if (entries.some((e) => e.id === id)) {
