@@ -116,6 +116,7 @@ async function noticeSignedOut(t: Tills): Promise<boolean> {
 export async function signOutHere(t: Tills): Promise<void> {
   const page = t.here;
   if (await noticeSignedOut(t)) return;
+  if (!t.who) t.notes.push('the screen was still up: signed out');
   // Sign out is in the frame, under any dialog: what is open is closed first.
   await closeDialogs(t);
   const button = page.getByRole('button', { name: 'Sign out', exact: true });
@@ -311,7 +312,7 @@ async function verify(t: Tills): Promise<void> {
   }
   await press(t, button);
   const ended = await first([
-    qr.getByText(/^Last UPI payment verified/),
+    qr.getByText(/Last UPI payment verified/),
     qr.locator('.error-text'),
     checkoutOf(t.here).getByRole('heading', { name: /Payment complete|Credit saved/ }),
   ]);
@@ -421,7 +422,7 @@ async function pay(t: Tills, step: Extract<Step, { kind: 'pay' }>, held: boolean
     if (!running || running.status !== 200) return void t.notes.push('no gateway payment at the main PC');
     await t.world.dev('POST', `/dev/gateway-payments/${running.body.id}`, { status: 'success' });
     await press(t, check);
-    const done = await first([box.getByText(/^Last PayNest payment confirmed/), box.getByRole('heading', { name: 'Payment complete' }), box.locator('.error-text')]);
+    const done = await first([box.getByText(/Last PayNest payment confirmed/), box.getByRole('heading', { name: 'Payment complete' }), box.locator('.error-text')]);
     if (done !== 0 && done !== 1) t.notes.push(`the gateway's payment did not show: ${await say(box.locator('.error-text'))}`);
     return;
   }
@@ -551,7 +552,14 @@ async function deliveryCharge(t: Tills, step: Extract<Step, { kind: 'deliveryCha
     await dialog.locator('#charge-approver').fill('vikram');
     await dialog.locator('#charge-pin').fill('24680');
   }
-  await press(t, dialog.getByRole('button', { name: 'Change charge' }));
+  const change = dialog.getByRole('button', { name: 'Change charge' });
+  if (await change.isDisabled()) {
+    // The charge typed is the one held, say: nothing to change.
+    t.notes.push(`"Change charge" is not offered${(await say(dialog.getByRole('alert'))) ? `: ${await say(dialog.getByRole('alert'))}` : ''}`);
+    await dialog.locator('.dialog__header').getByRole('button', { name: 'Close' }).click();
+    return;
+  }
+  await press(t, change);
   const outcome = await first([gone(dialog), dialog.getByRole('alert')], WAIT);
   const done = outcome === 0;
   if (outcome === 1) t.notes.push(`the dialog says: ${await say(dialog.getByRole('alert'))}`);
@@ -562,9 +570,14 @@ async function deliveryCharge(t: Tills, step: Extract<Step, { kind: 'deliveryCha
 
 async function otherPays(t: Tills, table: Table, amountMinor: number | null): Promise<void> {
   const page = t.there;
+  const bill = await billOf(t, table);
+  if (!bill || bill.status !== 'unpaid') return void t.notes.push(`${table} has no bill to pay`);
   await openHarness(page, { screen: 'order', order: TABLES[table], signin: 'anita:anita-pass', look: 'classic', theme: 'classic' });
   const billAndPay = page.getByRole('button', { name: /^(Bill & pay|Take payment)/ });
   if ((await first([billAndPay], WAIT)) < 0) return void t.notes.push(`the other till finds no bill on ${table}`);
+  if ((await first([async () => !(await billAndPay.first().isDisabled())], 10_000)) < 0) {
+    return void t.notes.push(`the other till's "${await say(billAndPay)}" is not offered`);
+  }
   await billAndPay.first().click({ timeout: WAIT });
   const box = checkoutOf(page);
   const payButton = box.getByRole('button', { name: /^Pay ₹/ });
@@ -669,7 +682,8 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       return signOutHere(t);
     case 'signIn':
       await noticeSignedOut(t);
-      if (t.who) await signOutHere(t);
+      // After every session expired the screen stays until it next asks the main PC: the person signs out first.
+      if (t.who || (await t.here.locator('.signin[aria-label="Login Form"]').count()) === 0) await signOutHere(t);
       return signInAs(t, step.who);
     case 'expire':
       await t.world.dev('POST', '/dev/sessions/expire');

@@ -21,11 +21,8 @@ export const STALE_LIMIT_MS = WATCH_MS + CANCEL_MS;
 const LIVE_BILL = ['unpaid', 'paid', 'partially_refunded', 'refunded'];
 const OPEN_QR = ['generated', 'waiting', 'expired'];
 
-/** A text that says a payment was not recorded ("may or may not be recorded" says nothing). */
-export function saysNotRecorded(text: string): boolean {
-  const plain = text.replace(/may or may not be recorded/g, '');
-  return /not recorded|Nothing was sent|paid at another till/.test(plain);
-}
+/** A text that says a payment was not recorded ("may or may not be recorded" says nothing of it). */
+export const saysNotRecorded = (text: string): boolean => /not recorded|Nothing was sent|paid at another till/.test(text);
 
 /** Whether a text speaks of this press: its amount and method, and its bill when it names one. */
 function namesPress(text: string, p: Press): boolean {

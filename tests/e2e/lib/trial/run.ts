@@ -130,7 +130,9 @@ export async function runHistory(station: Station, seed: number, weights: Weight
         await drive(tills, step);
       } catch (error) {
         undone += 1;
-        tills.notes.push(`not done: ${(error as Error).message.split('\n')[0]}`);
+        const lines = (error as Error).message.replace(/\u001b\[[0-9;]*m/g, '').split('\n');
+        const waiting = lines.find((l) => /waiting for/.test(l))?.trim();
+        tills.notes.push(`not done: ${lines[0]}${waiting ? ` (${waiting})` : ''}`);
       }
       tills.awaiting.here = null;
       tills.awaiting.there = null;
