@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { appendFileSync, writeFileSync } from 'node:fs';
 import { describe, it } from 'node:test';
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
 import { table, type TableRow } from '../lib/trial/report.ts';
@@ -24,17 +24,23 @@ describe('the money trial', () => {
     const started = Date.now();
     const rows: TableRow[] = [];
     const reports: string[] = [];
+    // Each line also goes to MONEY_TRIAL_PROGRESS as it comes (scripts/money-trial.sh shows it).
+    const say = (line: string) => {
+      console.log(line);
+      if (process.env.MONEY_TRIAL_PROGRESS) appendFileSync(process.env.MONEY_TRIAL_PROGRESS, `${line}\n`);
+    };
     for (let seed = nextSeed(plan, 0, started); seed !== null; seed = nextSeed(plan, rows.length, started)) {
-      console.log(`history of seed ${seed}`);
-      const result = await runHistory(station, seed, plan.weights, (line) => console.log(`  ${line}`));
+      say(`history of seed ${seed}`);
+      const result = await runHistory(station, seed, plan.weights, (line) => say(line.replace(/^/gm, '  ')));
       rows.push({ seed, steps: result.steps, faults: result.faults, undone: result.undone, broken: result.broken.map((b) => b.rule), seconds: result.ms / 1000 });
       if (result.report) {
         reports.push(result.report);
-        console.log(result.report);
+        say(`  seed ${seed}: ${result.broken.map((b) => `rule ${b.rule}: ${b.text}`).join('; ')}`);
       }
       if (process.env.MONEY_TRIAL_OUT) writeFileSync(process.env.MONEY_TRIAL_OUT, JSON.stringify({ rows, reports }, null, 2));
     }
     console.log(table(rows));
-    assert.equal(reports.length, 0, reports.join('\n\n'));
+    for (const report of reports) console.log(`\n${report}`);
+    assert.equal(reports.length, 0, `${reports.length} ${reports.length === 1 ? 'history' : 'histories'} broke a rule (reports above)`);
   });
 });

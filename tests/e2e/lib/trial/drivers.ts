@@ -131,11 +131,17 @@ export async function signOutHere(t: Tills): Promise<void> {
   sessionEnds(t);
 }
 
-/** Someone who may settle bills is signed in at this station: `who` (or whoever is, or the presser) signs in when nobody is. */
+/** The sign-in page is up: whoever is signed in signs out (after every session expired the screen stays until it next asks the main PC). */
+async function toSignIn(t: Tills): Promise<void> {
+  await noticeSignedOut(t);
+  if (t.who || (await t.here.locator('.signin[aria-label="Login Form"]').count()) === 0) await signOutHere(t);
+}
+
+/** Someone who may settle bills is signed in at this station: `who` signs in when nobody who may is. */
 async function ensureSettler(t: Tills, who: Who = 'priya'): Promise<void> {
   await noticeSignedOut(t);
   if (t.who && STAFF[t.who].settles) return;
-  if (t.who) await signOutHere(t);
+  await toSignIn(t);
   t.notes.push(`${who} signs in first`);
   await signInAs(t, who);
 }
@@ -144,7 +150,7 @@ async function ensureSettler(t: Tills, who: Who = 'priya'): Promise<void> {
 async function ensureCashier(t: Tills): Promise<void> {
   await noticeSignedOut(t);
   if (t.who && t.who !== 'ravi') return;
-  if (t.who) await signOutHere(t);
+  await toSignIn(t);
   t.notes.push('priya signs in first');
   await signInAs(t, 'priya');
 }
@@ -681,9 +687,7 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
     case 'signOut':
       return signOutHere(t);
     case 'signIn':
-      await noticeSignedOut(t);
-      // After every session expired the screen stays until it next asks the main PC: the person signs out first.
-      if (t.who || (await t.here.locator('.signin[aria-label="Login Form"]').count()) === 0) await signOutHere(t);
+      await toSignIn(t);
       return signInAs(t, step.who);
     case 'expire':
       await t.world.dev('POST', '/dev/sessions/expire');
@@ -726,8 +730,7 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
  * they press once it has been recorded as seen.
  */
 export async function settle(t: Tills, who: Who, settledMs = 25_000): Promise<void> {
-  await noticeSignedOut(t);
-  if (t.who) await signOutHere(t);
+  await toSignIn(t);
   await signInAs(t, who);
   const start = Date.now();
   while (Date.now() - start < settledMs) {

@@ -20,6 +20,7 @@ import { snapshotText } from './report.ts';
 
 export interface HistoryResult {
   seed: number;
+  /** Steps done (a broken rule ends the history). */
   steps: number;
   faults: number;
   /** Steps the trial could not do as drawn (the screen was not as expected). */
@@ -97,6 +98,7 @@ export async function runHistory(station: Station, seed: number, weights: Weight
   let broken: Broken[] = [];
   let faults = 0;
   let undone = 0;
+  let done = 0;
 
   try {
     await openCashierControl(here, 'u-cashier', 'classic');
@@ -118,6 +120,7 @@ export async function runHistory(station: Station, seed: number, weights: Weight
     for (let i = 0; i < steps.length && broken.length === 0; i += 1) {
       const step = steps[i];
       tills.step = i;
+      done += 1;
       tills.notes = [];
       const fault = faultOf(step);
       if (fault) {
@@ -183,7 +186,7 @@ export async function runHistory(station: Station, seed: number, weights: Weight
     });
     report = failureReport(seed, weights, lines, broken, record, files);
   }
-  return { seed, steps: steps.length, faults, undone, broken, lines, report, ms: Date.now() - started };
+  return { seed, steps: done, faults, undone, broken, lines, report, ms: Date.now() - started };
 }
 
 function failureReport(seed: number, weights: Weights, lines: string[], broken: Broken[], record: TrialRecord, files: string[]): string {
