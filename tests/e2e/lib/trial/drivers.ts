@@ -11,6 +11,7 @@ import type { Locator, Page } from 'playwright-core';
 import { afterPageTimers } from '../browser.ts';
 import { openHarness, signIn, type Station } from '../station.ts';
 import { money, type Press, type StationName, type TrialRecord } from './record.ts';
+import { staleHere } from './rules.ts';
 import { look } from './screens.ts';
 import { STAFF, TABLES, type PayMethod, type Step, type Table, type Who } from './steps.ts';
 import type { World } from './world.ts';
@@ -532,6 +533,8 @@ async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Pr
     if (outcome === 0 && (await dialog.count()) === 0) return;
     if (outcome !== 1) return void t.notes.push('the new order showed no outcome');
     t.notes.push(`the dialog says: ${await say(dialog.getByRole('alert'))}`);
+    // A screen that settles what it said by itself (the order opened after all) is given the time to.
+    if ((await first([gone(dialog)], 10_000)) === 0) return void t.notes.push('the order opened by itself');
     if (attempt === 2) return;
     if (step.reopen) {
       await press(t, dialog.getByRole('button', { name: 'Cancel' }));
@@ -729,7 +732,7 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
  * is given time to settle; what they are shown to acknowledge ("OK", "Seen")
  * they press once it has been recorded as seen.
  */
-export async function settle(t: Tills, who: Who, settledMs = 25_000): Promise<void> {
+export async function settle(t: Tills, who: Who, settledMs = 30_000): Promise<void> {
   await toSignIn(t);
   await signInAs(t, who);
   const start = Date.now();
@@ -748,7 +751,7 @@ export async function settle(t: Tills, who: Who, settledMs = 25_000): Promise<vo
       await press(t, repeat.first()).catch((error) => t.notes.push(`it could not be pressed: ${(error as Error).message.split('\n')[0]}`));
       continue;
     }
-    // Two of the watch's rounds with nothing of theirs left open.
-    if (open.length === 0 && Date.now() - start > 7000) break;
+    // Two of the watch's rounds with nothing of theirs left open and no QR of this station asking too much.
+    if (open.length === 0 && Date.now() - start > 7000 && staleHere(t.record, await t.world.snapshot(t.step)).length === 0) break;
   }
 }

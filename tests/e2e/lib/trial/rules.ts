@@ -156,6 +156,9 @@ export function makerOf(record: TrialRecord, q: DevQr): StationName | null {
 }
 const madeHere = (record: TrialRecord, q: DevQr) => makerOf(record, q) === 'here';
 
+/** This station's QRs that ask more than is due now. */
+export const staleHere = (record: TrialRecord, snapshot: Snapshot) => staleQrs(snapshot).filter((q) => madeHere(record, q));
+
 /** The due of a QR's bill in a snapshot (nothing once it is not unpaid). */
 function dueOf(snapshot: Snapshot, billId: string): number | null {
   const bill = snapshot.bills.find((b) => b.id === billId);

@@ -19,8 +19,11 @@ function readScreen(): Seen {
     }
     return list;
   };
-  // The innermost of nested elements that say the same: an outer box adds nothing.
-  const leaves = (els: Element[]) => els.filter((el) => !els.some((other) => other !== el && el.contains(other) && text(other) === text(el)));
+  // A notice is the outermost element that says something as one (an alert, a status, a note); a list says each entry apart.
+  const units = (els: Element[]) =>
+    els
+      .filter((el) => !els.some((other) => other !== el && other.contains(el)))
+      .flatMap((el) => (el.tagName === 'UL' || el.tagName === 'OL' ? Array.from(el.querySelectorAll('li')) : [el]));
   const root = document.documentElement;
   const view: Seen['view'] = document.querySelector('.signin[aria-label="Login Form"]')
     ? 'signin'
@@ -36,7 +39,7 @@ function readScreen(): Seen {
   if (box) {
     const title = box.getAttribute('aria-label') ?? '';
     const invoice = /^(?:Bill|Paid ·) (\S+\/\S+)$/.exec(title)?.[1] ?? null;
-    const said = leaves(Array.from(box.querySelectorAll('[role=alert], [role=status], [role=note], .lost-payment, .pay-form__held, .checkout__note, h2, h3, h4, .settled p'))).filter(
+    const said = units(Array.from(box.querySelectorAll('[role=alert], [role=status], [role=note], .notice, .lost-payment, .pay-form__held, .checkout__note, h2, h3, h4'))).filter(
       (el) => !el.classList.contains('error-text'),
     );
     const offers = Array.from(box.querySelectorAll('button')).filter((b) => {
@@ -46,7 +49,7 @@ function readScreen(): Seen {
     });
     checkout = { title, invoiceNumber: invoice, errors: texts(Array.from(box.querySelectorAll('.error-text'))), texts: texts(said), takesMoney: offers.length > 0 };
   }
-  const outside = leaves(Array.from(document.querySelectorAll('[role=alert], [role=status], [role=note], .notice, .notice-dock__notice, .notice-dock__line, .signin__kept li'))).filter(
+  const outside = units(Array.from(document.querySelectorAll('[role=alert], [role=status], [role=note], .notice, .notice-dock__line'))).filter(
     (el) => !(box && box.contains(el)) && !el.closest('.server-status, .status-bar, footer'),
   );
   return { view, checkout, notices: texts(outside) };
