@@ -32,7 +32,7 @@ export interface Tills {
   there: Page;
   /** Who the trial signed in at this station (null: nobody). */
   who: Who | null;
-  /** Who pressed last here: the presser signs in again at the end. */
+  /** The step being done (its index in the history). */
   step: number;
   notes: string[];
   /** A press whose request the page has not sent yet, per station. */
@@ -73,6 +73,9 @@ async function say(locator: Locator): Promise<string> {
   return ((await locator.first().textContent({ timeout: 2000 }).catch(() => '')) ?? '').replace(/\s+/g, ' ').trim();
 }
 
+/** The sign-in page came: the session ended under the step. */
+const signInPage = (page: Page) => page.locator('.signin[aria-label="Login Form"]');
+
 /** The locator shows nothing (any more). */
 const gone = (locator: Locator) => async () => (await locator.count()) === 0;
 
@@ -105,7 +108,7 @@ export async function signInAs(t: Tills, who: Who): Promise<void> {
 }
 
 /** The sign-in page is up (the session may have ended by itself): whoever the trial thought was signed in is not. */
-async function noticeSignedOut(t: Tills): Promise<boolean> {
+export async function noticeSignedOut(t: Tills): Promise<boolean> {
   const up = (await t.here.locator('.signin[aria-label="Login Form"]').count()) > 0;
   if (up && t.who) {
     t.notes.push(`${t.who}'s session had ended`);
@@ -231,18 +234,22 @@ async function openCheckout(t: Tills, table: Table): Promise<'paying' | 'settled
     }
     await press(t, billAndPay.first());
   }
+  // The panel's line may say why no checkout came (merged tables not billed, say).
+  if ((await first([box, panel(t.here).locator('.panel-error'), signInPage(t.here)])) !== 0) {
+    t.notes.push(`no checkout came${(await say(panel(t.here).locator('.panel-error'))) ? `: ${await say(panel(t.here).locator('.panel-error'))}` : ''}`);
+    return 'failed';
+  }
   const shown = await first([
     box.getByRole('radiogroup', { name: 'Payment method' }),
     box.getByRole('heading', { name: /Payment complete|Credit saved|Bill void|Bill cancelled|refunded/ }),
     box.getByRole('button', { name: /^Make bill$|^Try again$/ }),
     box.locator('.pay-form--shift'),
-    panel(t.here).locator('.panel-error'),
     box.locator('.error-text'),
   ]);
   if (shown === 0 || shown === 3) return 'paying';
   if (shown === 1) return 'settled';
   if (shown === 2) return 'making';
-  t.notes.push(shown < 0 ? 'the checkout did not show the bill' : `the checkout says: ${await say(box.locator('.error-text'))}${await say(panel(t.here).locator('.panel-error'))}`);
+  t.notes.push(shown < 0 ? 'the checkout did not show the bill' : `the checkout says: ${await say(box.locator('.error-text'))}`);
   return 'failed';
 }
 
@@ -474,7 +481,7 @@ async function makeBill(t: Tills, step: Extract<Step, { kind: 'makeBill' | 'bill
     const merged = (await panel(t.here).getByText(/^Merged: /).count()) > 0;
     if (!merged) t.notes.push('the panel shows no merge');
     await press(t, billAndPay.first());
-    const shown = await first([box, panel(t.here).locator('.panel-error')]);
+    const shown = await first([box, panel(t.here).locator('.panel-error'), signInPage(t.here)]);
     if (shown === 1) t.notes.push(`the panel says: ${await say(panel(t.here).locator('.panel-error'))}`);
     if (shown !== 0) return;
   } else {
@@ -529,8 +536,9 @@ async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Pr
   let dialog = await open();
   for (let attempt = 0; attempt < 3; attempt += 1) {
     await press(t, dialog.getByRole('button', { name: 'Start order' }));
-    const outcome = await first([t.here.locator('.order-card__number'), dialog.getByRole('alert')], 60_000);
+    const outcome = await first([t.here.locator('.order-card__number'), dialog.getByRole('alert'), signInPage(t.here)], 60_000);
     if (outcome === 0 && (await dialog.count()) === 0) return;
+    if (outcome === 2) return void t.notes.push('the session ended');
     if (outcome !== 1) return void t.notes.push('the new order showed no outcome');
     t.notes.push(`the dialog says: ${await say(dialog.getByRole('alert'))}`);
     // A screen that settles what it said by itself (the order opened after all) is given the time to.
@@ -569,9 +577,10 @@ async function deliveryCharge(t: Tills, step: Extract<Step, { kind: 'deliveryCha
     return;
   }
   await press(t, change);
-  const outcome = await first([gone(dialog), dialog.getByRole('alert')], WAIT);
-  const done = outcome === 0;
-  if (outcome === 1) t.notes.push(`the dialog says: ${await say(dialog.getByRole('alert'))}`);
+  const outcome = await first([signInPage(t.here), gone(dialog), dialog.getByRole('alert')], WAIT);
+  const done = outcome === 1;
+  if (outcome === 0) t.notes.push('the session ended');
+  if (outcome === 2) t.notes.push(`the dialog says: ${await say(dialog.getByRole('alert'))}`);
   t.record.charges.push({ step: t.step, amountMinor: step.amountMinor, done, heldMinor: await t.world.chargeOfD1() });
 }
 
@@ -718,6 +727,7 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       const until = Date.now() + step.ms;
       while (Date.now() < until) {
         await sleep(Math.min(2500, until - Date.now()));
+        await noticeSignedOut(t);
         t.record.sights.push(await look(t.here, 'here', t.step, t.who));
       }
       return;
@@ -725,6 +735,20 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
     case 'other':
       return other(t, step);
   }
+}
+
+/**
+ * At the end, the other till: Anita opens its screen again, and its watch
+ * looks after what its record keeps for two of its rounds and more.
+ */
+export async function settleOther(t: Tills): Promise<void> {
+  if (t.world.owedFile('there').entries.length === 0) return;
+  await openHarness(t.there, { screen: 'order', order: TABLES.T7, signin: 'anita:anita-pass', look: 'classic', theme: 'classic' });
+  await t.there.locator('.order-card__number').waitFor({ timeout: WAIT }).catch(() => undefined);
+  // Two of its rounds and a little more.
+  await sleep(8000);
+  t.record.sights.push(await look(t.there, 'there', t.step, 'anita'));
+  await t.there.goto('about:blank').catch(() => undefined);
 }
 
 /**

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { artifactsDir } from '../paths.ts';
 import { openCashierControl, type Station } from '../station.ts';
-import { drive, settle, signInAs, type Tills } from './drivers.ts';
+import { drive, noticeSignedOut, settle, settleOther, type Tills } from './drivers.ts';
 import { generate, weightsText, type Weights } from './generator.ts';
 import { emptyRecord, type Snapshot, type StationName, type TrialRecord } from './record.ts';
 import { atEnd, during, type Broken } from './rules.ts';
@@ -108,6 +108,8 @@ export async function runHistory(station: Station, seed: number, weights: Weight
     record.snapshots.push(await world.snapshot(-1));
 
     const observe = async (step: number) => {
+      // A session that ended by itself (an answer 401) ends in the record when its sign-in page is seen.
+      await noticeSignedOut(tills);
       record.sights.push(await look(here, 'here', step, tills.who));
       const snapshot = await world.snapshot(step);
       record.snapshots.push(snapshot);
@@ -159,6 +161,7 @@ export async function runHistory(station: Station, seed: number, weights: Weight
       const pressers = [...new Set(record.presses.filter((p) => p.station === 'here').map((p) => p.by).reverse())].reverse();
       const order: Who[] = pressers.length > 0 ? pressers : ['priya'];
       for (const who of order) await settle(tills, who).catch((error) => tills.notes.push(`settling ${who}: ${(error as Error).message.split('\n')[0]}`));
+      await settleOther(tills).catch((error) => tills.notes.push(`settling the other till: ${(error as Error).message.split('\n')[0]}`));
       await observe(steps.length);
       const line = `--. settled: faults cleared, record mended, ${order.join(', ')} signed in again${tills.notes.length ? ` — ${tills.notes.join('; ')}` : ''}`;
       lines.push(line);
