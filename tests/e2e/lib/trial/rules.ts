@@ -358,10 +358,10 @@ export function rule6(record: TrialRecord, snapshotIndex: number, final: boolean
     if (said) broken.push({ rule: 6, text: `press ${p.id}: ${p.text} on ${p.invoiceNumber} is recorded, but step ${said.sight.step + 1} said: "${said.text}"` });
   }
   for (const { text, sight } of (['here', 'there'] as const).flatMap((s) => textsAfter(record, s, record.startedAt))) {
-    const m = /^(?:Bill (\S+): )?(₹[\d,.]+ [^.]+?) is recorded\.$/.exec(text.trim());
+    const m = /(₹[\d,]+\.\d\d [A-Za-z ]+?) is recorded\./.exec(text);
     if (!m) continue;
-    const invoice = m[1] ?? sight.checkout?.invoiceNumber;
-    const presses = record.presses.filter((p) => p.text === m[2] && (!invoice || p.invoiceNumber === invoice));
+    const invoice = /Bill (\S+\/\S+):/.exec(text)?.[1] ?? sight.checkout?.invoiceNumber;
+    const presses = record.presses.filter((p) => p.text === m[1] && (!invoice || p.invoiceNumber === invoice));
     if (presses.length > 0 && presses.every((p) => paymentsOf(p, snapshot.bills).length === 0)) {
       broken.push({ rule: 6, text: `step ${sight.step + 1} said "${text.trim()}"; the main PC holds no such payment` });
     }

@@ -203,6 +203,8 @@ function failureReport(seed: number, weights: Weights, lines: string[], broken: 
     'presses:',
     ...record.presses.map((p) => `  ${p.id}. step ${p.step + 1} at ${p.station} by ${p.by}: ${p.text} on ${p.invoiceNumber} (requestId ${p.requestIds.join(', ') || 'none sent'})`),
     ...snapshotText(last, record),
+    'what the screens said after the last steps:',
+    ...record.sights.slice(-4).map((s) => `  step ${s.step + 1} at ${s.station} (${s.who ?? 'nobody'} signed in, ${s.view}): ${[...(s.checkout ? [`checkout "${s.checkout.title}"${s.checkout.takesMoney ? ' offering money' : ''}`, ...s.checkout.errors, ...s.checkout.texts] : []), ...s.notices].join(' | ') || 'nothing'}`),
     'screenshots of the last steps:',
     ...files.map((f) => `  ${f}`),
   ].join('\n');
