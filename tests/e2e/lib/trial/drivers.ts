@@ -18,8 +18,8 @@ import type { World } from './world.ts';
 
 /** How long a step waits for what a screen does after a press (every core may be busy). */
 const WAIT = 30_000;
-/** The page drops a second press of the same button within 700 ms. */
-const DOUBLE_PRESS_MS = 750;
+/** The page drops a second press of the same button within 700 ms (its clock may lag on a busy machine). */
+const DOUBLE_PRESS_MS = 1000;
 
 const ORDER_NUMBERS: Record<Table, number> = { T7: 1007, G3: 1008, G6: 1009, D1: 1012, T2: 1004, T9: 1006 };
 const METHOD_NAMES: Record<'cash' | 'card' | 'credit', string> = { cash: 'Cash', card: 'Card', credit: 'Customer credit' };
@@ -367,7 +367,14 @@ async function pressPay(t: Tills, station: StationName, page: Page, button: Loca
   };
   t.record.presses.push(p);
   t.awaiting[station] = p;
-  await press(t, button);
+  try {
+    await press(t, button);
+  } catch (error) {
+    // The click never happened: no press.
+    t.record.presses.pop();
+    t.awaiting[station] = null;
+    throw error;
+  }
   t.notes.push(`press ${p.id}: ${p.text}${station === 'there' ? ' at the other till' : ''}`);
   return p;
 }
