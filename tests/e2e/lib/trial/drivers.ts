@@ -547,9 +547,10 @@ async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Pr
     if (outcome === 0 && (await dialog.count()) === 0) return;
     if (outcome === 2) return void t.notes.push('the session ended');
     if (outcome !== 1) return void t.notes.push('the new order showed no outcome');
-    t.notes.push(`the dialog says: ${await say(dialog.getByRole('alert'))}`);
-    // A screen that settles what it said by itself (the order opened after all) is given the time to.
-    if ((await first([gone(dialog)], 10_000)) === 0) return void t.notes.push('the order opened by itself');
+    const said = await say(dialog.getByRole('alert'));
+    t.notes.push(`the dialog says: ${said}`);
+    // After an answer that did not come, a screen that settles it by itself (the order opened after all) is given the time to.
+    if (/reach|may have|check|answer/i.test(said) && (await first([gone(dialog)], 10_000)) === 0) return void t.notes.push('the order opened by itself');
     if (attempt === 2) return;
     if (step.reopen) {
       await press(t, dialog.getByRole('button', { name: 'Cancel' }));
