@@ -594,6 +594,23 @@ async function deliveryCharge(t: Tills, step: Extract<Step, { kind: 'deliveryCha
 
 // ---- The other till ----
 
+async function closeCheckoutOf(page: Page): Promise<void> {
+  const box = checkoutOf(page);
+  if ((await box.count()) === 0) return;
+  await box.locator('.dialog__header').getByRole('button', { name: 'Close' }).click({ timeout: WAIT }).catch(() => undefined);
+}
+
+/** Every open QR the other till asked for since `from` is in its record. */
+async function otherKeepsItsQrs(t: Tills, from: number): Promise<boolean> {
+  const asked = t.record.qrAsks.filter((a) => a.station === 'there' && a.at >= from);
+  if (asked.length === 0) return true;
+  const qrs = ((await t.world.dev('GET', '/dev/upi-requests')) as { id: string; status: string; createdAt: string }[]).filter(
+    (q) => ['generated', 'waiting', 'claimed', 'expired'].includes(q.status) && Date.parse(q.createdAt) >= from,
+  );
+  const kept = t.world.owedFile('there').entries;
+  return qrs.every((q) => kept.some((e) => e.upiId === q.id));
+}
+
 async function otherPays(t: Tills, table: Table, amountMinor: number | null): Promise<void> {
   const page = t.there;
   const bill = await billOf(t, table);
@@ -621,8 +638,12 @@ async function otherPays(t: Tills, table: Table, amountMinor: number | null): Pr
 
 async function other(t: Tills, step: Extract<Step, { kind: 'other' }>): Promise<void> {
   if (step.action === 'pays' || step.action === 'paysAll') {
+    const from = Date.now();
     try {
       await otherPays(t, step.table!, step.action === 'pays' ? (step.amountMinor ?? 10000) : null);
+      // Anita closes the checkout and leaves the till once what it did is in its record (a QR its checkout made for what is left, say).
+      await closeCheckoutOf(t.there);
+      await first([() => otherKeepsItsQrs(t, from)], 5000);
     } finally {
       // Nothing of the other till's polls may meet a fault meant for this station.
       await t.there.goto('about:blank').catch(() => undefined);
