@@ -13,7 +13,7 @@ if [ ${#files[@]} -eq 0 ]; then
   # does not end with one of them running alone.
   files=()
   for name in money-trial notice-room kept-qrs lost-answer-endings till-fit classic-layout lost-answers \
-              escape-first order-panel-room upi-watch kept-payments modern-layout lost-payments; do
+              dialog-reach escape-first order-panel-room upi-watch kept-payments modern-layout lost-payments; do
     [ -f "tests/$name.test.ts" ] && files+=("tests/$name.test.ts")
   done
   for file in tests/*.test.ts; do
@@ -53,6 +53,7 @@ declare -A file_limit=(
   [pairing-signin.test.ts]=1000
   [order-panel-room.test.ts]=1000
   [keyboard-order-panel.test.ts]=1000
+  [notice-room.test.ts]=1000
 )
 limit_of() {
   local name

@@ -6,6 +6,8 @@ export interface FakeOwed {
   entries: { id: string }[];
   /** Set to make writes fail as a full disk would. */
   failWrites: boolean;
+  /** Set to make every call fail as a file that cannot be read would. */
+  unreadable: boolean;
   /** Answers a /kesta/owed call, or null for any other path. */
   reply: (call: FakeCall) => { status?: number; body?: unknown } | null;
 }
@@ -14,8 +16,12 @@ export function fakeOwed(): FakeOwed {
   const owed: FakeOwed = {
     entries: [],
     failWrites: false,
+    unreadable: false,
     reply(call) {
       if (!call.path.startsWith('/kesta/owed')) return null;
+      if (owed.unreadable) {
+        return { status: 500, body: { error: { code: 'KESTA_ERROR', message: "The station's record of money still owed could not be read: it is not valid JSON." } } };
+      }
       const view = () => ({ body: { entries: owed.entries } });
       if (call.method === 'GET') return view();
       if (owed.failWrites) return { status: 500, body: { error: { code: 'KESTA_SAVE_FAILED', message: 'Could not save the station\'s record of money still owed: No space left on device.' } } };

@@ -208,7 +208,7 @@ describe('a payment whose outcome is not known is kept until an answer tells', (
     await tableCheckout(page);
     await note(page).waitFor();
     assert.equal(
-      await note(page).innerText(),
+      await note(page).locator('p').first().innerText(),
       "Priya Nair's payment of ₹1,000.00 Cash got no answer: it may or may not be recorded. It is settled when Priya Nair signs in here; until then this station takes no other payment on this bill.",
     );
     assert.equal(await note(page).getByRole('button', { name: AGAIN }).count(), 0, 'no repeat in another person’s session');

@@ -108,7 +108,9 @@ describe('after two lost answers, the next press', () => {
 
     await twice('loseAnswer', 'POST', '/api/v1/orders/:id/bill-merged-tables');
     await billAndPay.click();
-    await panelError.filter({ hasText: UNKNOWN }).waitFor();
+    // The group is read again after the press: it shows the bill, and the order offers the payment.
+    await page.getByText(/^Merged: .* · one bill ST\//).waitFor();
+    await page.getByRole('button', { name: /^Take payment/ }).waitFor();
     await faultUsed();
     const made = (await orderOf('ord-4')).bill;
     assert.ok(made, 'the lost bill was made');

@@ -7,13 +7,22 @@ import { boxOf, hiddenParts, PRESSABLE, pressMisses, reachable, scrollAllToEnd, 
 import { control } from '../lib/relays.ts';
 import { openCashierControl, pairedStation } from '../lib/station.ts';
 
-// The station's notice of a UPI QR whose cancel keeps failing stays over
-// every screen of Cashier Control; it must leave every tile and control of the
-// large restaurant in reach (each list scrolled to its end), and a dialog
-// opened over it takes its own clicks. Through the real relay and the
-// development main PC, the cancel cut at the main PC.
+// The station's notices of UPI QRs whose cancel keeps failing stay on every
+// screen of Cashier Control in a band of the layout of their own: with one,
+// two and three of them, open and folded, from 1024×768 to 1920×1080, every
+// tile and control of the large restaurant (each list scrolled to its end)
+// and the dock's own buttons take a press, and the folded line names each
+// amount whole; a dialog opened over it takes its own clicks. Through the
+// real relay and the development main PC, the cancel cut at the main PC.
 
 const SIZES = [
+  [1024, 768],
+  [1280, 800],
+  [1366, 768],
+  [1920, 1080],
+] as const;
+/** The dialogs over the notice: the till's two usual sizes. */
+const DIALOG_SIZES = [
   [1366, 768],
   [1280, 800],
 ] as const;
@@ -24,6 +33,7 @@ interface OpenOrder {
   orderType: string;
   tableName: string | null;
   orderNumber: number;
+  version: number;
   bill: { id: string; status: string } | null;
 }
 
@@ -70,7 +80,14 @@ describe('the station-wide notice leaves the screens in reach', () => {
    * another till, every cancel cut: the checkout closed, the notice stays.
    */
   async function noticeShown(page: Page, look: 'classic' | 'modern', besides: string[] = []) {
-    const order = (await billed()).find((o) => !besides.includes(o.id));
+    let order = (await billed()).find((o) => !besides.includes(o.id));
+    // Past the seed's billed tables, another busy table is billed.
+    for (const o of order ? [] : (await openOrders()).filter((o) => !o.bill && !besides.includes(o.id))) {
+      const made = await other.post(`/api/v1/orders/${o.id}/bill`, { requestId: crypto.randomUUID(), expectedVersion: o.version, serviceCharge: false });
+      if (made.status !== 200) continue;
+      order = (await billed()).find((b) => b.id === o.id);
+      break;
+    }
     assert.ok(order, 'the large restaurant has a billed table');
     const bill = (await other.get(`/api/v1/bills/${order.bill!.id}`)).body;
     await toFloor(page, look);
@@ -108,6 +125,14 @@ describe('the station-wide notice leaves the screens in reach', () => {
           await toTabs(page);
           await page.getByRole('tab', { name: /^Delivery/ }).click();
           await page.locator('.classic__grid').first().waitFor();
+        },
+      ],
+      [
+        'QR Orders',
+        async (page) => {
+          await toTabs(page);
+          await page.getByRole('tab', { name: /^QR Orders/ }).click();
+          await page.getByRole('tab', { name: /^QR Orders/, selected: true }).waitFor();
         },
       ],
       [
@@ -155,37 +180,78 @@ describe('the station-wide notice leaves the screens in reach', () => {
     ],
   };
 
-  /** Waits until the measure falls below `than`. */
-  const eventuallyLess = (measure: () => Promise<number>, than: number) => eventually(measure, (n) => n < than);
-
   const describeMisses = (misses: PressMiss[]) => misses.map((m) => `${m.name} [${Math.round(m.box.left)},${Math.round(m.box.top)}] → ${m.hit}`).join('\n  ');
 
-  for (const look of ['classic', 'modern'] as const) {
-    for (const pointer of ['mouse', 'touch'] as const) {
-      it(`${look}, ${pointer}: every tile and control of every screen takes a press with the notice shown`, async (t) => {
-        if (station.skip(t)) return;
-        const page = await station.newPage({ hasTouch: pointer === 'touch' });
-        pages.push(page);
-        await openCashierControl(page, 'u-cashier', look);
-        const { order } = await noticeShown(page, look);
-        // Another table with an order than the billed one: its order screen.
-        const busy = (await openOrders()).find((o) => o.id !== order.id)!;
-        const found: string[] = [];
-        for (const [width, height] of SIZES) {
-          await resizeTo(page, width, height);
-          for (const [screen, bringUp] of SCREENS[look]) {
-            await bringUp(page, busy.tableName!);
-            await afterPageTimers(page, 300);
-            await scrollAllToEnd(page);
-            await afterPageTimers(page, 100);
-            await screenshot(page, `notice-room-${look}-${pointer}-${screen.replace(/\W+/g, '-')}-${width}x${height}`);
-            const misses = (await pressMisses(page)).filter((m) => m.hit.includes('Money to check'));
-            if (misses.length > 0) found.push(`${screen} at ${width}×${height}: ${misses.length}\n  ${describeMisses(misses)}`);
-          }
+  /** The dock's folded bar, when folded. */
+  const foldedBar = (page: Page) => dock(page).getByRole('button', { expanded: false });
+  const fold = async (page: Page) => {
+    await dock(page).getByRole('button', { name: 'Fold to a bar' }).click();
+    await foldedBar(page).waitFor();
+  };
+
+  /**
+   * Every screen of the look at every size: what no press reaches because the
+   * dock lies over it, the dock's own controls no press reaches, and, folded,
+   * amounts its line does not show whole or a bar of more than one line.
+   */
+  async function sweep(page: Page, look: 'classic' | 'modern', pointer: string, state: string, tableName: string, found: string[]) {
+    const folded = state.includes('folded');
+    for (const [screen, bringUp] of SCREENS[look]) {
+      await bringUp(page, tableName);
+      for (const [width, height] of SIZES) {
+        await resizeTo(page, width, height);
+        await scrollAllToEnd(page);
+        await afterPageTimers(page, 100);
+        const at = `${state}, ${screen} at ${width}×${height}`;
+        if (width === 1024 || (width === 1366 && screen !== 'Takeaway' && screen !== 'Delivery')) {
+          await screenshot(page, `notice-room-${look}-${pointer}-${state.replace(/\W+/g, '-')}-${screen.replace(/\W+/g, '-')}-${width}x${height}`);
         }
-        assert.deepEqual(found, [], `controls under the notice:\n${found.join('\n')}`);
-      });
+        const under = (await pressMisses(page)).filter((m) => m.hit.includes('Money to check'));
+        if (under.length > 0) found.push(`${at}: ${under.length} under the dock\n  ${describeMisses(under)}`);
+        const own = await pressMisses(page, 'aside[aria-label="Money to check"]');
+        if (own.length > 0) found.push(`${at}: ${own.length} of the dock's own\n  ${describeMisses(own)}`);
+        if (folded) {
+          const cut = await hiddenParts(page, '.notice-dock__line', /[−-]?₹[\d,]+\.\d\d/);
+          if (cut.length > 0) found.push(`${at}: amounts not whole: ${cut.join(', ')}`);
+          const lines = await foldedBar(page).locator('.notice-dock__lines').evaluate((el) => {
+            const tops = new Set(Array.from(el.querySelectorAll('.notice-dock__line')).map((l) => Math.round(l.getBoundingClientRect().top)));
+            return tops.size;
+          });
+          if (lines !== 1) found.push(`${at}: the folded bar takes ${lines} lines`);
+        }
+      }
     }
+  }
+
+  for (const look of ['classic', 'modern'] as const) {
+    it(`${look}: with one, two and three notices, open and folded, mouse and touch, every control of every screen and of the dock takes a press from 1024×768 to 1920×1080`, async (t) => {
+      if (station.skip(t)) return;
+      const mouse = await station.newPage();
+      pages.push(mouse);
+      await openCashierControl(mouse, 'u-cashier', look);
+      const first = await noticeShown(mouse, look);
+      // Another table with an order than the billed ones: its order screen.
+      const busy = (await openOrders()).find((o) => o.id !== first.order.id && !o.bill)!;
+      const found: string[] = [];
+      await sweep(mouse, look, 'mouse', 'one open', busy.tableName!, found);
+      const second = await noticeShown(mouse, look, [first.order.id, busy.id]);
+      await fold(mouse);
+      await sweep(mouse, look, 'mouse', 'two folded', busy.tableName!, found);
+      await resizeTo(mouse, 1366, 768);
+      const third = await noticeShown(mouse, look, [first.order.id, second.order.id, busy.id]);
+      await dock(mouse).getByRole('alert').filter({ hasText: `for bill ${third.bill.invoiceNumber}` }).waitFor();
+
+      // The same notices at another page of the station, on touch.
+      const touch = await station.newPage({ hasTouch: true });
+      pages.push(touch);
+      await openCashierControl(touch, 'u-cashier', look);
+      await touch.locator('body').tap({ position: { x: 4, y: 4 } });
+      for (const { bill } of [first, second, third]) await dock(touch).getByRole('alert').filter({ hasText: `for bill ${bill.invoiceNumber}` }).waitFor();
+      await sweep(touch, look, 'touch', 'three open', busy.tableName!, found);
+      await fold(touch);
+      await sweep(touch, look, 'touch', 'three folded', busy.tableName!, found);
+      assert.deepEqual(found, [], `controls out of reach:\n${found.join('\n')}`);
+    });
   }
   for (const look of ['classic', 'modern'] as const) {
     it(`${look}: the notice folds to a bar that names the amount and opens again; a new notice opens it by itself`, async (t) => {
@@ -196,15 +262,18 @@ describe('the station-wide notice leaves the screens in reach', () => {
       const first = await noticeShown(page, look);
       await toFloor(page, look);
       await shootAtBothSizes(page, `notice-room-${look}-open`);
+      // The floor gives way to the dock: it ends where the dock begins.
       const list = look === 'classic' ? page.locator('.classic__grid') : page.locator('.modern__page');
-      const room = () => list.evaluate((el) => parseFloat(getComputedStyle(el).paddingBottom));
-      const openRoom = await room();
-      assert.ok(openRoom > 100, `the floor keeps ${openRoom} px for the open notice`);
+      const floorEnd = async () => (await boxOf(list)).bottom;
+      const openEnd = await floorEnd();
+      const dockTop = (await boxOf(dock(page))).top;
+      assert.ok(openEnd <= dockTop + 0.5, `the floor ends at ${openEnd}, under the dock from ${dockTop}`);
 
       await dock(page).getByRole('button', { name: 'Fold to a bar' }).click();
       const bar = dock(page).getByRole('button', { expanded: false });
       const line = `Old QR ${money(first.bill.dueMinor)} must not be paid · ${first.order.tableName}`;
-      assert.equal((await bar.innerText()).trim(), line);
+      // Its parts lie on one line (each amount apart, so the words around it give way first).
+      assert.equal((await bar.textContent())?.trim(), line);
       assert.equal(await dock(page).getByRole('alert').count(), 0, 'the notice itself is folded away');
       const folded = await boxOf(dock(page));
       assert.ok(folded.height <= 60, `the bar is ${folded.height} px high`);
@@ -214,7 +283,9 @@ describe('the station-wide notice leaves the screens in reach', () => {
         assert.deepEqual(await hiddenParts(page, '.notice-dock__line', /₹[\d,]+\.\d\d/), [], `at ${width}×${height}`);
       }
       await resizeTo(page, 1366, 768);
-      await eventuallyLess(room, openRoom);
+      // Folded, the floor takes back what the open notice had.
+      await eventually(floorEnd, (end) => end > openEnd + 50);
+      assert.ok((await floorEnd()) <= (await boxOf(dock(page))).top + 0.5, 'the floor ends where the folded dock begins');
       await shootAtBothSizes(page, `notice-room-${look}-folded`);
       await bar.click();
       await dock(page).getByRole('alert').waitFor();
@@ -250,7 +321,7 @@ describe('the station-wide notice leaves the screens in reach', () => {
         await settings.waitFor({ state: 'detached' });
       };
       const found: string[] = [];
-      for (const [width, height] of SIZES) {
+      for (const [width, height] of DIALOG_SIZES) {
         await resizeTo(page, width, height);
         const at = `at ${width}×${height}`;
         // Settings, the theme choice among its controls.

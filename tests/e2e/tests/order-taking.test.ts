@@ -264,13 +264,14 @@ describe('taking an order', () => {
     await panel(page).getByRole('button', { name: 'Change Garlic Naan', exact: true }).click();
     const change = dialog(page, 'Change Garlic Naan');
     await change.getByRole('button', { name: 'Send Now' }).click();
-    await change.getByRole('alert').waitFor({ timeout: 60_000 });
+    // The send and its own repeat got no answer: it may have been sent, and it is said.
+    await change.getByRole('alert').filter({ hasText: /^No answer came back, also when the same request was sent again/ }).waitFor({ timeout: 60_000 });
     assert.equal(await stateOf(page, 'Garlic Naan').textContent(), 'Not sent 1', 'the screen never heard of the send');
     await control(station.mainPc, 'DELETE', '/dev/faults');
     await change.getByRole('button', { name: 'Send Now' }).click();
     await eventually(() => stateOf(page, 'Garlic Naan').textContent(), (s) => s === 'Sent 1');
-    assert.equal(ids.length, 2);
-    assert.equal(ids[1], ids[0], 'the retry carries the first request id');
+    assert.ok(ids.length >= 3, `${ids.length} sends`);
+    assert.deepEqual(new Set(ids), new Set([ids[0]]), 'the repeats carry the first request id');
     assert.equal((await ticketsOf(created.orderNumber)).length, 1, 'one kitchen ticket, not two');
     await page.context().close();
   });

@@ -196,7 +196,8 @@ describe('tables, new orders and the Orders page', () => {
     const box = dialog('New takeaway order · P2');
     await box.getByLabel('Customer name').fill('Asha');
     await box.getByRole('button', { name: 'Start order' }).click();
-    assert.match((await box.getByRole('alert').textContent({ timeout: 60_000 }))!, /^Cannot reach the main PC/);
+    // The press and its own repeat got no answer: the order may have been made, and it is said.
+    await box.getByRole('alert').filter({ hasText: /^No answer came back, also when it was sent again: the order may have been made\./ }).waitFor({ timeout: 60_000 });
     assert.equal((await openOrders()).filter((o) => o.tableId === 't-pickup-2').length, 1, 'made, though the answer was lost');
     await control(station.mainPc, 'DELETE', '/dev/faults');
     // A second press within 700 ms would count as a double click.

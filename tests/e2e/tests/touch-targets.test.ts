@@ -9,11 +9,14 @@ import { openCashierControl, pairedStation } from '../lib/station.ts';
 // On touch every control a cashier presses in normal work is a finger wide
 // and high (44 px at least, 48 where its row allows), and the texts beside
 // the controls that grew stay whole: Cashier Control in both looks, large
-// restaurant, at 1366×768 and 1280×800.
+// restaurant, at 1366×768, 1280×800 and 1024×768. At 1024×768 the Modern
+// table bar keeps to its column with "Order State" whole, and the bills list
+// shows Total without scrolling sideways, on touch and with the mouse.
 
 const SIZES = [
   [1366, 768],
   [1280, 800],
+  [1024, 768],
 ] as const;
 const nav = (page: Page) => page.getByRole('navigation', { name: 'Cashier navigation' });
 const panel = (page: Page) => page.getByRole('region', { name: 'Order and KOT' });
@@ -51,6 +54,31 @@ const billTick = (p: Page, i: number) => billTicks(p).nth(i);
 const billPick = (p: Page, i: number) => p.locator('label', { has: billTicks(p) }).nth(i).or(billTick(p, i)).first();
 const MODERN_BILLS: Target[] = [0, 1, 2].map((i): Target => [`bill row ${i + 1}’s tick box`, (p) => billPick(p, i), 44]);
 
+/** The Modern table bar keeps to the middle column, every control in it whole and pressable. */
+async function tableBarFits(p: Page, at: string): Promise<string[]> {
+  const bar = p.getByRole('toolbar', { name: 'Table actions' });
+  const column = await boxOf(p.locator('.modern__middle'));
+  const faults: string[] = [];
+  for (const control of await bar.locator('button, select').all()) {
+    const box = await boxOf(control);
+    const name = (await control.getAttribute('aria-label')) ?? (await control.innerText()).trim();
+    if (box.left < column.left - 0.5 || box.right > column.right + 0.5) faults.push(`${at}: the table bar's ${name} leaves its column (${Math.round(box.left)}-${Math.round(box.right)} of ${Math.round(column.left)}-${Math.round(column.right)})`);
+    else if (!(await reachable(control))) faults.push(`${at}: the table bar's ${name} cannot be pressed`);
+  }
+  return faults;
+}
+
+/** The bills list shows its Total column without scrolling sideways. */
+async function billsShowTotal(p: Page, at: string): Promise<string[]> {
+  const list = p.locator('.bills-page__list');
+  const { sideways, listRight } = await list.evaluate((el) => ({ sideways: el.scrollWidth - el.clientWidth, listRight: el.getBoundingClientRect().right }));
+  const total = await boxOf(p.locator('.bills-table th', { hasText: /^Total$/i }));
+  const faults: string[] = [];
+  if (sideways > 1) faults.push(`${at}: the bills list scrolls ${sideways} px sideways`);
+  if (total.right > listRight + 0.5) faults.push(`${at}: Total ends at ${Math.round(total.right)}, past the list's ${Math.round(listRight)}`);
+  return faults;
+}
+
 describe('touch targets', () => {
   const station = pairedStation();
 
@@ -79,6 +107,27 @@ describe('touch targets', () => {
         if (!(await reachable(control))) faults.push(`${at}: ${name} cannot be pressed`);
       }
     };
+    /** Every control of the screen as it shows: none under 44 px high (a tick box by the label around it). */
+    const everyControl = async (p: Page, at: string) => {
+      const small = await p.evaluate(() => {
+        const out: string[] = [];
+        const controls = document.querySelectorAll<HTMLElement>(
+          'button, [role="tab"], select, textarea, input:not([type="checkbox"]):not([type="radio"]):not([type="hidden"]), label:has(> input[type="checkbox"], > input[type="radio"])',
+        );
+        for (const c of Array.from(controls)) {
+          if (c.closest('.vkb-launcher, [inert], [hidden]') || c.matches('.vkb-launcher') || c.getClientRects().length === 0) continue;
+          if (getComputedStyle(c).visibility === 'hidden') continue;
+          const r = c.getBoundingClientRect();
+          if (r.bottom <= 0 || r.top >= innerHeight || r.right <= 0 || r.left >= innerWidth) continue;
+          // A control whose tap area is drawn around it (a dish's name) counts by that area.
+          const area = parseFloat(getComputedStyle(c, '::after').height) || 0;
+          if (Math.max(r.height, area) < 43.5) out.push(`${(c.getAttribute('aria-label') ?? c.textContent ?? c.tagName).trim().slice(0, 30)} ${Math.round(r.width)}×${Math.round(r.height)}`);
+        }
+        return out;
+      });
+      measured += 1;
+      for (const c of small) faults.push(`${at}: ${c} is under 44 px high`);
+    };
     const wholeTexts = async (p: Page, selector: string, at: string) => {
       for (const text of await cutTexts(p, selector)) faults.push(`${at}: "${text}" is cut`);
       // Dish names wrap in their column; no word of them may leave it.
@@ -95,21 +144,27 @@ describe('touch targets', () => {
         await p.waitForFunction(() => document.documentElement.getAttribute('data-touch') === 'primary');
         await afterPageTimers(p, 300);
         const tt = await p.evaluate(() => parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--tt')) || 0);
-        assert.equal(tt, 48, `touch size ${at}`);
+        // A small window's touch size is less; what is pressed keeps 44 px all the same.
+        assert.equal(tt, width < 1280 ? 40 : 48, `touch size ${at}`);
+        const rowLeast = Math.max(44, tt);
         if (look === 'classic') {
           await p.getByRole('tab', { name: /^Dine-in/ }).tap();
           await p.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${table} `) }).tap();
           await firstDish(p).waitFor();
           await measure(p, CLASSIC_ORDER, `${at} order`);
+          await everyControl(p, `${at} order`);
           await wholeTexts(p, '.dish-row :is(.dish-row__qty, .dish-row__amount), .total-bar__amount, .people__book', `${at} order`);
           await screenshot(p, `touch-targets-classic-order-${width}x${height}`);
         } else {
-          const rail: Target[] = (await nav(p).getByRole('button').all()).map((b, i): Target => [`navigation button ${i + 1}`, () => b, 48]);
+          const rail: Target[] = (await nav(p).getByRole('button').all()).map((b, i): Target => [`navigation button ${i + 1}`, () => b, rowLeast]);
           assert.ok(rail.length >= 12, `${rail.length} buttons in the navigation`);
           await measure(p, [...rail, ...MODERN_HOME], `${at} Home`);
+          await everyControl(p, `${at} Home`);
           await p.getByRole('button', { name: new RegExp(`^${table}\\b`) }).first().tap();
           await firstDish(p).waitFor();
           await measure(p, MODERN_MENU, `${at} Menu`);
+          await everyControl(p, `${at} Menu`);
+          faults.push(...(await tableBarFits(p, `${at} Menu`)));
           await wholeTexts(p, '.dish-row :is(.dish-row__qty, .dish-row__amount), .total-bar__amount, .tbar__button', `${at} Menu`);
           // "Order State" shows whole beside the table bar's wider buttons.
           const select = await p.getByRole('combobox', { name: 'Order State' }).evaluate((sel: HTMLSelectElement) => {
@@ -124,9 +179,12 @@ describe('touch targets', () => {
           await screenshot(p, `touch-targets-modern-menu-${width}x${height}`);
           await nav(p).getByRole('button', { name: 'Orders', exact: true }).tap();
           await measure(p, MODERN_ORDERS, `${at} Orders`);
+          await everyControl(p, `${at} Orders`);
           await nav(p).getByRole('button', { name: 'Bills', exact: true }).tap();
           await billTick(p, 2).waitFor();
           await measure(p, MODERN_BILLS, `${at} Bills`);
+          await everyControl(p, `${at} Bills`);
+          faults.push(...(await billsShowTotal(p, `${at} Bills`)));
           await wholeTexts(p, '.bills-table td', `${at} Bills`);
           // The tick box takes a press anywhere in its square, also off the box itself.
           const box = await boxOf(billPick(p, 0));
@@ -136,6 +194,20 @@ describe('touch targets', () => {
         }
         await p.context().close();
       }
+    }
+    // With the mouse at 1024×768: the same table bar and bills list.
+    {
+      const p = await station.newPage({ viewport: { width: 1024, height: 768 } });
+      await openCashierControl(p, 'u-cashier', 'modern');
+      await p.getByRole('button', { name: new RegExp(`^${table}\\b`) }).first().click();
+      await firstDish(p).waitFor();
+      faults.push(...(await tableBarFits(p, 'modern mouse 1024×768 Menu')));
+      await screenshot(p, 'touch-targets-modern-mouse-menu-1024x768');
+      await nav(p).getByRole('button', { name: 'Bills', exact: true }).click();
+      await billTick(p, 2).waitFor();
+      faults.push(...(await billsShowTotal(p, 'modern mouse 1024×768 Bills')));
+      await screenshot(p, 'touch-targets-modern-mouse-bills-1024x768');
+      await p.context().close();
     }
     t.diagnostic(`${measured} controls measured`);
     assert.deepEqual(faults, []);

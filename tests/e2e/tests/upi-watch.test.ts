@@ -144,10 +144,13 @@ describe('a UPI QR shown at this station', () => {
       // The notice covers nothing the cashier needs for the open order, and reads whole, at the till's sizes.
       for (const [width, height] of SCREEN_SIZES) {
         await resizeTo(page, width, height);
-        const box = await boxOf(page.locator('.notice-dock'));
-        for (const [name, part] of parts(page)) {
-          const other = await boxOf(part);
-          assert.ok(!overlaps(box, other), `at ${width}×${height} the notice ${JSON.stringify(box)} covers ${name} ${JSON.stringify(other)}`);
+        // What the dock draws: its notices and its button (its band makes way around the launcher).
+        for (const drawn of await page.locator('.notice-dock :is(.notice-dock__notice, .notice-dock__fold, .notice-dock__bar)').all()) {
+          const box = await boxOf(drawn);
+          for (const [name, part] of parts(page)) {
+            const other = await boxOf(part);
+            assert.ok(!overlaps(box, other), `at ${width}×${height} the notice ${JSON.stringify(box)} covers ${name} ${JSON.stringify(other)}`);
+          }
         }
         assert.deepEqual(await cutTexts(page, '.notice-dock p, .notice-dock button'), [], `at ${width}×${height}`);
         assert.ok(await reachable(notice.getByRole('button', { name: 'Cancel that QR now' })), `at ${width}×${height}`);

@@ -129,6 +129,20 @@ describe('apiRequest', () => {
     else expect(handler).not.toHaveBeenCalled();
   });
 
+  it('a 401 that comes after its session was signed out ends nothing', async () => {
+    let release: (r: Response) => void = () => {};
+    vi.stubGlobal('fetch', vi.fn(() => new Promise<Response>((resolve) => (release = resolve))));
+    setSessionToken('old');
+    const handler = vi.fn();
+    setUnauthenticatedHandler(handler);
+    const late = caught(apiGet('/x'));
+    setSessionToken(null);
+    setSessionToken('next');
+    release(new Response(unauthenticated.body, { status: 401 }));
+    expect(await late).toMatchObject({ status: 401, code: 'UNAUTHENTICATED' });
+    expect(handler).not.toHaveBeenCalled();
+  });
+
   it('keeps the token a request started with', async () => {
     let release: (r: Response) => void = () => {};
     const fetch = vi.fn(() => new Promise<Response>((resolve) => (release = resolve)));

@@ -96,7 +96,8 @@ export async function apiRequest<T = unknown>(method: string, path: string, body
     const error = isErrorEnvelope(value)
       ? new ApiError(response.status, value.error.code, value.error.message, envelopeFields(value.error.fields))
       : new ApiError(response.status, 'HTTP_ERROR', `Server responded with HTTP ${response.status}`);
-    if (response.status === 401 && error.code === 'UNAUTHENTICATED' && token && unauthenticatedHandler) {
+    // Only the session that sent it is ended: a late answer to one signed out since is not the next one's.
+    if (response.status === 401 && error.code === 'UNAUTHENTICATED' && token && token === currentToken && unauthenticatedHandler) {
       unauthenticatedHandler(error.message);
     }
     throw error;

@@ -4,3 +4,5 @@ export const PRODUCT_WORD = 'Tavolen';
 export const APP_VERSION = '1.5.0';
 /** Pause between two health checks of the main PC. */
 export const HEALTH_INTERVAL_MS = 2000;
+/** The relay gives up on a request to the main PC after this long: no answer can come later. */
+export const REQUEST_LIMIT_MS = 90_000;

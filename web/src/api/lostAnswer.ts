@@ -40,6 +40,9 @@ export async function writeOrRecheck<T>(write: () => Promise<T>, recheck: () => 
 /** The pause before a write whose answer was lost is sent once more. */
 export const REPEAT_AFTER_MS = 1000;
 
+/** Said while a write whose answer was lost is sent again: `maybe` says what may have been done ("the bill may have been made"). */
+export const checkingText = (maybe: string) => `No answer came back: ${maybe}. Checking by sending the same request again…`;
+
 /**
  * No answer came back to a write that carries its own requestId, nor to the
  * same request sent once more: whether the main PC recorded it is not known.
@@ -60,14 +63,16 @@ const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve,
  * it sends the same request once more: the main PC answers a repeat with what
  * the first did, without a second effect, so its answer or its refusal is the
  * outcome. No answer to the repeat either: `StillUnknown`, saying `what` is
- * not known ("the bill was made").
+ * not known ("the bill was made"). `checking` runs when the first answer was
+ * lost, so the screen can say the write may have been made and is being checked.
  */
-export async function writeOrRepeat<T>(write: () => Promise<T>, what: string, pauseMs = REPEAT_AFTER_MS): Promise<T> {
+export async function writeOrRepeat<T>(write: () => Promise<T>, what: string, pauseMs = REPEAT_AFTER_MS, checking?: () => void): Promise<T> {
   try {
     return await write();
   } catch (failure) {
     if (!answerMayBeLost(failure)) throw failure;
   }
+  checking?.();
   await pause(pauseMs);
   try {
     return await write();

@@ -1,15 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import type { HandSetRules } from './contract/deliveryFee';
-import type { LineHistory } from './contract/orders';
+import type { LineHistory, MergeGroup } from './contract/orders';
 import { order } from '../../test/orderFixtures';
 import { billRequestKey } from '../checkout/makeBill';
 import { chargeRequestKey } from '../delivery/chargeRules';
 import { changeRequestKey, type ChangeDraft } from '../orders/changeRules';
-import { createInputsKey, dialogOrderBody, firstItemBody, quickBillBody } from '../orders/createOrder';
-import { newOrderDraft } from '../orders/draft';
 import { sendRequestKey } from '../orders/lines';
 import { switchRequestKey, switchTarget, type SwitchInputs } from '../orders/tableOps/rules';
-import { mergedBillRequestKey } from '../orders/useMergeGroup';
+import { mergedBillRequestKey } from '../orders/mergedBilling';
 import { inputsKey, newRequestId, requestFor } from './requestId';
 
 describe('the request id of a press', () => {
@@ -42,13 +40,10 @@ const switched = order({ ...takeaway, version: 5, orderType: 'delivery', deliver
 const toDelivery = (fields: Partial<SwitchInputs> = {}): SwitchInputs => ({ toType: 'delivery', address: '4th Cross', phone: '98450', name: '', charge: '40', reason: '', ...fields });
 const switchKey = (o = takeaway, fields: Partial<SwitchInputs> = {}) => switchRequestKey(switchTarget(o), toDelivery(fields), RULES);
 
+const GROUP: MergeGroup = { members: [{ tableName: 'T2' }, { tableName: 'T9' }], combined: null, subtotalMinor: 132800 };
+
 const HISTORY: LineHistory = { current: 2, stages: { waiting: 0, held: 0, sent: 2, preparing: 0, ready: 0, served: 0 }, cancelled: 0, requests: [] };
 const draft = (fields: Partial<ChangeDraft> = {}): ChangeDraft => ({ history: HISTORY, wanted: 3, extra: 'send', note: '', lineNote: '', ...fields });
-
-const counter = { source: 'direct' as const, customerName: 'Meera', customerPhone: '98765', deliveryAddress: '12 Lake Road' };
-const dialogKey = (fields: Partial<typeof counter> = {}, tableId: string | null = null) =>
-  createInputsKey(dialogOrderBody('ignored', 'delivery', tableId, { ...counter, ...fields }));
-const firstItemKey = (guests: string) => createInputsKey(firstItemBody('ignored', 't4', { ...newOrderDraft(), guests }, { menuItemId: 'it-dal', quantity: 1 }, { id: null, allowed: false }));
 
 type Row = [write: string, change: string, first: string, second: string, outcome: 'keeps' | 'new'];
 
@@ -58,14 +53,18 @@ type Row = [write: string, change: string, first: string, second: string, outcom
  * answers it once); anything else asked of the main PC is a new request.
  */
 it.each<Row>([
-  ['delivery charge', 'the same charge and reason, typed otherwise', chargeRequestKey('o7', '55', 'road works'), chargeRequestKey('o7', ' 55.00 ', ' road works '), 'keeps'],
-  ['delivery charge', 'another charge (₹55, then ₹80)', chargeRequestKey('o7', '55', 'road works'), chargeRequestKey('o7', '80', 'road works'), 'new'],
-  ['delivery charge', 'another reason', chargeRequestKey('o7', '55', 'road works'), chargeRequestKey('o7', '55', 'regular customer'), 'new'],
-  ['delivery charge', 'another order', chargeRequestKey('o7', '55', 'road works'), chargeRequestKey('o8', '55', 'road works'), 'new'],
+  ['delivery charge', 'the same charge and reason, typed otherwise', chargeRequestKey('o7', '55', 'road works', 3000), chargeRequestKey('o7', ' 55.00 ', ' road works ', 3000), 'keeps'],
+  ['delivery charge', 'another charge (₹55, then ₹80)', chargeRequestKey('o7', '55', 'road works', 3000), chargeRequestKey('o7', '80', 'road works', 3000), 'new'],
+  ['delivery charge', 'another reason', chargeRequestKey('o7', '55', 'road works', 3000), chargeRequestKey('o7', '55', 'regular customer', 3000), 'new'],
+  ['delivery charge', 'another order', chargeRequestKey('o7', '55', 'road works', 3000), chargeRequestKey('o8', '55', 'road works', 3000), 'new'],
+  ['delivery charge', 'typed again against the charge another till set since', chargeRequestKey('o7', '55', 'road works', 3000), chargeRequestKey('o7', '55', 'road works', 7000), 'new'],
   ['bill making', 'the order moved on, by this bill or another station', billRequestKey(takeaway), billRequestKey(order({ ...takeaway, version: 9, itemCount: 5 })), 'keeps'],
   ['bill making', 'another order', billRequestKey(takeaway), billRequestKey({ id: 'o8' }), 'new'],
-  ['bill of merged tables', 'the order moved on, by this bill', mergedBillRequestKey(takeaway), mergedBillRequestKey(switched), 'keeps'],
-  ['bill of merged tables', 'another order of the group pressed', mergedBillRequestKey(takeaway), mergedBillRequestKey({ id: 'o8' }), 'new'],
+  ['bill of merged tables', 'the same group, pressed again', mergedBillRequestKey(takeaway, GROUP), mergedBillRequestKey(takeaway, { ...GROUP }), 'keeps'],
+  ['bill of merged tables', 'the order moved on (its bill taken back)', mergedBillRequestKey(takeaway, GROUP), mergedBillRequestKey(switched, GROUP), 'new'],
+  ['bill of merged tables', 'another table of the group took a dish', mergedBillRequestKey(takeaway, GROUP), mergedBillRequestKey(takeaway, { ...GROUP, subtotalMinor: 150500 }), 'new'],
+  ['bill of merged tables', 'a table more in the group', mergedBillRequestKey(takeaway, GROUP), mergedBillRequestKey(takeaway, { ...GROUP, members: [...GROUP.members, { tableName: 'T4' }] }), 'new'],
+  ['bill of merged tables', 'another order of the group pressed', mergedBillRequestKey(takeaway, GROUP), mergedBillRequestKey({ id: 'o8', version: 4 }, GROUP), 'new'],
   ['order type switch', 'the order turned over and its version moved by this very switch', switchKey(), switchKey(switched), 'keeps'],
   ['order type switch', 'another reason', switchKey(), switchKey(takeaway, { reason: 'Customer called back' }), 'keeps'],
   ['order type switch', 'the same charge typed otherwise, spaces around the address', switchKey(), switchKey(takeaway, { charge: '40.00', address: ' 4th Cross ' }), 'keeps'],
@@ -79,12 +78,6 @@ it.each<Row>([
   ['change of a sent dish', 'extra units held, not sent', changeRequestKey(draft()), changeRequestKey(draft({ extra: 'hold' })), 'new'],
   ['change of a sent dish', 'another note', changeRequestKey(draft()), changeRequestKey(draft({ note: 'less oil' })), 'new'],
   ['change of a sent dish', 'the kitchen moved on since it was read', changeRequestKey(draft()), changeRequestKey(draft({ history: { ...HISTORY, stages: { ...HISTORY.stages, sent: 1, preparing: 1 } } })), 'new'],
-  ['order creation', 'the same dialog entries', dialogKey(), dialogKey(), 'keeps'],
-  ['order creation', 'another address', dialogKey(), dialogKey({ deliveryAddress: '14 Lake Road' }), 'new'],
-  ['order creation', 'another customer', dialogKey(), dialogKey({ customerName: 'Meera P' }), 'new'],
-  ['order creation', 'for a box', dialogKey(), dialogKey({}, 'box-2'), 'new'],
-  ['order creation', 'the first dish on a free table, other guests', firstItemKey('2'), firstItemKey('4'), 'new'],
-  ['order creation', 'a quick bill pressed again', createInputsKey(quickBillBody('a')), createInputsKey(quickBillBody('b')), 'keeps'],
   ['send of a waiting line', 'the same line and units at the same version', sendRequestKey(takeaway, 'l1', 2), sendRequestKey(takeaway, 'l1', 2), 'keeps'],
   ['send of a waiting line', 'other units', sendRequestKey(takeaway, 'l1', 2), sendRequestKey(takeaway, 'l1', undefined), 'new'],
   ['send of a waiting line', 'the order read again after it moved', sendRequestKey(takeaway, 'l1', 2), sendRequestKey(switched, 'l1', 2), 'new'],

@@ -147,7 +147,7 @@ export function BillsPage({ refreshKey, onReports }: BillsPageProps) {
         </p>
       )}
       <div className="bills-page__body">
-        <div className="bills-page__list" data-notice-clear="">
+        <div className="bills-page__list">
           <table className="bills-table">
             <thead>
               <tr>
@@ -210,7 +210,7 @@ export function BillsPage({ refreshKey, onReports }: BillsPageProps) {
           </nav>
         </div>
         <div className="bills-page__lower">
-          <section className="bills-page__items" aria-label="Items of the bill" data-notice-clear="">
+          <section className="bills-page__items" aria-label="Items of the bill">
             {focusedBill ? (
               <table className="bills-table">
                 <thead>

@@ -41,7 +41,7 @@ export function BillsPanel({ refreshKey }: { refreshKey: unknown }) {
           {error}
         </p>
       )}
-      <div className="bills-panel__table" data-vkb-clear="" data-notice-clear="">
+      <div className="bills-panel__table" data-vkb-clear="">
         <table className="bills-table">
           <thead>
             <tr>

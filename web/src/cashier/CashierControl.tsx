@@ -7,6 +7,7 @@ import { Dialog } from '../ui/Dialog';
 import { CashierStoreContext, newCashierStore } from './CashierStore';
 import { keepTapped, leftTapped, releaseBeforeLeaving, releaseTapped } from './emptyOrders';
 import { BackToNormalButton, FullScreenButton, useFullScreen } from './fullScreen';
+import { NoticeSlot } from './NoticeDock';
 import { OrderSwitches } from './OrderSwitches';
 import { OwedWatch } from '../owed/OwedWatch';
 import { ShiftBar, ShiftPill, ShiftProvider } from './shiftSlots';
@@ -145,6 +146,7 @@ export function CashierControl({ health, restaurantName, onExit: exit }: Cashier
                   <ClassicLayout />
                 </Suspense>
               </main>
+              <NoticeSlot />
               {!full && (
                 <StatusBar health={health} restaurantName={restaurantName}>
                   <ShiftPill />

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { NoticeDock, type DockNotice } from './NoticeDock';
+import { NoticeDock, NoticeSlot, type DockNotice } from './NoticeDock';
 
 const notice = (key: string, amount: string): DockNotice => ({
   key,
@@ -50,5 +50,28 @@ describe('the notice dock', () => {
     fold();
     fireEvent.click(bar()!);
     expect((screen.getByLabelText('typed') as HTMLInputElement).value).toBe('kept');
+  });
+
+  it('takes the band its screen gives it, and floats without one', () => {
+    const { rerender } = render(
+      <>
+        <main>screen</main>
+        <NoticeSlot />
+        {dock([notice('T7', '₹2,258.00')])}
+      </>,
+    );
+    const aside = screen.getByRole('complementary', { name: 'UPI QRs to check' });
+    expect(aside.parentElement?.className).toBe('notice-slot');
+    expect(aside.className).toContain('notice-dock--placed');
+    rerender(<>{dock([notice('T7', '₹2,258.00')])}</>);
+    expect(screen.getByRole('complementary', { name: 'UPI QRs to check' }).className).toContain('notice-dock--float');
+  });
+
+  it('folded, keeps each amount apart from the words that give way', () => {
+    render(dock([notice('T7', '₹2,258.00'), notice('T8', '₹500.00')]));
+    fold();
+    const amounts = Array.from(document.querySelectorAll('.notice-dock__amount'), (el) => el.textContent);
+    expect(amounts).toEqual(['₹2,258.00', '₹500.00']);
+    expect(document.querySelectorAll('.notice-dock__line')).toHaveLength(2);
   });
 });

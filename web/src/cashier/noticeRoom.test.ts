@@ -1,21 +1,51 @@
 import { describe, expect, it } from 'vitest';
-import { dockCap, LIST_ROOM, MIN_DOCK } from './noticeRoom';
+import { launcherRoom, lineParts, LAUNCHER_GAP } from './noticeRoom';
 
-describe('how high the notice dock may rise', () => {
-  // The dock's column: 68 to 508, its bottom 84 px above a 768 px window.
-  const dock = { left: 68, right: 508, top: 400, bottom: 684 };
-  const list = (left: number, right: number, top: number, bottom = 740) => ({ left, right, top, bottom });
+describe('the room the notice dock keeps for the keyboard launcher', () => {
+  // A band along the window's bottom, right of the Modern navigation.
+  const dock = { left: 56, right: 1366, top: 600, bottom: 700 };
+  const at = (left: number, top: number, size = 46) => ({ left, right: left + size, top, bottom: top + size });
 
   it.each([
-    ['no list', [], null],
-    ['a list beside the column', [list(520, 900, 300)], null],
-    ['a list below the dock', [list(0, 900, 700)], null],
-    ['a hidden list (no height)', [list(0, 900, 300, 300)], null],
-    ['a tall list: room to spare', [list(0, 900, 60)], 684 - 60 - LIST_ROOM],
-    ['a short list under the column keeps a tile in view', [list(0, 1352, 305)], 684 - 305 - LIST_ROOM],
-    ['the tightest list decides', [list(0, 900, 60), list(60, 300, 305)], 684 - 305 - LIST_ROOM],
-    ['never below the least a notice needs', [list(0, 900, 600)], MIN_DOCK],
-  ])('%s', (_name, lists, cap) => {
-    expect(dockCap(dock, lists)).toBe(cap);
+    ['no launcher', null, { left: 0, right: 0 }],
+    ['a launcher not drawn', { left: 0, right: 0, top: 0, bottom: 0 }, { left: 0, right: 0 }],
+    ['above the dock', at(1310, 500), { left: 0, right: 0 }],
+    ['below the dock (over the status bar)', at(10, 720), { left: 0, right: 0 }],
+    ['at the right corner', at(1310, 640), { left: 0, right: 1366 - 1310 + LAUNCHER_GAP }],
+    ['beside its left end, over the navigation', at(10, 640), { left: 0, right: 0 }],
+    ['at the left, inside the dock', at(70, 640), { left: 70 + 46 - 56 + LAUNCHER_GAP, right: 0 }],
+    ['partly over its top edge', at(1310, 580), { left: 0, right: 1366 - 1310 + LAUNCHER_GAP }],
+  ])('%s', (_name, launcher, room) => {
+    expect(launcherRoom(dock, launcher)).toEqual(room);
+  });
+});
+
+describe('a folded line in parts, each amount apart', () => {
+  it.each([
+    ['no amount', 'The record has a fault', [['The record has a fault', false]]],
+    [
+      'one amount',
+      'Old QR ₹2,081.00 must not be paid · B17',
+      [
+        ['Old QR ', false],
+        ['₹2,081.00', true],
+        [' must not be paid · B17', false],
+      ],
+    ],
+    ['an amount first', '₹500.00 card recorded', [['₹500.00', true], [' card recorded', false]]],
+    [
+      'two amounts, a lakh and a minus',
+      'Return ₹1,00,000.00 of −₹50.00',
+      [
+        ['Return ', false],
+        ['₹1,00,000.00', true],
+        [' of ', false],
+        ['−₹50.00', true],
+      ],
+    ],
+    ['a bill number stays words', 'Check bill ST/2026-27/00161', [['Check bill ST/2026-27/00161', false]]],
+  ] as const)('%s', (_name, line, parts) => {
+    expect(lineParts(line).map((p) => [p.text, p.amount])).toEqual(parts);
+    expect(lineParts(line).map((p) => p.text).join('')).toBe(line);
   });
 });

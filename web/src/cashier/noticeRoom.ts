@@ -1,28 +1,48 @@
-/** How high the station's notice dock may rise over the lists under it. */
+/** Where the station's notice dock keeps its room, and how its folded line keeps each amount whole. */
 
-interface Box {
+export interface Box {
   left: number;
   right: number;
   top: number;
   bottom: number;
 }
 
-/** What a list under the dock keeps in view above it: a tile (104 px) and its gap, with a little to spare. */
-export const LIST_ROOM = 120;
-/** The dock is never capped below this: the start of a notice and its scroll. */
-export const MIN_DOCK = 120;
+/** The room left beside the keyboard launcher. */
+export const LAUNCHER_GAP = 8;
 
 /**
- * The tallest the dock may be: each list that reaches under its column keeps
- * `LIST_ROOM` of its own height in view above it. Null when no list limits it.
+ * The room the dock keeps free at its left and right ends for the keyboard's
+ * launcher where that lies over it (the launcher floats over every screen),
+ * so that nothing of the dock is under it.
  */
-export function dockCap(dock: Box, lists: readonly Box[]): number | null {
-  let cap: number | null = null;
-  for (const list of lists) {
-    const under = list.left < dock.right && list.right > dock.left && list.top < dock.bottom && list.bottom > list.top;
-    if (!under) continue;
-    const limit = Math.floor(dock.bottom - (list.top + LIST_ROOM));
-    cap = cap === null ? limit : Math.min(cap, limit);
+export function launcherRoom(dock: Box, launcher: Box | null): { left: number; right: number } {
+  const none = { left: 0, right: 0 };
+  if (!launcher || launcher.right <= launcher.left) return none;
+  const over = launcher.left < dock.right && launcher.right > dock.left && launcher.top < dock.bottom && launcher.bottom > dock.top;
+  if (!over) return none;
+  // The end nearer to the launcher makes way.
+  if (launcher.left + launcher.right < dock.left + dock.right) return { left: Math.ceil(launcher.right - dock.left + LAUNCHER_GAP), right: 0 };
+  return { left: 0, right: Math.ceil(dock.right - launcher.left + LAUNCHER_GAP) };
+}
+
+/** A rupee amount as the notices write it: "₹2,081.00", also with a minus. */
+const AMOUNT = /[−-]?₹[\d,]+(?:\.\d+)?/g;
+
+export interface LinePart {
+  text: string;
+  /** An amount: it never shrinks or is cut; the words around it give way. */
+  amount: boolean;
+}
+
+/** A folded line in parts: the amounts, and the words between them. */
+export function lineParts(line: string): LinePart[] {
+  const parts: LinePart[] = [];
+  let at = 0;
+  for (const match of line.matchAll(AMOUNT)) {
+    if (match.index > at) parts.push({ text: line.slice(at, match.index), amount: false });
+    parts.push({ text: match[0], amount: true });
+    at = match.index + match[0].length;
   }
-  return cap === null ? null : Math.max(MIN_DOCK, cap);
+  if (at < line.length) parts.push({ text: line.slice(at), amount: false });
+  return parts;
 }

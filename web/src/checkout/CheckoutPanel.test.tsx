@@ -28,6 +28,8 @@ function mainPc(routes: Record<string, (call: FakeCall) => Reply> = {}) {
         return { body: { canSendReceipts: false } };
       case 'GET /api/v1/bills/b1':
         return { body: bill() };
+      case 'GET /api/v1/orders/o1/merge-group':
+        return { body: null };
       default:
         return notFound;
     }
@@ -90,6 +92,77 @@ describe('making the bill', () => {
     fireEvent.click(button('Make bill'));
     await screen.findByLabelText('Receipt ST/2026-27/00041');
     expect(posts(server, '/api/v1/orders/o1/bill')).toHaveLength(1);
+  });
+});
+
+describe('making the bill, against what the main PC holds', () => {
+  const group = { members: [{ tableName: 'T2' }, { tableName: 'T9' }], combined: null, subtotalMinor: 132800 };
+
+  it('a table merged with others is never billed here by itself: it says to bill them together', async () => {
+    const server = mainPc({ 'GET /api/v1/orders/o1/merge-group': () => ({ body: group }), 'POST /api/v1/orders/o1/bill': () => ({ body: bill() }) });
+    const calls = open(order({ items: [line({ status: 'sent' })] }));
+    expect((await screen.findByRole('alert')).textContent).toBe(
+      'T2 + T9 are merged: their one bill is made for the tables together, never for one of them. Close this and press Bill & pay on the order.',
+    );
+    expect(posts(server, '/api/v1/orders/o1/bill')).toEqual([]);
+    fireEvent.click(screen.getByText('Close', { selector: 'button' }));
+    expect(calls.close).toHaveBeenCalled();
+  });
+
+  it('whether the table is merged cannot be read: no bill until it can', async () => {
+    let fail = true;
+    const server = mainPc({
+      'GET /api/v1/orders/o1/merge-group': () => (fail ? { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'The main PC did not answer.' } } } : { body: null }),
+      'POST /api/v1/orders/o1/bill': () => ({ body: bill() }),
+    });
+    open(order({ items: [line({ status: 'sent' })] }));
+    expect((await screen.findByRole('alert')).textContent).toBe('The main PC did not answer.');
+    expect(posts(server, '/api/v1/orders/o1/bill')).toEqual([]);
+    fail = false;
+    fireEvent.click(button('Try again'));
+    await screen.findByLabelText('Receipt ST/2026-27/00041');
+    expect(posts(server, '/api/v1/orders/o1/bill')).toHaveLength(1);
+  });
+
+  it('a repeat answered with a bill that is void now bills nothing by itself; the next press is a new request', async () => {
+    const replies: Reply[] = ['network', { body: bill() }, { body: bill({ id: 'b2', invoiceNumber: 'ST/2026-27/00042' }) }];
+    let held: Partial<Bill> = { status: 'void', voidReason: 'Taken back to add items', dueMinor: 0 };
+    const server = mainPc({
+      'POST /api/v1/orders/o1/bill': () => replies.shift()!,
+      'GET /api/v1/bills/b1': () => ({ body: bill(held) }),
+      'GET /api/v1/bills/b2': () => ({ body: bill({ id: 'b2', invoiceNumber: 'ST/2026-27/00042' }) }),
+    });
+    open(order({ items: [line({ status: 'sent' })] }));
+    await screen.findByText(
+      'Bill ST/2026-27/00041, made by this press, is void now (taken back or voided at another till): nothing is billed. Pressing again bills the order as it stands now.',
+      undefined,
+      { timeout: 3000 },
+    );
+    expect(screen.queryByRole('button', { name: /^Pay/ })).toBeNull();
+    held = {};
+    fireEvent.click(button('Try again'));
+    await screen.findByLabelText('Receipt ST/2026-27/00042');
+    const ids = posts(server, '/api/v1/orders/o1/bill').map((c) => c.body.requestId);
+    expect(ids).toHaveLength(3);
+    expect(ids[1]).toBe(ids[0]);
+    expect(ids[2]).not.toBe(ids[0]);
+  });
+});
+
+describe('the bill taken back at another till', () => {
+  it('the order read again without its bill: the bill shown is read again and says it is void, with no Pay', async () => {
+    let held: Partial<Bill> = {};
+    mainPc({ 'GET /api/v1/bills/b1': () => ({ body: bill(held) }) });
+    const wrapper = checkoutWrapper(ALL_BILL_RIGHTS);
+    const props = { onClose: vi.fn(), onOrderChanged: vi.fn(), onSettled: vi.fn() };
+    const view = render(<CheckoutPanel order={billed()} {...props} />, { wrapper });
+    await screen.findByRole('button', { name: /^Pay ₹/ });
+    held = { status: 'void', voidReason: 'Taken back to add items', dueMinor: 0 };
+    view.rerender(<CheckoutPanel order={order({ version: 2, bill: null })} {...props} />);
+    expect(await screen.findByRole('heading', { name: 'Bill void' })).toBeTruthy();
+    expect(screen.getByText('Reason: Taken back to add items')).toBeTruthy();
+    expect(screen.queryByRole('button', { name: /^Pay ₹/ })).toBeNull();
+    expect(screen.queryByText('Making the bill…')).toBeNull();
   });
 });
 

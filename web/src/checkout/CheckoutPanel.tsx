@@ -13,14 +13,16 @@ import { useShift } from '../shifts/ShiftContext';
 import { Dialog } from '../ui/Dialog';
 import './checkout.css';
 import { serviceEstimate, type ServiceEstimate } from './estimate';
-import { LostPaymentBox, useBillPayments, useLostPaymentEnd } from './LostPaymentBox';
+import { LostPaymentBox, useLostPaymentEnd } from './LostPaymentBox';
 import { forgetOutcome } from './lostPayments';
 import type { PaymentsAt } from './paymentAnswer';
 import { whoOf } from '../owed/entries';
 import { checkoutOpened } from '../owed/openHere';
-import { noteQr } from '../owed/qrEntries';
+import { useMoneyHold } from '../owed/holds';
+import { keepMadeQr, noteQr } from '../owed/qrEntries';
 import { heldItems } from './makeBill';
 import { MakeBillForm } from './MakeBillForm';
+import { MergedBillGate } from './MergedBillGate';
 import { PaymentForm } from './PaymentForm';
 import { printBillFlow } from './printFlow';
 import { receiptQr } from './receiptQr';
@@ -117,7 +119,9 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     if (seenVersion.current === version) return;
     seenVersion.current = version;
     const id = shownIdRef.current;
-    if (!id || id !== billId) return;
+    // The bill shown is still the order's, or the order has none now: taken back or voided at another till,
+    // which the bill read again says at once (it takes no payment). A new bill of the order loads above.
+    if (!id || (billId !== null && id !== billId)) return;
     let current = true;
     loadBill(id).then(
       (b) => current && shownIdRef.current === b.id && setBill(b),
@@ -130,20 +134,12 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
 
   const { user } = useSession();
   const me = useMemo(() => whoOf(user), [user]);
-  const { open: unknownPayment } = useBillPayments(shownId);
   // A QR made before a part payment asks too much: every screen showing it gets one for what is left,
-  // and one whose cancel failed is said and tried again until it is gone. While a payment of the bill
-  // is not known, no new QR is made: what is due is not known either.
-  const holdQr = unknownPayment !== null;
-  // A QR for the whole due, made here: the station's record keeps it as this station's own.
-  const makeQr = useCallback(
-    async (id: string) => {
-      const made = await newUpiRequest(id, {});
-      noteQr(made, me, true);
-      return made;
-    },
-    [me],
-  );
+  // and one whose cancel failed is said and tried again until it is gone. While the station takes no
+  // money on the bill (a payment of it not known, or its record not readable), no new QR is made.
+  const holdQr = useMoneyHold(shownId) !== null;
+  // A QR for the whole due, made here: live only while the station's record keeps it as this station's own.
+  const makeQr = useCallback(async (id: string) => keepMadeQr(await newUpiRequest(id, {}), me), [me]);
   const staleCalls = useMemo(() => ({ load: loadUpiRequest, cancel: cancelUpi, make: holdQr ? undefined : makeQr }), [holdQr, makeQr]);
   const { live: staleQr, retry: retryStaleQr } = useStaleQr(bill, staleCalls);
   // Past this checkout the station's record keeps the QRs made, shown or printed here from asking what nobody records.
@@ -200,6 +196,13 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     setRefusedAt(before);
     // A new press: what became of the last kept payment has been seen.
     if (before === null && shownId) forgetOutcome(shownId);
+    // Refused: the bill is read again, so one taken back, voided or paid elsewhere shows as it is, with no Pay.
+    if (before !== null) {
+      loadBill(before.id).then(
+        (b) => shownIdRef.current === b.id && b.status !== 'unpaid' && setBill(b),
+        () => undefined,
+      );
+    }
   };
 
   const reloadAfterQr = () => {
@@ -251,15 +254,18 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     body = error ? null : <p role="status">Loading…</p>;
   } else if (!bill) {
     body = (
-      <MakeBillForm
-        order={order}
-        confirm={heldItems(order).length > 0}
-        onCancel={onClose}
-        onMade={(made) => {
-          setBill(made);
-          onOrderChanged();
-        }}
-      />
+      // A table merged with others is never billed alone here.
+      <MergedBillGate order={order} onClose={onClose}>
+        <MakeBillForm
+          order={order}
+          confirm={heldItems(order).length > 0}
+          onCancel={onClose}
+          onMade={(made) => {
+            setBill(made);
+            onOrderChanged();
+          }}
+        />
+      </MergedBillGate>
     );
   } else {
     body = (

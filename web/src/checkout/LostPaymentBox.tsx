@@ -1,12 +1,13 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { Bill } from '../api/contract/bills';
 import { useSession } from '../api/session';
 import { loadBill } from '../bills/api';
 import { openPaymentOf, whoOf, type PaymentEntry } from '../owed/entries';
+import { END_HOLD, END_HOLD_PERMISSION, WHO_MAY_END } from '../owed/holdEnded';
 import { useOwedEntries } from '../owed/record';
+import { EndHoldDialog } from './EndHoldDialog';
 import {
   forgetOutcome,
-  isSending,
   outcomeOf,
   recordedText,
   refusalSeen,
@@ -14,9 +15,9 @@ import {
   REPEAT_BUTTON,
   repeatPayment,
   unknownText,
-  usePaymentSends,
   type LostOutcome,
 } from './lostPayments';
+import { isFirstSend, isSending, usePaymentSends } from '../owed/sends';
 import type { PaymentsAt } from './paymentAnswer';
 
 /** The bill's payments at a kept payment's press. */
@@ -27,11 +28,11 @@ export function useBillPayments(billId: string | null) {
   const entries = useOwedEntries();
   usePaymentSends();
   const { user } = useSession();
-  if (!billId) return { open: null, refused: null, outcome: null, sending: false };
+  if (!billId) return { open: null, refused: null, outcome: null, sending: false, firstSend: false };
   const open = openPaymentOf(entries, billId);
   const refused =
     (entries.find((e) => e.kind === 'payment' && e.billId === billId && e.state === 'refused' && e.by.id === user.id) as PaymentEntry | undefined) ?? null;
-  return { open, refused, outcome: outcomeOf(billId), sending: open !== null && isSending(open.id) };
+  return { open, refused, outcome: outcomeOf(billId), sending: open !== null && isSending(open.id), firstSend: open !== null && isFirstSend(open.id) };
 }
 
 export interface LostPaymentEnd {
@@ -73,9 +74,10 @@ export function useLostPaymentEnd(billId: string | null, end: LostPaymentEnd) {
 
 /** A kept payment of this bill whose outcome is not known, or what became of it. */
 export function LostPaymentBox({ billId, showRefusal }: { billId: string; showRefusal: boolean }) {
-  const { open, refused, outcome, sending } = useBillPayments(billId);
-  const { user } = useSession();
+  const { open, refused, outcome, sending, firstSend } = useBillPayments(billId);
+  const { user, can } = useSession();
   const me = whoOf(user);
+  const [ending, setEnding] = useState<PaymentEntry | null>(null);
   // A refusal shown here has been seen by its owner.
   const refusedId = showRefusal ? (refused?.id ?? null) : null;
   useEffect(() => {
@@ -85,12 +87,23 @@ export function LostPaymentBox({ billId, showRefusal }: { billId: string; showRe
     const mine = open.by.id === me.id;
     return (
       <div className="lost-payment" role="alert">
-        <p>{unknownText(open, me, sending)}</p>
+        <p>{unknownText(open, me, sending, firstSend)}</p>
         {mine && !sending && (
           <button type="button" onClick={() => void repeatPayment(open.id)}>
             {REPEAT_BUTTON}
           </button>
         )}
+        {/* Another person's payment that may not come back: a manager may end its hold. */}
+        {!mine &&
+          !sending &&
+          (can(END_HOLD_PERMISSION) ? (
+            <button type="button" className="secondary" onClick={() => setEnding(open)}>
+              {END_HOLD}
+            </button>
+          ) : (
+            <p>{WHO_MAY_END}</p>
+          ))}
+        {ending && ending.id === open.id && <EndHoldDialog entry={ending} onClose={() => setEnding(null)} />}
       </div>
     );
   }

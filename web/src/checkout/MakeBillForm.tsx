@@ -3,11 +3,11 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { errorText } from '../api/client';
 import type { Bill } from '../api/contract/bills';
 import type { Order } from '../api/contract/orders';
-import { writeOrRepeat } from '../api/lostAnswer';
+import { checkingText, writeOrRepeat } from '../api/lostAnswer';
 import { requestFor, type KeptRequest } from '../api/requestId';
-import { makeBill } from '../bills/api';
+import { loadBill, makeBill } from '../bills/api';
 import { formatMoney } from '../ui/money';
-import { billPreview, billRequestKey, heldItems, heldText } from './makeBill';
+import { billPreview, billRequestKey, heldItems, heldText, voidSinceText } from './makeBill';
 
 export interface MakeBillFormProps {
   order: Order;
@@ -36,7 +36,15 @@ export function MakeBillForm({ order, confirm, onCancel, onMade }: MakeBillFormP
     const { requestId } = (kept.current = requestFor(kept.current, billRequestKey(orderRef.current)));
     try {
       // No answer: the same request goes once more; the main PC makes one bill for it at most.
-      const bill = await writeOrRepeat(() => makeBill(orderRef.current, requestId), 'the bill was made');
+      const answer = await writeOrRepeat(() => makeBill(orderRef.current, requestId), 'the bill was made', undefined, () => {
+        if (alive.current) setError(checkingText('the bill may have been made'));
+      });
+      // A repeat is answered with the bill the first press made, whatever became of it since: it is read again.
+      const bill = await loadBill(answer.id).catch(() => answer);
+      if (bill.status === 'void') {
+        kept.current = null;
+        throw new Error(voidSinceText(bill.invoiceNumber));
+      }
       if (alive.current) onMade(bill);
     } catch (failure) {
       if (alive.current) setError(errorText(failure));
@@ -59,7 +67,7 @@ export function MakeBillForm({ order, confirm, onCancel, onMade }: MakeBillFormP
   }, []);
 
   if (!confirm) {
-    if (error) {
+    if (error && !busy) {
       return (
         <div className="make-bill">
           <p className="error-text">{error}</p>
@@ -76,7 +84,7 @@ export function MakeBillForm({ order, confirm, onCancel, onMade }: MakeBillFormP
     }
     return (
       <p className="make-bill make-bill--busy" role="status">
-        Making the bill…
+        {error ?? 'Making the bill…'}
       </p>
     );
   }

@@ -50,6 +50,7 @@ it('a lost payment whose bill changed meanwhile keeps its requestId and lines: i
   const { container } = render(<Form />, { wrapper: checkoutWrapper(ALL_BILL_RIGHTS) });
   fireEvent.change(await screen.findByLabelText('Amount'), { target: { value: '100' } });
   fireEvent.click(screen.getByRole('button', { name: /^Pay ₹/ }));
+  await waitFor(() => expect(posts).toBe(1));
   // Another till's ₹100 by card is drawn before the failure lands.
   const drawn = new MutationObserver(() => {
     if (!container.textContent?.includes('₹320.00')) return;

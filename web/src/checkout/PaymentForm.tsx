@@ -1,5 +1,5 @@
 import { Banknote, CreditCard, Printer, Smartphone, Wallet, type LucideIcon } from 'lucide-react';
-import { useEffect, useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { errorText } from '../api/client';
 import type { Bill, BillingConfig, PaymentKind, PaymentLine } from '../api/contract/bills';
@@ -19,9 +19,9 @@ import { DiscountForm } from './DiscountForm';
 import type { ServiceEstimate } from './estimate';
 import { GatewayPanel } from './GatewayPanel';
 import { CardMarks } from './marks';
-import { HELD_TEXT, KeptPayment, linesText, RefusedPayment, sendPayment } from './lostPayments';
-import { useBillPayments } from './LostPaymentBox';
+import { KeptPayment, linesText, RefusedPayment, sendPayment } from './lostPayments';
 import { whoOf } from '../owed/entries';
+import { holdText, useMoneyHold } from '../owed/holds';
 import { billMark, type PaymentsAt } from './paymentAnswer';
 import { qrPanel, qrTabs } from './qrChoice';
 import { changeToReturn, creditLine, initialMethod, offeredMethods, payLine, quickCash, secondField, typedMoney, typedOrDue, type Preferred } from './tender';
@@ -73,9 +73,19 @@ export function PaymentForm(props: PaymentFormProps) {
   // The id of the last refused press with its lines: pressing again with the same lines repeats it.
   // A press whose outcome is not known is kept with its id in the station's record until it is.
   const [kept, setKept] = useState<KeptRequest | null>(null);
-  // While a payment of this bill is not known at this station, by whoever pressed it, nothing else is taken on it here.
-  const waiting = useBillPayments(bill.id).open !== null;
-  const held = waiting ? HELD_TEXT : null;
+  // What the station's record holds decides whether money is taken here: not while it cannot be read, nor while a
+  // payment of this bill is not known, by whoever pressed it, nor while an outcome is not noted in it yet.
+  const hold = useMoneyHold(bill.id);
+  const held = hold ? holdText(hold) : null;
+  const waiting = held !== null;
+  // A refusal said in this form has been seen by the person who pressed; one that comes after it closed is kept for them.
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
   const [voiding, setVoiding] = useState(false);
   const [chosenGateway, setChosenGateway] = useState<string | null>(null);
   const [tabsUsed, setTabsUsed] = useState(false);
@@ -142,21 +152,24 @@ export function PaymentForm(props: PaymentFormProps) {
     setKept(null);
     try {
       // An answer to this id is this payment's: the id goes with these lines only.
-      const answer = await sendPayment({
-        billId: bill.id,
-        invoiceNumber: bill.invoiceNumber,
-        place: bill.tableName ?? `#${bill.orderNumber}`,
-        requestId,
-        lines,
-        text: linesText(lines, config.paymentMethods),
-        before: before.payments.map((p) => p.id),
-        by: whoOf(user),
-      });
+      const answer = await sendPayment(
+        {
+          billId: bill.id,
+          invoiceNumber: bill.invoiceNumber,
+          place: bill.tableName ?? `#${bill.orderNumber}`,
+          requestId,
+          lines,
+          text: linesText(lines, config.paymentMethods),
+          before: before.payments.map((p) => p.id),
+          by: whoOf(user),
+        },
+        { seenHere: () => shown.current },
+      );
       clearInputs();
       props.onPaid(answer);
     } catch (failure) {
       // Not known: kept in the station's record, and said by its note until it is.
-      if (failure instanceof KeptPayment) return;
+      if (failure instanceof KeptPayment || !shown.current) return;
       // The inputs and the id stay: pressing again with the same lines repeats the same payment.
       setKept({ requestId, key: text });
       setError(errorText(failure));

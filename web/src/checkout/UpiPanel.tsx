@@ -15,7 +15,7 @@ import { claimUpi, cancelUpi, failUpi, loadUpiRequest, newUpiRequest, verifyUpi 
 import { claimedOverAsk, dueOfRequest, newOverClaimQuestion } from './qrClaims';
 import { useSession } from '../api/session';
 import { whoOf } from '../owed/entries';
-import { noteQr, returnDue } from '../owed/qrEntries';
+import { keepMadeQr, QrNotKept, returnDue } from '../owed/qrEntries';
 import { OverAskAlert } from './OverAskAlert';
 import { staleOf } from './staleQr';
 import './staleQr.css';
@@ -124,6 +124,11 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
     } catch (failure) {
       if (!alive.current) return;
       setError(errorText(failure));
+      // A QR the station could not keep was cancelled at once: shown as it now stands.
+      if (failure instanceof QrNotKept && failure.cancelled) {
+        epoch.current += 1;
+        setRequest(failure.cancelled);
+      }
       if (failure instanceof ApiError && failure.code === 'UPI_CHANGED') {
         epoch.current += 1;
         load();
@@ -142,12 +147,10 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
     }
     // A new QR cancels the open one: one the customer says they paid is checked in the bank first.
     if (open?.status === 'claimed' && !(await confirmQuestion(newOverClaimQuestion(open)))) return;
+    // Live only while the station's record keeps it: one it cannot keep is cancelled at once.
     void act(
-      () => newUpiRequest(bill.id, body),
-      (made) => {
-        setUtr('');
-        noteQr(made, whoOf(user), true);
-      },
+      async () => keepMadeQr(await newUpiRequest(bill.id, body), whoOf(user)),
+      () => setUtr(''),
     );
   };
 

@@ -4,8 +4,9 @@ import { fakeOwed, type FakeOwed } from '../../test/owedFixtures';
 import { fakeFetch } from '../../test/orderFixtures';
 import { ApiError } from '../api/client';
 import type { PaymentLine } from '../api/contract/bills';
-import { paymentEntryId, type PaymentEntry, type Who } from '../owed/entries';
+import { notRecordedText, paymentEntryId, type PaymentEntry, type Who } from '../owed/entries';
 import { loadOwed, owedEntries, resetOwedForTests } from '../owed/record';
+import { onPaymentEnded, paymentsOnTheirWay, paymentsSettled } from '../owed/sends';
 import { setSignedIn } from '../owed/signedIn';
 import {
   failureOutcome,
@@ -39,7 +40,8 @@ describe('what a failed payment send says of the payment', () => {
     ['a main PC that fails, repeat', locked, true, { kind: 'unknown', why: 'The main PC failed: database is locked' }],
     ['a main PC that is busy, repeat', busy, true, { kind: 'unknown', why: 'The main PC is busy.' }],
     ['an answer without the envelope', plain500, true, { kind: 'unknown', why: 'Server responded with HTTP 500' }],
-    ['a session that ended before the first send', signedOut, false, { kind: 'refused', reason: 'Your session has ended. Please sign in again.', code: 'UNAUTHENTICATED' }],
+    // Not taken for want of a session: its presser's, sent again when they sign in.
+    ['a session that ended before the first send', signedOut, false, { kind: 'unknown', why: SIGNED_OUT_WHY }],
     ['a session that ended before the repeat', signedOut, true, { kind: 'unknown', why: SIGNED_OUT_WHY }],
     ['a right refused at the first send', forbidden, false, { kind: 'refused', reason: 'You may not take payments.', code: 'FORBIDDEN' }],
     ['a right refused at a repeat', forbidden, true, { kind: 'unknown', why: 'You may not take payments.' }],
@@ -83,19 +85,45 @@ describe('a payment pressed here', () => {
     setSignedIn(null);
   });
 
-  it('is on disk while it goes and gone once recorded; a refusal on the first send keeps nothing', async () => {
+  it('is on disk while it goes and off it before the answer is said', async () => {
     const ok = press();
-    await expect(sendPayment(ok, mainPc(owed, 'recorded'))).resolves.toMatchObject({ id: ok.billId });
-    await vi.waitFor(() => expect(owed.entries).toEqual([]));
-    const no = press();
-    await expect(sendPayment(no, mainPc(owed, paidElsewhere))).rejects.toBeInstanceOf(RefusedPayment);
-    await vi.waitFor(() => expect(owed.entries).toEqual([]));
+    await expect(sendPayment(ok, { send: mainPc(owed, 'recorded') })).resolves.toMatchObject({ id: ok.billId });
+    expect(owed.entries).toEqual([]);
+  });
+
+  it('refused on the first send: kept as refused until its presser sees it, unless the form that pressed it shows it', async () => {
+    const unseen = press();
+    await expect(sendPayment(unseen, { send: mainPc(owed, paidElsewhere) })).rejects.toMatchObject({ name: 'RefusedPayment', noted: true });
+    expect(owed.entries).toEqual([expect.objectContaining({ id: paymentEntryId(unseen.requestId), state: 'refused', why: 'Bill ST/2026-27/00041 is paid.' })]);
+    const seen = press();
+    await expect(sendPayment(seen, { send: mainPc(owed, paidElsewhere), seenHere: () => true })).rejects.toBeInstanceOf(RefusedPayment);
+    expect(owed.entries.map((e) => e.id)).toEqual([paymentEntryId(unseen.requestId)]);
+  });
+
+  it('refused while the record cannot be written: said as not noted; the disk still holds it as sent, and it is never sent again from here', async () => {
+    const p = press();
+    const send = vi.fn(async () => {
+      owed.failWrites = true;
+      throw paidElsewhere;
+    });
+    await expect(sendPayment(p, { send })).rejects.toMatchObject({ name: 'RefusedPayment', noted: false });
+    expect(owed.entries).toEqual([expect.objectContaining({ id: paymentEntryId(p.requestId), state: 'sending' })]);
+    expect(entryOf(p)?.state).toBe('refused');
+    repeatMine(send);
+    expect(send).toHaveBeenCalledTimes(1);
+  });
+
+  it('a session that ended before the first send: kept for its presser, not refused', async () => {
+    vi.useFakeTimers();
+    const p = press();
+    await expect(sendPayment(p, { send: mainPc(owed, signedOut), pauseMs: 60_000 })).rejects.toBeInstanceOf(KeptPayment);
+    expect(owed.entries).toEqual([expect.objectContaining({ id: paymentEntryId(p.requestId), state: 'unknown', why: SIGNED_OUT_WHY })]);
   });
 
   it('is not sent at all when the station cannot keep it', async () => {
     owed.failWrites = true;
     const send = vi.fn();
-    await expect(sendPayment(press(), send)).rejects.toBeInstanceOf(NotKept);
+    await expect(sendPayment(press(), { send })).rejects.toBeInstanceOf(NotKept);
     expect(send).not.toHaveBeenCalled();
   });
 
@@ -110,7 +138,7 @@ describe('a payment pressed here', () => {
     vi.useFakeTimers();
     const p = press();
     const send = mainPc(owed, lost, ...answers);
-    await expect(sendPayment(p, send)).rejects.toBeInstanceOf(KeptPayment);
+    await expect(sendPayment(p, { send })).rejects.toBeInstanceOf(KeptPayment);
     expect(entryOf(p)).toMatchObject({ state: 'unknown', tries: 1, by: priya });
     await vi.advanceTimersByTimeAsync(1000);
     await vi.waitFor(() => expect(send).toHaveBeenCalledTimes(2));
@@ -124,11 +152,51 @@ describe('a payment pressed here', () => {
     expect(outcomeOf(p.billId)?.kind ?? null).toBe(outcome);
   });
 
+  it('is waited for by a sign-out until its answer is on disk, its own repeat included; the wait ends at its limit regardless', async () => {
+    vi.useFakeTimers();
+    const p = press();
+    let answer: () => void = () => undefined;
+    const send = vi.fn(
+      (billId: string) =>
+        new Promise<ReturnType<typeof bill>>((resolve, reject) => {
+          answer = send.mock.calls.length === 1 ? () => reject(lost) : () => resolve(bill({ id: billId, paidMinor: 100000 }));
+        }),
+    );
+    const ended: string[] = [];
+    const off = onPaymentEnded((e, end) => ended.push(`${e.id} ${end}`));
+    void sendPayment(p, { send }).catch(() => undefined);
+    await vi.waitFor(() => expect(send).toHaveBeenCalledTimes(1));
+    expect(paymentsOnTheirWay().map((e) => e.id)).toEqual([paymentEntryId(p.requestId)]);
+    let settled = false;
+    void paymentsSettled(90_000).then(() => (settled = true));
+    answer();
+    await vi.advanceTimersByTimeAsync(999);
+    // No answer: its own repeat is due, and the wait goes on.
+    expect(settled).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    await vi.waitFor(() => expect(send).toHaveBeenCalledTimes(2));
+    answer();
+    await vi.waitFor(() => expect(settled).toBe(true));
+    expect(owed.entries).toEqual([]);
+    expect(ended).toEqual([`${paymentEntryId(p.requestId)} unknown`, `${paymentEntryId(p.requestId)} recorded`]);
+    off();
+
+    const stuck = press();
+    void sendPayment(stuck, { send: () => new Promise(() => undefined) }).catch(() => undefined);
+    await vi.waitFor(() => expect(paymentsOnTheirWay()).toHaveLength(1));
+    let limit = false;
+    void paymentsSettled(90_000).then(() => (limit = true));
+    await vi.advanceTimersByTimeAsync(89_999);
+    expect(limit).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(limit).toBe(true);
+  });
+
   it('is sent again only in the session of the person who pressed it', async () => {
     vi.useFakeTimers();
     const p = press();
     const send = mainPc(owed, lost, 'recorded');
-    await expect(sendPayment(p, send)).rejects.toBeInstanceOf(KeptPayment);
+    await expect(sendPayment(p, { send })).rejects.toBeInstanceOf(KeptPayment);
     setSignedIn(vikram);
     await vi.advanceTimersByTimeAsync(1000);
     repeatMine(send);
@@ -155,6 +223,15 @@ describe('what the station says of a kept payment', () => {
   });
   const again = '"Send the same payment again" repeats this same payment; the main PC cannot record it twice.';
   it.each([
+    ['its first send still waiting', entry({ state: 'sending', tries: 0 }), priya, true, "Waiting for the main PC's answer for ₹1,000.00 Cash…", true],
+    [
+      'its first send still waiting, to someone else',
+      entry({ state: 'sending', tries: 0 }),
+      vikram,
+      true,
+      "Priya Sharma's payment of ₹1,000.00 Cash is waiting for the main PC's answer; until it comes this station takes no other payment on this bill.",
+      true,
+    ],
     ['on its way again', entry({}), priya, true, 'No answer came back for ₹1,000.00 Cash. Sending the same payment again to learn whether it was recorded…'],
     [
       'on its way again after a failure',
@@ -186,8 +263,14 @@ describe('what the station says of a kept payment', () => {
       false,
       "Priya Sharma's payment of ₹1,000.00 Cash got no answer: it may or may not be recorded. It is settled when Priya Sharma signs in here; until then this station takes no other payment on this bill.",
     ],
-  ])('%s', (_name, e, me, sending, text) => {
-    expect(unknownText(e, me, sending)).toBe(text);
+  ])('%s', (_name, e, me, sending, text, firstSend = false) => {
+    expect(unknownText(e, me, sending, firstSend)).toBe(text);
+  });
+
+  it('a refusal nobody saw names the bill and what to do', () => {
+    expect(notRecordedText(entry({ state: 'refused', why: 'Bill ST/2026-27/00041 is paid.' }))).toMatch(
+      /^₹1,000\.00 Cash for bill ST\/2026-27\/000\d+ \(T7\) was not recorded: Bill ST\/2026-27\/00041 is paid\. Give the money back or take the payment again\.$/,
+    );
   });
 
   it.each([

@@ -12,11 +12,11 @@ import { ApiError, errorText } from '../api/client';
 import type { Bill, PaymentLine, PaymentMethod } from '../api/contract/bills';
 import { answerMayBeLost, REPEAT_AFTER_MS } from '../api/lostAnswer';
 import { payBill } from '../bills/api';
-import { paymentEntryId, type BillRef, type PaymentEntry, type Who } from '../owed/entries';
-import { dropOwed, owedEntries, owedEntry, putOwed } from '../owed/record';
+import { paymentEntryId, sentence, type BillRef, type PaymentEntry, type Who } from '../owed/entries';
+import { dropOwed, notedEntries, owedEntries, owedEntry, putOwed } from '../owed/record';
 import { signedIn } from '../owed/signedIn';
 import { formatMoney } from '../ui/money';
-import { makeSignal, useSignal } from '../ui/signal';
+import { isInFlight, repeatGone, sendDropped, sendEnded, sendsChanged, sendStarted } from '../owed/sends';
 import { refusalText } from './paymentAnswer';
 
 export type Send = (billId: string, requestId: string, lines: PaymentLine[]) => Promise<Bill>;
@@ -27,8 +27,8 @@ export const linesText = (lines: readonly PaymentLine[], methods: readonly Pick<
 
 /** Answers of the main PC about the payment itself: it was not recorded. */
 const REFUSALS = [400, 404, 409, 410, 422];
-/** On a first send the main PC also refuses for the session or a right before it does anything. */
-const FIRST_REFUSALS = [...REFUSALS, 401, 403];
+/** On a first send the main PC also refuses for a right (or an approval) before it does anything. */
+const FIRST_REFUSALS = [...REFUSALS, 403];
 
 export type FailureOutcome =
   | { kind: 'refused'; reason: string; code: string }
@@ -38,9 +38,11 @@ export type FailureOutcome =
 export const SIGNED_OUT_WHY = 'signed-out';
 
 /**
- * What a failed send says of the payment. A repeat may meet a session that
- * ended, a right the signed-in user lacks or a main PC that fails: none of
- * these is the payment's answer, which the first send may have had.
+ * What a failed send says of the payment. A repeat may meet a right the
+ * signed-in user lacks or a main PC that fails: none of these is the
+ * payment's answer, which the first send may have had. A session that ended
+ * before the main PC took the payment is no answer either: the payment
+ * stays its presser's, sent again in their next session.
  */
 export function failureOutcome(failure: unknown, repeat: boolean): FailureOutcome {
   if (failure instanceof ApiError && !answerMayBeLost(failure) && failure.code !== 'HTTP_ERROR') {
@@ -54,43 +56,54 @@ export function failureOutcome(failure: unknown, repeat: boolean): FailureOutcom
 export type LostOutcome = { kind: 'recorded'; entry: PaymentEntry; bill: Bill } | { kind: 'refused'; entry: PaymentEntry };
 
 const outcomes = new Map<string, LostOutcome>();
-/** Payments on their way from this page: nothing else sends them meanwhile. */
-const inFlight = new Set<string>();
-/** Payments of this page whose repeat is on its way. */
-const repeatDue = new Set<string>();
-const signal = makeSignal();
-const changed = signal.changed;
+const changed = sendsChanged;
 
-/** The payment is being sent, or will be again by itself in a moment. */
-export const isSending = (id: string) => inFlight.has(id) || repeatDue.has(id);
+type SendResult =
+  | { kind: 'recorded'; bill: Bill }
+  | { kind: 'refused'; entry: PaymentEntry; noted: boolean }
+  | { kind: 'unknown' };
 
-type SendResult = { kind: 'recorded'; bill: Bill } | { kind: 'refused'; entry: PaymentEntry } | { kind: 'unknown' };
+/** The outcome goes to the record before anyone is told: false when it could not be written (the bill stays held meanwhile). */
+const written = (write: Promise<void>) =>
+  write.then(
+    () => true,
+    () => false,
+  );
 
-/** One send of a kept payment; what it says is written to the record before this resolves. */
-async function sendOnce(entry: PaymentEntry, send: Send, repeat: boolean): Promise<SendResult> {
-  inFlight.add(entry.id);
-  changed();
+/**
+ * One send of a kept payment; what it says is written to the record before
+ * this resolves. A refusal is kept until its presser has seen it, unless
+ * `seenHere` says the form that pressed it shows it now: it then ends.
+ */
+async function sendOnce(entry: PaymentEntry, send: Send, repeat: boolean, seenHere: () => boolean = () => false): Promise<SendResult> {
+  sendStarted(entry.id, !repeat);
+  let result: SendResult = { kind: 'unknown' };
   try {
-    const bill = await send(entry.billId, entry.requestId, entry.lines);
-    // Off the disk after the answer; a drop that fails is sent again later, and a repeat would only replay.
-    void dropOwed(entry.id).catch(() => undefined);
-    return { kind: 'recorded', bill };
-  } catch (failure) {
-    const outcome = failureOutcome(failure, repeat);
-    if (outcome.kind === 'refused') {
-      const refused: PaymentEntry = { ...entry, state: 'refused', why: outcome.reason, code: outcome.code };
-      // A first press is refused in front of the cashier; a repeat's refusal waits for its owner to see it.
-      void (repeat ? putOwed(refused) : dropOwed(entry.id)).catch(() => undefined);
-      return { kind: 'refused', entry: refused };
+    let answer: { bill: Bill } | { failure: unknown };
+    try {
+      answer = { bill: await send(entry.billId, entry.requestId, entry.lines) };
+    } catch (failure) {
+      answer = { failure };
     }
-    await putOwed({ ...entry, state: 'unknown', why: outcome.why, tries: entry.tries + 1 }).catch(() => undefined);
-    // A first send's own repeat is due before this send shows as ended: the note never offers it, nor says it went, meanwhile.
-    if (!repeat) repeatDue.add(entry.id);
-    return { kind: 'unknown' };
+    if ('bill' in answer) {
+      // A drop that fails holds the bill until it goes; a repeat meanwhile would only replay.
+      await written(dropOwed(entry.id));
+      result = { kind: 'recorded', bill: answer.bill };
+    } else {
+      const outcome = failureOutcome(answer.failure, repeat);
+      if (outcome.kind === 'refused') {
+        const refused: PaymentEntry = { ...entry, state: 'refused', why: outcome.reason, code: outcome.code };
+        result = { kind: 'refused', entry: refused, noted: await written(seenHere() ? dropOwed(entry.id) : putOwed(refused)) };
+      } else {
+        await written(putOwed({ ...entry, state: 'unknown', why: outcome.why, tries: entry.tries + 1 }));
+        result = { kind: 'unknown' };
+      }
+    }
   } finally {
-    inFlight.delete(entry.id);
-    changed();
+    // A first send's own repeat is due before this send shows as ended: the note never offers it, nor says it went, meanwhile.
+    sendEnded(entry, result.kind, !repeat && result.kind === 'unknown');
   }
+  return result;
 }
 
 export interface PaymentPress extends BillRef {
@@ -102,27 +115,41 @@ export interface PaymentPress extends BillRef {
   by: Who;
 }
 
+export interface SendOptions {
+  send?: Send;
+  /** The pause before a payment without an answer is sent again by itself. */
+  pauseMs?: number;
+  /** Whether the form that pressed it still shows it: a refusal it shows has been seen. */
+  seenHere?: () => boolean;
+}
+
 /**
  * Sends a payment pressed here. It is kept in the station's record first:
  * when that cannot be written nothing is sent. Answers the bill when it was
- * recorded; raises the main PC's refusal; raises `KeptPayment` when its
- * outcome is not known (it is then sent again once by itself).
+ * recorded; raises the main PC's refusal (`RefusedPayment`, said once the
+ * record holds it); raises `KeptPayment` when its outcome is not known (it
+ * is then sent again once by itself).
  */
-export async function sendPayment(press: PaymentPress, send: Send = payBill, pauseMs = REPEAT_AFTER_MS): Promise<Bill> {
+export async function sendPayment(press: PaymentPress, { send = payBill, pauseMs = REPEAT_AFTER_MS, seenHere }: SendOptions = {}): Promise<Bill> {
   const entry: PaymentEntry = { ...press, id: paymentEntryId(press.requestId), kind: 'payment', at: new Date().toISOString(), state: 'sending', why: null, tries: 0 };
   outcomes.delete(press.billId);
+  // On its way from the press: while it is being kept, nothing offers to send it, nor says it stopped.
+  sendStarted(entry.id, true);
   try {
     await putOwed(entry);
   } catch (failure) {
+    sendDropped(entry.id);
     void dropOwed(entry.id).catch(() => undefined);
     throw new NotKept(errorText(failure));
   }
-  const done = await sendOnce(entry, send, false);
+  const done = await sendOnce(entry, send, false, seenHere);
   if (done.kind === 'recorded') return done.bill;
-  if (done.kind === 'refused') throw new RefusedPayment(done.entry.why ?? '', done.entry.code ?? '');
+  if (done.kind === 'refused') throw new RefusedPayment(done.entry.why ?? '', done.entry.code ?? '', done.noted);
   setTimeout(() => {
-    repeatDue.delete(entry.id);
-    void repeatPayment(entry.id, send);
+    // On its way again (when its presser is still signed in) before it stops showing as due.
+    const repeat = repeatPayment(entry.id, send);
+    repeatGone(entry.id);
+    void repeat;
   }, pauseMs);
   throw new KeptPayment();
 }
@@ -134,8 +161,10 @@ export async function sendPayment(press: PaymentPress, send: Send = payBill, pau
  */
 export async function repeatPayment(id: string, send: Send = payBill): Promise<void> {
   const entry = owedEntry(id);
-  if (!entry || entry.kind !== 'payment' || entry.state === 'refused' || inFlight.has(id)) return;
+  if (!entry || entry.kind !== 'payment' || entry.state === 'refused' || isInFlight(id)) return;
   if (signedIn()?.id !== entry.by.id) return;
+  // A refusal the disk holds is never sent again, whatever this page holds.
+  if (notedEntries().some((e) => e.id === id && e.kind === 'payment' && e.state === 'refused')) return;
   const done = await sendOnce(entry, send, true);
   if (done.kind === 'recorded') outcomes.set(entry.billId, { kind: 'recorded', entry, bill: done.bill });
   else if (done.kind === 'refused') outcomes.set(entry.billId, { kind: 'refused', entry: done.entry });
@@ -168,14 +197,16 @@ export const outcomeOf = (billId: string): LostOutcome | null => outcomes.get(bi
 /** Every outcome this page learned and has not shown yet. */
 export const learnedOutcomes = (): LostOutcome[] => [...outcomes.values()];
 
-/** The page's own changes to sends and outcomes (the record has its own). */
-export const usePaymentSends = (): number => useSignal(signal);
-
-/** The press was refused by the main PC: not recorded. */
+/**
+ * The press was refused by the main PC: not recorded. It is kept as refused
+ * until the person who pressed has seen it; `noted` is false while the
+ * station's record could not be told (the bill stays held meanwhile).
+ */
 export class RefusedPayment extends Error {
   constructor(
     readonly reason: string,
     readonly code: string,
+    readonly noted: boolean = true,
   ) {
     super(reason);
     this.name = 'RefusedPayment';
@@ -200,16 +231,19 @@ export class NotKept extends Error {
 
 export const REPEAT_BUTTON = 'Send the same payment again';
 
-/** A sentence ends with a stop. */
-const sentence = (text: string) => (/[.!?…]$/u.test(text.trim()) ? text.trim() : `${text.trim()}.`);
-
 /**
  * What the station says of a kept payment while its outcome is not known:
  * to its owner what is being done and what a press does; to anyone else
- * whose it is and when it is settled. `sending`: it is on its way again.
+ * whose it is and when it is settled. `sending`: it is on its way again;
+ * `firstSend`: its first send has not ended, so its answer is awaited.
  */
-export function unknownText(entry: PaymentEntry, me: Who | null, sending: boolean): string {
+export function unknownText(entry: PaymentEntry, me: Who | null, sending: boolean, firstSend = false): string {
   const what = entry.text;
+  if (firstSend) {
+    return me?.id === entry.by.id
+      ? `Waiting for the main PC's answer for ${what}…`
+      : `${entry.by.name}'s payment of ${what} is waiting for the main PC's answer; until it comes this station takes no other payment on this bill.`;
+  }
   if (me?.id !== entry.by.id) {
     return `${entry.by.name}'s payment of ${what} got no answer: it may or may not be recorded. It is settled when ${entry.by.name} signs in here; until then this station takes no other payment on this bill.`;
   }
@@ -226,9 +260,6 @@ export function unknownText(entry: PaymentEntry, me: Who | null, sending: boolea
   if (entry.why) return `${what} may or may not be recorded: the main PC answered "${sentence(entry.why)}" ${again}`;
   return `No answer came back for ${what}, also when it was sent again: it may or may not be recorded. ${again}`;
 }
-
-/** While a payment of the bill is not known, why nothing else is taken. */
-export const HELD_TEXT = 'No other payment is taken on this bill here until it is known whether that payment was recorded.';
 
 export const recordedText = (entry: Pick<PaymentEntry, 'text'>) => `${entry.text} is recorded.`;
 

@@ -22,3 +22,7 @@ export const heldText = (held: readonly OrderLine[]) =>
  * with the bill the first press made.
  */
 export const billRequestKey = (order: Pick<Order, 'id'>) => inputsKey(order.id);
+
+/** A bill making answered with a bill that is void now: the press billed nothing that stands. */
+export const voidSinceText = (invoiceNumber: string) =>
+  `Bill ${invoiceNumber}, made by this press, is void now (taken back or voided at another till): nothing is billed. Pressing again bills the order as it stands now.`;

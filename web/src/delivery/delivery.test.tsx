@@ -54,6 +54,7 @@ describe('the delivery charge', () => {
     const server = fakeServer({
       'POST /api/v1/auth/approvals': () => ({ body: { approvalToken: 'ok-1' } }),
       'POST /api/v1/delivery-fee/override/ord-7': () => (fail ? { status: 0 } : { body: {} }),
+      'GET /api/v1/delivery-fee/orders/ord-7': () => ({ body: { details: { ...DETAILS, feeMinor: 2500 } } }),
     });
     const onDone = vi.fn(async () => undefined);
     render(<ChangeDeliveryChargeDialog order={{ id: 'ord-7', version: 4, orderNumber: 1012 }} current={4000} rules={RULES} onClose={() => undefined} onDone={onDone} />, {
@@ -89,6 +90,7 @@ describe('the delivery charge', () => {
     const server = fakeServer({
       'POST /api/v1/delivery-fee/override/ord-7': () =>
         ++sends === 1 ? { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } } : { body: {} },
+      'GET /api/v1/delivery-fee/orders/ord-7': () => ({ body: { details: { ...DETAILS, feeMinor: 2500 } } }),
     });
     const onDone = vi.fn(async () => undefined);
     render(<ChangeDeliveryChargeDialog order={{ id: 'ord-7', version: 4, orderNumber: 1012 }} current={4000} rules={{ ...RULES, needsApproval: false }} onClose={() => undefined} onDone={onDone} />, {
@@ -114,6 +116,7 @@ describe('the delivery charge', () => {
         if (!answers.has(requestId)) answers.set(requestId, (feeMinor = newFeeMinor));
         return lose-- > 0 ? { status: 0 } : { body: { feeMinor: answers.get(requestId) } };
       },
+      'GET /api/v1/delivery-fee/orders/ord-7': () => ({ body: { details: { ...DETAILS, feeMinor } } }),
     });
     const onDone = vi.fn(async () => undefined);
     const dialog = (version: number, current: number) => (
@@ -131,7 +134,7 @@ describe('the delivery charge', () => {
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Change charge' })));
     await waitFor(() => expect(onDone).toHaveBeenCalledTimes(1));
     expect(feeMinor).toBe(8000);
-    const sent = server.calls.map((c) => c.body as { requestId: string; newFeeMinor: number; expectedVersion: number });
+    const sent = server.calls.filter((c) => c.method === 'POST').map((c) => c.body as { requestId: string; newFeeMinor: number; expectedVersion: number });
     expect(sent.map((b) => [b.newFeeMinor, b.expectedVersion])).toEqual([
       [5500, 4],
       [5500, 4],
@@ -139,6 +142,48 @@ describe('the delivery charge', () => {
     ]);
     expect(sent[1].requestId).toBe(sent[0].requestId);
     expect(sent[2].requestId).not.toBe(sent[0].requestId);
+  });
+
+  it('₹55 gets no answer twice, another till sets ₹70, pressed unchanged: not done while ₹70 is held; pressed again, ₹55 with a new request', async () => {
+    // Stands in for the main PC as above: a repeated id gets its first answer, whatever holds now.
+    let feeMinor = 4000;
+    let lose = 2;
+    const answers = new Map<string, number>();
+    const server = fakeServer({
+      'POST /api/v1/delivery-fee/override/ord-7': (body) => {
+        const { requestId, newFeeMinor } = body as { requestId: string; newFeeMinor: number };
+        if (!answers.has(requestId)) answers.set(requestId, (feeMinor = newFeeMinor));
+        return lose-- > 0 ? { status: 0 } : { body: { feeMinor: answers.get(requestId) } };
+      },
+      'GET /api/v1/delivery-fee/orders/ord-7': () => ({ body: { details: { ...DETAILS, feeMinor } } }),
+    });
+    const onDone = vi.fn(async () => undefined);
+    const dialog = (version: number, current: number) => (
+      <ChangeDeliveryChargeDialog order={{ id: 'ord-7', version, orderNumber: 1012 }} current={current} rules={{ ...RULES, needsApproval: false }} onClose={() => undefined} onDone={onDone} />
+    );
+    const { rerender } = render(dialog(4, 4000), { wrapper: withSession(['bills.settle']) });
+    fireEvent.change(screen.getByLabelText(/Reason/), { target: { value: 'Road works' } });
+    fireEvent.change(screen.getByLabelText(/New delivery charge/), { target: { value: '55' } });
+    const save = screen.getByRole('button', { name: 'Change charge' });
+    await act(async () => fireEvent.click(save));
+    await screen.findByText(/it is not known whether the charge was changed/, undefined, { timeout: 3000 });
+    feeMinor = 7000;
+    rerender(dialog(6, 7000));
+    expect(screen.getByText(/^The charge is ₹70.00 now\./)).toBeTruthy();
+    await act(async () => fireEvent.click(save));
+    expect(
+      await screen.findByText(
+        'The main PC holds ₹70.00 for this order now, not the ₹55.00 typed: the charge was changed again at another till. Press Change charge to set ₹55.00.',
+      ),
+    ).toBeTruthy();
+    expect(onDone).not.toHaveBeenCalled();
+    await act(async () => fireEvent.click(save));
+    await waitFor(() => expect(onDone).toHaveBeenCalledTimes(1));
+    expect(feeMinor).toBe(5500);
+    const sent = server.calls.filter((c) => c.method === 'POST').map((c) => c.body as { requestId: string; expectedVersion: number });
+    expect(sent.map((b) => b.expectedVersion)).toEqual([4, 4, 6, 6]);
+    expect(new Set(sent.slice(0, 3).map((b) => b.requestId)).size).toBe(1);
+    expect(sent[3].requestId).not.toBe(sent[0].requestId);
   });
 
   it('names what the rule gave only when the charge set by hand differs from it', () => {

@@ -24,14 +24,30 @@ interface PanelDrag {
   at: Point | null;
 }
 
+/** The action rows that stick to a dialog's bottom while the keyboard is open (as the dialogs' style sheet says). */
+const STICKY_ACTIONS = ':scope > :is(.actions, .dialog__actions):last-child, form > :is(.actions, .dialog__actions):last-child, form > button[type="submit"]';
+
+/** The box the field scrolls in: the nearest on its way up that scrolls. */
+function scrollerOf(field: HTMLElement, body: HTMLElement): HTMLElement {
+  for (let up = field.parentElement; up && up !== body; up = up.parentElement) {
+    if (/auto|scroll/.test(getComputedStyle(up).overflowY) && up.scrollHeight > up.clientHeight) return up;
+  }
+  return body;
+}
+
 /** Scrolls a field into view in its dialog, clear of the action row that sticks to the dialog's bottom. */
 function scrollIntoDialog(field: HTMLElement): void {
   field.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   const body = field.closest<HTMLElement>('.dialog__body');
-  const actions = body?.lastElementChild;
-  if (!body || !actions || actions.contains(field) || getComputedStyle(actions).position !== 'sticky') return;
-  const hidden = field.getBoundingClientRect().bottom - actions.getBoundingClientRect().top;
-  if (hidden > 0) body.scrollTop += Math.ceil(hidden) + 8;
+  if (!body) return;
+  const scroller = scrollerOf(field, body);
+  for (const actions of Array.from(body.querySelectorAll<HTMLElement>(STICKY_ACTIONS))) {
+    if (actions.contains(field) || getComputedStyle(actions).position !== 'sticky') continue;
+    const box = actions.getBoundingClientRect();
+    if (box.height === 0) continue;
+    const hidden = field.getBoundingClientRect().bottom - box.top;
+    if (hidden > 0 && field.getBoundingClientRect().top < box.bottom) scroller.scrollTop += Math.ceil(hidden) + 8;
+  }
 }
 
 /** Key rows of each layout outside the phone layout: the function row and five, or four and the wide row. */

@@ -12,6 +12,7 @@ import { BackToNormalButton, useFullScreen } from '../cashier/fullScreen';
 import { nextStatus } from './steps';
 import { StepsRow } from './StepsRow';
 import { TicketCard } from './TicketCard';
+import { QrsWaitingSlot } from '../owed/QrsWaitingSlot';
 import { displaySections, outOfStockCount, useKitchenData } from './useKitchenData';
 import './kitchen.css';
 
@@ -99,6 +100,7 @@ export function KitchenScreen({ onExit }: KitchenScreenProps) {
           {data.error}
         </p>
       )}
+      <QrsWaitingSlot who={session.user.fullName} className="kitchen__owed" />
       <div className="kitchen__body" data-vkb-clear="">
         <CancelRequests
           requests={data.requests}

@@ -122,7 +122,7 @@ export function MenuBrowser(props: MenuBrowserProps) {
           setQuery={ws.setQuery}
           setCategory={ws.setCategory}
         />
-        <div className="menu-grid" data-notice-clear="">
+        <div className="menu-grid">
           {shown.length === 0 && <p className="muted menu-grid__empty">No items here.</p>}
           {shown.map((item) => (
             <ItemTile

@@ -46,7 +46,8 @@ describe('line change dialog', () => {
 
   it('asks the kitchen in the danger style, with the plan as tooltip; a lost commit keeps its request id', async () => {
     const cooking = line({ id: 'a', status: 'preparing', quantity: 2 });
-    const replies = ['network', 'network', conflict('KITCHEN_CHANGED', 'The kitchen moved on.'), 'ok'];
+    // A press and its own repeat get no answer; the next press's repeat is refused; the one after is a new request.
+    const replies = ['network', 'network', 'network', conflict('KITCHEN_CHANGED', 'The kitchen moved on.'), 'ok'];
     const { server, onStale } = open(order({ items: [cooking] }), (call) => {
       if (call.method === 'GET') return { body: history(2, { preparing: 2 }) };
       if (call.body.preview) return { body: { plan: { wanted: 1, steps: [{ action: 'ask_kitchen', quantity: 1, stage: 'preparing' }] } } };
@@ -58,15 +59,15 @@ describe('line change dialog', () => {
     await waitFor(() => expect(submit().textContent).toBe('Ask the kitchen'));
     expect(submit().className).toContain('danger');
     expect(submit().title).toBe('Ask the kitchen to cancel 1 — it is being prepared. It stays on the order and the bill until the kitchen answers.');
-    for (let i = 0; i < 4; i += 1) {
-      await waitFor(() => expect(submit().hasAttribute('disabled')).toBe(false));
+    for (let i = 0; i < 3; i += 1) {
+      await waitFor(() => expect(submit().hasAttribute('disabled')).toBe(false), { timeout: 3000 });
       await act(async () => fireEvent.click(submit()));
     }
+    await waitFor(() => expect(replies).toEqual([]), { timeout: 3000 });
     const ids = server.writes().filter((c) => !c.body.preview).map((c) => c.body.requestId);
-    expect(ids).toHaveLength(4);
-    expect(ids[1]).toBe(ids[0]);
-    expect(ids[2]).toBe(ids[0]);
-    expect(ids[3]).not.toBe(ids[0]);
+    expect(ids).toHaveLength(5);
+    expect(ids.slice(1, 4)).toEqual([ids[0], ids[0], ids[0]]);
+    expect(ids[4]).not.toBe(ids[0]);
     expect(onStale).toHaveBeenCalledTimes(1);
   });
 

@@ -3,6 +3,7 @@ import { ArrowLeft } from 'lucide-react';
 import { ApiError, errorText } from '../api/client';
 import type { MenuItem } from '../api/contract/menu';
 import type { ChangePlan, ExtraMode, LineHistory, Order, OrderLine } from '../api/contract/orders';
+import { checkingText, writeOrRepeat } from '../api/lostAnswer';
 import { requestFor, type KeptRequest } from '../api/requestId';
 import { useSession } from '../api/session';
 import { formatMoney, minorToPlain } from '../ui/money';
@@ -132,10 +133,18 @@ export function ChangeItemDialog({
     setError(null);
     const body = changeBody(draft);
     const { requestId } = (remembered.current = requestFor(remembered.current, changeRequestKey(draft)));
+    let lost = false;
     try {
-      const next = await api.commitChange(order, dishLine.id, { requestId, ...body });
+      // No answer: the same request goes once more by itself; the main PC makes the change once for it.
+      const next = await writeOrRepeat(() => api.commitChange(order, dishLine.id, { requestId, ...body }), 'the change was made', undefined, () => {
+        lost = true;
+        setError(checkingText('the change may have been made'));
+      });
       remembered.current = null;
+      setError(null);
       onChanged(next);
+      // A repeat is answered as the first press was: the order as it stands now is read back.
+      if (lost) await api.loadOrder(order.id).then(onChanged, () => undefined);
       setPlan(null);
       setExtra('waiting');
     } catch (failure) {

@@ -1,9 +1,10 @@
 import { act, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Customer } from '../api/contract/customers';
 import { fakeFetch, menu, order, withSession, type FakeCall } from '../../test/orderFixtures';
 import { dialogOrderBody, firstItemBody, useOrderCreation } from './createOrder';
 import { NewOrderDialog, type NewOrderDialogProps } from './NewOrderDialog';
+import { CREATION_UNKNOWN, forgetPending } from './pendingCreation';
 import { customerSearchTerm, splitName, type NewOrderResult } from './newOrderForm';
 
 const customer = (fields: Partial<Customer> = {}): Customer => ({
@@ -196,43 +197,55 @@ describe('new order dialog', () => {
 });
 
 describe('order creation', () => {
-  it('keeps the request id across a retry after no answer, and takes a new one after a refusal', async () => {
-    let reply: 'network' | 'refuse' | 'ok' = 'network';
-    const s = fakeFetch(() => (reply === 'network' ? 'network' : reply === 'refuse' ? { status: 409, body: { error: { code: 'TABLE_BUSY', message: 'P1 already has order #1010.' } } } : { body: order({ id: 'o9' }) }));
+  beforeEach(() => forgetPending());
+
+  it('no answer, also to its own repeat: a new dialog says so; Start order with the name changed opens that order, holding the name typed last', async () => {
+    let n = 0;
+    const s = fakeFetch((call) => {
+      if (call.method === 'POST') return ++n <= 2 ? 'network' : { body: order({ id: 'o9', orderType: 'takeaway', customerName: 'Meera', version: 1 }) };
+      if (call.method === 'GET') return { body: order({ id: 'o9', orderType: 'takeaway', customerName: 'Meera', customerPhone: '98765', version: 1 }) };
+      return { body: order({ id: 'o9', orderType: 'takeaway', customerName: 'Meera Iyer', customerPhone: '98765', version: 2 }) };
+    });
     const { result } = renderHook(() => useOrderCreation());
-    const build = (id: string) => dialogOrderBody(id, 'takeaway', 't-pickup-1', { source: 'direct', customerName: 'A', customerPhone: '' });
-    await act(() => result.current.create(build));
-    expect(result.current.error).toBe('Cannot reach the local server. Is ovo-server running?');
-    reply = 'refuse';
-    await act(() => result.current.create(build));
-    expect(result.current.error).toBe('P1 already has order #1010.');
-    reply = 'ok';
+    const build = (name: string) => (id: string) => dialogOrderBody(id, 'takeaway', null, { source: 'direct', customerName: name, customerPhone: '98765' });
+    await act(() => result.current.create(build('Meera')));
+    expect(result.current.error).toBe(CREATION_UNKNOWN);
+    // Cancel, and New order again: the dialog starts by saying what is not settled.
+    act(() => result.current.begin());
+    expect(result.current.error).toBe(CREATION_UNKNOWN);
     let made;
     await act(async () => {
-      made = await result.current.create(build);
+      made = await result.current.create(build('Meera Iyer'));
     });
-    expect(made).toMatchObject({ id: 'o9' });
-    const ids = s.calls.map((c) => c.body.requestId);
-    expect(ids[0]).toBe(ids[1]);
-    expect(ids[2]).not.toBe(ids[1]);
-    expect(s.calls[2].body).toMatchObject({ orderType: 'takeaway', tableId: 't-pickup-1', source: 'direct', customerName: 'A' });
+    expect(made).toMatchObject({ id: 'o9', customerName: 'Meera Iyer' });
+    const posts = s.calls.filter((c) => c.method === 'POST');
+    expect(posts.map((c) => c.body.requestId)).toEqual([posts[0].body.requestId, posts[0].body.requestId, posts[0].body.requestId]);
+    expect(posts.map((c) => c.body.customerName)).toEqual(['Meera', 'Meera', 'Meera']);
+    expect(s.calls.filter((c) => c.method === 'PATCH').map((c) => [c.path, c.body])).toEqual([['/api/v1/orders/o9', { expectedVersion: 1, customerName: 'Meera Iyer' }]]);
+    act(() => result.current.begin());
+    expect(result.current.error).toBeNull();
   });
 
-  it('the relay’s word that the main PC went silent also keeps the id, for the same entries only', async () => {
-    const s = fakeFetch(() => ({ status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'The main PC did not answer.' } } }));
+  it('an unsettled creation refused when sent again made nothing: the press is sent as it is, with a new id', async () => {
+    const replies: ('network' | { status?: number; body: unknown })[] = [
+      'network',
+      'network',
+      { status: 409, body: { error: { code: 'TABLE_BUSY', message: 'P1 already has order #1010.' } } },
+      { body: order({ id: 'o9' }) },
+    ];
+    const s = fakeFetch(() => replies.shift()!);
     const { result } = renderHook(() => useOrderCreation());
-    const guests = (n: number) => (id: string) => dialogOrderBody(id, 'dine_in', 't1', { guests: n });
+    const guests = (count: number) => (id: string) => dialogOrderBody(id, 'dine_in', 't1', { guests: count });
     await act(() => result.current.create(guests(2)));
-    await act(() => result.current.create(guests(2)));
-    expect(s.calls[0].body.requestId).toBe(s.calls[1].body.requestId);
-    // Other entries ask for another order: the kept id would be answered with the first one.
-    await act(() => result.current.create(guests(4)));
-    expect(s.calls[2].body).toMatchObject({ guests: 4 });
-    expect(s.calls[2].body.requestId).not.toBe(s.calls[1].body.requestId);
-    // A new dialog is a new action.
-    act(() => result.current.begin());
-    await act(() => result.current.create(guests(4)));
-    expect(s.calls[3].body.requestId).not.toBe(s.calls[2].body.requestId);
+    let made;
+    await act(async () => {
+      made = await result.current.create(guests(4));
+    });
+    expect(made).toMatchObject({ id: 'o9' });
+    const bodies = s.calls.map((c) => c.body);
+    expect(bodies.map((b) => b.guests)).toEqual([2, 2, 2, 4]);
+    expect(bodies[2].requestId).toBe(bodies[0].requestId);
+    expect(bodies[3].requestId).not.toBe(bodies[0].requestId);
   });
 
   it('builds the first-item body from the draft, leaving out what is empty', () => {

@@ -131,23 +131,87 @@ describe('merged tables', () => {
     expect(server.writes().filter((c) => c.path.endsWith('/bill-merged-tables'))).toEqual([]);
   });
 
-  it('billing the group again after a lost answer keeps its request id', async () => {
-    const group = { members: [{ tableName: '4' }, { tableName: '5' }], combined: null, subtotalMinor: 90000 };
-    const replies: Reply[] = ['network', conflict('VALIDATION_FAILED', 'Refused.'), { body: {} }];
-    const server = await show(o, (call) => {
-      if (call.path.endsWith('/merge-group')) return { body: group };
-      return replies.shift()!;
+  /** A main PC for a merged order: the order and group as `state` holds them now, bill writes by `write`. */
+  async function merged(state: { order: Order; group: unknown }, write: (call: FakeCall) => Reply) {
+    const server = fakeFetch((call) => {
+      if (call.method === 'GET' && call.path === '/api/v1/orders/o1') return { body: state.order };
+      if (call.path.endsWith('/merge-group')) return { body: state.group };
+      if (call.method === 'GET' && call.path === '/api/v1/bills/b1') return { body: null };
+      return write(call);
     });
-    await screen.findByText('Merged: 4 + 5 · together ₹900.00 before GST. Bill & pay bills them all.');
-    for (let i = 0; i < 3; i += 1) {
-      await waitFor(() => expect(disabled('Bill & pay')).toBe(false));
-      await act(async () => fireEvent.click(button('Bill & pay')));
-      await waitFor(() => expect(server.writes()).toHaveLength(i + 1));
-    }
-    const ids = server.writes().map((c) => c.body.requestId);
-    expect(ids[1]).toBe(ids[0]);
-    expect(ids[2]).not.toBe(ids[1]);
-    expect(await screen.findByRole('dialog', { name: `Bill for order #${o.orderNumber}` })).toBeTruthy();
+    render(<Screen look="classic" />, { wrapper: withSession(CASHIER) });
+    await screen.findByText(`#${state.order.orderNumber}`);
+    return server;
+  }
+  const group = { members: [{ tableName: 'T2' }, { tableName: 'T9' }], combined: null, subtotalMinor: 90000 };
+  const combined = { ...group, combined: { invoiceNumber: 'ST/2026-27/00031', totalMinor: 132800 } };
+  const withBill = (version: number) => order({ version, items: [line({ status: 'sent' })], bill: { id: 'b1', invoiceNumber: 'ST/2026-27/00031', totalMinor: 132800, paidMinor: 0, status: 'unpaid' } });
+  const billWrites = (server: { writes: () => FakeCall[] }) => server.writes().filter((c) => c.path.endsWith('/bill-merged-tables'));
+  const UNKNOWN = 'No answer came back, also when the same request was sent again: it is not known whether the tables were billed together. Pressing again unchanged sends this same request; the main PC cannot do it twice.';
+
+  it('no answer to a press nor its repeat, the bill made: once the group is read again it shows its bill, no failure left, and the order offers the payment', async () => {
+    const state = { order: o, group: group as unknown };
+    const server = await merged(state, () => {
+      // Made at the main PC, its answer lost (and the repeat's answer too).
+      state.group = combined;
+      state.order = withBill(2);
+      return 'network';
+    });
+    await screen.findByText('Merged: T2 + T9 · together ₹900.00 before GST. Bill & pay bills them all.');
+    await act(async () => fireEvent.click(button('Bill & pay')));
+    await screen.findByText('Merged: T2 + T9 · one bill ST/2026-27/00031 · ₹1,328.00', undefined, { timeout: 3000 });
+    expect(await screen.findByRole('button', { name: /^Take payment/ })).toBeTruthy();
+    expect(screen.queryByText(UNKNOWN)).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
+    const ids = billWrites(server).map((c) => c.body.requestId);
+    expect(ids).toEqual([ids[0], ids[0]]);
+  });
+
+  it('a repeat answered with a bill no longer open bills the group again, together, with a new request; never the order alone', async () => {
+    const state = { order: o, group: group as unknown };
+    let sends = 0;
+    const server = await merged(state, (call) => {
+      if (!call.path.endsWith('/bill-merged-tables')) return { body: {} };
+      sends += 1;
+      if (sends <= 2) return 'network';
+      // The third send repeats the first id: answered as the first was, though that bill was taken back since.
+      if (sends === 3) return { body: combined };
+      state.order = withBill(4);
+      state.group = combined;
+      return { body: combined };
+    });
+    await screen.findByText('Merged: T2 + T9 · together ₹900.00 before GST. Bill & pay bills them all.');
+    await act(async () => fireEvent.click(button('Bill & pay')));
+    await screen.findByText(UNKNOWN, undefined, { timeout: 3000 });
+    await waitFor(() => expect(disabled('Bill & pay')).toBe(false));
+    await act(async () => fireEvent.click(button('Bill & pay')));
+    expect(await screen.findByRole('dialog', { name: 'Bill for order #1001' }, { timeout: 3000 }).catch(() => null)).toBeNull();
+    await waitFor(() => expect(sends).toBe(4));
+    const ids = billWrites(server).map((c) => c.body.requestId);
+    expect(ids.slice(0, 3)).toEqual([ids[0], ids[0], ids[0]]);
+    expect(ids[3]).not.toBe(ids[0]);
+    expect(server.writes().filter((c) => c.path === '/api/v1/orders/o1/bill')).toEqual([]);
+  });
+
+  it('the group or the order moved since the press that got no answer: a new request', async () => {
+    const state = { order: o, group: group as unknown };
+    let sends = 0;
+    const server = await merged(state, () => {
+      sends += 1;
+      // Meanwhile another till took a dish to T9: the group holds more now.
+      if (sends === 2) state.group = { ...group, subtotalMinor: 150500 };
+      return sends <= 2 ? 'network' : conflict('ITEMS_NOT_SENT', 'Send all items of T9 to the kitchen first.');
+    });
+    await screen.findByText('Merged: T2 + T9 · together ₹900.00 before GST. Bill & pay bills them all.');
+    await act(async () => fireEvent.click(button('Bill & pay')));
+    await screen.findByText(UNKNOWN, undefined, { timeout: 3000 });
+    await screen.findByText('Merged: T2 + T9 · together ₹1,505.00 before GST. Bill & pay bills them all.');
+    await waitFor(() => expect(disabled('Bill & pay')).toBe(false));
+    await act(async () => fireEvent.click(button('Bill & pay')));
+    expect(await screen.findByText('Send all items of T9 to the kitchen first.')).toBeTruthy();
+    const ids = billWrites(server).map((c) => c.body.requestId);
+    expect(ids).toHaveLength(3);
+    expect(ids[2]).not.toBe(ids[0]);
   });
 });
 

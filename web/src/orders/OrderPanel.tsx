@@ -1,9 +1,9 @@
-import { useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import './orders.css';
 import { Bike, Plus, ShoppingBag, Table2, Utensils, Zap } from 'lucide-react';
 import { errorText } from '../api/client';
-import { writeOrRepeat } from '../api/lostAnswer';
-import { requestFor, type KeptRequest } from '../api/requestId';
+import { checkingText } from '../api/lostAnswer';
+import { newRequestId, requestFor, type KeptRequest } from '../api/requestId';
 import { useSession } from '../api/session';
 import { formatMoney } from '../ui/money';
 import { SegmentedTiles, type SegmentedTile } from '../ui/SegmentedTiles';
@@ -17,7 +17,8 @@ import { ClassicPeopleRow } from './people/ClassicPeopleRow';
 import { PeopleRows } from './people/PeopleRows';
 import { mayEditPeople } from './people/rules';
 import { TableOperations } from './tableOps/TableOperations';
-import { canMergeTables, mergedBillRequestKey, useMergeGroup, type MergeState } from './useMergeGroup';
+import { billTogether, mergedBillRequestKey } from './mergedBilling';
+import { canMergeTables, useMergeGroup, type MergeState } from './useMergeGroup';
 import type { OrderWorkspace } from './useOrderWorkspace';
 
 import type { OrderDraft } from './draft';
@@ -75,8 +76,21 @@ export function OrderPanel({
   const typeInView = order?.orderType ?? navigation.type;
   const merge = useMergeGroup(order, canMergeTables(order, can));
   const merging = useRef(false);
-  // One bill of merged tables per action: the id is kept for the same order while a press got no answer.
+  // One bill of merged tables per action: the id is kept while a press got no answer, for the
+  // order at its version and the group as shown; anything else is a new request.
   const mergeRequest = useRef<KeptRequest | null>(null);
+  // The line that said the tables' bill is not known, while it is shown.
+  const unknownLine = useRef<string | null>(null);
+  const combined = merge.state.kind === 'group' ? (merge.state.group.combined?.invoiceNumber ?? null) : null;
+  const { refresh, setError } = ws;
+  const orderBilled = Boolean(order?.bill);
+  useEffect(() => {
+    if (!combined && !orderBilled) return;
+    // The bill is known now: the line that said it was not goes, and an order read before it is read again.
+    if (unknownLine.current !== null && ws.error === unknownLine.current) setError(null);
+    unknownLine.current = null;
+    if (combined && !orderBilled) refresh();
+  }, [combined, orderBilled, ws.error, refresh, setError]);
 
   const billPay = {
     blocked:
@@ -95,19 +109,37 @@ export function OrderPanel({
       if (merging.current) return;
       merging.current = true;
       ws.setError(null);
-      const { requestId } = (mergeRequest.current = requestFor(mergeRequest.current, mergedBillRequestKey(order)));
+      unknownLine.current = null;
+      const key = mergedBillRequestKey(order, group);
+      const { requestId } = (mergeRequest.current = requestFor(mergeRequest.current, key));
+      const keep = (id: string | null) => {
+        mergeRequest.current = id === null ? null : { requestId: id, key };
+      };
       void (async () => {
         try {
-          // No answer: the same request goes once more; the main PC bills the tables once for it.
-          await writeOrRepeat(() => billMergedTables(order.id, requestId), 'the tables were billed together');
-          mergeRequest.current = null;
-          const billed = await loadOrder(order.id);
+          // The group already has its bill (made by a press whose answer was lost): the order read before it is read again.
+          const billed = group.combined
+            ? await loadOrder(order.id)
+            : await billTogether(
+                order.id,
+                requestId,
+                {
+                  send: billMergedTables,
+                  load: loadOrder,
+                  fresh: newRequestId,
+                  checking: () => ws.setError(checkingText('the tables may have been billed together')),
+                },
+                keep,
+              );
+          ws.setError(null);
           ws.setOrder(billed);
           merge.reload();
-          ws.setCheckout(true);
+          if (billed.bill) ws.setCheckout(true);
         } catch (failure) {
           if (mainPcAnswered(failure)) mergeRequest.current = null;
-          ws.setError(errorText(failure));
+          const text = errorText(failure);
+          unknownLine.current = mainPcAnswered(failure) ? null : text;
+          ws.setError(text);
           merge.reload();
         } finally {
           merging.current = false;

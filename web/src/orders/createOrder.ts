@@ -1,23 +1,20 @@
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { apiObject, errorText } from '../api/client';
 import type { CreateOrderBody, LineRequest, Order, OrderType } from '../api/contract/orders';
-import { writeOrRecheck } from '../api/lostAnswer';
-import { requestFor, type KeptRequest } from '../api/requestId';
-import { mainPcAnswered } from './api';
+import { createSettled, CREATION_CHECKING, defaultCalls, unsettledText, type CreationHooks } from './pendingCreation';
 import type { OrderDraft } from './draft';
 import type { NewOrderResult } from './newOrderForm';
 
 export const createOrder = (body: CreateOrderBody) => apiObject<Order>('POST', '/api/v1/orders', body);
 
+/** Every creation from this station: an earlier one whose answer was lost is settled first (see `createSettled`). */
+export const createFromStation = (body: CreateOrderBody, hooks: CreationHooks = {}) => createSettled(body, hooks, defaultCalls(createOrder));
+
 /**
  * A tap that opens an order. After a lost answer the same request id goes
- * once more: the main PC answers with the order it made, or makes it now.
+ * once more by itself: the main PC answers with the order it made, or makes it now.
  */
-export const createOrderOnce = (body: CreateOrderBody) =>
-  writeOrRecheck(
-    () => createOrder(body),
-    () => createOrder(body),
-  );
+export const createOrderOnce = (body: CreateOrderBody, hooks: CreationHooks = {}) => createFromStation(body, hooks);
 
 /** The new-order dialog's body: its type, the table or box it was opened for, and its result. */
 export function dialogOrderBody(requestId: string, orderType: OrderType, tableId: string | null | undefined, result: NewOrderResult): CreateOrderBody {
@@ -53,49 +50,39 @@ export const freeTableBody = (requestId: string, tableId: string): CreateOrderBo
 export interface OrderCreation {
   busy: boolean;
   error: string | null;
-  /** Forget the last attempt's error and request id: a new dialog begins. */
+  /** A new dialog begins: it says what this station has not settled yet, else nothing. */
   begin: () => void;
-  /** Sends the body that `build` makes with this attempt's request id; the created order, or undefined on failure. */
+  /** Sends the body that `build` makes; the order to open, or undefined on failure. */
   create: (build: (requestId: string) => CreateOrderBody) => Promise<Order | undefined>;
 }
 
-/** What a create body asks for, its request id left out. */
-export function createInputsKey(body: CreateOrderBody): string {
-  const { requestId: _id, ...inputs } = body;
-  return JSON.stringify(inputs);
-}
-
 /**
- * Creating an order from a dialog. One request id serves the dialog's inputs
- * until the main PC answers: a retry after a lost answer with the same inputs
- * sends the same id, so the main PC hands back the order it already made
- * instead of opening a second one; changed inputs are a new order, with a new
- * id. A refusal was answered (nothing was made), so the next attempt gets a new id.
+ * Creating an order from a dialog. A creation whose answer was lost is sent
+ * again by itself with its own request id; while still no answer tells, it
+ * stays this station's to settle, and the next press of any creation settles
+ * it first: a press for the same order opens the order it made, holding what
+ * was typed since, instead of a second one. `note` is told about an earlier
+ * press's order that this press is not.
  */
-export function useOrderCreation(): OrderCreation {
+export function useOrderCreation(note?: (text: string) => void): OrderCreation {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const kept = useRef<KeptRequest | null>(null);
   const running = useRef(false);
+  const noteRef = useRef(note);
+  useEffect(() => {
+    noteRef.current = note;
+  });
 
-  const begin = useCallback(() => {
-    kept.current = null;
-    setError(null);
-  }, []);
+  const begin = useCallback(() => setError(unsettledText()), []);
 
   const create = useCallback(async (build: (requestId: string) => CreateOrderBody) => {
     if (running.current) return undefined;
     running.current = true;
     setBusy(true);
     setError(null);
-    const asked = build('');
-    kept.current = requestFor(kept.current, createInputsKey(asked));
     try {
-      const order = await createOrder({ ...asked, requestId: kept.current.requestId });
-      kept.current = null;
-      return order;
+      return await createFromStation(build(''), { checking: () => setError(CREATION_CHECKING), note: (text) => noteRef.current?.(text) });
     } catch (failure) {
-      if (mainPcAnswered(failure)) kept.current = null;
       setError(errorText(failure));
       return undefined;
     } finally {

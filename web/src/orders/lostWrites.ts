@@ -49,3 +49,9 @@ export const showsRate =
   (before, after) =>
     moved(before, after) && (after.priceTypeId ?? null) === priceTypeId;
 
+
+/** The line has `units` units still waiting to be sent (a whole line sent leaves none; a part sent keeps the rest on the line). */
+export const showsLineSent =
+  (lineId: string, units: number): WriteShows =>
+  (before, after) =>
+    moved(before, after) && after.items.filter((l) => l.id === lineId && isWaiting(l)).reduce((sum, l) => sum + l.quantity, 0) === units;

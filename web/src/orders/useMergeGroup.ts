@@ -1,15 +1,11 @@
 import { useCallback, useEffect, useState } from 'react';
 import { errorText } from '../api/client';
 import type { MergeGroup, Order } from '../api/contract/orders';
-import { inputsKey } from '../api/requestId';
 import { loadMergeGroup } from './api';
 
 /** Whether an order may be merged with other tables at all. */
 export const canMergeTables = (order: Order | null, can: (p: string) => boolean) =>
   order !== null && order.orderType === 'dine_in' && order.status !== 'cancelled' && (can('bills.merge') || can('bills.settle'));
-
-/** The inputs a merged billing's request id belongs to: the order pressed on; its group is billed as it stands. */
-export const mergedBillRequestKey = (order: Pick<Order, 'id'>) => inputsKey(order.id);
 
 export type MergeState =
   | { kind: 'none' }

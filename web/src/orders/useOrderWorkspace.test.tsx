@@ -144,12 +144,39 @@ describe('stage', () => {
     const server = mainPc(state, () => replies.shift()!);
     const { result } = setup(state.order);
     await waitFor(() => expect(result.current.order).not.toBeNull());
-    for (let i = 0; i < 4; i += 1) await act(() => result.current.stage('send', result.current.live));
+    // A press and its own repeat get no answer; the next press repeats it too (refused); the one after is new.
+    await act(() => result.current.stage('send', result.current.live));
+    expect(result.current.error).toBe(
+      'No answer came back, also when the same request was sent again: it is not known whether the dish was sent to the kitchen. Pressing again unchanged sends this same request; the main PC cannot do it twice.',
+    );
+    for (let i = 0; i < 2; i += 1) await act(() => result.current.stage('send', result.current.live));
     const ids = server.writes().map((c) => c.body.requestId);
+    expect(ids).toHaveLength(4);
     expect(ids[1]).toBe(ids[0]);
     expect(ids[2]).toBe(ids[0]);
     expect(ids[3]).not.toBe(ids[2]);
     expect(result.current.error).toBe('The order was changed at another till.');
+  });
+
+  it('a send whose answer was lost says it may have been sent, and its repeat settles it: the order read back, no failure left', async () => {
+    const state = { order: order({ items: [line({ id: 'a' })] }) };
+    const sent = order({ version: 2, items: [line({ id: 'a', status: 'sent' })] });
+    const replies: ('network' | { body: unknown })[] = ['network', { body: { order: sent } }];
+    const server = mainPc(state, () => replies.shift()!);
+    const { result } = setup(state.order);
+    await waitFor(() => expect(result.current.order).not.toBeNull());
+    // Meanwhile another till added a dish: what the main PC holds now is what shows.
+    state.order = order({ version: 3, items: [line({ id: 'a', status: 'sent' }), line({ id: 'n' })] });
+    let stage: Promise<void> | undefined;
+    act(() => {
+      stage = result.current.stage('send', result.current.live);
+    });
+    await waitFor(() => expect(result.current.error).toBe('No answer came back: the dish may have been sent to the kitchen. Checking by sending the same request again…'));
+    await act(async () => stage);
+    expect(result.current.error).toBeNull();
+    expect(result.current.order?.version).toBe(3);
+    const ids = server.writes().map((c) => c.body.requestId);
+    expect(ids).toEqual([ids[0], ids[0]]);
   });
 
   it('cancels only whole held lines', async () => {

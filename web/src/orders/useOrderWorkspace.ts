@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { ApiError, errorText } from '../api/client';
-import { answerMayBeLost, MayHaveRecorded } from '../api/lostAnswer';
+import { answerMayBeLost, checkingText, MayHaveRecorded, writeOrRepeat } from '../api/lostAnswer';
 import type { Menu, MenuItem } from '../api/contract/menu';
 import type { LineRequest, Order, OrderLine } from '../api/contract/orders';
 import { newRequestId, requestFor, type KeptRequest } from '../api/requestId';
@@ -9,12 +9,14 @@ import { menuView, NO_FILTERS, type MenuFilters, type MenuView } from '../menu/f
 import { needsChooser } from '../menu/prices';
 import * as api from './api';
 import { cancelledLines, groupDishes, liveLines, orderFlags, orderTitle, sendRequestKey, type Dish, type OrderFlags } from './lines';
-import { ASK_AGAIN, askAgainStep, showsCancelled, showsCompleted, showsRate, showsSent, type Recheck, type WriteShows } from './lostWrites';
+import { ASK_AGAIN, askAgainStep, showsCancelled, showsCompleted, showsLineSent, showsRate, showsSent, type Recheck, type WriteShows } from './lostWrites';
 import { ratePreview, rateName, rateTypes } from './ratePreview';
 
 /** Codes that mean the order or its kitchen state changed at the main PC: reload. */
 export const ACT_RELOAD_CODES = new Set(['ORDER_CHANGED', 'NOT_WAITING', 'ALREADY_HELD', 'KITCHEN_CHANGED', 'CHANGE_DECIDED']);
 export const STAGE_RELOAD_CODES = new Set(['ORDER_CHANGED', 'NOT_WAITING', 'ALREADY_STARTED']);
+
+const SENT_WHAT = 'the dish was sent to the kitchen';
 
 export const CANCEL_HELD_ONLY = 'Only whole lines on hold can be taken off here.';
 
@@ -220,8 +222,9 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
 
   const stage = useCallback(
     async (action: StageAction, lines: OrderLine[], quantity?: number) => {
-      let working = latest.current.order;
-      if (!working) return;
+      const first = latest.current.order;
+      if (!first) return;
+      let working: Order = first;
       // Cancelling here takes off held food only, whole lines only: sent food
       // needs a reason and a manager elsewhere, so a caller mistake stops here.
       const units = lines.reduce((sum, l) => sum + l.quantity, 0);
@@ -242,8 +245,22 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
             if (action === 'send') {
               const request = requestFor(stageIds.current.get(lineKey) ?? null, sendRequestKey(working, line.id, part));
               stageIds.current.set(lineKey, request);
-              working = await api.sendLine(working, line.id, request.requestId, part);
+              const from: Order = working;
+              let lost = false;
+              // No answer: the same request goes once more by itself; the main PC sends the dish once for it.
+              working = await writeOrRepeat(() => api.sendLine(from, line.id, request.requestId, part), SENT_WHAT, undefined, () => {
+                lost = true;
+                unsure.current = { before: from, shows: showsLineSent(line.id, part === undefined ? 0 : line.quantity - part) };
+                errorFor(from.id, checkingText('the dish may have been sent to the kitchen'));
+              });
               stageIds.current.delete(lineKey);
+              if (lost) {
+                // A repeat is answered as the first send was: the order as it stands now is read back.
+                const now: Order | null = await api.loadOrder(from.id).catch(() => null);
+                if (now && now.version >= working.version) working = now;
+                unsure.current = null;
+                errorFor(from.id, null);
+              }
             } else if (action === 'hold') {
               working = await api.holdLine(working, line.id, part);
             } else {

@@ -1,23 +1,39 @@
 import { useEffect } from 'react';
-import { billName, type PaymentEntry } from './entries';
+import { billName, notRecordedText, type EndedEntry, type PaymentEntry } from './entries';
+import { endedText } from './holdEnded';
 import { loadOwed, useOwedEntries } from './record';
+import { isFirstSend, usePaymentSends } from './sends';
 
 /** A payment that went without an answer is settled only when the person who pressed it signs in here: they are told so. */
 export const keptAtSignInText = (entry: PaymentEntry) =>
   `${entry.by.name}: ${entry.text} for ${billName(entry)} may or may not be recorded. Sign in again to learn whether it was recorded.`;
 
-/** The sign-in page names the kept payments whose outcome waits for someone to sign in. */
+/** What the sign-in page says of a kept payment: not known yet, its answer still awaited, or refused with nobody there to see it. */
+export function signInText(entry: PaymentEntry): string {
+  if (entry.state === 'refused') return `${entry.by.name}: ${notRecordedText(entry)}`;
+  if (isFirstSend(entry.id)) return `${entry.by.name}: ${entry.text} for ${billName(entry)} is waiting for the main PC's answer.`;
+  return keptAtSignInText(entry);
+}
+
+/** The sign-in page names the kept payments whose outcome waits for someone to sign in, and the refusals nobody has seen. */
 export function KeptAtSignIn() {
   useEffect(() => {
     void loadOwed();
   }, []);
-  const kept = useOwedEntries().filter((e): e is PaymentEntry => e.kind === 'payment' && e.state !== 'refused');
-  if (kept.length === 0) return null;
-  return (
-    <ul className="notice signin__notice signin__kept" aria-label="Payments not known yet">
-      {kept.map((e) => (
-        <li key={e.id}>{keptAtSignInText(e)}</li>
+  usePaymentSends();
+  const entries = useOwedEntries();
+  const payments = entries.filter((e): e is PaymentEntry => e.kind === 'payment');
+  const ended = entries.filter((e): e is EndedEntry => e.kind === 'ended');
+  const lists = [
+    { label: 'Payments not known yet', lines: payments.filter((e) => e.state !== 'refused').map((e) => ({ id: e.id, text: signInText(e) })) },
+    { label: 'Payments not recorded', lines: payments.filter((e) => e.state === 'refused').map((e) => ({ id: e.id, text: signInText(e) })) },
+    { label: 'Payment holds ended', lines: ended.map((e) => ({ id: e.id, text: `${e.by.name}: ${endedText(e)}` })) },
+  ].filter((list) => list.lines.length > 0);
+  return lists.map(({ label, lines }) => (
+    <ul key={label} className="notice signin__notice signin__kept" aria-label={label}>
+      {lines.map((line) => (
+        <li key={line.id}>{line.text}</li>
       ))}
     </ul>
-  );
+  ));
 }

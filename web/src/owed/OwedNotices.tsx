@@ -1,15 +1,22 @@
 import { CircleAlert } from 'lucide-react';
+import { useState } from 'react';
+import { errorText } from '../api/client';
 import { useSession } from '../api/session';
 import { ClaimedQrNotice } from '../checkout/ClaimedQrNotice';
-import { forgetOutcome, isSending, recordedText, refusalSeen, refusedText, REPEAT_BUTTON, repeatPayment, unknownText } from '../checkout/lostPayments';
+import { forgetOutcome, recordedText, refusedText, REPEAT_BUTTON, repeatPayment, unknownText } from '../checkout/lostPayments';
 import { overAskText } from '../checkout/qrClaims';
 import { StaleQrWarning } from '../checkout/StaleQrWarning';
 import { NoticeDock } from '../cashier/NoticeDock';
 import { formatMoney } from '../ui/money';
 import { ClaimCancelledNotice } from './ClaimCancelledNotice';
-import { billTitle, whoOf, type BillRef, type PaymentEntry } from './entries';
+import { QrWaitingNotice } from './QrWaiting';
+import { holdText } from './holds';
+import { useOwedReadable } from './record';
+import { billTitle, notRecordedText, SEEN_BUTTON, whoOf, type BillRef, type EndedEntry, type PaymentEntry } from './entries';
+import { endedText, endSeen } from './holdEnded';
 import { claimClosed } from './qrEntries';
 import { ReturnNotice } from './ReturnNotice';
+import { isFirstSend, isSending } from './sends';
 import type { ShownNotice } from './shownNotices';
 import '../checkout/staleQr.css';
 
@@ -21,12 +28,10 @@ function PaymentNotice({ entry }: { entry: PaymentEntry }) {
       <div className="stale-qr" role="alert">
         <p className="stale-qr__head">
           <CircleAlert size={18} aria-hidden="true" />
-          <strong>
-            {billTitle(entry)}: {refusedText(entry, entry.why ?? '')}
-          </strong>
+          <strong>{notRecordedText(entry)}</strong>
         </p>
-        <button type="button" className="secondary" onClick={() => refusalSeen(entry.id)}>
-          OK
+        <button type="button" className="secondary" onClick={() => forgetOutcome(entry.billId)}>
+          {SEEN_BUTTON}
         </button>
       </div>
     );
@@ -37,7 +42,7 @@ function PaymentNotice({ entry }: { entry: PaymentEntry }) {
       <p className="stale-qr__head">
         <CircleAlert size={18} aria-hidden="true" />
         <strong>
-          {billTitle(entry)}: {unknownText(entry, me, sending)}
+          {billTitle(entry)}: {unknownText(entry, me, sending, isFirstSend(entry.id))}
         </strong>
       </p>
       {!sending && (
@@ -45,6 +50,27 @@ function PaymentNotice({ entry }: { entry: PaymentEntry }) {
           {REPEAT_BUTTON}
         </button>
       )}
+    </div>
+  );
+}
+
+/** The presser's payment whose hold an owner or a manager ended: said until they have seen it. */
+function EndedNotice({ entry }: { entry: EndedEntry }) {
+  const [error, setError] = useState<string | null>(null);
+  const seen = () => {
+    setError(null);
+    endSeen(entry).catch((failure) => setError(errorText(failure)));
+  };
+  return (
+    <div className="stale-qr" role="alert">
+      <p className="stale-qr__head">
+        <CircleAlert size={18} aria-hidden="true" />
+        <strong>{endedText(entry)}</strong>
+      </p>
+      {error && <p className="error-text">{error}</p>}
+      <button type="button" className="secondary" onClick={seen}>
+        {SEEN_BUTTON}
+      </button>
     </div>
   );
 }
@@ -58,6 +84,7 @@ export function shortText(shown: ShownNotice): string {
     case 'qr': {
       const { notice, entry } = shown;
       if (notice.kind === 'stale') return `Old QR ${formatMoney(notice.live.request.amountMinor)} must not be paid · ${placeOf(entry)}`;
+      if (notice.kind === 'waiting') return `Old QR ${formatMoney(notice.request.amountMinor)} must not be paid · ${placeOf(entry)}`;
       if (notice.kind === 'claimedOver') return `Return ${formatMoney(notice.request.amountMinor - notice.dueMinor)} once the bank shows it · ${placeOf(entry)}`;
       return `Check the bank for ${formatMoney(notice.request.amountMinor)} · ${placeOf(entry)} is settled`;
     }
@@ -69,6 +96,8 @@ export function shortText(shown: ShownNotice): string {
       return `${shown.entry.text} ${shown.entry.state === 'refused' ? 'not recorded' : 'may not be recorded'} · ${placeOf(shown.entry)}`;
     case 'outcome':
       return `${shown.outcome.entry.text} ${shown.outcome.kind === 'recorded' ? 'recorded' : 'not recorded'} · ${placeOf(shown.outcome.entry)}`;
+    case 'ended':
+      return `${shown.entry.text}: hold ended by ${shown.entry.endedBy.name} · ${placeOf(shown.entry)}`;
   }
 }
 
@@ -78,6 +107,7 @@ function Notice({ shown, onRetry }: { shown: ShownNotice; onRetry: () => void })
     case 'qr': {
       const { notice, entry } = shown;
       if (notice.kind === 'stale') return <StaleQrWarning live={notice.live} onRetry={onRetry} named />;
+      if (notice.kind === 'waiting') return <QrWaitingNotice notice={notice} who={me.name} />;
       if (notice.kind === 'settledClaim') return <ClaimedQrNotice request={notice.request} onClosed={(answer) => void claimClosed(answer, me).catch(() => undefined)} />;
       return (
         <div className="stale-qr" role="alert">
@@ -96,6 +126,8 @@ function Notice({ shown, onRetry }: { shown: ShownNotice; onRetry: () => void })
       return <ReturnNotice entry={shown.entry} />;
     case 'payment':
       return <PaymentNotice entry={shown.entry} />;
+    case 'ended':
+      return <EndedNotice entry={shown.entry} />;
     case 'outcome': {
       const { outcome } = shown;
       const text = outcome.kind === 'recorded' ? recordedText(outcome.entry) : refusedText(outcome.entry, outcome.entry.why ?? '');
@@ -125,7 +157,19 @@ function keyOf(shown: ShownNotice): string {
 /** What the station still owes and needs the cashier for, said over whatever screen is open. */
 export default function OwedNotices({ shown, trouble, onRetry }: { shown: ShownNotice[]; trouble: string | null; onRetry: () => void }) {
   const notices = shown.map((s) => ({ key: keyOf(s), short: shortText(s), node: <Notice shown={s} onRetry={onRetry} /> }));
-  if (trouble) {
+  const { why: unreadable } = useOwedReadable();
+  if (unreadable) {
+    // Nothing it holds is known: no money is taken at this station until it reads.
+    notices.unshift({
+      key: 'unreadable',
+      short: 'No money is taken here: the record of money owed cannot be read',
+      node: (
+        <p className="stale-qr" role="alert">
+          {holdText({ kind: 'unreadable', why: unreadable })}
+        </p>
+      ),
+    });
+  } else if (trouble) {
     notices.unshift({
       key: 'trouble',
       short: "The station's record of money owed has a fault",

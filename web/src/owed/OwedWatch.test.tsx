@@ -8,6 +8,7 @@ import { paymentEntryId, qrEntryId, type PaymentEntry, type QrEntry, type Who } 
 import { checkoutOpened } from './openHere';
 import { OwedWatch, WATCH_MS } from './OwedWatch';
 import { noteQr } from './qrEntries';
+import { resetQrNoticesForTests } from './qrNotices';
 import { loadOwed, resetOwedForTests } from './record';
 
 const me: Who = { id: 'u1', name: 'Priya' };
@@ -32,8 +33,8 @@ function mainPc(owed: FakeOwed, first: UpiRequest | null, cancel: 'cancels' | 'n
   return { ...fake, paid, set: (q: UpiRequest) => (latest = q), now: () => latest };
 }
 
-function mount() {
-  const Session = withSession(['bills.settle']);
+function mount(permissions = ['bills.settle']) {
+  const Session = withSession(permissions);
   return render(
     <Session>
       <OwedWatch>
@@ -51,6 +52,7 @@ describe('the station’s watch over what it still owes', () => {
   let owed: FakeOwed;
   beforeEach(() => {
     resetOwedForTests();
+    resetQrNoticesForTests();
     owed = fakeOwed();
   });
   afterEach(() => vi.useRealTimers());
@@ -99,6 +101,22 @@ describe('the station’s watch over what it still owes', () => {
     expect(toMainPc()).toBe(after);
   });
 
+  it('under a person who may not cancel, a QR that asks too much is said for the next cashier and no cancel is sent', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const pc = mainPc(owed, stale);
+    await loadOwed();
+    mount(['orders.create']);
+    act(() => noteQr(stale, me));
+    await act(() => vi.advanceTimersByTimeAsync(WATCH_MS));
+    const notice = await screen.findByRole('alert');
+    expect(notice.textContent).toBe(
+      "The customer display still asks ₹2,258.00 for bill ST/2026-27/00041 (T4). It must not be paid: only ₹2,158.00 is due now.Priya may not cancel that QR: the next cashier's sign-in here cancels it before anything else.",
+    );
+    await act(() => vi.advanceTimersByTimeAsync(WATCH_MS * 2));
+    expect(cancels(pc.calls)).toBe(0);
+    expect(ids(owed)).toEqual([qrEntryId(stale.id)]);
+  });
+
   it('a claim of a settled bill is said and never closed by itself', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const claim = upiRequest({ status: 'claimed', billDueMinor: 0, billStatus: 'paid' });
@@ -144,8 +162,7 @@ describe('the station’s watch over what it still owes', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
-  it('at sign-in sends again the kept payments of the person signed in, and only theirs', async () => {
-    const kept = (id: string, by: Who): PaymentEntry => ({
+  const kept = (id: string, by: Who): PaymentEntry => ({
       id: paymentEntryId(id),
       kind: 'payment',
       requestId: id,
@@ -161,10 +178,32 @@ describe('the station’s watch over what it still owes', () => {
       why: null,
       tries: 2,
     });
+
+  it('at sign-in sends again the kept payments of the person signed in, and only theirs', async () => {
     const pc = mainPc(owed, null);
     owed.entries.push(kept('req-mine', me), kept('req-theirs', { id: 'u9', name: 'Vikram' }));
     mount();
     await waitFor(() => expect(pc.paid).toEqual(['req-mine']));
     await waitFor(() => expect(ids(owed)).toEqual([paymentEntryId('req-theirs')]));
+  });
+
+  it('a record that cannot be read at sign-in sends nothing and says so; once it reads, the kept payment goes, once', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const pc = mainPc(owed, null);
+    owed.entries.push(kept('req-mine', me));
+    owed.unreadable = true;
+    mount();
+    expect((await screen.findByRole('alert')).textContent).toBe(
+      "No money is taken at this station while it cannot read its record of money owed. The station's record of money still owed could not be read: it is not valid JSON.",
+    );
+    await act(() => vi.advanceTimersByTimeAsync(WATCH_MS * 2));
+    expect(pc.paid).toEqual([]);
+    owed.unreadable = false;
+    await act(() => vi.advanceTimersByTimeAsync(WATCH_MS));
+    await waitFor(() => expect(pc.paid).toEqual(['req-mine']));
+    await waitFor(() => expect(owed.entries).toEqual([]));
+    await act(() => vi.advanceTimersByTimeAsync(WATCH_MS * 2));
+    expect(pc.paid).toEqual(['req-mine']);
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 });

@@ -1,92 +1,47 @@
-import { lazy, Suspense, useEffect, useState, type ReactNode } from 'react';
-import { useOneAtATime } from '../ui/useOneAtATime';
+import { lazy, Suspense, useEffect, type ReactNode } from 'react';
 import { useSession } from '../api/session';
-import { repeatMine, usePaymentSends } from '../checkout/lostPayments';
-import { whoOf, type OwedEntry, type QrEntry } from './entries';
-import { isOpenHere, onCheckoutClosed, useOpenCheckouts } from './openHere';
-import type { QrNotice } from './qrCheck';
-import { flushOwed, loadOwed, owedEntries, useOwedEntries, useOwedTrouble } from './record';
+import { repeatMine } from '../checkout/lostPayments';
+import { whoOf } from './entries';
+import { useOpenCheckouts } from './openHere';
+import { CANCEL_QR_PERMISSION, useQrNotices } from './qrNotices';
+import { useOwedEntries, useOwedReadable, useOwedTrouble } from './record';
+import { usePaymentSends } from './sends';
 import { setSignedIn } from './signedIn';
 import { shownNotices } from './shownNotices';
+import { useQrWatch } from './useQrWatch';
 
 const OwedNotices = lazy(() => import('./OwedNotices'));
 
-/** How often the station looks at what it still owes. */
-export const WATCH_MS = 3000;
-
-const liveQrs = (entries: readonly OwedEntry[]) => entries.filter((e): e is QrEntry => e.kind === 'qr' && e.state === 'live');
+export { WATCH_MS } from './useQrWatch';
 
 /**
  * What this station still owes, looked after for as long as someone is
  * signed in, whatever screen or order is open: read from the station's
  * record at sign-in, where the signed-in person's own kept payments are sent
  * again; every kept QR looked at every few seconds until it is paid or
- * closed (one that asks more than is due is cancelled); and everything that
- * needs the cashier said over the screens until it ends.
+ * closed (one that asks more than is due is cancelled, by a person who may);
+ * and everything that needs the cashier said over the screens until it ends.
  */
 export function OwedWatch({ children }: { children: ReactNode }) {
-  const me = whoOf(useSession().user);
-  const [notices, setNotices] = useState<ReadonlyMap<string, QrNotice>>(new Map());
+  const { user, can } = useSession();
+  const me = whoOf(user);
+  const notices = useQrNotices();
   const entries = useOwedEntries();
   const trouble = useOwedTrouble();
   usePaymentSends();
   useOpenCheckouts();
+  const round = useQrWatch(can(CANCEL_QR_PERMISSION) ? 'cancel' : 'look');
 
-  // Only the person signed in has their own kept payments sent again.
+  // Only the person signed in has their own kept payments sent again: at sign-in, and whenever the
+  // record can be read again after it could not (what it holds is known only then).
   useEffect(() => {
-    let current = true;
     setSignedIn({ id: me.id, name: me.name });
-    void loadOwed().then(() => {
-      if (current) repeatMine();
-    });
-    return () => {
-      current = false;
-      setSignedIn(null);
-    };
+    return () => setSignedIn(null);
   }, [me.id, me.name]);
-
-  // One round at a time; a call meanwhile runs once more afterwards.
-  const round = useOneAtATime(async (alive) => {
-    const qrs = liveQrs(owedEntries());
-    if (qrs.length === 0) return;
-    const { checkQr } = await import('./qrCheck');
-    const found = new Map<string, QrNotice>();
-    const kept = new Set<string>();
-    for (const entry of qrs) {
-      if (!alive()) return;
-      try {
-        const notice = await checkQr(entry, () => isOpenHere(entry.billId));
-        if (notice) found.set(entry.id, notice);
-      } catch {
-        // Nothing could be read: what is known stays, and the next round reads again.
-        kept.add(entry.id);
-      }
-    }
-    if (!alive()) return;
-    setNotices((before) => {
-      const next = new Map(found);
-      for (const id of kept) {
-        const known = before.get(id);
-        if (known) next.set(id, known);
-      }
-      return next;
-    });
-  });
-
+  const { readable } = useOwedReadable();
   useEffect(() => {
-    const timer = setInterval(() => {
-      // A record that could not be read is read again; what could not be written is written again.
-      void loadOwed();
-      flushOwed();
-      if (liveQrs(owedEntries()).length > 0) void round();
-    }, WATCH_MS);
-    // A checkout that closes leaves its QR to the station at once.
-    const off = onCheckoutClosed(() => void round());
-    return () => {
-      clearInterval(timer);
-      off();
-    };
-  }, [round]);
+    if (readable) repeatMine();
+  }, [me.id, readable]);
 
   const shown = shownNotices(entries, notices, me);
   return (
@@ -94,7 +49,7 @@ export function OwedWatch({ children }: { children: ReactNode }) {
       {children}
       {(shown.length > 0 || trouble) && (
         <Suspense fallback={null}>
-          <OwedNotices shown={shown} trouble={trouble} onRetry={() => void round()} />
+          <OwedNotices shown={shown} trouble={trouble} onRetry={round} />
         </Suspense>
       )}
     </>

@@ -75,7 +75,27 @@ export interface ReturnEntry extends BillRef {
   at: string;
 }
 
-export type OwedEntry = PaymentEntry | QrEntry | ReturnEntry;
+/**
+ * A kept payment whose hold an owner or a manager ended, having seen the
+ * bill's payments: never sent again; kept until its presser has seen it.
+ * It takes the payment's id, so the end replaces the payment in one write.
+ */
+export interface EndedEntry extends BillRef {
+  id: string;
+  kind: 'ended';
+  requestId: string;
+  /** "₹1,000.00 Cash" */
+  text: string;
+  /** Who pressed the payment. */
+  by: Who;
+  at: string;
+  endedBy: Who;
+  endedAt: string;
+  /** The bill's payments as the main PC held them when the hold ended. */
+  billShows: string;
+}
+
+export type OwedEntry = PaymentEntry | QrEntry | ReturnEntry | EndedEntry;
 
 export const paymentEntryId = (requestId: string) => `pay:${requestId}`;
 export const qrEntryId = (upiId: string) => `qr:${upiId}`;
@@ -93,6 +113,8 @@ export function isOwedEntry(value: unknown): value is OwedEntry {
       return typeof e.upiId === 'string' && typeof e.amountMinor === 'number';
     case 'return':
       return typeof e.amountMinor === 'number';
+    case 'ended':
+      return typeof e.text === 'string' && typeof e.endedBy === 'object' && e.endedBy !== null && typeof e.billShows === 'string';
     default:
       return false;
   }
@@ -107,3 +129,18 @@ export const billName = (ref: BillRef) => `bill ${ref.invoiceNumber}${ref.place 
 
 /** "Bill ST/2026-27/00030 (T7)", to start a sentence. */
 export const billTitle = (ref: BillRef) => `B${billName(ref).slice(1)}`;
+
+/** A sentence ends with a stop. */
+export const sentence = (text: string) => (/[.!?…]$/u.test(text.trim()) ? text.trim() : `${text.trim()}.`);
+
+/** A refusal nobody saw when it came, said until its presser presses "Seen". */
+export const notRecordedText = (entry: PaymentEntry) =>
+  `${entry.text} for ${billName(entry)} was not recorded: ${sentence(entry.why ?? 'the main PC refused it')} Give the money back or take the payment again.`;
+
+export const SEEN_BUTTON = 'Seen';
+
+/** Said where the checkout that pressed it is gone (a sign-out that waited for it). */
+export const recordedForBillText = (entry: PaymentEntry) => `${entry.text} for ${billName(entry)} is recorded.`;
+
+/** Said while a sign-out waits for the payment. */
+export const finishingText = (entry: PaymentEntry) => `Finishing ${entry.text} for ${billName(entry)} before signing out`;

@@ -19,17 +19,21 @@ export type QrNotice =
   /** Claimed while asking more than is due: what to return is said. */
   | { kind: 'claimedOver'; request: UpiRequest; dueMinor: number }
   /** Claimed while the bill is settled: the cashier checks the bank and closes it. */
-  | { kind: 'settledClaim'; request: UpiRequest };
+  | { kind: 'settledClaim'; request: UpiRequest }
+  /** Asks more than is due, and nobody signed in here may cancel it: the next cashier's sign-in does. */
+  | { kind: 'waiting'; request: UpiRequest; dueMinor: number };
 
 /**
  * Reads the bill's latest QR and settles the entry by it: closed or
  * replaced, it ends, unless the customer had said they paid it (then the
  * cashier is asked whether the money came); one that asks more than is due
  * is cancelled, except while the bill's checkout is open here (`openHere`),
- * which does that itself. Answers the notice to show, if any. A failed read
- * is raised: what the main PC holds is then unknown, and the entry stays.
+ * which does that itself, or when the person signed in may not cancel it
+ * (`mayCancel`): it is then said for the next cashier. Answers the notice to
+ * show, if any. A failed read is raised: what the main PC holds is then
+ * unknown, and the entry stays.
  */
-export async function checkQr(entry: QrEntry, openHere: () => boolean): Promise<QrNotice | null> {
+export async function checkQr(entry: QrEntry, openHere: () => boolean, mayCancel = true): Promise<QrNotice | null> {
   if (entry.state !== 'live') return null;
   const latest = await loadUpiRequest(entry.billId);
   if (!latest || latest.id !== entry.upiId) {
@@ -57,6 +61,7 @@ export async function checkQr(entry: QrEntry, openHere: () => boolean): Promise<
       return concern;
     case 'stale': {
       if (openHere()) return null;
+      if (!mayCancel) return { kind: 'waiting', request: concern.request, dueMinor: concern.dueMinor };
       const outcome = await replaceStaleQr({ id: entry.billId, dueMinor: concern.dueMinor, status: concern.request.billStatus }, STALE_CALLS);
       if (outcome.kind === 'cancelled') await qrDone(entry);
       if (outcome.kind !== 'live') return null;

@@ -2,9 +2,12 @@
  * UPI QRs this station made, showed or printed, and the money to give back
  * for them, as entries of the station's record.
  */
+import { errorText } from '../api/client';
 import type { UpiRequest } from '../api/contract/upi';
+import { writeOrRecheck } from '../api/lostAnswer';
+import { cancelUpi, loadUpiRequest } from '../checkout/upiApi';
 import { isOpenUpi } from '../checkout/upiRules';
-import { qrEntryId, returnEntryId, type BillRef, type QrEntry, type ReturnEntry, type Who } from './entries';
+import { qrEntryId, returnEntryId, sentence, type BillRef, type QrEntry, type ReturnEntry, type Who } from './entries';
 import { dropOwed, owedEntry, putOwed } from './record';
 
 const refOf = (q: Pick<UpiRequest, 'billId' | 'invoiceNumber' | 'place'>): BillRef => ({ billId: q.billId, invoiceNumber: q.invoiceNumber, place: q.place ?? '' });
@@ -18,17 +21,72 @@ const quietly = (write: Promise<void>) => void write.catch(() => undefined);
  * turns out this station made it.
  */
 export function noteQr(q: UpiRequest | null | undefined, by: Who, made = false): void {
-  if (!q || q.provider || !isOpenUpi(q)) return;
+  const entry = qrEntryOf(q, by, made);
+  if (entry) quietly(putOwed(entry));
+}
+
+/** The entry that keeps the QR, or null when what is kept already says all (or it needs no keeping). */
+function qrEntryOf(q: UpiRequest | null | undefined, by: Who, made: boolean): QrEntry | null {
+  if (!q || q.provider || !isOpenUpi(q)) return null;
   const id = qrEntryId(q.id);
   const kept = owedEntry(id);
   const claimed = q.status === 'claimed' || (kept?.kind === 'qr' && kept.claimed);
   const madeHere = made || (kept?.kind === 'qr' && kept.made === true);
-  if (kept?.kind === 'qr' && kept.claimed === claimed && (kept.made ?? false) === madeHere) return;
-  const entry: QrEntry =
-    kept?.kind === 'qr'
-      ? { ...kept, claimed, made: madeHere }
-      : { ...refOf(q), id, kind: 'qr', upiId: q.id, amountMinor: q.amountMinor, by, at: new Date().toISOString(), claimed, made: madeHere, state: 'live' };
-  quietly(putOwed(entry));
+  if (kept?.kind === 'qr' && kept.claimed === claimed && (kept.made ?? false) === madeHere) return null;
+  return kept?.kind === 'qr'
+    ? { ...kept, claimed, made: madeHere }
+    : { ...refOf(q), id, kind: 'qr', upiId: q.id, amountMinor: q.amountMinor, by, at: new Date().toISOString(), claimed, made: madeHere, state: 'live' };
+}
+
+/** The reason a QR the record could not keep is cancelled with. */
+export const NOT_KEPT_REASON = 'This station could not keep it in its record';
+
+/**
+ * A QR made here is live only while the station's record holds it: when its
+ * entry cannot be written it is cancelled at once, and `QrNotKept` says why
+ * (with the cancelled QR, or none when the cancel failed too; the entry then
+ * stays in this page and is written and watched as soon as it can be).
+ */
+export async function keepMadeQr(made: UpiRequest, by: Who): Promise<UpiRequest> {
+  const entry = qrEntryOf(made, by, true);
+  if (!entry) return made;
+  try {
+    await putOwed(entry);
+    return made;
+  } catch (failure) {
+    const why = errorText(failure);
+    try {
+      const cancelled = await writeOrRecheck(
+        () => cancelUpi(made, NOT_KEPT_REASON),
+        async () => {
+          const now = await loadUpiRequest(made.billId);
+          return now?.id === made.id && now.status === 'cancelled' ? now : null;
+        },
+      );
+      quietly(dropOwed(entry.id));
+      throw new QrNotKept(why, cancelled, null);
+    } catch (cancelFailure) {
+      if (cancelFailure instanceof QrNotKept) throw cancelFailure;
+      throw new QrNotKept(why, null, errorText(cancelFailure));
+    }
+  }
+}
+
+
+export class QrNotKept extends Error {
+  constructor(
+    readonly why: string,
+    /** The QR as cancelled; null when it could not be. */
+    readonly cancelled: UpiRequest | null,
+    cancelFailure: string | null,
+  ) {
+    super(
+      cancelled
+        ? `The QR was cancelled at once: this station could not keep it in its record of money owed. ${sentence(why)}`
+        : `This QR could not be kept in this station's record of money owed, nor cancelled: ${sentence(why)} ${sentence(cancelFailure ?? '')} Press "Cancel QR" before the customer pays it.`,
+    );
+    this.name = 'QrNotKept';
+  }
 }
 
 /**

@@ -2,16 +2,23 @@
  * The station's record of what it still owes, as this page holds it: read
  * from the relay once, then kept here and written through entry by entry, in
  * the order of the changes. A write that fails stays due and goes again with
- * the next flush; what the page holds meanwhile is the truth for its screens.
+ * the next flush; what the page holds meanwhile is what its screens say, and
+ * what the disk held at the relay's last answer (`notedEntries`) is kept
+ * apart, so that nothing is let go before the disk has let it go too. Until
+ * the record has been read (and again whenever it cannot be), `owedReadable`
+ * is false: what is owed is not known then.
  */
-import { useSyncExternalStore } from 'react';
+import { useEffect, useSyncExternalStore } from 'react';
 import { makeSignal } from '../ui/signal';
-import { errorText } from '../api/client';
-import { kestaOwed, removeOwedEntry, saveOwedEntry } from '../api/kesta';
+import { ApiError, errorText } from '../api/client';
+import { kestaOwed, removeOwedEntry, saveOwedEntry, type OwedRecordView } from '../api/kesta';
 import { isOwedEntry, type OwedEntry } from './entries';
 
 let entries: readonly OwedEntry[] = [];
+/** The entries as this PC's disk held them at the relay's last answer. */
+let noted: readonly OwedEntry[] = [];
 let loaded: Promise<void> | null = null;
+let readable = false;
 let readFailure: string | null = null;
 /** Changes not yet on disk, by entry id: the entry to save, or null to remove. */
 const unsaved = new Map<string, OwedEntry | null>();
@@ -31,26 +38,52 @@ export function loadOwed(): Promise<void> {
   chain = read.catch(() => undefined);
   loaded = read.then(
     (view) => {
-      let next = Array.isArray(view.entries) ? view.entries.filter(isOwedEntry) : [];
+      let next = note(view);
       for (const [id, entry] of unsaved) {
         next = next.filter((e) => e.id !== id);
         if (entry) next.push(entry);
       }
       entries = next;
+      readable = true;
       readFailure = null;
       changed();
     },
     (failure) => {
-      readFailure = errorText(failure);
-      loaded = null;
+      unreadable(failure);
       changed();
     },
   );
   return loaded;
 }
 
+/** What the relay answered the disk holds. */
+function note(view: OwedRecordView): OwedEntry[] {
+  const kept = Array.isArray(view?.entries) ? view.entries.filter(isOwedEntry) : [];
+  noted = kept;
+  return kept;
+}
+
+/** Nothing said about the record can be trusted until it is read again. */
+function unreadable(failure: unknown) {
+  readable = false;
+  readFailure = errorText(failure);
+  loaded = null;
+}
+
+/** The relay found owed.json there but could not read it. */
+const isUnreadable = (failure: unknown) => failure instanceof ApiError && failure.code === 'KESTA_ERROR' && failure.status === 500;
+
 export const owedEntries = (): readonly OwedEntry[] => entries;
 export const owedEntry = (id: string): OwedEntry | null => entries.find((e) => e.id === id) ?? null;
+export const notedEntries = (): readonly OwedEntry[] => noted;
+
+/** The disk's entries that this page changed and could not write yet: the disk still holds them as they were. */
+export const staleOnDisk = (): OwedEntry[] => noted.filter((e) => unsaved.has(e.id));
+
+/** Whether the record was read and can be read still: only then is what it holds known. */
+export const owedReadable = (): boolean => readable;
+/** Why the record could not be read, if the last try failed. */
+export const owedUnreadable = (): string | null => readFailure;
 
 /** Why the record could not be read or written, if it could not. */
 export const owedTrouble = (): string | null => readFailure ?? saveFailure;
@@ -59,18 +92,16 @@ function write(id: string, entry: OwedEntry | null): Promise<void> {
   unsaved.set(id, entry);
   const step = chain.then(async () => {
     try {
-      if (entry) await saveOwedEntry(entry);
-      else await removeOwedEntry(id);
+      note(entry ? await saveOwedEntry(entry) : await removeOwedEntry(id));
     } catch (failure) {
-      saveFailure = errorText(failure);
+      if (isUnreadable(failure)) unreadable(failure);
+      else saveFailure = errorText(failure);
       changed();
       throw failure;
     }
     if (unsaved.get(id) === entry) unsaved.delete(id);
-    if (unsaved.size === 0 && saveFailure !== null) {
-      saveFailure = null;
-      changed();
-    }
+    if (unsaved.size === 0) saveFailure = null;
+    changed();
   });
   chain = step.catch(() => undefined);
   return step;
@@ -82,6 +113,32 @@ export function putOwed(entry: OwedEntry): Promise<void> {
   entries = at < 0 ? [...entries, entry] : entries.map((e, i) => (i === at ? entry : e));
   changed();
   return write(entry.id, entry);
+}
+
+/**
+ * Keeps an entry in place of what the page holds under its id only once it
+ * is on this PC's disk: until then the page shows what it had; a write that
+ * fails changes nothing and is raised.
+ */
+export function putOwedOnDisk(entry: OwedEntry): Promise<void> {
+  const step = chain.then(async () => {
+    try {
+      note(await saveOwedEntry(entry));
+    } catch (failure) {
+      if (isUnreadable(failure)) {
+        unreadable(failure);
+        changed();
+      }
+      throw failure;
+    }
+    // What was still due for this id is older than what the disk now holds.
+    unsaved.delete(entry.id);
+    const at = entries.findIndex((e) => e.id === entry.id);
+    entries = at < 0 ? [...entries, entry] : entries.map((e, i) => (i === at ? entry : e));
+    changed();
+  });
+  chain = step.catch(() => undefined);
+  return step;
 }
 
 /** Ends an entry; resolves once it is gone from this PC's disk. */
@@ -112,10 +169,28 @@ export function useOwedTrouble(): string | null {
   return useSyncExternalStore(signal.subscribe, owedTrouble, owedTrouble);
 }
 
+/** `staleOnDisk`, redrawn with every change of the record. */
+export function useStaleOnDisk(): OwedEntry[] {
+  useSyncExternalStore(signal.subscribe, signal.version, signal.version);
+  return staleOnDisk();
+}
+
+/** Whether the record is read, or why it cannot be; reads it when no read has been tried yet. */
+export function useOwedReadable(): { readable: boolean; why: string | null } {
+  const readableNow = useSyncExternalStore(signal.subscribe, owedReadable, owedReadable);
+  const why = useSyncExternalStore(signal.subscribe, owedUnreadable, owedUnreadable);
+  useEffect(() => {
+    if (!owedReadable()) void loadOwed();
+  }, []);
+  return { readable: readableNow, why };
+}
+
 /** For tests: forget what this page holds. */
 export function resetOwedForTests(): void {
   entries = [];
+  noted = [];
   loaded = null;
+  readable = false;
   readFailure = null;
   saveFailure = null;
   unsaved.clear();

@@ -1,6 +1,6 @@
 /** Which of what the station still owes is said over the screens, to whom. */
 import { learnedOutcomes, type LostOutcome } from '../checkout/lostPayments';
-import type { OwedEntry, PaymentEntry, QrEntry, ReturnEntry, Who } from './entries';
+import type { EndedEntry, OwedEntry, PaymentEntry, QrEntry, ReturnEntry, Who } from './entries';
 import { isOpenHere } from './openHere';
 import type { QrNotice } from './qrCheck';
 
@@ -14,7 +14,9 @@ export type ShownNotice =
   /** The signed-in person's own kept payment, not known yet or refused. */
   | { kind: 'payment'; entry: PaymentEntry }
   /** What this page learned of the signed-in person's kept payment. */
-  | { kind: 'outcome'; outcome: LostOutcome };
+  | { kind: 'outcome'; outcome: LostOutcome }
+  /** The signed-in person's kept payment whose hold an owner or a manager ended. */
+  | { kind: 'ended'; entry: EndedEntry };
 
 /**
  * Money to give back and a claim to check are said everywhere; a QR's
@@ -36,6 +38,9 @@ export function shownNotices(entries: readonly OwedEntry[], notices: ReadonlyMap
       }
       case 'payment':
         if (entry.by.id === me.id && !isOpenHere(entry.billId)) shown.push({ kind: 'payment', entry });
+        break;
+      case 'ended':
+        if (entry.by.id === me.id) shown.push({ kind: 'ended', entry });
         break;
     }
   }

@@ -92,7 +92,7 @@ export function Reservations({ refreshKey, headerSlot }: { refreshKey: unknown; 
         </p>
       )}
       {list && list.length > 0 && (
-        <div className="res-table-wrap" data-vkb-clear="" data-notice-clear="">
+        <div className="res-table-wrap" data-vkb-clear="">
           <table className="res-table" aria-label="Reservations">
             <thead>
               <tr>

@@ -11,6 +11,7 @@ import { defaultStaffId, pinLogin, staffLabel, type StaffEntry } from './signInA
 import { RememberMe, SignInError, useRememberedSignIn } from './SignInParts';
 import { SupportDialog } from './SupportDialog';
 import { KeptAtSignIn } from '../owed/KeptAtSignIn';
+import { QrsWaitingSlot } from '../owed/QrsWaitingSlot';
 import './start.css';
 
 export const PIN_MAX = 6;
@@ -179,6 +180,7 @@ export function SignInScreen({ restaurantName, notice, onSignedIn }: SignInScree
             <p className="muted">{passwordForm ? 'Enter your username and password' : 'Enter your User ID to access the system'}</p>
             {notice && <p className="notice signin__notice">{notice}</p>}
             <KeptAtSignIn />
+            <QrsWaitingSlot who={null} />
 
             {passwordForm ? (
               <>

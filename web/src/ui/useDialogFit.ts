@@ -2,15 +2,18 @@ import { useLayoutEffect, type RefObject } from 'react';
 
 const MIN_SCALE = 0.9;
 
+/** On touch a dialog is never shrunk: its controls keep a finger's size and a tall one scrolls. */
+const onTouch = () => ['primary', 'available'].includes(document.documentElement.getAttribute('data-touch') ?? '');
+
 function paddingY(el: HTMLElement): number {
   const style = getComputedStyle(el);
   return (parseFloat(style.paddingTop) || 0) + (parseFloat(style.paddingBottom) || 0);
 }
 
-/** Shrinks a dialog panel by at most a tenth so it fits; beyond that the backdrop scrolls. */
+/** Shrinks a dialog panel by at most a tenth so it fits (not on touch); beyond that the backdrop scrolls. */
 export function fitDialog(backdrop: HTMLElement, panel: HTMLElement): void {
   const root = document.documentElement;
-  if (root.hasAttribute('data-vk-open')) {
+  if (root.hasAttribute('data-vk-open') || onTouch()) {
     panel.style.removeProperty('--dlg-fit');
     return;
   }
@@ -62,7 +65,7 @@ export function useDialogFit(backdropRef: RefObject<HTMLElement | null>, panelRe
     const rootAttrs = new MutationObserver(schedule);
     rootAttrs.observe(document.documentElement, {
       attributes: true,
-      attributeFilter: ['style', 'data-vk-open', 'data-size'],
+      attributeFilter: ['style', 'data-vk-open', 'data-size', 'data-touch'],
     });
     return () => {
       if (frame) cancelAnimationFrame(frame);

@@ -85,6 +85,35 @@ function keepFocusInside(box: HTMLElement): () => void {
 }
 
 /**
+ * Where the focus goes back to when a box closes: the control that opened
+ * it, else what opened the pop-up that control lived in (named by its
+ * `aria-controls`, taken while the control is still on the page), else the
+ * screen's main place.
+ */
+function returnPlaces(opener: HTMLElement | null): HTMLElement[] {
+  if (!opener) return [];
+  const places: HTMLElement[] = [opener];
+  const controllers = Array.from(document.querySelectorAll<HTMLElement>('[aria-controls]'));
+  for (let el = opener.parentElement; el; el = el.parentElement) {
+    const id = el.id;
+    if (!id) continue;
+    const controller = controllers.find((c) => c.getAttribute('aria-controls')!.split(/\s+/).includes(id));
+    if (controller) places.push(controller);
+  }
+  return places;
+}
+
+function focusMainPlace(): void {
+  const main = document.querySelector<HTMLElement>('main');
+  if (!main) return;
+  if (!main.hasAttribute('tabindex')) main.tabIndex = -1;
+  main.focus({ preventScroll: true });
+}
+
+/** Whether the element is on the page and can take the focus (not in a hidden or inert part). */
+const shown = (el: HTMLElement) => el.isConnected && !el.closest('[inert],[hidden]');
+
+/**
  * Moves the focus into a box when it opens (to `initial`, else the box
  * itself, which needs tabIndex -1), keeps Tab inside it while it is the
  * newest open box (also when the focused control goes), and gives the focus
@@ -92,7 +121,7 @@ function keepFocusInside(box: HTMLElement): () => void {
  */
 export function useFocusTrap(boxRef: RefObject<HTMLElement | null>, initialRef?: RefObject<HTMLElement | null>): void {
   // Taken while the box is first drawn, before a field inside it takes the focus on its own.
-  const [opener] = useState(() => (document.activeElement instanceof HTMLElement && document.activeElement !== document.body ? document.activeElement : null));
+  const [places] = useState(() => returnPlaces(document.activeElement instanceof HTMLElement && document.activeElement !== document.body ? document.activeElement : null));
   useEffect(() => {
     const box = boxRef.current;
     if (!box) return;
@@ -114,7 +143,12 @@ export function useFocusTrap(boxRef: RefObject<HTMLElement | null>, initialRef?:
       // Only when the focus went down with the box: a user who moved on keeps their place.
       const active = document.activeElement;
       const lost = active === null || active === document.body || box.contains(active);
-      if (lost && opener?.isConnected) opener.focus();
+      if (!lost) return;
+      const back = places.find(shown);
+      if (back) back.focus();
+      // Another box still open takes it, else the screen's main place.
+      else if (top()) top()!.focus({ preventScroll: true });
+      else focusMainPlace();
     };
-  }, [boxRef, initialRef, opener]);
+  }, [boxRef, initialRef, places]);
 }

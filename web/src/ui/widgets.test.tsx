@@ -198,4 +198,50 @@ describe('saveCsvReport inside the shell', () => {
     (globalThis as { __VENDARO_SHELL__?: unknown }).__VENDARO_SHELL__ = { invoke };
     await expect(saveCsvReport('r.csv', '')).rejects.toBe('Reports can only be saved as .csv files.');
   });
+
+  it.each([
+    ['to the button of the pop-up it was opened from', true, 'menu'],
+    ['to the screen’s main place without one', false, 'main'],
+  ])('gives the focus back, with its opener gone, %s', (_name, withMenuButton, back) => {
+    // A pop-up's item opens a dialog and the pop-up closes under it.
+    function PopUp() {
+      const [menu, setMenu] = useState(false);
+      const [dialog, setDialog] = useState(false);
+      return (
+        <main>
+          <button type="button" aria-controls={withMenuButton ? 'pop' : undefined} onClick={() => setMenu(true)}>
+            menu
+          </button>
+          {menu && (
+            <div id="pop">
+              <button
+                type="button"
+                onClick={() => {
+                  setDialog(true);
+                  setMenu(false);
+                }}
+              >
+                Cash in
+              </button>
+            </div>
+          )}
+          {dialog && (
+            <Dialog title="Cash in" onClose={() => setDialog(false)}>
+              <input aria-label="Amount" />
+            </Dialog>
+          )}
+        </main>
+      );
+    }
+    render(<PopUp />);
+    fireEvent.click(screen.getByRole('button', { name: 'menu' }));
+    const item = screen.getByRole('button', { name: 'Cash in' });
+    item.focus();
+    fireEvent.click(item);
+    expect(screen.queryByRole('button', { name: 'Cash in' })).toBeNull();
+    fireEvent.keyDown(screen.getByLabelText('Amount'), { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    const expected = back === 'menu' ? screen.getByRole('button', { name: 'menu' }) : screen.getByRole('main');
+    expect(document.activeElement).toBe(expected);
+  });
 });

@@ -97,7 +97,7 @@ export function BoxesTab({
       {view.sections.length > 1 && <TileStrip label="Sections" tiles={floorTiles(view.sections, LayoutGrid, 'box')} selected={section} onSelect={setSection} />}
       {view.message && <p className="classic__empty">{view.message}</p>}
       {(view.hasBoxes || view.loose.length > 0 || appCount > 0) && (
-        <div className="box-grid classic__grid" role="group" aria-label={view.gridLabel} data-vkb-clear="" data-notice-clear="">
+        <div className="box-grid classic__grid" role="group" aria-label={view.gridLabel} data-vkb-clear="">
           <AppOrdersSection section={type} orders={shop.orders} refunds={shop.refunds} refundsStale={shop.refundsStale} onChanged={shop.reload} />
           {view.loose.map((o) => (
             <OrderTile key={o.id} order={o} onOpen={onOpen} />

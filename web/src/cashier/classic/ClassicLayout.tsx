@@ -5,6 +5,7 @@ import type { Table, TableReservation } from '../../api/contract/tables';
 import { newRequestId } from '../../api/requestId';
 import { useSession } from '../../api/session';
 import { createOrderOnce, dialogOrderBody, freeTableBody, useOrderCreation } from '../../orders/createOrder';
+import { CREATION_CHECKING } from '../../orders/pendingCreation';
 import { BillRequestsAlert } from '../../billRequests/BillRequestsAlert';
 import { AppOrdersAlert } from '../../online/AppOrdersAlert';
 import { NewOnlineOrderAlert } from '../../online/NewOnlineOrderAlert';
@@ -57,7 +58,8 @@ export function ClassicLayout() {
     takeaway: { section: '', running: false },
     delivery: { section: '', running: false },
   });
-  const creation = useOrderCreation();
+  const [note, showNote] = useToast();
+  const creation = useOrderCreation(showNote);
   const tapping = useRef(false);
   const canCreate = can('orders.create');
   const { reload } = data;
@@ -88,7 +90,6 @@ export function ClassicLayout() {
     openOrderRef.current = openOrderId;
   }, [openOrderId]);
 
-  const [note, showNote] = useToast();
   const back = useCallback((message?: string) => {
     if (message) showNote(message);
     const left = openOrderRef.current;
@@ -105,7 +106,7 @@ export function ClassicLayout() {
       tapping.current = true;
       setError(null);
       try {
-        const order = await createOrderOnce(freeTableBody(newRequestId(), tableId));
+        const order = await createOrderOnce(freeTableBody(newRequestId(), tableId), { checking: () => setError(CREATION_CHECKING), note: showNote });
         addTapped(store, order.id);
         setCreated(order);
         open(order.id);
@@ -116,7 +117,7 @@ export function ClassicLayout() {
         tapping.current = false;
       }
     },
-    [store, open, reload],
+    [store, open, reload, showNote],
   );
 
   // The new shared table's party gets its order at once, as a tap on a free table.

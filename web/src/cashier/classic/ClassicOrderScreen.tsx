@@ -59,7 +59,7 @@ export function ClassicOrderScreen({ orderId, menu, refreshKey, initialOrder, au
     <div className="classic-order">
       <section className="classic-order__menu" aria-label="Menu">
         <MenuBar ws={ws} onBack={onBack} />
-        <div className="menu-grid classic-order__grid" data-vkb-clear="" data-notice-clear="">
+        <div className="menu-grid classic-order__grid" data-vkb-clear="">
           {shown.length === 0 && <p className="muted menu-grid__empty">No items here.</p>}
           {shown.map((item) => (
             <ItemTile

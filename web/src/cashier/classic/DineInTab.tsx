@@ -27,7 +27,7 @@ export function DineInTab({
     <>
       <TileStrip label="Floors" tiles={floorTiles(view.floors, LayoutGrid, 'table')} selected={view.selected ?? ''} onSelect={(id) => onFloor(id || null)} />
       {view.tables.length > 0 && (
-        <div className="box-grid classic__grid" role="group" aria-label={view.label} data-vkb-clear="" data-notice-clear="">
+        <div className="box-grid classic__grid" role="group" aria-label={view.label} data-vkb-clear="">
           {view.tables.map((t) => (
             <TableTile key={t.id} table={t} orders={orders} picked={false} disabled={!t.openOrder && !canCreate} onClick={() => onPick(t)} />
           ))}

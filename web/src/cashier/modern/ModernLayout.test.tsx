@@ -120,7 +120,7 @@ describe('Modern layout', () => {
     expect(creates(calls)).toHaveLength(0);
   });
 
-  it('keeps a quick bill’s request id while no answer came, and starts afresh after an answered refusal', async () => {
+  it('a quick bill whose answer was lost goes again by itself with its request id; after an answered refusal a press starts afresh', async () => {
     const quick = order({ id: 'q1', orderNumber: 77, orderType: 'takeaway', tableId: null });
     const replies: Reply[] = ['network', { status: 503, body: { error: { code: 'BUSY', message: 'The main PC is busy.' } } }, { body: quick }];
     const { calls } = server((call) => (call.method === 'POST' && call.path === '/api/v1/orders' ? replies.shift() : call.path === '/api/v1/orders/q1' ? { body: quick } : undefined));
@@ -128,9 +128,8 @@ describe('Modern layout', () => {
     await screen.findByRole('button', { name: /^T1/ });
 
     fireEvent.click(typeTab('Quick Bill'));
-    expect((await screen.findByRole('alert')).textContent).toContain('Cannot reach the local server');
-    fireEvent.click(typeTab('Quick Bill'));
-    await screen.findByText('The main PC is busy.');
+    expect((await screen.findByRole('status')).textContent).toBe('No answer came back: the order may have been made. Checking by sending the same request again…');
+    await screen.findByText('The main PC is busy.', undefined, { timeout: 3000 });
     fireEvent.click(typeTab('Quick Bill'));
     await waitFor(() => expect(store.two.orderId).toBe('q1'));
 

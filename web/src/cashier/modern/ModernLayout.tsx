@@ -4,6 +4,7 @@ import { useQrWaiting } from '../../online/useQrOrders';
 import { useShopOrders } from '../../online/useShopOrders';
 import { useCashierStore, writeModernState, type ModernState, type ModernView } from '../CashierStore';
 import type { ModernLayoutProps } from '../layoutProps';
+import { NoticeSlot } from '../NoticeDock';
 import { CashierNav } from './CashierNav';
 import { startNavigation, toBrowsing, toOrderId, toPage } from './navigation';
 import { useCashierData } from '../useCashierData';
@@ -102,6 +103,7 @@ export function ModernLayout(props: ModernLayoutProps) {
           )}
         </main>
       )}
+      <NoticeSlot />
     </div>
   );
 }

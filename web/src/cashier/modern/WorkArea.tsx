@@ -17,6 +17,7 @@ import { MenuBrowser } from '../../menu/MenuBrowser';
 import { needsChooser, priceChannelFor } from '../../menu/prices';
 import { ChangeTableDialog } from '../../orders/ChangeTableDialog';
 import { createOrderOnce, dialogOrderBody, firstItemBody, useOrderCreation } from '../../orders/createOrder';
+import { CREATION_CHECKING, madeOnRepeatText } from '../../orders/pendingCreation';
 import { newOrderDraft } from '../../orders/draft';
 import { ItemOptionsDialog } from '../../orders/ItemOptionsDialog';
 import { NewOrderDialog } from '../../orders/NewOrderDialog';
@@ -88,7 +89,7 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
   const [reserved, setReserved] = useState<Table | null>(null);
   const [changingTable, setChangingTable] = useState(false);
   const [choosingCustomer, setChoosingCustomer] = useState(false);
-  const creation = useOrderCreation();
+  const creation = useOrderCreation(showToast);
   const gridSearch = useRef<HTMLInputElement>(null);
   const menuSearch = useRef<HTMLInputElement>(null);
 
@@ -130,13 +131,31 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
     setNewOrder(request);
   };
 
+  // A creation whose answer was lost is being checked, or an earlier one is said, on the toast;
+  // once the check shows the order, the toast says so in place of the check.
+  const checking = useRef(false);
+  const creationHooks = {
+    checking: () => {
+      checking.current = true;
+      // A check under way is no failure: it is said as news, and what it finds follows.
+      showToast(CREATION_CHECKING);
+    },
+    note: (text: string) => showToast(text),
+  };
+  const madeAfterCheck = (made: Order) => {
+    if (checking.current) showToast(madeOnRepeatText(made));
+    checking.current = false;
+  };
+
   // Flows 4 to 6: the first item on a free table opens its order.
   const createFirst = async (line: LineRequest) => {
     if (!picked || firstRunning.current) return;
     firstRunning.current = true;
     setFirstBusy(true);
     try {
-      const made = await createOrderOnce(firstItemBody(newRequestId(), picked.table.id, nav.draft, line, { id: rate, allowed: can('orders.price_type') }));
+      checking.current = false;
+      const made = await createOrderOnce(firstItemBody(newRequestId(), picked.table.id, nav.draft, line, { id: rate, allowed: can('orders.price_type') }), creationHooks);
+      madeAfterCheck(made);
       setFreeOptions(null);
       setCreated(made);
       setRate(null);
@@ -192,7 +211,9 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
     if (quickRunning.current) return;
     quickRunning.current = true;
     try {
-      const made = await quick.create();
+      checking.current = false;
+      const made = await quick.create(creationHooks);
+      madeAfterCheck(made);
       setCreated(made);
       reload();
       setNav((n) => ({ ...n, view: 'menu', browse: false, tableId: null, orderId: made.id, orderType: 'takeaway' }));
@@ -348,7 +369,7 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
           onOpen={(entry) => pickOrder({ id: entry.id, orderType: 'takeaway', tableId: null })}
         />
         {withPanel && !canCreate && <p className="modern__note">You can view orders but not create them.</p>}
-        <div className="modern__page" data-notice-clear="">
+        <div className="modern__page">
           {content}
         </div>
         {withPanel && (

@@ -1,15 +1,14 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { ApiError, errorText } from '../../api/client';
 import type { Order } from '../../api/contract/orders';
-import { requestFor, type KeptRequest } from '../../api/requestId';
-import { createInputsKey, createOrder, quickBillBody } from '../../orders/createOrder';
-import { mainPcAnswered } from '../../orders/api';
+import { createFromStation, quickBillBody } from '../../orders/createOrder';
+import type { CreationHooks } from '../../orders/pendingCreation';
 import { completeEmptyOrder, loadOrderById } from '../api';
 import { readLeftOpen, releasable, writeLeftOpen, type LeftOpen } from './quickBills';
 
 export interface QuickBills {
   /** Opens a takeaway order at once; throws the failure. */
-  create: () => Promise<Order>;
+  create: (hooks?: CreationHooks) => Promise<Order>;
   /** Empty quick bills whose release failed, kept on this PC until released. */
   leftOpen: LeftOpen[];
   /** The last failure of a release, for the list. */
@@ -19,15 +18,14 @@ export interface QuickBills {
 }
 
 /**
- * Quick bills made here. The request id of a quick bill is kept while the
- * main PC has not answered, so a press after a lost answer gets the order the
+ * Quick bills made here. A quick bill whose answer was lost is sent again
+ * with its own request id, so a press after a lost answer gets the order the
  * first press made rather than a second one. A quick bill left with nothing
  * on it is completed; when that fails it goes on a list that outlives the
  * layout and is tried again at the next mount.
  */
 export function useQuickBills(userId: string, activeOrderId: string | null, onReleased: () => void): QuickBills {
   const made = useRef(new Map<string, number>());
-  const kept = useRef<KeptRequest | null>(null);
   const releasing = useRef(new Set<string>());
   const [leftOpen, setLeftOpen] = useState<LeftOpen[]>(() => readLeftOpen(userId));
   const [leftOpenError, setLeftOpenError] = useState<string | null>(null);
@@ -90,18 +88,12 @@ export function useQuickBills(userId: string, activeOrderId: string | null, onRe
     void release({ id: left, orderNumber });
   }, [activeOrderId, release]);
 
-  const create = useCallback(async () => {
-    // A quick bill asks for nothing typed: every press is the same inputs.
-    kept.current = requestFor(kept.current, createInputsKey(quickBillBody('')));
-    try {
-      const order = await createOrder(quickBillBody(kept.current.requestId));
-      kept.current = null;
-      made.current.set(order.id, order.orderNumber);
-      return order;
-    } catch (failure) {
-      if (mainPcAnswered(failure)) kept.current = null;
-      throw failure;
-    }
+  const create = useCallback(async (hooks: CreationHooks = {}) => {
+    // After a lost answer the same request goes again, so a quick bill is made once (see `createFromStation`).
+    const order = await createFromStation(quickBillBody(''), hooks);
+    // An earlier press for another order opens that order: only a takeaway without customer counts as a quick bill.
+    if (order.orderType === 'takeaway' && !order.customerName && order.tableId === null) made.current.set(order.id, order.orderNumber);
+    return order;
   }, []);
 
   return { create, leftOpen, leftOpenError, close: (entry) => void release(entry) };

@@ -1,0 +1,206 @@
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { beforeEach, describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
+import { staffApi, type StaffApi } from '../lib/api.ts';
+import { afterPageTimers, eventually, pagesClosedAfterEach, shootAtBothSizes } from '../lib/browser.ts';
+import { checkout, method, money, moneyToCheck } from '../lib/checkout.ts';
+import { control } from '../lib/relays.ts';
+import { openCashierControl, owedEntriesIn, pairedStation, signIn } from '../lib/station.ts';
+
+// What the station says of a payment follows what its record holds: a
+// sign-out waits for a payment on its way, a session that ends under it
+// leaves it to its presser, a refusal nobody saw stays said until its
+// presser has seen it, and a refusal the record could not note yet keeps the
+// bill held. Priya (the demo cashier) pays ₹1,000 cash on T7 in Cashier
+// Control while the development main PC holds the payment; counted from
+// what the main PC recorded, whose drawer it went to and what owed.json holds.
+
+const THOUSAND = 100000;
+const TEXT = '₹1,000.00 Cash';
+/** Long enough to leave the checkout and press Sign out while the main PC holds the payment. */
+const HELD_MS = 6000;
+
+interface KeptOnDisk {
+  kind: string;
+  state: string;
+  text: string;
+  why: string | null;
+}
+
+describe('an outcome the station holds in its record, for the person who pressed', () => {
+  const station = pairedStation();
+  const pages = pagesClosedAfterEach('kept-outcomes');
+  let other: StaffApi;
+
+  beforeEach(async () => {
+    if (station.pending) return;
+    await station.reset();
+    other = await staffApi('anita');
+  });
+
+  const pay = (page: Page) => checkout(page).getByRole('button', { name: /^Pay ₹/ });
+  const note = (page: Page) => checkout(page).locator('.lost-payment');
+  const heldLine = (page: Page) => checkout(page).locator('.pay-form__held');
+  const signInPage = (page: Page) => page.getByRole('dialog', { name: 'Login Form' });
+  const billOf = async (orderId: string) => {
+    const order = (await other.get(`/api/v1/orders/${orderId}`)).body;
+    return (await other.get(`/api/v1/bills/${order.bill.id}`)).body;
+  };
+  const recorded = async () =>
+    ((await billOf('ord-7')).payments as { kind: string; methodName: string; amountMinor: number; id: string }[])
+      .filter((p) => p.kind === 'payment')
+      .map((p) => [p.methodName, p.amountMinor]);
+  const keptOnDisk = () => (owedEntriesIn(station.dataDir) as unknown as KeptOnDisk[]).filter((e) => e.kind === 'payment');
+  /** What Priya's drawer should hold. */
+  const expectedCash = async () => {
+    const priya = await staffApi('priya');
+    const { shift } = (await priya.get('/api/v1/shifts/current')).body;
+    return (await priya.get(`/api/v1/shifts/${shift.id}`)).body.expectedCashMinor as number;
+  };
+  const faultsLeft = async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[];
+
+  /** Priya in Cashier Control, T7's checkout open, ₹1,000 cash typed. */
+  async function t7Cash(): Promise<Page> {
+    const page = await station.newPage();
+    pages.push(page);
+    await openCashierControl(page, 'u-cashier', 'classic');
+    await page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: /^T7 / }).click();
+    await page.getByRole('region', { name: 'Order and KOT' }).getByRole('button', { name: /^(Bill & pay|Take payment)/ }).click();
+    await pay(page).waitFor();
+    await method(page, 'Cash').click();
+    await checkout(page).getByLabel('Amount').fill('1000.00');
+    return page;
+  }
+  /** Pay pressed; resolves once the payment is at the main PC, which holds it as `fault` says. */
+  async function pressHeld(page: Page, fault: Record<string, unknown>) {
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', times: 1, delayMs: HELD_MS, ...fault });
+    await pay(page).click();
+    await eventually(faultsLeft, (f) => f.length === 0);
+  }
+  async function closeCheckout(page: Page) {
+    await checkout(page).getByRole('button', { name: 'Close', exact: true }).click();
+    await checkout(page).waitFor({ state: 'detached' });
+  }
+
+  for (const lost of [false, true]) {
+    const how = lost ? ', its answer lost too' : '';
+    it(`a sign-out while the payment is on its way waits for it${how}: recorded once, in Priya's drawer`, async (t) => {
+      if (station.skip(t)) return;
+      const page = await t7Cash();
+      const bill = await billOf('ord-7');
+      const drawer = await expectedCash();
+      await pressHeld(page, lost ? { loseAnswer: true } : {});
+      // The first send has not ended: its answer is awaited, nothing is said of it yet.
+      assert.equal(await note(page).innerText(), `Waiting for the main PC's answer for ${TEXT}…`);
+      await closeCheckout(page);
+      await page.getByRole('button', { name: 'Sign out', exact: true }).click();
+      const finishing = page.getByRole('alertdialog', { name: 'Signing out' });
+      await finishing.getByText(`Finishing ${TEXT} for bill ${bill.invoiceNumber} (T7) before signing out`, { exact: true }).waitFor();
+      if (!lost) await shootAtBothSizes(page, 'kept-outcomes-signing-out');
+      await signInPage(page).getByText(`${TEXT} for bill ${bill.invoiceNumber} (T7) is recorded.`, { exact: true }).waitFor();
+      assert.deepEqual(await recorded(), [['Cash', THOUSAND]]);
+      assert.equal(await expectedCash(), drawer + THOUSAND, "in Priya's drawer");
+      assert.deepEqual(keptOnDisk(), []);
+    });
+  }
+
+  it('her session expires while the payment is on its way: kept for her, named at the sign-in page, recorded once when she signs in', async (t) => {
+    if (station.skip(t)) return;
+    const page = await t7Cash();
+    const bill = await billOf('ord-7');
+    const drawer = await expectedCash();
+    await pressHeld(page, {});
+    await control(station.mainPc, 'POST', '/dev/sessions/expire', {});
+    const kept = signInPage(page).getByRole('list', { name: 'Payments not known yet' });
+    await kept
+      .getByText(`Priya Nair: ${TEXT} for bill ${bill.invoiceNumber} (T7) may or may not be recorded. Sign in again to learn whether it was recorded.`, { exact: true })
+      .waitFor();
+    assert.deepEqual(
+      keptOnDisk().map((e) => [e.state, e.text, e.why]),
+      [['unknown', TEXT, 'signed-out']],
+    );
+    other = await staffApi('anita');
+    assert.deepEqual(await recorded(), [], 'not taken without a session');
+    await signIn(page, 'u-cashier');
+    await eventually(recorded, (p) => p.length > 0);
+    assert.deepEqual(await recorded(), [['Cash', THOUSAND]]);
+    assert.equal(await expectedCash(), drawer + THOUSAND, "in Priya's drawer");
+    await eventually(keptOnDisk, (e) => e.length === 0);
+  });
+
+  it('the checkout is closed while another till pays the whole bill: "not recorded" in the dock and at her sign-in until she presses Seen', async (t) => {
+    if (station.skip(t)) return;
+    await other.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
+    const page = await t7Cash();
+    const bill = await billOf('ord-7');
+    await pressHeld(page, {});
+    await closeCheckout(page);
+    const cash = (await other.get('/api/v1/billing')).body.paymentMethods.find((m: { kind: string }) => m.kind === 'cash');
+    await other.ok('POST', `/api/v1/bills/${bill.id}/payments`, { requestId: crypto.randomUUID(), payments: [{ methodId: cash.id, amountMinor: bill.dueMinor }] });
+    const said = `${TEXT} for bill ${bill.invoiceNumber} (T7) was not recorded: Bill ${bill.invoiceNumber} is paid. Give the money back or take the payment again.`;
+    const notice = moneyToCheck(page).filter({ hasText: said });
+    await notice.waitFor();
+    assert.deepEqual(
+      keptOnDisk().map((e) => [e.state, e.why]),
+      [['refused', `Bill ${bill.invoiceNumber} is paid.`]],
+    );
+    await shootAtBothSizes(page, 'kept-outcomes-not-recorded-dock');
+
+    await page.getByRole('button', { name: 'Sign out', exact: true }).click();
+    await signInPage(page).getByRole('list', { name: 'Payments not recorded' }).getByText(`Priya Nair: ${said}`, { exact: true }).waitFor();
+    await shootAtBothSizes(page, 'kept-outcomes-not-recorded-sign-in');
+    await signIn(page, 'u-cashier');
+    await notice.waitFor();
+    assert.equal(keptOnDisk().length, 1, 'kept until seen');
+    await notice.getByRole('button', { name: 'Seen' }).click();
+    await notice.waitFor({ state: 'detached' });
+    await eventually(keptOnDisk, (e) => e.length === 0);
+    assert.deepEqual(await recorded(), [['Cash', bill.dueMinor]], "only the other till's payment");
+  });
+
+  it('refused while the data folder cannot be written: said, with Pay held until the record notes it; nothing is recorded by itself', async (t) => {
+    if (station.skip(t)) return;
+    const page = await t7Cash();
+    await control(station.mainPc, 'POST', '/dev/faults', {
+      method: 'POST',
+      path: '/api/v1/bills/:id/payments',
+      times: 1,
+      delayMs: 2500,
+      status: 409,
+      code: 'BILL_CHANGED',
+      message: 'The bill changed meanwhile; try again.',
+    });
+    await pay(page).click();
+    await eventually(keptOnDisk, (e) => e.length === 1 && e[0].state === 'sending');
+    execFileSync('chattr', ['+i', station.dataDir]);
+    try {
+      await checkout(page).locator('.error-text').getByText('The bill changed meanwhile; try again.', { exact: true }).waitFor();
+      assert.match(
+        await heldLine(page).innerText(),
+        /^This station could not note yet what became of ₹1,000\.00 Cash: Could not save the station's record of money still owed: .+\. No other payment is taken on this bill here until it has\.$/,
+      );
+      assert.equal(await pay(page).isDisabled(), true, 'held while the refusal is not noted');
+      // The station tries again on its watch; still not noted, still held.
+      await afterPageTimers(page, 3500);
+      assert.equal(await pay(page).isDisabled(), true);
+      assert.deepEqual(
+        keptOnDisk().map((e) => e.state),
+        ['sending'],
+      );
+      await shootAtBothSizes(page, 'kept-outcomes-not-noted');
+    } finally {
+      execFileSync('chattr', ['-i', station.dataDir]);
+    }
+    await checkout(page).locator('.pay-form__pay:enabled').waitFor();
+    await eventually(keptOnDisk, (e) => e.length === 0);
+    assert.equal(await heldLine(page).count(), 0);
+    // A reload and her sign-in send nothing by themselves.
+    await page.reload();
+    await signIn(page, 'u-cashier');
+    await page.getByRole('heading', { name: 'Cashier Control' }).waitFor();
+    await afterPageTimers(page, 1500);
+    assert.deepEqual(await recorded(), []);
+    assert.deepEqual(keptOnDisk(), []);
+  });
+});

@@ -1,0 +1,381 @@
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { beforeEach, describe, it } from 'node:test';
+import type { Locator, Page } from 'playwright-core';
+import { staffApi, type StaffApi } from '../lib/api.ts';
+import { eventually, pagesClosedAfterEach, shootAtBothSizes } from '../lib/browser.ts';
+import { control } from '../lib/relays.ts';
+import { openCashierControl, openHarness, pairedStation } from '../lib/station.ts';
+
+// A write whose answer was lost is settled against what the main PC holds
+// now, while another till (Vikram, a second staff session through the relay)
+// changes the same order between the tries: one press makes one order, one
+// bill of all the merged tables, one kitchen ticket, and the screen says what
+// the main PC holds. Through the real relay and the development main PC
+// (`loseAnswer`: made, answer cut; `drop`: cut before it is made), counted
+// from what the main PC recorded.
+
+const STILL_UNKNOWN = /^No answer came back, also when (the same request|it) was sent again/;
+const CREATION_UNKNOWN =
+  'No answer came back, also when it was sent again: the order may have been made. Pressing again checks it first; nothing new is made until it is known.';
+
+describe('after a lost answer, what the main PC holds now', () => {
+  const station = pairedStation();
+  let cashier: StaffApi;
+  let vikram: StaffApi;
+  const pages = pagesClosedAfterEach('now');
+
+  beforeEach(async () => {
+    if (station.pending) return;
+    await station.reset();
+    cashier = await staffApi('priya');
+    vikram = await staffApi('vikram');
+  });
+
+  /** The next `times` writes to the route: made with the answer cut, or cut before they are made. */
+  const fault = (kind: 'loseAnswer' | 'drop', method: string, path: string, times: number) =>
+    control(station.mainPc, 'POST', '/dev/faults', { method, path, [kind]: true, times });
+  /** The faults not fired yet, cleared: the press's outcome is read before what its repeat did is asserted. */
+  const faultsLeft = async () => {
+    const left = (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[];
+    await control(station.mainPc, 'DELETE', '/dev/faults');
+    return left.length;
+  };
+  /** Every fault asked for has fired (the press and its own repeat). */
+  const faultsFired = () => eventually(async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[], (faults) => faults.length === 0, 15_000);
+  const orderOf = async (id: string) => (await cashier.get(`/api/v1/orders/${id}`)).body;
+  const billOf = async (id: string) => (await cashier.get(`/api/v1/bills/${id}`)).body;
+  const billsOfOrder = async (orderNumber: number) =>
+    ((await cashier.get('/api/v1/bills')).body as { id: string; orderNumber: number; status: string }[]).filter((b) => b.orderNumber === orderNumber);
+  const ticketsOf = async (orderNumber: number) =>
+    ((await cashier.get('/api/v1/kitchen/tickets?recentMinutes=100000')).body as { orderNumber: number }[]).filter((k) => k.orderNumber === orderNumber).length;
+  const openOrders = async () => (await cashier.get('/api/v1/orders')).body as { id: string; orderType: string; customerName: string | null; customerPhone: string | null; deliveryAddress: string | null; source: string; orderNumber: number }[];
+  /** The page drops a second press of the same button within 700 ms; a cashier's next press comes later. */
+  const pressLater = async (button: Locator) => {
+    await button.page().waitForTimeout(750);
+    await button.click();
+  };
+
+  async function cashierControl(look: 'classic' | 'modern'): Promise<Page> {
+    const page = await station.newPage();
+    pages.push(page);
+    await openCashierControl(page, 'u-cashier', look);
+    return page;
+  }
+  const merge = async () => {
+    const merged = await vikram.post('/api/v1/orders/merge-tables', { orderIds: ['ord-4', 'ord-6'] });
+    assert.ok(merged.status < 300, JSON.stringify(merged.body));
+  };
+  const panel = (page: Page) => page.getByRole('region', { name: 'Order and KOT' });
+  const nav = (page: Page, name: string) => page.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name, exact: true });
+  const checkout = (page: Page) => page.locator('.dialog.checkout');
+
+  describe('merged tables', () => {
+    it('a waiter’s bill request opens the checkout on one table of a merge: no bill is made for that table alone', async (t) => {
+      if (station.skip(t)) return;
+      await merge();
+      const arjun = await staffApi('arjun');
+      const asked = await arjun.post('/api/v1/orders/ord-4/bill-request', {});
+      assert.ok(asked.status < 300, JSON.stringify(asked.body));
+      const page = await cashierControl('modern');
+      await page.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name: /^Bill requests, 2 pending$/ }).click();
+      const requests = page.getByRole('region', { name: 'Bill requests' });
+      await requests.locator('.bill-request', { hasText: 'T2' }).getByRole('button', { name: 'OPEN & GENERATE BILL' }).click();
+      const gate = checkout(page).getByRole('alert').filter({ hasText: /^T2 \+ T9 are merged: their one bill is made for the tables together/ });
+      await gate.or(checkout(page).getByRole('button', { name: /^Pay ₹/ })).waitFor();
+      assert.deepEqual([(await orderOf('ord-4')).bill, (await orderOf('ord-6')).bill], [null, null], 'no bill for one table of the merge');
+      await gate.waitFor();
+      await shootAtBothSizes(page, 'now-merged-checkout-gate');
+      await checkout(page).getByText('Close', { exact: true }).click();
+      await checkout(page).waitFor({ state: 'detached' });
+
+      // Billed together from the panel, the one bill holds both tables.
+      await panel(page).getByRole('tab', { name: 'Billing' }).click();
+      await panel(page).getByRole('button', { name: 'Bill & pay' }).click();
+      await checkout(page).getByRole('button', { name: /^Pay ₹/ }).waitFor();
+      const [two, nine] = [await orderOf('ord-4'), await orderOf('ord-6')];
+      assert.ok(two.bill && two.bill.id === nine.bill?.id, 'one bill for both tables');
+    });
+
+    it('the bill got no answer twice; another till took it back and gave T9 a dish; left and opened again, Bill & pay bills both tables together', async (t) => {
+      if (station.skip(t)) return;
+      await merge();
+      const t9Tickets = await ticketsOf(1006);
+      const page = await cashierControl('modern');
+      const table = (name: string) => page.getByRole('button', { name: new RegExp(`^${name}\\b`) });
+      await table('T2').click();
+      await panel(page).getByText(/^Merged: T2 \+ T9 · together /).waitFor();
+      await panel(page).getByRole('tab', { name: 'Billing' }).click();
+
+      await fault('loseAnswer', 'POST', '/api/v1/orders/:id/bill-merged-tables', 2);
+      await panel(page).getByRole('button', { name: 'Bill & pay' }).click();
+      await faultsFired();
+      // The group read again shows its bill: the line that said it was not known goes.
+      await panel(page).getByText(/^Merged: T2 \+ T9 · one bill ST\//).waitFor();
+      await panel(page).getByRole('button', { name: /^Take payment/ }).waitFor();
+      const noteGone = await eventually(() => panel(page).locator('.panel-error').count(), (n) => n === 0, 15_000).then(
+        () => true,
+        () => false,
+      );
+      const lost = (await orderOf('ord-4')).bill;
+      assert.ok(lost && (await orderOf('ord-6')).bill?.id === lost.id, 'the lost press billed both tables');
+
+      // Vikram takes the bill back, adds Dal Makhani to T9 and sends it.
+      assert.equal((await vikram.post(`/api/v1/bills/${lost.id}/add-items`, {})).status, 204);
+      const nine = await orderOf('ord-6');
+      const added = await vikram.post('/api/v1/orders/ord-6/items', { requestId: randomUUID(), expectedVersion: nine.version, items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] });
+      assert.equal(added.status, 200, JSON.stringify(added.body));
+      const sent = await vikram.post('/api/v1/orders/ord-6/send', { expectedVersion: added.body.version });
+      assert.equal(sent.status, 200, JSON.stringify(sent.body));
+      const together = (await vikram.get('/api/v1/orders/ord-4/merge-group')).body.subtotalMinor as number;
+
+      await panel(page).getByText(/^Merged: T2 \+ T9 · together .* Bill & pay bills them all\.$/).waitFor();
+      await nav(page, 'Home').click();
+      await table('T5').click();
+      await panel(page).locator('.order-card__number', { hasText: '#1005' }).waitFor();
+      await nav(page, 'Home').click();
+      await table('T2').click();
+      await panel(page).locator('.order-card__number', { hasText: '#1004' }).waitFor();
+      await panel(page).getByRole('tab', { name: 'Billing' }).click();
+      await pressLater(panel(page).getByRole('button', { name: 'Bill & pay' }));
+      await checkout(page).getByRole('button', { name: /^Pay ₹/ }).waitFor();
+      await shootAtBothSizes(page, 'now-merged-billed-again');
+
+      const [two, withDal] = [await orderOf('ord-4'), await orderOf('ord-6')];
+      assert.ok(two.bill && withDal.bill, 'both tables are billed');
+      assert.equal(withDal.bill.id, two.bill.id, 'one bill holds both tables');
+      const bill = await billOf(two.bill.id);
+      assert.equal(bill.status, 'unpaid');
+      assert.equal(bill.subtotalMinor, together, 'the bill holds all that the tables hold now');
+      assert.ok(bill.lines.some((l: { itemName: string }) => l.itemName === 'Dal Makhani'), 'T9’s new dish is on it');
+      assert.deepEqual((await billsOfOrder(1004)).map((b) => b.status).sort(), ['unpaid', 'void'], 'the bill taken back, and one bill made since');
+      assert.equal(await ticketsOf(1006), t9Tickets + 1, 'one kitchen ticket for the dish');
+      assert.ok(noteGone, 'the line that said the bill was not known went once the bill was known');
+    });
+  });
+
+  describe('a new order whose answer was lost', () => {
+    const MEERA = '9876500011';
+    const meeras = async () => (await openOrders()).filter((o) => o.customerPhone === MEERA);
+
+    it('Classic takeaway: no answer to the press nor its repeat; Cancel, New order again with the name changed: one order, holding the name typed last', async (t) => {
+      if (station.skip(t)) return;
+      const page = await cashierControl('classic');
+      await page.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /^Takeaway/ }).click();
+      const start = async () => {
+        await page.getByRole('button', { name: 'New takeaway order' }).click();
+        const dialog = page.getByRole('dialog', { name: 'New takeaway order' });
+        await dialog.waitFor();
+        return dialog;
+      };
+      let dialog = await start();
+      await dialog.getByLabel('Phone').fill(MEERA);
+      await dialog.getByLabel('Customer name').fill('Meera Iyer');
+      await fault('loseAnswer', 'POST', '/api/v1/orders', 2);
+      const startOrder = () => dialog.getByRole('button', { name: 'Start order' });
+      await startOrder().click();
+      await eventually(() => startOrder().textContent(), (text) => text === 'Start order');
+      const said = await dialog.getByRole('alert').textContent();
+      const left = await faultsLeft();
+      assert.equal((await meeras()).length, 1, 'the lost press made the order');
+      await shootAtBothSizes(page, 'now-new-order-unknown');
+
+      await dialog.getByRole('button', { name: 'Cancel' }).click();
+      await dialog.waitFor({ state: 'detached' });
+      dialog = await start();
+      // The dialog says at once what is not settled.
+      const saidAtOpen = (await dialog.getByRole('alert').count()) > 0 ? await dialog.getByRole('alert').textContent() : null;
+      await dialog.getByLabel('Phone').fill(MEERA);
+      await dialog.getByLabel('Customer name').fill('Meera I.');
+      await startOrder().click();
+      await dialog.waitFor({ state: 'detached' });
+      const [one, ...more] = await meeras();
+      assert.equal(more.length, 0, 'one order');
+      assert.deepEqual([one.orderType, one.customerName], ['takeaway', 'Meera I.']);
+      await page.locator('.order-card__number', { hasText: `#${one.orderNumber}` }).waitFor();
+      assert.deepEqual([said, saidAtOpen, left], [CREATION_UNKNOWN, CREATION_UNKNOWN, 0], 'the press and its own repeat got no answer, and it is said');
+    });
+
+    it('Modern delivery: no answer twice, then another address and name in the same dialog: one order, holding what was typed last', async (t) => {
+      if (station.skip(t)) return;
+      const page = await cashierControl('modern');
+      await nav(page, 'Orders').click();
+      await page.getByRole('button', { name: 'New Delivery order' }).click();
+      const dialog = page.getByRole('dialog', { name: 'New delivery order' });
+      await dialog.getByRole('button', { name: 'Swiggy' }).waitFor();
+      await dialog.getByLabel('Phone').fill(MEERA);
+      await dialog.getByLabel('Customer name').fill('Meera Iyer');
+      await dialog.getByLabel('Delivery address').fill('12 Lake Road, Indiranagar');
+      await fault('loseAnswer', 'POST', '/api/v1/orders', 2);
+      await dialog.getByRole('button', { name: 'Start order' }).click();
+      await eventually(() => dialog.getByRole('button', { name: /^(Start order|Opening…)$/ }).textContent(), (text) => text === 'Start order');
+      const said = await dialog.getByRole('alert').textContent();
+      const left = await faultsLeft();
+
+      await dialog.getByLabel('Customer name').fill('Meera Pillai');
+      await dialog.getByLabel('Delivery address').fill('14 Lake Road, Indiranagar');
+      await pressLater(dialog.getByRole('button', { name: 'Start order' }));
+      await dialog.waitFor({ state: 'detached' });
+      const [one, ...more] = await meeras();
+      assert.equal(more.length, 0, 'one order');
+      assert.deepEqual([one.orderType, one.customerName, one.deliveryAddress], ['delivery', 'Meera Pillai', '14 Lake Road, Indiranagar']);
+      assert.deepEqual([said, left], [CREATION_UNKNOWN, 0], 'the press and its own repeat got no answer, and it is said');
+    });
+
+    it('Modern quick bill: no answer twice, then a takeaway typed for Meera: one order, holding her name', async (t) => {
+      if (station.skip(t)) return;
+      const before = (await openOrders()).length;
+      const page = await cashierControl('modern');
+      await fault('loseAnswer', 'POST', '/api/v1/orders', 2);
+      await panel(page).getByRole('tablist', { name: 'Order type' }).getByRole('tab', { name: 'Quick Bill' }).click();
+      const toast = page.locator('.modern__toast');
+      await eventually(async () => ((await toast.count()) > 0 ? await toast.textContent() : null), (text) => text !== null && !text.includes('Checking'));
+      const said = await toast.textContent();
+      const left = await faultsLeft();
+      assert.equal((await openOrders()).length, before + 1, 'the lost press made the quick bill');
+
+      await nav(page, 'Orders').click();
+      await page.getByRole('button', { name: 'New PickUp order' }).click();
+      const dialog = page.getByRole('dialog', { name: 'New takeaway order' });
+      await dialog.getByLabel('Phone').waitFor();
+      const saidAtOpen = (await dialog.getByRole('alert').count()) > 0 ? await dialog.getByRole('alert').textContent() : null;
+      await dialog.getByLabel('Phone').fill(MEERA);
+      await dialog.getByLabel('Customer name').fill('Meera Iyer');
+      await dialog.getByRole('button', { name: 'Start order' }).click();
+      await dialog.waitFor({ state: 'detached' });
+      assert.equal((await openOrders()).length, before + 1, 'one order');
+      const [one] = await meeras();
+      assert.deepEqual([one?.orderType, one?.customerName], ['takeaway', 'Meera Iyer']);
+      assert.deepEqual([said, saidAtOpen, left], [CREATION_UNKNOWN, CREATION_UNKNOWN, 0], 'the press and its own repeat got no answer, and it is said');
+    });
+  });
+
+  describe('the delivery charge', () => {
+    const chargeOf = async (): Promise<{ feeMinor: number; changes: { fromMinor: number; toMinor: number }[] }> =>
+      (await cashier.get('/api/v1/delivery-fee/orders/ord-12')).body.details;
+    const vikramSets = async (minor: number) => {
+      const order = await orderOf('ord-12');
+      const set = await vikram.post('/api/v1/delivery-fee/override/ord-12', { expectedVersion: order.version, requestId: randomUUID(), newFeeMinor: minor, reason: 'Rain surcharge' });
+      assert.equal(set.status, 200, JSON.stringify(set.body));
+    };
+    async function chargeDialog() {
+      const page = await cashierControl('classic');
+      await page.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /^Delivery/ }).click();
+      await page.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: /#1012\b/ }).click();
+      const bar = page.locator('.delivery-bar');
+      await bar.getByText('₹30.00').first().waitFor();
+      await bar.getByRole('button', { name: 'Change charge' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Change the delivery charge of order #1012' });
+      await dialog.getByLabel('New delivery charge').fill('55');
+      await dialog.getByLabel('Reason').fill('road works on the way');
+      await dialog.locator('#charge-approver').fill('vikram');
+      await dialog.locator('#charge-pin').fill('24680');
+      return { page, dialog, press: dialog.getByRole('button', { name: 'Change charge' }) };
+    }
+
+    it('₹55 gets no answer twice; Vikram sets ₹70; pressed unchanged, the dialog stays open saying ₹70 is held; pressed again, ₹55', async (t) => {
+      if (station.skip(t)) return;
+      const { page, dialog, press } = await chargeDialog();
+      await fault('loseAnswer', 'POST', '/api/v1/delivery-fee/override/:id', 2);
+      await press.click();
+      await dialog.getByRole('alert').filter({ hasText: STILL_UNKNOWN }).waitFor();
+      await faultsFired();
+      await vikramSets(7000);
+      await dialog.getByText('The charge is ₹70.00 now.').waitFor();
+
+      await pressLater(press);
+      const notHeld = dialog.getByRole('alert').filter({
+        hasText: 'The main PC holds ₹70.00 for this order now, not the ₹55.00 typed: the charge was changed again at another till. Press Change charge to set ₹55.00.',
+      });
+      // Closed as done, or open saying what is held: whichever comes.
+      await eventually(async () => (await dialog.count()) === 0 || (await notHeld.count()) === 1, (settled) => settled, 15_000);
+      assert.equal((await chargeOf()).feeMinor, 7000, 'the main PC holds ₹70');
+      assert.equal(await notHeld.count(), 1, 'the dialog stays open and says ₹70 is held, not done');
+      await shootAtBothSizes(page, 'now-charge-not-held');
+
+      await pressLater(press);
+      await dialog.waitFor({ state: 'detached' });
+      const held = await chargeOf();
+      assert.equal(held.feeMinor, 5500);
+      assert.deepEqual(
+        held.changes.map((c) => [c.fromMinor, c.toMinor]),
+        [
+          [3000, 5500],
+          [5500, 7000],
+          [7000, 5500],
+        ],
+      );
+    });
+
+    it('₹55 dropped twice; Vikram sets ₹70; pressed again: ₹55 held, shown as done', async (t) => {
+      if (station.skip(t)) return;
+      const { dialog, press } = await chargeDialog();
+      await fault('drop', 'POST', '/api/v1/delivery-fee/override/:id', 2);
+      await press.click();
+      await dialog.getByRole('alert').filter({ hasText: STILL_UNKNOWN }).waitFor();
+      await faultsFired();
+      await vikramSets(7000);
+      await dialog.getByText('The charge is ₹70.00 now.').waitFor();
+      await pressLater(press);
+      await dialog.waitFor({ state: 'detached' });
+      const held = await chargeOf();
+      assert.deepEqual(
+        [held.feeMinor, held.changes.map((c) => [c.fromMinor, c.toMinor])],
+        [
+          5500,
+          [
+            [3000, 7000],
+            [7000, 5500],
+          ],
+        ],
+      );
+    });
+  });
+
+  describe('smaller', () => {
+    it('a line send and a saved note whose answers were lost end as done, with one kitchen ticket and one change', async (t) => {
+      if (station.skip(t)) return;
+      const tickets = await ticketsOf(1005);
+      const page = await station.newPage();
+      pages.push(page);
+      await openHarness(page, { screen: 'order', order: 'ord-5', signin: 'priya:priya-pass', look: 'classic', theme: 'classic' });
+      const state = (name: string) => panel(page).locator('.dish-row', { hasText: name }).locator('.dish-row__state');
+      await state('Chicken 65').waitFor();
+
+      await fault('loseAnswer', 'POST', '/api/v1/orders/:id/items/:itemId/send', 1);
+      await panel(page).getByRole('button', { name: 'Change Chicken 65', exact: true }).click();
+      const change = page.getByRole('dialog', { name: 'Change Chicken 65' });
+      await change.getByRole('button', { name: 'Send Now' }).click();
+      await eventually(() => state('Chicken 65').textContent(), (s) => s === 'Sent 1');
+      await faultsFired();
+      // Settled by its repeat: nothing says it failed.
+      await eventually(() => page.getByRole('alert').count(), (n) => n === 0, 15_000);
+      assert.equal(await ticketsOf(1005), tickets + 1, 'one kitchen ticket');
+
+      // A note on the sent dish, its answer lost.
+      await change.getByLabel('Note (optional)').fill('Less oil');
+      const submit = change.locator('.change-foot__ok');
+      await eventually(() => submit.isDisabled(), (d) => !d);
+      await fault('loseAnswer', 'POST', '/api/v1/orders/:id/items/:itemId/change', 1);
+      await submit.click();
+      await eventually(async () => (await orderOf('ord-5')).items.find((l: { itemName: string }) => l.itemName === 'Chicken 65')?.notes, (n) => n === 'Less oil');
+      await faultsFired();
+      await eventually(() => page.getByRole('alert').count(), (n) => n === 0, 15_000);
+      assert.equal((await orderOf('ord-5')).items.filter((l: { itemName: string; status: string }) => l.itemName === 'Chicken 65' && l.status !== 'cancelled').length, 1, 'one change');
+    });
+
+    it('a checkout whose bill another till took back says so at once, with no Pay', async (t) => {
+      if (station.skip(t)) return;
+      const page = await cashierControl('classic');
+      await page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: /^T7 / }).click();
+      await panel(page).getByRole('button', { name: /^Take payment/ }).click();
+      await checkout(page).getByRole('button', { name: /^Pay ₹/ }).waitFor();
+      const bill = (await orderOf('ord-7')).bill;
+      assert.equal((await vikram.post(`/api/v1/bills/${bill.id}/add-items`, {})).status, 204);
+      await checkout(page).getByRole('heading', { name: 'Bill void' }).waitFor({ timeout: 15_000 });
+      await checkout(page).getByText('Reason: Taken back to add items').waitFor();
+      assert.equal(await checkout(page).getByRole('button', { name: /^Pay ₹/ }).count(), 0, 'no Pay on a bill taken back');
+      await shootAtBothSizes(page, 'now-checkout-taken-back');
+    });
+  });
+});

@@ -1,0 +1,195 @@
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { beforeEach, describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
+import { staffApi, type StaffApi } from '../lib/api.ts';
+import { afterPageTimers, eventually, pagesClosedAfterEach, shootAtBothSizes } from '../lib/browser.ts';
+import { checkout, counts, method, moneyToCheck, OPEN, upiPanel } from '../lib/checkout.ts';
+import { control } from '../lib/relays.ts';
+import { openCashierControl, owedEntriesIn, pairedStation, signIn } from '../lib/station.ts';
+
+// A station whose record of money owed cannot be read takes no money, and a
+// UPI QR lives only while that record holds it. The record is spoiled on the
+// station's disk (garbage, a directory in its place, full, a data folder that
+// cannot be written) under a signed-in cashier; counted from what the main
+// PC holds (payments, UPI requests, the customer display) and owed.json.
+
+const THOUSAND = 100000;
+const AGAIN = 'Send the same payment again';
+const NOT_KEPT = 'The QR was cancelled at once: this station could not keep it in its record of money owed. ';
+const UNREADABLE = 'No money is taken at this station while it cannot read its record of money owed. ';
+
+describe("a record of money owed that cannot be read or written takes no money", () => {
+  const station = pairedStation();
+  const pages = pagesClosedAfterEach('record-faults');
+  let other: StaffApi;
+  const owedFile = () => join(station.dataDir, 'owed.json');
+
+  beforeEach(async () => {
+    if (station.pending) return;
+    // Whatever a failed case left spoiled is not the next case's.
+    execFileSync('chattr', ['-i', station.dataDir]);
+    rmSync(owedFile(), { recursive: true, force: true });
+    await station.reset();
+    other = await staffApi('anita');
+  });
+
+  const { billOf, paymentsOf, requests, display } = counts(
+    () => other,
+    () => station.mainPc,
+  );
+  const pay = (page: Page) => checkout(page).getByRole('button', { name: /^Pay ₹/ });
+  const shownQr = (page: Page) => upiPanel(page).getByRole('img', { name: 'UPI QR code' });
+  const openQrs = async (billId: string) => (await requests(billId)).filter((q) => OPEN.includes(q.status));
+  const faultsLeft = async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[];
+
+  async function cashierControl(): Promise<Page> {
+    const page = await station.newPage();
+    pages.push(page);
+    await openCashierControl(page, 'u-cashier', 'classic');
+    return page;
+  }
+  async function t7Checkout(page: Page) {
+    await page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: /^T7 / }).click();
+    await page.getByRole('region', { name: 'Order and KOT' }).getByRole('button', { name: /^(Bill & pay|Take payment)/ }).click();
+    await pay(page).waitFor();
+  }
+  async function ownQrTab(page: Page) {
+    await method(page, 'UPI').click();
+    await checkout(page).getByRole('radio', { name: 'Own UPI QR' }).click();
+  }
+
+  it('cash kept unknown, then owed.json garbage and the page reloaded: no payment and no QR while unreadable; mended, the kept cash is settled once', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl();
+    await t7Checkout(page);
+    const bill = await billOf('ord-7');
+    await method(page, 'Cash').click();
+    await checkout(page).getByLabel('Amount').fill('1000.00');
+    for (let i = 0; i < 2; i++) await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', times: 1, drop: true });
+    await pay(page).click();
+    await checkout(page).locator('.lost-payment').getByRole('button', { name: AGAIN }).waitFor();
+    assert.deepEqual(await faultsLeft(), [], 'the press and its own repeat were cut');
+    const kept = readFileSync(owedFile(), 'utf8');
+    writeFileSync(owedFile(), '{"entries": [ this is not json');
+
+    await page.reload();
+    await signIn(page, 'u-cashier');
+    await t7Checkout(page);
+    assert.equal(await pay(page).isDisabled(), true, 'no payment while the record cannot be read');
+    await ownQrTab(page);
+    const show = upiPanel(page).getByRole('button', { name: 'Show UPI QR' });
+    assert.equal(await show.isDisabled(), true, 'no QR while the record cannot be read');
+    assert.match(await upiPanel(page).locator('.pay-form__held').innerText(), new RegExp(`^${UNREADABLE}The station's record of money still owed could not be read: .+`));
+    const notice = moneyToCheck(page).filter({ hasText: UNREADABLE });
+    await notice.waitFor();
+    await shootAtBothSizes(page, 'record-faults-unreadable', show);
+    assert.deepEqual(await requests(bill.id), []);
+    assert.deepEqual(await paymentsOf('ord-7'), []);
+
+    writeFileSync(owedFile(), kept);
+    await eventually(() => paymentsOf('ord-7'), (p) => p.length > 0);
+    await checkout(page).getByText('₹1,000.00 Cash is recorded.', { exact: true }).waitFor();
+    await notice.waitFor({ state: 'detached' });
+    await eventually(() => owedEntriesIn(station.dataDir), (e) => e.length === 0);
+    assert.deepEqual(await paymentsOf('ord-7'), [['Cash', THOUSAND]]);
+    assert.deepEqual(await requests(bill.id), []);
+  });
+
+  /** Ways the record cannot keep a QR once the checkout is open; each undone by `mend`. */
+  const FAULTS = [
+    {
+      name: 'garbage',
+      spoil: (file: string) => writeFileSync(file, 'garbage'),
+      why: /^The station's record of money still owed could not be read: .+\.$/,
+      unreadable: true,
+    },
+    {
+      name: 'a directory',
+      spoil: (file: string) => {
+        rmSync(file, { force: true });
+        mkdirSync(file);
+      },
+      why: /^The station's record of money still owed could not be read: .+\.$/,
+      unreadable: true,
+    },
+    {
+      name: 'full',
+      spoil: (file: string) => writeFileSync(file, JSON.stringify({ entries: Array.from({ length: 200 }, (_, i) => ({ id: `filler:${i}`, kind: 'filler' })) })),
+      why: /^The station's record is full: it holds 200 entries\.$/,
+      unreadable: false,
+    },
+    {
+      name: 'in a data folder that cannot be written',
+      spoil: (file: string) => execFileSync('chattr', ['+i', join(file, '..')]),
+      why: /^Could not save the station's record of money still owed: .+\.$/,
+      unreadable: false,
+    },
+  ];
+  const mend = (file: string) => {
+    execFileSync('chattr', ['-i', join(file, '..')]);
+    rmSync(file, { recursive: true, force: true });
+  };
+
+  for (const fault of FAULTS) {
+    it(`owed.json ${fault.name}: Show UPI QR leaves no QR at the main PC or on the customer display, and says why`, async (t) => {
+      if (station.skip(t)) return;
+      const page = await cashierControl();
+      await t7Checkout(page);
+      const bill = await billOf('ord-7');
+      await ownQrTab(page);
+      fault.spoil(owedFile());
+      try {
+        await upiPanel(page).getByRole('button', { name: 'Show UPI QR' }).click();
+        const said = upiPanel(page).locator('.error-text').filter({ hasText: NOT_KEPT });
+        await said.or(shownQr(page)).first().waitFor();
+        await eventually(() => openQrs(bill.id), (q) => q.length === 0, 15_000);
+        assert.equal(await display(), undefined, 'the customer display asks nothing');
+        assert.equal((await requests(bill.id)).length, 1, 'made once, then cancelled');
+        await said.waitFor();
+        assert.match((await said.innerText()).slice(NOT_KEPT.length), fault.why);
+        await upiPanel(page).getByText('Last QR cancelled: This station could not keep it in its record.', { exact: true }).waitFor();
+        if (fault.unreadable) {
+          // Found unreadable on the way: no money is taken here until it reads again.
+          assert.equal(await upiPanel(page).getByRole('button', { name: 'Show UPI QR' }).isDisabled(), true);
+          assert.match(await upiPanel(page).locator('.pay-form__held').innerText(), new RegExp(`^${UNREADABLE}`));
+        }
+        if (fault.name === 'full') await shootAtBothSizes(page, 'record-faults-qr-not-kept', upiPanel(page));
+      } finally {
+        mend(owedFile());
+      }
+      assert.deepEqual(owedEntriesIn(station.dataDir), []);
+    });
+  }
+
+  it('a QR shown while the data folder cannot be written, then the program killed and started again: no QR left asking', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl();
+    await t7Checkout(page);
+    const bill = await billOf('ord-7');
+    await ownQrTab(page);
+    execFileSync('chattr', ['+i', station.dataDir]);
+    try {
+      await upiPanel(page).getByRole('button', { name: 'Show UPI QR' }).click();
+      const said = upiPanel(page).locator('.error-text').filter({ hasText: NOT_KEPT });
+      await said.or(shownQr(page)).first().waitFor();
+      await eventually(() => openQrs(bill.id), (q) => q.length === 0, 15_000);
+      await said.waitFor();
+      await station.restart();
+      await signIn(page, 'u-cashier');
+      await page.getByRole('heading', { name: 'Cashier Control' }).waitFor();
+      // Another till takes ₹100: a QR left live would now ask too much.
+      const cash = (await other.get('/api/v1/billing')).body.paymentMethods.find((m: { kind: string }) => m.kind === 'cash');
+      await other.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
+      await other.ok('POST', `/api/v1/bills/${bill.id}/payments`, { requestId: crypto.randomUUID(), payments: [{ methodId: cash.id, amountMinor: 10000 }] });
+      await afterPageTimers(page, 3500);
+      assert.deepEqual(await openQrs(bill.id), []);
+      assert.equal(await display(), undefined, 'the customer display asks nothing');
+    } finally {
+      execFileSync('chattr', ['-i', station.dataDir]);
+    }
+    assert.deepEqual(owedEntriesIn(station.dataDir), []);
+  });
+});

@@ -1,0 +1,117 @@
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { bill, payment } from '../../test/billFixtures';
+import { fakeOwed, type FakeOwed } from '../../test/owedFixtures';
+import { fakeFetch, withSession } from '../../test/orderFixtures';
+import { paymentEntryId, type EndedEntry, type PaymentEntry } from '../owed/entries';
+import { endedText } from '../owed/holdEnded';
+import { billShowsText } from './endHold';
+import { loadOwed, owedEntry, resetOwedForTests } from '../owed/record';
+import { LostPaymentBox } from './LostPaymentBox';
+
+const priya = { id: 'u-cashier', name: 'Priya Nair' };
+const kept: PaymentEntry = {
+  id: paymentEntryId('req-1'),
+  kind: 'payment',
+  requestId: 'req-1',
+  billId: 'b1',
+  invoiceNumber: 'ST/2026-27/00041',
+  place: 'T4',
+  lines: [{ methodId: 'pm-cash', amountMinor: 100000 }],
+  text: '₹1,000.00 Cash',
+  before: [],
+  by: priya,
+  at: '',
+  state: 'unknown',
+  why: null,
+  tries: 2,
+};
+const atMainPc = bill({ totalMinor: 225800, paidMinor: 100000, dueMinor: 125800, payments: [payment('Cash', 100000)] });
+
+/** The main PC answers the bill, or fails to. */
+function mainPc(owed: FakeOwed, read: 'ok' | 'network' = 'ok') {
+  return fakeFetch((call) => {
+    if (call.method === 'GET' && call.path === '/api/v1/bills/b1') return read === 'ok' ? { body: atMainPc } : 'network';
+    return { status: 404, body: { error: { code: 'NOT_FOUND', message: 'None.' } } };
+  }, { owed });
+}
+
+function box(permissions: string[]) {
+  const Session = withSession(permissions);
+  return render(
+    <Session>
+      <LostPaymentBox billId="b1" showRefusal />
+    </Session>,
+  );
+}
+
+describe('ending the hold of another person’s kept payment', () => {
+  let owed: FakeOwed;
+  beforeEach(() => {
+    resetOwedForTests();
+    owed = fakeOwed();
+    owed.entries.push(kept);
+  });
+
+  it('a manager sees the bill as the main PC holds it, ends the hold, and nothing is sent', async () => {
+    const pc = mainPc(owed);
+    await loadOwed();
+    box(['bills.settle', 'bills.refund']);
+    fireEvent.click(await screen.findByRole('button', { name: 'End this hold' }));
+    const rows = await screen.findAllByRole('row');
+    expect(rows.map((r) => r.textContent)).toEqual(['Cash₹1,000.00', 'Total₹2,258.00', 'Due₹1,258.00']);
+    fireEvent.click(screen.getAllByRole('button', { name: 'End this hold' }).at(-1)!);
+    await waitFor(() => expect(owed.entries).toMatchObject([{ id: kept.id, kind: 'ended', by: priya, endedBy: { id: 'u1', name: 'Priya' }, billShows: '₹1,000.00 Cash; ₹1,258.00 due.' }]));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(pc.writes()).toEqual([]);
+  });
+
+  it('whoever lacks a manager’s right is told who may, and has no button', async () => {
+    mainPc(owed);
+    await loadOwed();
+    box(['bills.settle']);
+    await screen.findByText(`An owner or a manager can end this hold after looking at the bill's payments ("End this hold").`);
+    expect(screen.queryByRole('button', { name: 'End this hold' })).toBeNull();
+  });
+
+  it('a bill that cannot be read cannot be ended; read again, it can', async () => {
+    let read: 'ok' | 'network' = 'network';
+    fakeFetch((call) => (call.path === '/api/v1/bills/b1' ? (read === 'ok' ? { body: atMainPc } : 'network') : { status: 404, body: {} }), { owed });
+    await loadOwed();
+    box(['bills.refund']);
+    fireEvent.click(await screen.findByRole('button', { name: 'End this hold' }));
+    await screen.findByText(/^The bill could not be read: /);
+    expect(screen.getAllByRole('button', { name: 'End this hold' }).at(-1)).toHaveProperty('disabled', true);
+    read = 'ok';
+    fireEvent.click(screen.getByRole('button', { name: 'Read the bill again' }));
+    await screen.findByRole('table');
+    expect(screen.getAllByRole('button', { name: 'End this hold' }).at(-1)).toHaveProperty('disabled', false);
+  });
+
+  it('an end that cannot be written says why and leaves the payment holding its bill', async () => {
+    mainPc(owed);
+    await loadOwed();
+    box(['bills.refund']);
+    fireEvent.click(await screen.findByRole('button', { name: 'End this hold' }));
+    await screen.findByRole('table');
+    owed.failWrites = true;
+    fireEvent.click(screen.getAllByRole('button', { name: 'End this hold' }).at(-1)!);
+    await screen.findByText(/No space left on device/);
+    await waitFor(() => expect(owedEntry(kept.id)?.kind).toBe('payment'));
+    expect(owed.entries).toEqual([kept]);
+    expect(screen.getByRole('dialog')).toBeTruthy();
+  });
+});
+
+describe('what the presser is told', () => {
+  it.each([
+    ['recorded, part due', atMainPc, '₹1,000.00 Cash; ₹1,258.00 due.'],
+    ['nothing recorded', bill({ totalMinor: 225800, dueMinor: 225800 }), 'no payments; ₹2,258.00 due.'],
+    ['settled elsewhere, one refunded', bill({ status: 'partially_refunded', dueMinor: 0, payments: [payment('Card', 42000), { ...payment('Card', 2000), id: 'r1', kind: 'refund' as const }] }), '₹420.00 Card, a refund of ₹20.00 Card; partially refunded.'],
+  ])('%s', (_name, shown, text) => {
+    expect(billShowsText(shown)).toBe(text);
+    const ended: EndedEntry = { ...kept, kind: 'ended', endedBy: { id: 'u-manager', name: 'Vikram Shah' }, endedAt: '', billShows: billShowsText(shown) };
+    expect(endedText(ended)).toBe(`₹1,000.00 Cash for bill ST/2026-27/00041 (T4) was ended by Vikram Shah; the bill shows: ${text}`);
+  });
+});

@@ -1,0 +1,132 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { ApiError } from '../api/client';
+import type { CreateOrderBody, Order } from '../api/contract/orders';
+import { setSignedIn } from '../owed/signedIn';
+import { order } from '../../test/orderFixtures';
+import { createSettled, CreationUnknown, forgetPending, peopleChanges, sameCreation, unsettledText, type CreationCalls } from './pendingCreation';
+
+const lost = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC (the connection closed before the main PC answered).');
+const refused = new ApiError(409, 'TABLE_BUSY', 'P1 already has order #1010.');
+
+const takeaway = (fields: Partial<CreateOrderBody> = {}): CreateOrderBody => ({ requestId: '', orderType: 'takeaway', source: 'direct', customerName: 'Meera Iyer', customerPhone: '9876500011', ...fields });
+const made = (fields: Partial<Order> = {}) => order({ id: 'o13', orderNumber: 1013, orderType: 'takeaway', tableId: null, tableName: null, customerName: 'Meera Iyer', customerPhone: '9876500011', ...fields });
+
+/** A main PC that answers each send from `replies` in turn, and remembers the bodies. */
+function calls(replies: (Order | ApiError)[], apply: CreationCalls['apply'] = async (o) => o) {
+  let n = 0;
+  const sent: CreateOrderBody[] = [];
+  const c: CreationCalls = {
+    send: vi.fn(async (body: CreateOrderBody) => {
+      sent.push(body);
+      const next = replies.shift();
+      if (!next) throw new Error('no more answers');
+      if (next instanceof ApiError) throw next;
+      return next;
+    }),
+    apply: vi.fn(apply),
+    fresh: () => `id-${++n}`,
+    pauseMs: 0,
+  };
+  return { c, sent, ids: () => sent.map((b) => b.requestId) };
+}
+
+beforeEach(() => {
+  forgetPending();
+  setSignedIn({ id: 'u1', name: 'Priya Nair' });
+});
+
+describe('which press asks for the same order', () => {
+  it.each<[string, Partial<CreateOrderBody>, Partial<CreateOrderBody>, boolean]>([
+    ['the same takeaway, another name typed', {}, { customerName: 'Meera I.' }, true],
+    ['a quick bill, then the takeaway dialog', { customerName: undefined, customerPhone: undefined }, {}, true],
+    ['takeaway, then delivery', {}, { orderType: 'delivery' }, false],
+    ['for another box', { tableId: 'box-1' }, { tableId: 'box-2' }, false],
+    ['another platform', { platformId: 'dp-swiggy' }, { platformId: 'dp-zomato' }, false],
+    ['the first dish on a table: what else was tapped is not put on it', { orderType: 'dine_in', tableId: 't4', items: [{ menuItemId: 'a', quantity: 1 }] }, { orderType: 'dine_in', tableId: 't4', items: [{ menuItemId: 'b', quantity: 1 }] }, false],
+  ])('%s: %s', (_name, first, second, same) => {
+    expect(sameCreation(takeaway(first), takeaway(second))).toBe(same);
+  });
+});
+
+describe('what a later press typed that the order does not hold', () => {
+  it.each<[string, Partial<Order>, Partial<CreateOrderBody>, object | null]>([
+    ['nothing', {}, {}, null],
+    ['spaces only', {}, { customerName: ' Meera Iyer ' }, null],
+    ['another name', {}, { customerName: 'Meera I.' }, { customerName: 'Meera I.' }],
+    ['a phone where there was none', { customerPhone: null }, {}, { customerPhone: '9876500011' }],
+    ['an address on a takeaway is no field of it', {}, { deliveryAddress: '12 Lake Road' }, null],
+    ['another address on a delivery', { orderType: 'delivery', deliveryAddress: '12 Lake Road' }, { orderType: 'delivery', deliveryAddress: '14 Lake Road' }, { deliveryAddress: '14 Lake Road' }],
+    ['other guests', { orderType: 'dine_in', guests: 2 }, { orderType: 'dine_in', guests: 4, customerName: undefined, customerPhone: undefined }, { guests: 4 }],
+  ])('%s', (_name, holds, typed, patch) => {
+    const o = made({ version: 3, ...holds });
+    expect(peopleChanges(o, takeaway(typed))).toEqual(patch && { expectedVersion: 3, ...patch });
+  });
+});
+
+describe('a creation whose answer was lost', () => {
+  it('goes again by itself with its own id, saying it is being checked; the order it made is the answer', async () => {
+    const { c, ids } = calls([lost, made()]);
+    const checking = vi.fn();
+    await expect(createSettled(takeaway(), { checking }, c)).resolves.toMatchObject({ id: 'o13' });
+    expect(ids()).toEqual(['id-1', 'id-1']);
+    expect(checking).toHaveBeenCalledTimes(1);
+    expect(unsettledText()).toBeNull();
+  });
+
+  it('no answer to the repeat either: unknown and kept; the next press for the same order settles it and puts what was typed since on it', async () => {
+    const { c, sent } = calls([lost, lost, made()], async (o, body) => ({ ...o, customerName: body.customerName ?? null }));
+    await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
+    expect(unsettledText()).toMatch(/^No answer came back, also when it was sent again: the order may have been made\./);
+    await expect(createSettled(takeaway({ customerName: 'Meera I.' }), {}, c)).resolves.toMatchObject({ id: 'o13', customerName: 'Meera I.' });
+    // Sent as first pressed: one order, and the change goes onto it.
+    expect(sent.map((b) => [b.requestId, b.customerName])).toEqual([
+      ['id-1', 'Meera Iyer'],
+      ['id-1', 'Meera Iyer'],
+      ['id-1', 'Meera Iyer'],
+    ]);
+    expect(unsettledText()).toBeNull();
+  });
+
+  it('a press for another order settles the earlier one first and says it; then it is sent with its own id', async () => {
+    const delivery = made({ id: 'o14', orderNumber: 1014, orderType: 'delivery' });
+    const { c, ids } = calls([lost, lost, made(), delivery]);
+    const note = vi.fn();
+    await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
+    await expect(createSettled(takeaway({ orderType: 'delivery', deliveryAddress: '12 Lake Road' }), { note }, c)).resolves.toMatchObject({ id: 'o14' });
+    expect(ids()).toEqual(['id-1', 'id-1', 'id-1', 'id-2']);
+    expect(note).toHaveBeenCalledWith('Order #1013, pressed earlier without an answer, was made: it stands as it was pressed.');
+  });
+
+  it('still no answer when settling: nothing new is sent', async () => {
+    const { c, ids } = calls([lost, lost, lost]);
+    await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
+    await expect(createSettled(takeaway({ orderType: 'delivery' }), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
+    expect(ids()).toEqual(['id-1', 'id-1', 'id-1']);
+  });
+
+  it('refused when settled: it made nothing, and the press is sent as it is; a refusal of a first send keeps nothing', async () => {
+    const { c, ids } = calls([lost, lost, refused, refused, made()]);
+    await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
+    await expect(createSettled(takeaway(), {}, c)).rejects.toBe(refused);
+    await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o13' });
+    expect(ids()).toEqual(['id-1', 'id-1', 'id-1', 'id-2', 'id-3']);
+  });
+
+  it('the earlier order was closed at another till meanwhile: the press makes the order anew', async () => {
+    const { c, ids } = calls([lost, lost, made(), made({ id: 'o15', orderNumber: 1015 })], async (o) => ({ ...o, status: 'cancelled' }));
+    await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
+    await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o15' });
+    expect(ids()).toEqual(['id-1', 'id-1', 'id-1', 'id-2']);
+  });
+
+  it('is settled only in the session of the person who pressed it', async () => {
+    const { c, ids } = calls([lost, lost, made({ id: 'o16' }), made()]);
+    await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
+    setSignedIn({ id: 'u2', name: 'Vikram Rao' });
+    expect(unsettledText()).toBeNull();
+    await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o16' });
+    setSignedIn({ id: 'u1', name: 'Priya Nair' });
+    await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o13' });
+    expect(ids()).toEqual(['id-1', 'id-1', 'id-2', 'id-1']);
+  });
+});
