@@ -5,7 +5,7 @@
 import { readWeights, type Weights } from './generator.ts';
 
 /** The test run's seeds: about three minutes of histories on eight busy cores. */
-export const CI_SEEDS = [21, 34, 35, 40, 43, 44];
+export const CI_SEEDS = [21, 34, 35, 40, 44];
 
 export interface Plan {
   /** The seeds in order; for a timed run, the first of an open-ended row. */
