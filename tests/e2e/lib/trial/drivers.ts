@@ -311,7 +311,7 @@ async function ownQr(t: Tills, amountMinor: number | null, fresh: boolean): Prom
   await press(t, button);
   const made = await first([qr.locator('.qr-panel__ref').filter({ hasNotText: before ?? '\u0000' }), qr.locator('.error-text')], WAIT);
   if (made !== 0) {
-    t.notes.push(made < 0 ? 'no QR came' : `QR refused: ${await say(qr.locator('.error-text'))}`);
+    t.notes.push(made < 0 ? 'no QR came' : `no QR shown: ${await say(qr.locator('.error-text'))}`);
     return false;
   }
   return true;
