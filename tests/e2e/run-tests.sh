@@ -12,7 +12,7 @@ if [ ${#files[@]} -eq 0 ]; then
   # The longest files (two to three minutes) start first: the run then
   # does not end with one of them running alone.
   files=()
-  for name in notice-room kept-qrs lost-answer-endings till-fit classic-layout lost-answers \
+  for name in money-trial notice-room kept-qrs lost-answer-endings till-fit classic-layout lost-answers \
               dialog-reach escape-first order-panel-room upi-watch kept-payments modern-layout lost-payments; do
     [ -f "tests/$name.test.ts" ] && files+=("tests/$name.test.ts")
   done

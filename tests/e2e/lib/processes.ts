@@ -25,7 +25,7 @@ const closers = new Set<() => Promise<unknown>>();
 
 after(async () => {
   await Promise.all([...closers].map((close) => close().catch(() => undefined)));
-  await Promise.all([...running.keys()].map(stopProcess));
+  await Promise.all([...running.keys()].map((child) => stopProcess(child)));
 });
 process.once('exit', () => {
   for (const child of running.keys()) killGroup(child, 'SIGKILL');
@@ -72,8 +72,8 @@ export function stillRunning(): { pid: number; name: string }[] {
   return [...running].map(([child, name]) => ({ pid: child.pid!, name }));
 }
 
-/** Stops a process and its group: SIGTERM, then SIGKILL after 5 s. */
-export function stopProcess(child: ChildProcess): Promise<void> {
+/** Stops a process and its group: SIGTERM, then SIGKILL after 5 s (`kill`: SIGKILL at once, as kill -9). */
+export function stopProcess(child: ChildProcess, kill = false): Promise<void> {
   return new Promise((resolve) => {
     const done = () => {
       clearTimeout(timer);
@@ -84,7 +84,7 @@ export function stopProcess(child: ChildProcess): Promise<void> {
     const timer = setTimeout(() => killGroup(child, 'SIGKILL'), 5000);
     if (child.pid === undefined || child.exitCode !== null || child.signalCode !== null) return done();
     child.once('exit', done);
-    killGroup(child, 'SIGTERM');
+    killGroup(child, kill ? 'SIGKILL' : 'SIGTERM');
   });
 }
 
@@ -275,7 +275,8 @@ export async function startWebServer(place: Place = HERE): Promise<{ stop(): Pro
 export interface RelayProcess {
   dataDir: string;
   stderr: () => string;
-  stop(): Promise<void>;
+  /** `kill`: SIGKILL at once, with nothing finished. */
+  stop(kill?: boolean): Promise<void>;
 }
 
 /**
@@ -291,5 +292,5 @@ export async function startRelay(dataDir = tempDir('relay'), options: { place?: 
   let stderr = '';
   child.stderr!.on('data', (d) => (stderr += d));
   await untilReady(child, 'the relay', () => stderr, () => place.listens(7421));
-  return { dataDir, stderr: () => stderr, stop: () => stopProcess(child) };
+  return { dataDir, stderr: () => stderr, stop: (kill = false) => stopProcess(child, kill) };
 }

@@ -26,8 +26,8 @@ export interface RelayUnderTest {
   dataDir?: string;
   deviceName?: string;
   stop(): Promise<void>;
-  /** Stops it and starts it again on the same data folder (the real relay). */
-  restart?(): Promise<void>;
+  /** Stops it and starts it again on the same data folder (the real relay); `kill`: killed with SIGKILL, as kill -9. */
+  restart?(options?: { kill?: boolean }): Promise<void>;
   /** Empties its record of money owed, through its own routes (the real relay). */
   clearOwed?(): Promise<void>;
 }
@@ -79,8 +79,8 @@ export async function startPairedRealRelay(
     dataDir,
     deviceName: paired.name,
     stop: () => relay!.stop(),
-    async restart() {
-      await relay!.stop();
+    async restart({ kill = false } = {}) {
+      await relay!.stop(kill);
       relay = await startRelay(dataDir, { place, deviceName });
     },
     async clearOwed() {

@@ -39,8 +39,8 @@ export interface StationPc {
   readonly browser: Browser;
   /** A new window with its own storage, at 1366×768 unless told. */
   newPage(options?: BrowserContextOptions): Promise<Page>;
-  /** The program restarted: its relay stopped and started again on the same data folder, then its open pages reloaded. */
-  restart(): Promise<void>;
+  /** The program restarted: its relay stopped (`kill`: with SIGKILL, as kill -9) and started again on the same data folder, then its open pages reloaded. */
+  restart(options?: { kill?: boolean }): Promise<void>;
 }
 
 export interface Station extends StationPc {
@@ -81,10 +81,10 @@ class StationPcOf implements StationPc {
     const context = await newContext(this.browser, { viewport: { width: 1366, height: 768 }, ...contextOptions });
     return context.newPage();
   }
-  async restart() {
+  async restart(options: { kill?: boolean } = {}) {
     const relay = this.known(this.relay(), 'relay');
     if (!relay.restart) throw new Error(`the relay of ${this.what} cannot restart`);
-    await relay.restart();
+    await relay.restart(options);
     for (const context of this.browser.contexts()) for (const page of context.pages()) await page.reload();
   }
 }

@@ -63,6 +63,10 @@ export function defineDev(api: Api, pc: MainPc): void {
     pc.faults.clear();
     return { faults: [] };
   });
+  api.delete('/dev/faults/:id', open, (ctx) => {
+    if (!pc.faults.remove(Number(ctx.params.id))) notFound('No such fault.');
+    return { faults: pc.faults.view() };
+  });
 
   /** The change notices sent since the last reset, oldest first; `?since=<seq>` for the newer ones. */
   api.get('/dev/notices', open, (ctx) => {

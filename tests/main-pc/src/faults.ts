@@ -56,6 +56,13 @@ export class Faults {
     return fault;
   }
 
+  /** Takes one fault away, used or not; false when there was none with that id. */
+  remove(id: number): boolean {
+    const before = this.list.length;
+    this.list = this.list.filter((f) => f.id !== id);
+    return this.list.length < before;
+  }
+
   clear(): void {
     this.list = [];
   }

@@ -167,7 +167,7 @@ export function billsArea(api: Api): void {
       fail(409, 'CREDIT_LIMIT', `This is over ${customer.name}'s credit limit.`);
     }
     lines.forEach((l, i) => {
-      addPayment(ctx.r, bill, methods[i]!, l.amountMinor, l.tenderedMinor, l.reference, ctx.user.id);
+      addPayment(ctx.r, bill, methods[i]!, l.amountMinor, l.tenderedMinor, l.reference, ctx.user.id, String(ctx.body.raw.requestId));
       if (methods[i]!.isRider) {
         findDeliveryPerson(ctx.r, order.deliveryPersonId!).cashHeld.push({ orderId: order.id, orderNumber: order.orderNumber, amountMinor: l.amountMinor });
       }
@@ -221,6 +221,39 @@ export function billsArea(api: Api): void {
     ctx.bump(ctx.r.orders.get(bill.orderId)!);
     return view(ctx.r, bill);
   });
+
+  // ---- Test controls ----
+
+  /** Every bill as the main PC holds it: the orders it bills, its dishes by order line, and each payment with who took it, in which shift, by which press. */
+  api.get('/dev/bills', { access: 'open' }, (ctx) =>
+    [...ctx.r.bills.values()].map((bill) => ({
+      id: bill.id,
+      orderId: bill.orderId,
+      orderIds: [...ctx.r.orders.values()].filter((o) => o.billId === bill.id).map((o) => o.id),
+      invoiceNumber: bill.invoiceNumber,
+      status: bill.status,
+      totalMinor: bill.totals.totalMinor,
+      paidMinor: bill.paidMinor,
+      dueMinor: bill.status === 'unpaid' ? dueOf(bill) : 0,
+      createdById: bill.createdById,
+      createdAt: ctx.r.clock.iso(bill.createdAt),
+      mergedInto: bill.mergedInto,
+      lines: bill.lines.map((l) => ({ orderId: l.orderId ?? bill.orderId, lineId: l.lineId ?? null, itemName: l.itemName, quantity: l.quantity })),
+      payments: bill.payments.map((p) => ({
+        id: p.id,
+        kind: p.kind,
+        methodId: p.methodId,
+        methodName: p.methodName,
+        amountMinor: p.amountMinor,
+        tenderedMinor: p.tenderedMinor,
+        reference: p.reference,
+        byId: p.byId,
+        shiftId: p.shiftId ?? null,
+        requestId: p.requestId ?? null,
+        at: ctx.r.clock.iso(p.at),
+      })),
+    })),
+  );
 
   api.post('/api/v1/bills/:id/tips', { permission: 'bills.settle' }, (ctx): Bill => {
     const bill = findBill(ctx.r, ctx.params.id);

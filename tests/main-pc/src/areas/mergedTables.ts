@@ -100,6 +100,9 @@ export function mergedTablesArea(api: Api): void {
     return undefined;
   });
 
+  /** Every group of merged tables (taking them apart removes their group), with its one bill once made. */
+  api.get('/dev/merge-groups', { access: 'open' }, (ctx) => ctx.r.mergeGroups.map((g) => ({ id: g.id, orderIds: [...g.orderIds], billId: g.billId })));
+
   api.get('/api/v1/orders/:id/merge-group', {}, (ctx): MergeGroup | null => {
     const order = findOrder(ctx.r, ctx.params.id);
     const group = mergeGroupOf(ctx.r, order.id);

@@ -68,6 +68,24 @@ export function ordersArea(api: Api): void {
 
   api.get('/api/v1/orders/:id', {}, (ctx): Order => answer(ctx.r, findOrder(ctx.r, ctx.params.id)));
 
+  /** Every order with its dishes as lines (cancelled and held ones too) and the bill it points to. */
+  api.get('/dev/orders', { access: 'open' }, (ctx) =>
+    [...ctx.r.orders.values()].map((o) => ({
+      id: o.id,
+      orderNumber: o.orderNumber,
+      orderType: o.orderType,
+      status: o.status,
+      tableId: o.tableId,
+      tableName: ctx.r.tables.find((t) => t.id === o.tableId)?.name ?? null,
+      customerName: o.customerName,
+      customerPhone: o.customerPhone,
+      billId: o.billId,
+      version: o.version,
+      createdById: o.createdById,
+      lines: o.lines.map((l) => ({ id: l.id, itemName: l.itemName, quantity: l.quantity, status: l.status, held: l.held })),
+    })),
+  );
+
   // The platforms a delivery order can come from (the new-order dialog offers the active ones).
   api.get('/api/v1/delivery-platforms', {}, (ctx): DeliveryPlatform[] => ctx.r.platforms);
 

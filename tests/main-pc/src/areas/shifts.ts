@@ -40,6 +40,21 @@ export function shiftsArea(api: Api): void {
     shift.cashMoves.push({ kind, amountMinor, reason, at: ctx.now });
   });
 
+  /** Every shift with the payments, refunds and tips taken against it (which bill, which press). */
+  api.get('/dev/shifts', { access: 'open' }, (ctx) =>
+    ctx.r.shifts.map((shift) => ({
+      id: shift.id,
+      staffId: shift.staffId,
+      openedAt: ctx.r.clock.iso(shift.openedAt),
+      closedAt: shift.closedAt === null ? null : ctx.r.clock.iso(shift.closedAt),
+      payments: [...ctx.r.bills.values()].flatMap((bill) =>
+        bill.payments
+          .filter((p) => p.shiftId === shift.id)
+          .map((p) => ({ billId: bill.id, paymentId: p.id, kind: p.kind, methodName: p.methodName, amountMinor: p.amountMinor, requestId: p.requestId ?? null })),
+      ),
+    })),
+  );
+
   api.post('/api/v1/shifts/:id/close', { permission: 'bills.settle' }, (ctx): ShiftReport => {
     const shift = ownShift(ctx);
     const counted = ctx.body.int('countedCashMinor', { min: 0 });

@@ -41,6 +41,9 @@ export interface BilledLine {
   amountMinor: number;
   taxRateBp: number;
   serviceChargeBp: number;
+  /** The order line it was billed from (a merged bill holds lines of several orders). */
+  orderId?: string;
+  lineId?: string;
 }
 
 export interface PaymentRecord {
@@ -56,6 +59,8 @@ export interface PaymentRecord {
   reason: string | null;
   /** The shift of the user who took it (cash counts in that drawer). */
   shiftId?: string | null;
+  /** The requestId of the press that recorded it; a repeat with the same id records nothing more. */
+  requestId?: string | null;
 }
 
 export interface BillRecord {
@@ -103,6 +108,8 @@ export function billedLines(r: Restaurant, order: OrderRecord): BilledLine[] {
         amountMinor: lineTotal(l),
         taxRateBp: (l.categoryId ? r.billing.categoryTaxBp[l.categoryId] : undefined) ?? r.billing.defaultTaxBp,
         serviceChargeBp: category?.serviceChargeBp ?? 0,
+        orderId: order.id,
+        lineId: l.id,
       };
     });
 }
@@ -233,8 +240,17 @@ export function makeBill(r: Restaurant, order: OrderRecord, byId: string, lines:
   return bill;
 }
 
-export function addPayment(r: Restaurant, bill: BillRecord, method: PaymentMethod, amountMinor: number, tenderedMinor: number | null, reference: string | null, byId: string): void {
+export function addPayment(
+  r: Restaurant,
+  bill: BillRecord,
+  method: PaymentMethod,
+  amountMinor: number,
+  tenderedMinor: number | null,
+  reference: string | null,
+  byId: string,
+  requestId: string | null = null,
+): void {
   const shiftId = openShiftOf(r, byId)?.id ?? null;
-  bill.payments.push({ id: r.nextId('pay'), kind: 'payment', methodId: method.id, methodName: method.name, amountMinor, tenderedMinor, reference, at: r.clock.now(), byId, reason: null, shiftId });
+  bill.payments.push({ id: r.nextId('pay'), kind: 'payment', methodId: method.id, methodName: method.name, amountMinor, tenderedMinor, reference, at: r.clock.now(), byId, reason: null, shiftId, requestId });
   bill.paidMinor += amountMinor;
 }

@@ -1,0 +1,810 @@
+// The hands of the trial: each step done as the people at the tills would do
+// it, through the screens of this station (Cashier Control, classic look) and
+// of the second station (the order screen of its harness), and through the
+// main PC as another till or the customer display would speak to it. The
+// drivers read what the screen offers rather than assume one road: a step
+// whose screen is not as expected does what a person would (signs in first,
+// presses again, closes what is in the way) and says so in its notes.
+
+import { randomUUID } from 'node:crypto';
+import type { Locator, Page } from 'playwright-core';
+import { afterPageTimers } from '../browser.ts';
+import { openHarness, signIn, type Station } from '../station.ts';
+import { money, type Press, type StationName, type TrialRecord } from './record.ts';
+import { staleHere } from './rules.ts';
+import { look } from './screens.ts';
+import { STAFF, TABLES, type PayMethod, type Step, type Table, type Who } from './steps.ts';
+import type { World } from './world.ts';
+
+/** How long a step waits for what a screen does after a press (every core may be busy). */
+const WAIT = 30_000;
+/** The page drops a second press of the same button within 700 ms (its clock may lag on a busy machine). */
+const DOUBLE_PRESS_MS = 1000;
+
+const ORDER_NUMBERS: Record<Table, number> = { T7: 1007, G3: 1008, G6: 1009, D1: 1012, T2: 1004, T9: 1006 };
+const METHOD_NAMES: Record<'cash' | 'card' | 'credit', string> = { cash: 'Cash', card: 'Card', credit: 'Customer credit' };
+
+export interface Tills {
+  station: Station;
+  world: World;
+  record: TrialRecord;
+  here: Page;
+  there: Page;
+  /** Who the trial signed in at this station (null: nobody). */
+  who: Who | null;
+  /** The step being done (its index in the history). */
+  step: number;
+  notes: string[];
+  /** A press whose request the page has not sent yet, per station. */
+  awaiting: Record<StationName, Press | null>;
+  lastPress: number;
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+const plain = (minor: number) => (minor / 100).toFixed(2);
+const readMoney = (text: string | null) => {
+  const m = /₹([\d,]+\.\d\d)/.exec(text ?? '');
+  return m ? Math.round(Number(m[1].replace(/,/g, '')) * 100) : null;
+};
+
+export const checkoutOf = (page: Page) => page.locator('.dialog.checkout');
+const panel = (page: Page) => page.getByRole('region', { name: 'Order and KOT' });
+const upiPanel = (page: Page) => checkoutOf(page).getByRole('region', { name: 'UPI QR' });
+
+type Sign = Locator | (() => Promise<boolean>);
+
+/** Waits for the first of these to show (or hold); answers its index, or -1 after `ms`. */
+async function first(signs: Sign[], ms = WAIT): Promise<number> {
+  const until = Date.now() + ms;
+  for (;;) {
+    for (let i = 0; i < signs.length; i += 1) {
+      const sign = signs[i];
+      const holds = typeof sign === 'function' ? await sign().catch(() => false) : (await sign.count().catch(() => 0)) > 0 && (await sign.first().isVisible().catch(() => false));
+      if (holds) return i;
+    }
+    if (Date.now() >= until) return -1;
+    await sleep(150);
+  }
+}
+
+/** What the element says now ('' when there is none: nothing waits for it). */
+async function say(locator: Locator): Promise<string> {
+  if ((await locator.count().catch(() => 0)) === 0) return '';
+  return ((await locator.first().textContent({ timeout: 2000 }).catch(() => '')) ?? '').replace(/\s+/g, ' ').trim();
+}
+
+/** The sign-in page came: the session ended under the step. */
+const signInPage = (page: Page) => page.locator('.signin[aria-label="Login Form"]');
+
+/** The locator shows nothing (any more). */
+const gone = (locator: Locator) => async () => (await locator.count()) === 0;
+
+/** A press of a button that may have been pressed a moment ago. */
+async function press(t: Tills, button: Locator): Promise<void> {
+  const wait = t.lastPress + DOUBLE_PRESS_MS - Date.now();
+  if (wait > 0) await sleep(wait);
+  await button.click({ timeout: WAIT });
+  t.lastPress = Date.now();
+}
+
+// ---- Who is signed in ----
+
+/** The sessions the record keeps: one ends, another begins. */
+function sessionEnds(t: Tills, station: StationName = 'here') {
+  const open = t.record.sessions.find((s) => s.station === station && s.to === null);
+  if (open) open.to = Date.now();
+  if (station === 'here') t.who = null;
+}
+
+export async function signInAs(t: Tills, who: Who): Promise<void> {
+  const page = t.here;
+  await page.evaluate((id) => localStorage.setItem(`merivopos.cashierTheme.${id}`, 'classic'), STAFF[who].id).catch(() => undefined);
+  await signIn(page, STAFF[who].id as Parameters<typeof signIn>[1]);
+  sessionEnds(t);
+  t.who = who;
+  t.record.sessions.push({ station: 'here', who, from: Date.now(), to: null });
+  const shown = await first([page.locator('html[data-cashier-control]'), page.locator('.kitchen')], WAIT);
+  if (shown < 0) t.notes.push(`no screen came after ${who} signed in`);
+}
+
+/** The sign-in page is up (the session may have ended by itself): whoever the trial thought was signed in is not. */
+export async function noticeSignedOut(t: Tills): Promise<boolean> {
+  const up = (await t.here.locator('.signin[aria-label="Login Form"]').count()) > 0;
+  if (up && t.who) {
+    t.notes.push(`${t.who}'s session had ended`);
+    sessionEnds(t);
+  }
+  return up;
+}
+
+export async function signOutHere(t: Tills): Promise<void> {
+  const page = t.here;
+  if (await noticeSignedOut(t)) return;
+  if (!t.who) t.notes.push('the screen was still up: signed out');
+  // Sign out is in the frame, under any dialog: what is open is closed first.
+  await closeDialogs(t);
+  const button = page.getByRole('button', { name: 'Sign out', exact: true });
+  if ((await button.count()) === 0) {
+    t.notes.push('no Sign out offered');
+    return;
+  }
+  await press(t, button.first());
+  // Signing out may wait for what is on its way; the page says so meanwhile.
+  const gone = await first([page.locator('.signin[aria-label="Login Form"]')], 120_000);
+  if (gone < 0) t.notes.push('the sign-in page did not come');
+  sessionEnds(t);
+}
+
+/** The sign-in page is up: whoever is signed in signs out (after every session expired the screen stays until it next asks the main PC). */
+async function toSignIn(t: Tills): Promise<void> {
+  await noticeSignedOut(t);
+  if (t.who || (await t.here.locator('.signin[aria-label="Login Form"]').count()) === 0) await signOutHere(t);
+}
+
+/** Someone who may settle bills is signed in at this station: `who` signs in when nobody who may is. */
+async function ensureSettler(t: Tills, who: Who = 'priya'): Promise<void> {
+  await noticeSignedOut(t);
+  if (t.who && STAFF[t.who].settles) return;
+  await toSignIn(t);
+  t.notes.push(`${who} signs in first`);
+  await signInAs(t, who);
+}
+
+/** Someone who may take orders is signed in at Cashier Control. */
+async function ensureCashier(t: Tills): Promise<void> {
+  await noticeSignedOut(t);
+  if (t.who && t.who !== 'ravi') return;
+  await toSignIn(t);
+  t.notes.push('priya signs in first');
+  await signInAs(t, 'priya');
+}
+
+// ---- Where the cashier is ----
+
+async function closeCheckout(t: Tills): Promise<void> {
+  const box = checkoutOf(t.here);
+  if ((await box.count()) === 0) return;
+  await box.locator('.dialog__header').getByRole('button', { name: 'Close' }).click({ timeout: WAIT });
+  await box.waitFor({ state: 'detached', timeout: WAIT });
+}
+
+/** Closes any other dialog in the way (a new-order or charge dialog left open). */
+async function closeDialogs(t: Tills): Promise<void> {
+  await closeCheckout(t);
+  for (const dialog of await t.here.locator('.dialog').all()) {
+    const close = dialog.locator('.dialog__header').getByRole('button', { name: 'Close' });
+    if ((await close.count()) > 0) await close.click({ timeout: WAIT }).catch(() => undefined);
+  }
+}
+
+async function toFloor(t: Tills): Promise<void> {
+  await closeDialogs(t);
+  const back = t.here.locator('.menu-bar__tables');
+  if ((await back.count()) > 0) await back.first().click({ timeout: WAIT });
+  await t.here.getByRole('tablist', { name: 'Orders' }).waitFor({ timeout: WAIT });
+}
+
+async function tab(t: Tills, name: string): Promise<void> {
+  await t.here.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: new RegExp(`^${name}`) }).click({ timeout: WAIT });
+}
+
+/** A table whose order is settled or gone is a free table: a press on it would start a new order. */
+class NotOpen extends Error {}
+
+/** The table's order screen. */
+async function toTable(t: Tills, table: Table): Promise<void> {
+  const order = ((await t.world.dev('GET', '/dev/orders')) as { id: string; status: string }[]).find((o) => o.id === TABLES[table]);
+  if (order?.status !== 'open') throw new NotOpen(`${table}'s order is ${order?.status ?? 'gone'}`);
+  const number = panel(t.here).locator('.order-card__number');
+  if ((await number.count()) > 0 && (await say(number))?.trim() === `#${ORDER_NUMBERS[table]}`) {
+    await closeDialogs(t);
+    return;
+  }
+  await toFloor(t);
+  if (table === 'D1') {
+    await tab(t, 'Delivery');
+    await t.here.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: /#1012\b/ }).click({ timeout: WAIT });
+  } else {
+    await tab(t, 'Dine-in');
+    await t.here.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${table} `) }).click({ timeout: WAIT });
+  }
+  await number.filter({ hasText: `#${ORDER_NUMBERS[table]}` }).waitFor({ timeout: WAIT });
+}
+
+/** The order's bill at the main PC now (its invoice number), if it has one that is not void. */
+async function billOf(t: Tills, table: Table): Promise<{ id: string; invoiceNumber: string; status: string } | null> {
+  const order = ((await t.world.dev('GET', '/dev/orders')) as { id: string; billId: string | null }[]).find((o) => o.id === TABLES[table]);
+  if (!order?.billId) return null;
+  const bill = ((await t.world.dev('GET', '/dev/bills')) as { id: string; invoiceNumber: string; status: string }[]).find((b) => b.id === order.billId);
+  return bill && bill.status !== 'void' ? bill : null;
+}
+
+/** The table's checkout, opened from its order screen unless it shows already; answers what it shows. */
+async function openCheckout(t: Tills, table: Table): Promise<'paying' | 'settled' | 'making' | 'failed'> {
+  const box = checkoutOf(t.here);
+  const bill = await billOf(t, table);
+  const title = (await box.count()) > 0 ? ((await box.getAttribute('aria-label')) ?? '') : '';
+  const ours = title !== '' && (bill ? title.endsWith(bill.invoiceNumber) : title === `Bill for order #${ORDER_NUMBERS[table]}`);
+  if (!ours) {
+    await toTable(t, table);
+    const billAndPay = panel(t.here).getByRole('button', { name: /^(Bill & pay|Take payment)/ });
+    if ((await billAndPay.count()) === 0) {
+      t.notes.push(`${table} offers no Bill & pay`);
+      return 'failed';
+    }
+    await press(t, billAndPay.first());
+  }
+  // The panel's line may say why no checkout came (merged tables not billed, say).
+  if ((await first([box, panel(t.here).locator('.panel-error'), signInPage(t.here)])) !== 0) {
+    t.notes.push(`no checkout came${(await say(panel(t.here).locator('.panel-error'))) ? `: ${await say(panel(t.here).locator('.panel-error'))}` : ''}`);
+    return 'failed';
+  }
+  const shown = await first([
+    box.getByRole('radiogroup', { name: 'Payment method' }),
+    box.getByRole('heading', { name: /Payment complete|Credit saved|Bill void|Bill cancelled|refunded/ }),
+    box.getByRole('button', { name: /^Make bill$|^Try again$/ }),
+    box.locator('.pay-form--shift'),
+    box.locator('.error-text'),
+  ]);
+  if (shown === 0 || shown === 3) return 'paying';
+  if (shown === 1) return 'settled';
+  if (shown === 2) return 'making';
+  t.notes.push(shown < 0 ? 'the checkout did not show the bill' : `the checkout says: ${await say(box.locator('.error-text'))}`);
+  return 'failed';
+}
+
+/** The amount due the form shows. */
+async function dueShown(t: Tills): Promise<number | null> {
+  const due = checkoutOf(t.here).locator('.pay-form__due b');
+  if ((await due.count()) === 0) return null;
+  return readMoney(await say(due));
+}
+
+/** Waits until a press's sends have ended on the screen (nothing "Saving…", no repeat on its way). */
+async function settledScreen(page: Page, ms = 45_000): Promise<boolean> {
+  try {
+    await page.waitForFunction(
+      () => {
+        const box = document.querySelector('.dialog.checkout');
+        return !box || !/Saving…|Sending the same payment again|Finishing|awaited|being checked/.test(box.textContent ?? '');
+      },
+      undefined,
+      { timeout: ms, polling: 200 },
+    );
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// ---- Payments ----
+
+/** The checkout's UPI method, with the own QR's tab (or a gateway's) chosen. */
+async function upiTab(t: Tills, tabName: string): Promise<boolean> {
+  const box = checkoutOf(t.here);
+  const upi = box.getByRole('radio', { name: 'UPI', exact: true });
+  if ((await upi.count()) === 0) return false;
+  await upi.click({ timeout: WAIT });
+  const chosen = box.getByRole('radiogroup', { name: 'Pay UPI with' }).getByRole('radio', { name: tabName, exact: true });
+  if ((await chosen.count()) > 0) await chosen.click({ timeout: WAIT });
+  return true;
+}
+
+/** A QR of the own account shows in the panel: made now when none is open. */
+async function ownQr(t: Tills, amountMinor: number | null, fresh: boolean): Promise<boolean> {
+  const qr = upiPanel(t.here);
+  const newQr = qr.getByRole('button', { name: 'New QR' });
+  const show = qr.getByRole('button', { name: 'Show UPI QR' });
+  const which = await first([newQr, show], 10_000);
+  if (which < 0) {
+    t.notes.push('the UPI panel offers no QR');
+    return false;
+  }
+  if (which === 0 && !fresh) return true;
+  const button = which === 0 ? newQr : show;
+  if (which === 1) await qr.getByLabel('UPI amount').fill(amountMinor === null ? '' : plain(amountMinor), { timeout: WAIT });
+  if (await button.isDisabled()) {
+    t.notes.push(`"${which === 0 ? 'New QR' : 'Show UPI QR'}" is held: ${(await qr.locator('.pay-form__held').allTextContents()).join(' ')}`);
+    return false;
+  }
+  const before = (await say(qr.locator('.qr-panel__ref'))) || null;
+  await press(t, button);
+  const made = await first([qr.locator('.qr-panel__ref').filter({ hasNotText: before ?? '\u0000' }), qr.locator('.error-text')], WAIT);
+  if (made !== 0) {
+    t.notes.push(made < 0 ? 'no QR came' : `no QR shown: ${await say(qr.locator('.error-text'))}`);
+    return false;
+  }
+  return true;
+}
+
+async function verify(t: Tills): Promise<void> {
+  const qr = upiPanel(t.here);
+  const button = qr.getByRole('button', { name: 'Verify payment' });
+  if ((await button.count()) === 0 || (await button.isDisabled())) {
+    t.notes.push('Verify is not offered');
+    return;
+  }
+  await press(t, button);
+  const ended = await first([
+    qr.getByText(/Last UPI payment verified/),
+    qr.locator('.error-text'),
+    checkoutOf(t.here).getByRole('heading', { name: /Payment complete|Credit saved/ }),
+  ]);
+  if (ended === 1) t.notes.push(`Verify: ${await say(qr.locator('.error-text'))}`);
+  if (ended < 0) t.notes.push('Verify got no outcome on the screen');
+}
+
+/** The customer taps "I have paid" on the customer display. */
+async function customerClaims(t: Tills): Promise<void> {
+  const api = await t.world.api('anita');
+  const shown = await api.get('/api/v1/upi/display');
+  if (shown.status !== 200 || !shown.body?.id) {
+    t.notes.push('the display shows no QR');
+    return;
+  }
+  const claimed = await api.post(`/api/v1/upi/display/${shown.body.id}/claim`, {});
+  t.notes.push(claimed.status === 200 ? `claimed ${money(shown.body.amountMinor)}` : `claim refused: ${JSON.stringify(claimed.body?.error?.message)}`);
+}
+
+/** A press of Pay or Save credit, kept in the record before the click; its requestId comes with the page's request. */
+async function pressPay(t: Tills, station: StationName, page: Page, button: Locator, by: Who, amountMinor: number, method: string): Promise<Press> {
+  const box = checkoutOf(page);
+  const title = (await box.getAttribute('aria-label')) ?? '';
+  const invoiceNumber = /(\S+\/\S+)$/.exec(title)?.[1] ?? '';
+  const bills = (await t.world.dev('GET', '/dev/bills')) as { id: string; invoiceNumber: string }[];
+  const p: Press = {
+    id: t.record.presses.length + 1,
+    step: t.step,
+    station,
+    by,
+    billId: bills.find((b) => b.invoiceNumber === invoiceNumber)?.id ?? '',
+    invoiceNumber,
+    method,
+    amountMinor,
+    text: `${money(amountMinor)} ${method}`,
+    at: Date.now(),
+    requestIds: [],
+  };
+  t.record.presses.push(p);
+  t.awaiting[station] = p;
+  try {
+    await press(t, button);
+  } catch (error) {
+    // The click never happened: no press.
+    t.record.presses.pop();
+    t.awaiting[station] = null;
+    throw error;
+  }
+  t.notes.push(`press ${p.id}: ${p.text}${station === 'there' ? ' at the other till' : ''}`);
+  return p;
+}
+
+/** Amounts of part payments, by step: a few sizes. */
+const partOf = (step: number, due: number) => {
+  const wanted = [10000, 50000, 100000][step % 3];
+  return wanted < due ? wanted : due;
+};
+
+async function pay(t: Tills, step: Extract<Step, { kind: 'pay' }>, held: boolean): Promise<void> {
+  await ensureSettler(t);
+  const shown = await openCheckout(t, step.table);
+  if (shown === 'settled') return void t.notes.push('the bill is paid already');
+  if (shown !== 'paying') return;
+  const box = checkoutOf(t.here);
+  if ((await box.locator('.pay-form--shift').count()) > 0) {
+    // A person without an open shift opens it, as the form asks.
+    await box.getByLabel('Opening cash').fill('0');
+    await press(t, box.getByRole('button', { name: 'Open shift' }));
+    await box.getByRole('radiogroup', { name: 'Payment method' }).waitFor({ timeout: WAIT });
+    t.notes.push('opened a shift');
+  }
+  const due = await dueShown(t);
+  if (!due) return void t.notes.push('nothing is due');
+  const amount = step.part ? partOf(t.step, due) : due;
+  let method: PayMethod = step.method;
+  if (method === 'credit' && (await box.getByRole('button', { name: 'Save credit' }).count()) === 0 && (await box.getByRole('radio', { name: 'Customer credit' }).count()) === 0) {
+    t.notes.push('no credit here: cash');
+    method = 'cash';
+  }
+  if (method === 'cash' || method === 'card' || method === 'credit') {
+    const name = METHOD_NAMES[method];
+    const radio = box.getByRole('radio', { name, exact: true });
+    if ((await radio.count()) > 0) await radio.click({ timeout: WAIT });
+    const amountField = box.getByLabel('Amount', { exact: true });
+    if ((await amountField.count()) > 0) await amountField.fill(amount === due ? '' : plain(amount));
+    if (method === 'cash') await box.getByLabel('Cash received').fill(plain(Math.ceil((amount + 1) / 50000) * 50000));
+    const button = method === 'credit' ? box.getByRole('button', { name: 'Save credit' }) : box.getByRole('button', { name: /^Pay ₹/ });
+    if ((await button.count()) === 0 || (await button.first().isDisabled())) {
+      t.notes.push(`${method === 'credit' ? 'Save credit' : 'Pay'} is held${(await box.locator('.pay-form__held').count()) > 0 ? `: ${await say(box.locator('.pay-form__held'))}` : ''}`);
+      return;
+    }
+    await pressPay(t, 'here', t.here, button.first(), t.who!, amount, name);
+    if (held) {
+      // The press is on its way; the next step comes while the main PC holds it.
+      await afterPageTimers(t.here, 300);
+      return;
+    }
+    if (!(await settledScreen(t.here))) t.notes.push('the payment was still on its way after 45 s');
+    return;
+  }
+  if (method === 'gateway') {
+    if (!(await upiTab(t, 'PayNest'))) return void t.notes.push('no UPI here');
+    const check = box.getByRole('button', { name: 'Check payment status' });
+    if ((await check.count()) === 0) {
+      const show = box.getByRole('button', { name: 'Show PayNest QR' });
+      if ((await show.count()) === 0 || (await show.isDisabled())) return void t.notes.push('no gateway QR is offered');
+      await box.getByLabel('PayNest amount').fill(amount === due ? '' : plain(amount)).catch(() => undefined);
+      await press(t, show);
+      if ((await first([check, box.locator('.error-text')])) !== 0) return void t.notes.push(`no gateway QR: ${await say(box.locator('.error-text'))}`);
+    }
+    const api = await t.world.api('anita');
+    const bill = await billOf(t, step.table);
+    const running = bill ? await api.get(`/api/v1/bills/${bill.id}/gateway-payment`) : null;
+    if (!running || running.status !== 200) return void t.notes.push('no gateway payment at the main PC');
+    await t.world.dev('POST', `/dev/gateway-payments/${running.body.id}`, { status: 'success' });
+    await press(t, check);
+    const done = await first([box.getByText(/Last PayNest payment confirmed/), box.getByRole('heading', { name: 'Payment complete' }), box.locator('.error-text')]);
+    if (done !== 0 && done !== 1) t.notes.push(`the gateway's payment did not show: ${await say(box.locator('.error-text'))}`);
+    return;
+  }
+  // The own UPI QR: shown for the amount, then verified (after the customer says they paid, for a claim).
+  if (!(await upiTab(t, 'Own UPI QR'))) return void t.notes.push('no UPI here');
+  if (!(await ownQr(t, amount === due ? null : amount, false))) return;
+  if (method === 'claim') {
+    await customerClaims(t);
+    await first([upiPanel(t.here).getByText(/Customer says paid/)], 10_000);
+  }
+  await verify(t);
+}
+
+async function newQr(t: Tills, step: Extract<Step, { kind: 'newQr' }>): Promise<void> {
+  await ensureSettler(t);
+  if ((await openCheckout(t, step.table)) !== 'paying') return;
+  if (!(await upiTab(t, 'Own UPI QR'))) return void t.notes.push('no UPI here');
+  const due = (await dueShown(t)) ?? 0;
+  await ownQr(t, step.part && due > 20000 ? partOf(t.step, due - 10000) : null, true);
+}
+
+async function cancelQr(t: Tills, step: Extract<Step, { kind: 'cancelQr' }>): Promise<void> {
+  await ensureSettler(t);
+  if ((await openCheckout(t, step.table)) !== 'paying') return;
+  if (!(await upiTab(t, 'Own UPI QR'))) return void t.notes.push('no UPI here');
+  const cancel = upiPanel(t.here).getByRole('button', { name: 'Cancel QR' });
+  if ((await first([cancel], 5000)) < 0) return void t.notes.push('no open QR to cancel');
+  await press(t, cancel);
+  const ended = await first([upiPanel(t.here).getByRole('button', { name: 'Show UPI QR' }), upiPanel(t.here).locator('.error-text')]);
+  if (ended !== 0) t.notes.push(`cancel: ${await say(upiPanel(t.here).locator('.error-text'))}`);
+}
+
+// ---- Bills ----
+
+async function makeBill(t: Tills, step: Extract<Step, { kind: 'makeBill' | 'billMerged' }>): Promise<void> {
+  await ensureSettler(t);
+  const box = checkoutOf(t.here);
+  if (step.kind === 'billMerged') {
+    await toTable(t, step.table);
+    const billAndPay = panel(t.here).getByRole('button', { name: /^(Bill & pay|Take payment)/ });
+    if ((await billAndPay.count()) === 0) return void t.notes.push('no Bill & pay');
+    const merged = (await panel(t.here).getByText(/^Merged: /).count()) > 0;
+    if (!merged) t.notes.push('the panel shows no merge');
+    await press(t, billAndPay.first());
+    const shown = await first([box, panel(t.here).locator('.panel-error'), signInPage(t.here)]);
+    if (shown === 1) t.notes.push(`the panel says: ${await say(panel(t.here).locator('.panel-error'))}`);
+    if (shown !== 0) return;
+  } else {
+    const shown = await openCheckout(t, step.table);
+    if (shown !== 'making' && shown !== 'paying') return;
+  }
+  for (let attempt = 0; attempt < 2; attempt += 1) {
+    const state = await first([
+      box.getByRole('radiogroup', { name: 'Payment method' }),
+      box.getByRole('button', { name: /^Make bill$|^Try again$/ }),
+      box.getByRole('heading', { name: /Payment complete|Credit saved/ }),
+    ]);
+    if (state !== 1) {
+      if (state < 0) t.notes.push('no bill came');
+      return;
+    }
+    const again = box.getByRole('button', { name: /^Make bill$|^Try again$/ });
+    const error = await say(box.locator('.error-text'));
+    if (error) t.notes.push(`bill making says: ${error}`);
+    if (await again.first().isDisabled()) await sleep(1000);
+    await press(t, again.first());
+    await first([box.getByRole('radiogroup', { name: 'Payment method' }), box.locator('.error-text')]);
+  }
+}
+
+async function takeBack(t: Tills, step: Extract<Step, { kind: 'takeBack' }>): Promise<void> {
+  await ensureSettler(t);
+  if ((await openCheckout(t, step.table)) !== 'paying') return;
+  const box = checkoutOf(t.here);
+  const addItems = box.getByRole('button', { name: 'Add items' });
+  if ((await addItems.count()) === 0) return void t.notes.push('no Add items (something is paid)');
+  await press(t, addItems);
+  const ended = await first([gone(box), box.locator('.error-text')], WAIT);
+  if (ended === 1) t.notes.push(`Add items: ${await say(box.locator('.error-text'))}`);
+  if (ended < 0) t.notes.push('Add items got no outcome on the screen');
+}
+
+// ---- Orders and the delivery charge ----
+
+async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Promise<void> {
+  await ensureCashier(t);
+  await toFloor(t);
+  t.record.intents.push({ step: t.step, name: step.name, phone: step.phone });
+  const open = async () => {
+    await tab(t, 'Takeaway');
+    await press(t, t.here.getByRole('button', { name: 'New takeaway order' }));
+    const dialog = t.here.getByRole('dialog', { name: 'New takeaway order' });
+    await dialog.getByLabel('Phone').fill(step.phone, { timeout: WAIT });
+    await dialog.getByLabel('Customer name').fill(step.name);
+    return dialog;
+  };
+  let dialog = await open();
+  for (let attempt = 0; attempt < 3; attempt += 1) {
+    await press(t, dialog.getByRole('button', { name: 'Start order' }));
+    const outcome = await first([t.here.locator('.order-card__number'), dialog.getByRole('alert'), signInPage(t.here)], 60_000);
+    if (outcome === 0 && (await dialog.count()) === 0) return;
+    if (outcome === 2) return void t.notes.push('the session ended');
+    if (outcome !== 1) return void t.notes.push('the new order showed no outcome');
+    const said = await say(dialog.getByRole('alert'));
+    t.notes.push(`the dialog says: ${said}`);
+    // After an answer that did not come, a screen that settles it by itself (the order opened after all) is given the time to.
+    if (/reach|may have|check|answer/i.test(said) && (await first([gone(dialog)], 10_000)) === 0) return void t.notes.push('the order opened by itself');
+    if (attempt === 2) return;
+    if (step.reopen) {
+      await press(t, dialog.getByRole('button', { name: 'Cancel' }));
+      await dialog.waitFor({ state: 'detached', timeout: WAIT });
+      t.notes.push('cancelled and opened the dialog again');
+      dialog = await open();
+    } else t.notes.push('pressed Start order again');
+  }
+}
+
+async function deliveryCharge(t: Tills, step: Extract<Step, { kind: 'deliveryCharge' }>): Promise<void> {
+  await ensureSettler(t);
+  let dialog = t.here.getByRole('dialog', { name: 'Change the delivery charge of order #1012' });
+  if ((await dialog.count()) === 0) {
+    await toTable(t, 'D1');
+    const change = t.here.locator('.delivery-bar').getByRole('button', { name: 'Change charge' });
+    if ((await first([change], 10_000)) < 0) return void t.notes.push('no Change charge on D1');
+    await press(t, change);
+    dialog = t.here.getByRole('dialog', { name: 'Change the delivery charge of order #1012' });
+    await dialog.getByLabel('Reason').fill('Road works on the way', { timeout: WAIT });
+  } else t.notes.push('the dialog was still open');
+  await dialog.getByLabel('New delivery charge').fill(plain(step.amountMinor));
+  if ((await dialog.locator('#charge-approver').count()) > 0) {
+    await dialog.locator('#charge-approver').fill('vikram');
+    await dialog.locator('#charge-pin').fill('24680');
+  }
+  const change = dialog.getByRole('button', { name: 'Change charge' });
+  if (await change.isDisabled()) {
+    // The charge typed is the one held, say: nothing to change.
+    t.notes.push(`"Change charge" is not offered${(await say(dialog.getByRole('alert'))) ? `: ${await say(dialog.getByRole('alert'))}` : ''}`);
+    await dialog.locator('.dialog__header').getByRole('button', { name: 'Close' }).click();
+    return;
+  }
+  await press(t, change);
+  const outcome = await first([signInPage(t.here), gone(dialog), dialog.getByRole('alert')], WAIT);
+  const done = outcome === 1;
+  if (outcome === 0) t.notes.push('the session ended');
+  if (outcome === 2) t.notes.push(`the dialog says: ${await say(dialog.getByRole('alert'))}`);
+  t.record.charges.push({ step: t.step, amountMinor: step.amountMinor, done, heldMinor: await t.world.chargeOfD1() });
+}
+
+// ---- The other till ----
+
+async function closeCheckoutOf(page: Page): Promise<void> {
+  const box = checkoutOf(page);
+  if ((await box.count()) === 0) return;
+  await box.locator('.dialog__header').getByRole('button', { name: 'Close' }).click({ timeout: WAIT }).catch(() => undefined);
+}
+
+/** Every open QR the other till asked for since `from` is in its record. */
+async function otherKeepsItsQrs(t: Tills, from: number): Promise<boolean> {
+  const asked = t.record.qrAsks.filter((a) => a.station === 'there' && a.at >= from);
+  if (asked.length === 0) return true;
+  const qrs = ((await t.world.dev('GET', '/dev/upi-requests')) as { id: string; status: string; createdAt: string }[]).filter(
+    (q) => ['generated', 'waiting', 'claimed', 'expired'].includes(q.status) && Date.parse(q.createdAt) >= from,
+  );
+  const kept = t.world.owedFile('there').entries;
+  return qrs.every((q) => kept.some((e) => e.upiId === q.id));
+}
+
+async function otherPays(t: Tills, table: Table, amountMinor: number | null): Promise<void> {
+  const page = t.there;
+  const bill = await billOf(t, table);
+  if (!bill || bill.status !== 'unpaid') return void t.notes.push(`${table} has no bill to pay`);
+  await openHarness(page, { screen: 'order', order: TABLES[table], signin: 'anita:anita-pass', look: 'classic', theme: 'classic' });
+  const billAndPay = page.getByRole('button', { name: /^(Bill & pay|Take payment)/ });
+  if ((await first([billAndPay], WAIT)) < 0) return void t.notes.push(`the other till finds no bill on ${table}`);
+  if ((await first([async () => !(await billAndPay.first().isDisabled())], 10_000)) < 0) {
+    return void t.notes.push(`the other till's "${await say(billAndPay)}" is not offered`);
+  }
+  await billAndPay.first().click({ timeout: WAIT });
+  const box = checkoutOf(page);
+  const payButton = box.getByRole('button', { name: /^Pay ₹/ });
+  if ((await first([payButton, box.getByRole('heading', { name: /Payment complete/ })])) !== 0) return void t.notes.push('the other till has nothing to pay');
+  await box.getByRole('radio', { name: 'Cash', exact: true }).click({ timeout: WAIT });
+  const due = readMoney(await say(box.locator('.pay-form__due b')));
+  if (!due) return void t.notes.push('nothing is due');
+  const amount = amountMinor === null ? due : Math.min(amountMinor, due);
+  await box.getByLabel('Amount', { exact: true }).fill(amount === due ? '' : plain(amount));
+  if (await payButton.isDisabled()) return void t.notes.push(`the other till's Pay is held`);
+  await pressPay(t, 'there', page, payButton, 'anita', amount, 'Cash');
+  if (!(await settledScreen(page))) t.notes.push("the other till's payment was still on its way");
+  t.record.sights.push(await look(page, 'there', t.step, 'anita'));
+}
+
+async function other(t: Tills, step: Extract<Step, { kind: 'other' }>): Promise<void> {
+  if (step.action === 'pays' || step.action === 'paysAll') {
+    const from = Date.now();
+    try {
+      await otherPays(t, step.table!, step.action === 'pays' ? (step.amountMinor ?? 10000) : null);
+      // Anita closes the checkout and leaves the till once what it did is in its record (a QR its checkout made for what is left, say).
+      await closeCheckoutOf(t.there);
+      await first([() => otherKeepsItsQrs(t, from)], 5000);
+    } finally {
+      // Nothing of the other till's polls may meet a fault meant for this station.
+      await t.there.goto('about:blank').catch(() => undefined);
+    }
+    return;
+  }
+  const api = await t.world.api(step.action === 'setsCharge' || step.action === 'paysByPhone' ? 'vikram' : 'anita');
+  const orderOf = async (table: Table) => (await api.get(`/api/v1/orders/${TABLES[table]}`)).body;
+  const said = (what: string, reply: { status: number; body: any }) => t.notes.push(reply.status < 300 ? what : `${what} refused: ${reply.body?.error?.message ?? reply.status}`);
+  switch (step.action) {
+    case 'addsDish': {
+      const order = await orderOf(step.table!);
+      const added = await api.post(`/api/v1/orders/${order.id}/items`, { requestId: randomUUID(), expectedVersion: order.version, items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] });
+      said('added', added);
+      if (added.status === 200) said('sent', await api.post(`/api/v1/orders/${order.id}/send`, { expectedVersion: added.body.version }));
+      break;
+    }
+    case 'takesBack': {
+      const order = await orderOf(step.table!);
+      if (!order.bill) return void t.notes.push('no bill to take back');
+      said('taken back', await api.post(`/api/v1/bills/${order.bill.id}/add-items`, {}));
+      break;
+    }
+    case 'paysByPhone': {
+      const order = await orderOf(step.table!);
+      if (!order.bill) return void t.notes.push('no bill to pay');
+      const bill = (await api.get(`/api/v1/bills/${order.bill.id}`)).body;
+      const amount = Math.min(step.amountMinor ?? 10000, bill.dueMinor);
+      if (amount <= 0) return void t.notes.push('nothing is due');
+      said(`paid ${money(amount)}`, await api.post(`/api/v1/bills/${bill.id}/payments`, { requestId: randomUUID(), payments: [{ methodId: 'pm-cash', amountMinor: amount }] }));
+      break;
+    }
+    case 'merges':
+      said('merged', await api.post('/api/v1/orders/merge-tables', { orderIds: [TABLES.T2, TABLES.T9] }));
+      break;
+    case 'setsCharge': {
+      const order = await orderOf('D1');
+      said('charge set', await api.post('/api/v1/delivery-fee/override/ord-12', { requestId: randomUUID(), expectedVersion: order.version, newFeeMinor: step.amountMinor, reason: 'Rain on the way' }));
+      break;
+    }
+  }
+}
+
+// ---- Every step ----
+
+export async function drive(t: Tills, step: Step): Promise<void> {
+  try {
+    await driveStep(t, step);
+  } catch (error) {
+    if (!(error instanceof NotOpen)) throw error;
+    t.notes.push(error.message);
+  }
+}
+
+async function driveStep(t: Tills, step: Step): Promise<void> {
+  const held = 'fault' in step && step.fault?.kind === 'held';
+  switch (step.kind) {
+    case 'pay':
+      return pay(t, step, held);
+    case 'newQr':
+      return newQr(t, step);
+    case 'cancelQr':
+      return cancelQr(t, step);
+    case 'customerClaims':
+      return customerClaims(t);
+    case 'openCheckout':
+      await ensureSettler(t);
+      await openCheckout(t, step.table);
+      return;
+    case 'closeCheckout':
+      if ((await checkoutOf(t.here).count()) === 0) t.notes.push('no checkout is open');
+      return closeCheckout(t);
+    case 'makeBill':
+    case 'billMerged':
+      return makeBill(t, step);
+    case 'takeBack':
+      return takeBack(t, step);
+    case 'newOrder':
+      return newOrder(t, step);
+    case 'deliveryCharge':
+      return deliveryCharge(t, step);
+    case 'signOut':
+      return signOutHere(t);
+    case 'signIn':
+      await toSignIn(t);
+      return signInAs(t, step.who);
+    case 'expire':
+      await t.world.dev('POST', '/dev/sessions/expire');
+      sessionEnds(t);
+      sessionEnds(t, 'there');
+      t.record.sessions.push({ station: 'there', who: 'anita', from: Date.now(), to: null });
+      return;
+    case 'reload':
+      sessionEnds(t);
+      t.record.pageLoads.push(Date.now());
+      await t.here.reload();
+      await t.here.locator('.signin[aria-label="Login Form"]').waitFor({ timeout: 60_000 });
+      return;
+    case 'restart':
+      sessionEnds(t);
+      t.record.pageLoads.push(Date.now());
+      await t.station.restart({ kill: true });
+      await t.here.locator('.signin[aria-label="Login Form"]').waitFor({ timeout: 60_000 });
+      return;
+    case 'record':
+      if (step.state === 'mended') t.world.mendRecord();
+      else t.world.breakRecord(step.state);
+      return;
+    case 'pause': {
+      const until = Date.now() + step.ms;
+      while (Date.now() < until) {
+        await sleep(Math.min(2500, until - Date.now()));
+        await noticeSignedOut(t);
+        t.record.sights.push(await look(t.here, 'here', t.step, t.who));
+      }
+      return;
+    }
+    case 'other':
+      return other(t, step);
+  }
+}
+
+/**
+ * At the end, the other till: Anita opens its screen again, and its watch
+ * looks after what its record keeps for two of its rounds and more.
+ */
+export async function settleOther(t: Tills): Promise<void> {
+  if (t.world.owedFile('there').entries.length === 0) return;
+  await openHarness(t.there, { screen: 'order', order: TABLES.T7, signin: 'anita:anita-pass', look: 'classic', theme: 'classic' });
+  await t.there.locator('.order-card__number').waitFor({ timeout: WAIT }).catch(() => undefined);
+  // Two of its rounds and a little more.
+  await sleep(8000);
+  t.record.sights.push(await look(t.there, 'there', t.step, 'anita'));
+  await t.there.goto('about:blank').catch(() => undefined);
+}
+
+/**
+ * At the end: everyone who pressed signs in again, in turn, and the station
+ * is given time to settle; what they are shown to acknowledge ("OK", "Seen")
+ * they press once it has been recorded as seen.
+ */
+export async function settle(t: Tills, who: Who, settledMs = 30_000): Promise<void> {
+  await toSignIn(t);
+  await signInAs(t, who);
+  const start = Date.now();
+  while (Date.now() - start < settledMs) {
+    await sleep(1500);
+    t.record.sights.push(await look(t.here, 'here', t.step, t.who));
+    const seen = t.here.locator('.notice-dock__notice').getByRole('button', { name: /^(OK|Seen)$/ });
+    if ((await seen.count()) > 0) {
+      await seen.first().click().catch(() => undefined);
+      continue;
+    }
+    const open = t.world.owedFile('here').entries.filter((e) => e.kind === 'payment' && e.state !== 'refused' && e.by?.id === STAFF[who].id);
+    const repeat = t.here.getByRole('button', { name: 'Send the same payment again' });
+    if (open.length > 0 && (await repeat.count()) > 0 && !(await repeat.first().isDisabled())) {
+      t.notes.push(`${who} presses "Send the same payment again"`);
+      await press(t, repeat.first()).catch((error) => t.notes.push(`it could not be pressed: ${(error as Error).message.split('\n')[0]}`));
+      continue;
+    }
+    // Two of the watch's rounds with nothing of theirs left open and no QR of this station asking too much.
+    if (open.length === 0 && Date.now() - start > 7000 && staleHere(t.record, await t.world.snapshot(t.step)).length === 0) break;
+  }
+}

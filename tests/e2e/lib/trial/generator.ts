@@ -1,0 +1,335 @@
+// Draws a history from a seed: what a restaurant's tills do, one step after
+// another, each drawn from what the steps before left open (who is signed in,
+// which checkout is up, which tables are billed), with faults of the main PC
+// on the requests, and now and then the natural next moves after a step that
+// left something unsettled (a "story"). Only the seed and the weights decide:
+// the same seed and weights give the same history.
+
+import { random, type Random } from './random.ts';
+import { BILLED_AT_START, MERGED, STAFF, type Fault, type FaultKind, type PayMethod, type Route, type Step, type Table, type Who } from './steps.ts';
+
+export const DEFAULT_WEIGHTS = {
+  // How often each kind of step is drawn, where it can be.
+  pay: 6,
+  newQr: 2.5,
+  cancelQr: 0.8,
+  customerClaims: 0.8,
+  openCheckout: 1.2,
+  closeCheckout: 1.5,
+  makeBill: 1.5,
+  billMerged: 1.5,
+  takeBack: 0.8,
+  newOrder: 1,
+  deliveryCharge: 0.8,
+  signOut: 1.5,
+  signIn: 4,
+  expire: 0.6,
+  reload: 0.8,
+  restart: 0.6,
+  record: 0.6,
+  pause: 1,
+  otherPays: 1.5,
+  otherDish: 1,
+  otherTakesBack: 0.5,
+  otherMerges: 1,
+  otherCharge: 0.4,
+  // How the presses pay.
+  cash: 3,
+  card: 2,
+  credit: 1,
+  upi: 2,
+  claim: 1,
+  gateway: 1,
+  // Who signs in.
+  priya: 5,
+  vikram: 1.5,
+  anita: 1,
+  arjun: 1,
+  ravi: 1,
+  // The chance that a write carries a fault of the main PC, and which.
+  fault: 0.45,
+  loseAnswer: 3,
+  drop: 2,
+  held: 3,
+  status500: 1,
+  status503: 1,
+  status401: 1,
+  /** The chance that a fault hits a read around the step instead of its write. */
+  readFault: 0.15,
+  /** The chance that a lost or dropped answer is lost again on the station's own repeat. */
+  twice: 0.4,
+  // The chance of each story after the step that starts it.
+  awayWhileHeld: 0.6,
+  mergedRetry: 0.5,
+  staleQrAway: 0.25,
+  keptThenDamaged: 0.35,
+  chargeRetry: 0.5,
+  /** Steps drawn per history (stories add theirs). */
+  steps: 12,
+};
+export type Weights = typeof DEFAULT_WEIGHTS;
+export type WeightName = keyof Weights;
+
+/** "pay=3,fault=0.8" over the defaults; an unknown name or a value that is not a number is refused. */
+export function readWeights(text: string | undefined): Weights {
+  const weights = { ...DEFAULT_WEIGHTS };
+  for (const part of (text ?? '').split(',').map((p) => p.trim()).filter(Boolean)) {
+    const [name, value] = part.split('=');
+    if (!(name in weights)) throw new Error(`unknown weight "${name}" (known: ${Object.keys(weights).join(', ')})`);
+    const number = Number(value);
+    if (value === undefined || value.trim() === '' || !Number.isFinite(number) || number < 0) throw new Error(`weight ${name} needs a number of 0 or more, not "${value}"`);
+    weights[name as WeightName] = number;
+  }
+  return weights;
+}
+
+/** The weights that differ from the defaults, as readWeights reads them. */
+export function weightsText(weights: Weights): string {
+  return (Object.keys(weights) as WeightName[])
+    .filter((k) => weights[k] !== DEFAULT_WEIGHTS[k])
+    .map((k) => `${k}=${weights[k]}`)
+    .join(',');
+}
+
+/** What the generator believes the steps so far left; the run may differ, and its drivers read the screen. */
+export interface Model {
+  view: 'signin' | 'cashier' | 'kitchen';
+  who: Who | null;
+  checkout: Table | null;
+  billed: Set<Table>;
+  paid: Set<Table>;
+  merged: boolean;
+  qr: Table | null;
+  record: 'ok' | 'unreadable' | 'unwritable';
+  presser: Who;
+  /** New orders started so far: each is for another customer. */
+  orders: number;
+}
+
+export function startModel(): Model {
+  return { view: 'cashier', who: 'priya', checkout: null, billed: new Set(BILLED_AT_START), paid: new Set(), merged: false, qr: null, record: 'ok', presser: 'priya', orders: 0 };
+}
+
+const PART_AMOUNTS = [10000, 20000, 50000, 100000];
+const NAMES = [
+  ['Meera Iyer', '9876500011'],
+  ['Rohan Kapoor', '9876500022'],
+  ['Lakshmi Rao', '9876500033'],
+] as const;
+
+const payable = (m: Model) => [...m.billed].filter((t) => !m.paid.has(t));
+const unbilled = (m: Model, tables: readonly Table[]) => tables.filter((t) => !m.billed.has(t));
+
+function drawFault(rng: Random, w: Weights, route: Route, read?: Route): Fault | undefined {
+  if (!rng.chance(w.fault)) return undefined;
+  const kind = rng.weighted<FaultKind>({ loseAnswer: w.loseAnswer, drop: w.drop, held: w.held, '500': w.status500, '503': w.status503, '401': w.status401 });
+  const onRead = read !== undefined && rng.chance(w.readFault);
+  const lost = kind === 'loseAnswer' || kind === 'drop';
+  return {
+    route: onRead ? read : route,
+    kind: onRead && kind === 'loseAnswer' ? 'drop' : kind,
+    times: lost && rng.chance(w.twice) ? 2 : 1,
+    ...(kind === 'held' ? { holdMs: rng.int(20, 60) * 100 } : {}),
+  };
+}
+
+type Candidate = () => Step;
+
+/** The steps that make sense now, each with its weight. */
+function candidates(m: Model, rng: Random, w: Weights): [number, Candidate][] {
+  const list: [number, Candidate][] = [];
+  const add = (weight: number, make: Candidate) => {
+    if (weight > 0) list.push([weight, make]);
+  };
+  const settles = m.view === 'cashier' && m.who !== null && STAFF[m.who].settles;
+  const open = payable(m);
+  if (settles && open.length > 0) {
+    const table = () => (m.checkout && open.includes(m.checkout) && rng.chance(0.7) ? m.checkout : rng.pick(open));
+    add(w.pay, () => {
+      const method = rng.weighted<PayMethod>({ cash: w.cash, card: w.card, credit: w.credit, upi: w.upi, claim: w.claim, gateway: w.gateway });
+      const route: Route = method === 'upi' || method === 'claim' ? 'upiVerify' : method === 'gateway' ? 'gateway' : 'payments';
+      return { kind: 'pay', table: table(), method, part: rng.chance(0.6), fault: drawFault(rng, w, route, 'billRead') };
+    });
+    add(w.newQr, () => ({ kind: 'newQr', table: table(), part: rng.chance(0.4), fault: drawFault(rng, w, 'upiCreate', 'upiRead') }));
+    add(m.qr ? w.cancelQr : w.cancelQr / 4, () => ({ kind: 'cancelQr', table: m.qr ?? table(), fault: drawFault(rng, w, 'upiCancel') }));
+    add(w.openCheckout, () => ({ kind: 'openCheckout', table: rng.pick(open), fault: drawFault(rng, w, 'billRead') }));
+    add(w.takeBack, () => ({ kind: 'takeBack', table: table(), fault: drawFault(rng, w, 'addItems') }));
+  }
+  if (m.qr) add(w.customerClaims, () => ({ kind: 'customerClaims' }));
+  if (m.view === 'cashier' && m.checkout) add(w.closeCheckout, () => ({ kind: 'closeCheckout' }));
+  if (settles) {
+    const toBill = unbilled(m, ['G3', 'G6', 'D1']);
+    if (toBill.length > 0) add(w.makeBill, () => ({ kind: 'makeBill', table: rng.pick(toBill), fault: drawFault(rng, w, 'bill') }));
+    if (m.merged && !m.billed.has('T2')) add(w.billMerged, () => ({ kind: 'billMerged', table: rng.pick(MERGED), fault: drawFault(rng, w, 'mergedBill') }));
+    add(w.deliveryCharge, () => ({ kind: 'deliveryCharge', amountMinor: rng.int(4, 20) * 500, fault: drawFault(rng, w, 'charge') }));
+  }
+  if (m.view === 'cashier') {
+    add(w.newOrder, () => {
+      const [name, phone] = NAMES[m.orders % NAMES.length];
+      const round = Math.floor(m.orders / NAMES.length);
+      return { kind: 'newOrder', name: round ? `${name} ${round + 1}` : name, phone: `${phone.slice(0, -1)}${round}`, reopen: rng.chance(0.5), fault: drawFault(rng, w, 'order') };
+    });
+  }
+  if (m.view !== 'signin') add(w.signOut, () => ({ kind: 'signOut' }));
+  if (m.view === 'signin') add(w.signIn, () => ({ kind: 'signIn', who: drawWho(rng, w) }));
+  if (m.view !== 'signin') add(w.expire, () => ({ kind: 'expire' }));
+  add(w.reload, () => ({ kind: 'reload' }));
+  add(w.restart, () => ({ kind: 'restart' }));
+  add(w.record, () => ({ kind: 'record', state: m.record === 'ok' ? rng.pick(['unreadable', 'unwritable'] as const) : 'mended' }));
+  add(w.pause, () => ({ kind: 'pause', ms: rng.int(3, 12) * 1000 }));
+  if (open.length > 0) {
+    add(w.otherPays, () => ({ kind: 'other', action: 'pays', table: rng.pick(open), amountMinor: rng.pick([10000, 20000, 50000]) }));
+    add(w.otherPays / 3, () => ({ kind: 'other', action: 'paysByPhone', table: rng.pick(open), amountMinor: rng.pick([10000, 20000]) }));
+    add(w.otherPays / 4, () => ({ kind: 'other', action: 'paysAll', table: rng.pick(open) }));
+    add(w.otherTakesBack, () => ({ kind: 'other', action: 'takesBack', table: rng.pick(open) }));
+  }
+  const dishes = unbilled(m, ['T2', 'T9', 'G3', 'G6']);
+  if (dishes.length > 0) add(w.otherDish, () => ({ kind: 'other', action: 'addsDish', table: rng.pick(dishes) }));
+  if (!m.merged && !m.billed.has('T2') && !m.billed.has('T9')) add(w.otherMerges, () => ({ kind: 'other', action: 'merges' }));
+  add(w.otherCharge, () => ({ kind: 'other', action: 'setsCharge', amountMinor: rng.int(4, 20) * 500 }));
+  return list;
+}
+
+function drawWho(rng: Random, w: Weights): Who {
+  return rng.weighted<Who>({ priya: w.priya, vikram: w.vikram, anita: w.anita, arjun: w.arjun, ravi: w.ravi });
+}
+
+/** What a step leaves, as far as the generator can tell. */
+export function apply(m: Model, step: Step): void {
+  const signedOut = () => {
+    m.view = 'signin';
+    m.who = null;
+    m.checkout = null;
+  };
+  switch (step.kind) {
+    case 'pay':
+      m.checkout = step.table;
+      if (m.who) m.presser = m.who;
+      if (!step.part) m.paid.add(step.table);
+      if (step.method === 'upi' || step.method === 'claim' || step.method === 'gateway') m.qr = null;
+      break;
+    case 'newQr':
+      m.checkout = step.table;
+      m.qr = step.table;
+      break;
+    case 'cancelQr':
+      m.qr = null;
+      break;
+    case 'openCheckout':
+      m.checkout = step.table;
+      break;
+    case 'closeCheckout':
+      m.checkout = null;
+      break;
+    case 'makeBill':
+      m.billed.add(step.table);
+      m.checkout = step.table;
+      break;
+    case 'billMerged':
+      for (const t of MERGED) m.billed.add(t);
+      m.checkout = step.table;
+      break;
+    case 'takeBack':
+      for (const t of MERGED.includes(step.table) ? MERGED : [step.table]) m.billed.delete(t);
+      m.checkout = null;
+      break;
+    case 'newOrder':
+      m.orders += 1;
+      m.checkout = null;
+      break;
+    case 'deliveryCharge':
+      m.checkout = null;
+      break;
+    case 'signOut':
+    case 'expire':
+    case 'reload':
+    case 'restart':
+      signedOut();
+      break;
+    case 'signIn':
+      m.who = step.who;
+      m.view = step.who === 'ravi' ? 'kitchen' : 'cashier';
+      m.checkout = null;
+      break;
+    case 'record':
+      m.record = step.state === 'mended' ? 'ok' : step.state;
+      break;
+    case 'other':
+      if (step.action === 'merges') m.merged = true;
+      if (step.action === 'paysAll' && step.table) m.paid.add(step.table);
+      if (step.action === 'takesBack' && step.table) for (const t of MERGED.includes(step.table) ? MERGED : [step.table]) m.billed.delete(t);
+      break;
+    case 'customerClaims':
+      m.qr = null;
+      break;
+    case 'pause':
+      break;
+  }
+}
+
+/** The natural next moves after a step that left something unsettled, when the story is drawn. */
+function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
+  const fault = 'fault' in step ? step.fault : undefined;
+  if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && rng.chance(w.awayWhileHeld)) {
+    return rng.pick<Step[]>([[{ kind: 'signOut' }], [{ kind: 'expire' }], [{ kind: 'closeCheckout' }, { kind: 'other', action: 'paysAll', table: step.table }]]);
+  }
+  // The bill is still open after it (a part, or a payment that was not made): its QR comes while the record is damaged.
+  const stillOpen = step.kind === 'pay' && (step.part || fault?.kind === 'drop');
+  if (step.kind === 'pay' && stillOpen && fault && fault.route === 'payments' && fault.times > 1 && (fault.kind === 'loseAnswer' || fault.kind === 'drop') && rng.chance(w.keptThenDamaged)) {
+    const presser = m.presser;
+    return [{ kind: 'record', state: 'unreadable' }, rng.chance(0.5) ? { kind: 'reload' } : { kind: 'restart' }, { kind: 'signIn', who: presser }, { kind: 'newQr', table: step.table, part: false }];
+  }
+  if (step.kind === 'billMerged' && fault && fault.times > 1 && (fault.kind === 'loseAnswer' || fault.kind === 'drop') && rng.chance(w.mergedRetry)) {
+    return [
+      { kind: 'other', action: 'takesBack', table: step.table },
+      { kind: 'other', action: 'addsDish', table: MERGED.find((t) => t !== step.table)! },
+      { kind: 'billMerged', table: step.table },
+    ];
+  }
+  if (step.kind === 'newQr' && !step.part && !fault && rng.chance(w.staleQrAway)) {
+    const next: Step[] = [{ kind: 'closeCheckout' }, { kind: 'signOut' }];
+    const who = rng.pick<Who | null>(['ravi', 'arjun', null]);
+    if (who) next.push({ kind: 'signIn', who });
+    next.push({ kind: 'other', action: 'paysByPhone', table: step.table, amountMinor: 10000 }, { kind: 'pause', ms: 20000 });
+    return next;
+  }
+  if (step.kind === 'deliveryCharge' && fault && fault.times > 1 && fault.kind === 'loseAnswer' && rng.chance(w.chargeRetry)) {
+    return [
+      { kind: 'other', action: 'setsCharge', amountMinor: step.amountMinor + 1500 },
+      { kind: 'deliveryCharge', amountMinor: step.amountMinor },
+    ];
+  }
+  return [];
+}
+
+/** The history of a seed: `weights.steps` drawn steps, and the stories they start. */
+export function generate(seed: number, weights: Weights = DEFAULT_WEIGHTS): Step[] {
+  const rng = random(seed);
+  const model = startModel();
+  const steps: Step[] = [];
+  const queued: Step[] = [];
+  let drawn = 0;
+  while (drawn < weights.steps || queued.length > 0) {
+    let step: Step;
+    if (queued.length > 0) step = queued.shift()!;
+    else {
+      const list = candidates(model, rng, weights);
+      const total = list.reduce((sum, [weight]) => sum + weight, 0);
+      let at = rng.next() * total;
+      let chosen = list[list.length - 1][1];
+      for (const [weight, make] of list) {
+        at -= weight;
+        if (at < 0) {
+          chosen = make;
+          break;
+        }
+      }
+      step = chosen();
+      drawn += 1;
+      queued.push(...story(model, step, rng, weights));
+    }
+    steps.push(step);
+    apply(model, step);
+  }
+  return steps;
+}

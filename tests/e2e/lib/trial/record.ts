@@ -1,0 +1,193 @@
+// What a trial records of one history: the presses, what each screen said
+// after each step, what the main PC and each station's record held, who was
+// signed in when, and the faults and their times. The rules read only this.
+
+import type { FaultKind, Route, Who } from './steps.ts';
+
+export type StationName = 'here' | 'there';
+
+/** ₹2,258.00, as the screens write money. */
+export const money = (minor: number) => `₹${(minor / 100).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
+
+/** A press of Pay or Save credit. */
+export interface Press {
+  id: number;
+  step: number;
+  station: StationName;
+  /** Signed in at the press. */
+  by: Who;
+  billId: string;
+  invoiceNumber: string;
+  /** The main PC's name of the method. */
+  method: string;
+  amountMinor: number;
+  /** "₹1,000.00 Cash", as the station says it. */
+  text: string;
+  at: number;
+  /** The requestIds the page sent for it (one; none when nothing was sent). */
+  requestIds: string[];
+}
+
+/** What a screen showed at a moment. */
+export interface Sight {
+  at: number;
+  step: number;
+  station: StationName;
+  /** Who the trial knows to be signed in there (null on the sign-in page). */
+  who: Who | null;
+  view: 'signin' | 'cashier' | 'kitchen' | 'unreachable' | 'other';
+  checkout: CheckoutSight | null;
+  /** Notices outside the checkout: the Money to check dock, the sign-in page's notices and lists, alerts of other screens. */
+  notices: string[];
+}
+
+export interface CheckoutSight {
+  title: string;
+  /** The bill it shows, by its invoice number (none before the bill is made). */
+  invoiceNumber: string | null;
+  /** Its error lines. */
+  errors: string[];
+  /** Everything else it says: notes, held lines, kept payments, the settled side. */
+  texts: string[];
+  /** A control that takes money is offered (Pay, Save credit, Show UPI QR, New QR, Verify, a gateway's QR). */
+  takesMoney: boolean;
+}
+
+export interface DevPayment {
+  id: string;
+  kind: 'payment' | 'refund' | 'tip';
+  methodName: string;
+  amountMinor: number;
+  tenderedMinor: number | null;
+  reference: string | null;
+  byId: string;
+  shiftId: string | null;
+  requestId: string | null;
+  at: string;
+}
+export interface DevBill {
+  id: string;
+  orderId: string;
+  orderIds: string[];
+  invoiceNumber: string;
+  status: string;
+  totalMinor: number;
+  paidMinor: number;
+  dueMinor: number;
+  createdAt: string;
+  lines: { orderId: string; lineId: string | null; itemName: string; quantity: number }[];
+  payments: DevPayment[];
+}
+export interface DevOrder {
+  id: string;
+  orderNumber: number;
+  orderType: string;
+  status: string;
+  tableName: string | null;
+  customerName: string | null;
+  customerPhone: string | null;
+  billId: string | null;
+  lines: { id: string; itemName: string; quantity: number; status: string; held: boolean }[];
+}
+export interface DevGroup {
+  id: string;
+  orderIds: string[];
+  billId: string | null;
+}
+export interface DevShift {
+  id: string;
+  staffId: string;
+  openedAt: string;
+  closedAt: string | null;
+}
+export interface DevQr {
+  id: string;
+  billId: string;
+  invoiceNumber: string;
+  status: string;
+  amountMinor: number;
+  provider: string;
+  reference: string;
+  utr: string | null;
+  createdAt: string;
+  closeReason: string | null;
+}
+
+/** A station's owed.json as read from its disk. */
+export interface OwedFile {
+  readable: boolean;
+  entries: Record<string, any>[];
+}
+
+/** What the main PC and both stations' records held at a moment. */
+export interface Snapshot {
+  at: number;
+  step: number;
+  bills: DevBill[];
+  orders: DevOrder[];
+  groups: DevGroup[];
+  shifts: DevShift[];
+  qrs: DevQr[];
+  owed: Record<StationName, OwedFile>;
+  /** D1's delivery charge. */
+  chargeMinor: number | null;
+}
+
+/** Someone signed in at a station from `from` until `to` (null: still). */
+export interface Session {
+  station: StationName;
+  who: Who;
+  from: number;
+  to: number | null;
+}
+
+/** A station's record that could not be read or written, from `from` until mended. */
+export interface RecordFault {
+  state: 'unreadable' | 'unwritable';
+  from: number;
+  to: number | null;
+}
+
+/** A fault of the main PC armed at `from` and gone (used or taken away) by `to`. */
+export interface FaultWindow {
+  route: Route;
+  kind: FaultKind;
+  from: number;
+  to: number | null;
+}
+
+/** A new order the cashier meant to start once. */
+export interface Intent {
+  step: number;
+  name: string;
+  phone: string;
+}
+
+/** A delivery charge typed; `done` when its dialog closed as done. */
+export interface ChargeTyped {
+  step: number;
+  amountMinor: number;
+  done: boolean;
+  /** What the main PC held right after. */
+  heldMinor: number | null;
+}
+
+export interface TrialRecord {
+  startedAt: number;
+  presses: Press[];
+  sights: Sight[];
+  snapshots: Snapshot[];
+  sessions: Session[];
+  recordFaults: RecordFault[];
+  faults: FaultWindow[];
+  intents: Intent[];
+  charges: ChargeTyped[];
+  /** When this station's page was loaded again (a reload, a restart): it then read its record afresh. */
+  pageLoads: number[];
+  /** Each request for a new UPI QR a page sent, and when: the QRs the main PC made are told apart by it. */
+  qrAsks: { station: StationName; at: number }[];
+}
+
+export function emptyRecord(at: number): TrialRecord {
+  return { startedAt: at, presses: [], sights: [], snapshots: [], sessions: [], recordFaults: [], faults: [], intents: [], charges: [], pageLoads: [], qrAsks: [] };
+}

@@ -1,0 +1,383 @@
+// The six rules a restaurant's money must keep, checked over what a trial
+// recorded (lib/trial/record.ts). Rules 2 to 6 are checked after every step
+// where they must hold throughout (`during`); all six once the history has
+// settled (`atEnd`).
+
+import { money, type DevBill, type DevQr, type Press, type Sight, type Snapshot, type StationName, type TrialRecord } from './record.ts';
+import { STAFF, whoOfId, type Who } from './steps.ts';
+
+export interface Broken {
+  rule: 1 | 2 | 3 | 4 | 5 | 6;
+  text: string;
+}
+
+/** The station's watch looks at its QRs this often. */
+export const WATCH_MS = 3000;
+/** A cancel's time, on a busy machine. */
+export const CANCEL_MS = 12_000;
+/** How long a QR may ask more than is due while someone who may cancel it is signed in. */
+export const STALE_LIMIT_MS = WATCH_MS + CANCEL_MS;
+
+const LIVE_BILL = ['unpaid', 'paid', 'partially_refunded', 'refunded'];
+const OPEN_QR = ['generated', 'waiting', 'expired'];
+
+/** A text that says a payment was not recorded ("may or may not be recorded" says nothing of it). */
+export const saysNotRecorded = (text: string): boolean => /not recorded|Nothing was sent|paid at another till/.test(text);
+
+/** Whether a text speaks of this press: its amount and method, and its bill when it names one. */
+function namesPress(text: string, p: Press): boolean {
+  if (!text.includes(p.text)) return false;
+  return !/ST\/\d{4}-\d{2}\/\d+/.test(text) || text.includes(p.invoiceNumber);
+}
+
+/** The payments of a press at the main PC, by its requestIds. */
+export function paymentsOf(p: Press, bills: readonly DevBill[]) {
+  return bills.flatMap((b) => b.payments.filter((x) => x.kind === 'payment' && x.requestId !== null && p.requestIds.includes(x.requestId)).map((x) => ({ ...x, billId: b.id })));
+}
+
+/** The person who signs in next at a station after a moment. */
+function nextSignIn(record: TrialRecord, station: StationName, at: number): Who | null {
+  const next = record.sessions.filter((s) => s.station === station && s.from >= at).sort((a, b) => a.from - b.from)[0];
+  return next?.who ?? null;
+}
+
+/**
+ * Where a press's "not recorded" was said to its presser and seen: in the
+ * checkout they pressed in (its error line after the press, before the next
+ * press there), over their screens while they were signed in, or on the
+ * sign-in page they then signed in from.
+ */
+export function notRecordedSeen(record: TrialRecord, p: Press): Sight | null {
+  const nextPress = record.presses.filter((q) => q.station === p.station && q.at > p.at).sort((a, b) => a.at - b.at)[0];
+  for (const sight of record.sights.filter((s) => s.station === p.station)) {
+    if (sight.at < p.at) continue;
+    const seer = sight.view === 'signin' ? nextSignIn(record, p.station, sight.at) : sight.who;
+    if (seer !== p.by) continue;
+    const checkout = sight.checkout;
+    if (checkout && checkout.invoiceNumber === p.invoiceNumber) {
+      if ((!nextPress || sight.at < nextPress.at) && checkout.errors.length > 0) return sight;
+      if ([...checkout.errors, ...checkout.texts].some((t) => saysNotRecorded(t) && (namesPress(t, p) || /Your payment was not recorded/.test(t)))) return sight;
+    }
+    if (sight.notices.some((t) => saysNotRecorded(t) && namesPress(t, p))) return sight;
+  }
+  return null;
+}
+
+/** Every text a station's screens showed after `from`, with its sight. */
+function textsAfter(record: TrialRecord, station: StationName, from: number) {
+  return record.sights
+    .filter((s) => s.station === station && s.at >= from)
+    .flatMap((s) => [...s.notices, ...(s.checkout ? [...s.checkout.errors, ...s.checkout.texts] : [])].map((text) => ({ text, sight: s })));
+}
+
+/** The shift a person had open at a moment. */
+function shiftAt(snapshot: Snapshot, who: Who, at: number) {
+  return snapshot.shifts.find((s) => s.staffId === STAFF[who].id && Date.parse(s.openedAt) <= at + 1000 && (s.closedAt === null || Date.parse(s.closedAt) >= at));
+}
+
+// ---- Rule 1 ----
+
+/**
+ * Every press ends as exactly one payment in its presser's shift, or as "not
+ * recorded" said to the presser and seen; never neither. (Both: rule 6.)
+ */
+export function rule1(record: TrialRecord, last: Snapshot): Broken[] {
+  const broken: Broken[] = [];
+  for (const p of record.presses) {
+    const made = paymentsOf(p, last.bills);
+    const name = `press ${p.id} (step ${p.step + 1}, ${p.by}): ${p.text} on ${p.invoiceNumber}`;
+    if (made.length > 1) broken.push({ rule: 1, text: `${name} is recorded ${made.length} times` });
+    if (made.length === 1) {
+      const shift = shiftAt(last, p.by, p.at);
+      if (!shift || made[0].shiftId !== shift.id) {
+        broken.push({ rule: 1, text: `${name} is recorded in shift ${made[0].shiftId ?? 'none'} of ${whoOfId(made[0].byId) ?? made[0].byId}, not in ${p.by}'s shift ${shift?.id ?? '(none open)'}` });
+      }
+    }
+    if (made.length === 0 && !notRecordedSeen(record, p)) broken.push({ rule: 1, text: `${name} is not recorded at the main PC, and no screen of ${p.by} said so` });
+  }
+  return broken;
+}
+
+// ---- Rule 2 ----
+
+/** What a verified QR asked beyond the payment it recorded. */
+function overAsked(q: DevQr, bills: readonly DevBill[]): number {
+  if (q.status !== 'verified' || q.provider) return 0;
+  const bill = bills.find((b) => b.id === q.billId);
+  const recorded = (bill?.payments ?? []).filter((x) => x.kind === 'payment' && x.reference === (q.utr ?? q.reference)).reduce((sum, x) => sum + x.amountMinor, 0);
+  return Math.max(0, q.amountMinor - recorded);
+}
+
+/**
+ * No bill holds more than its total: not in payments at the main PC, nor in
+ * money the customer handed over that nobody was told to give back (a press
+ * neither recorded nor said not recorded, a QR that asked more than it
+ * recorded with no money to give back said). Change handed back and tips
+ * are not payments.
+ */
+export function rule2(record: TrialRecord, snapshot: Snapshot, final: boolean): Broken[] {
+  const broken: Broken[] = [];
+  for (const bill of snapshot.bills) {
+    const net = bill.payments.reduce((sum, x) => sum + (x.kind === 'payment' ? x.amountMinor : x.kind === 'refund' ? -x.amountMinor : 0), 0);
+    if (net > bill.totalMinor) broken.push({ rule: 2, text: `${bill.invoiceNumber} holds ${money(net)} in payments for a total of ${money(bill.totalMinor)}` });
+    if (!final) continue;
+    let unsaid = 0;
+    const why: string[] = [];
+    for (const p of record.presses.filter((x) => x.billId === bill.id)) {
+      if (paymentsOf(p, snapshot.bills).length === 0 && !notRecordedSeen(record, p)) {
+        unsaid += p.amountMinor;
+        why.push(`${p.text} taken at press ${p.id}, neither recorded nor said`);
+      }
+    }
+    for (const q of snapshot.qrs.filter((x) => x.billId === bill.id)) {
+      const over = overAsked(q, snapshot.bills);
+      if (over === 0) continue;
+      const said = record.sights.some((s) => s.station === 'here' && [...s.notices, ...(s.checkout?.texts ?? [])].some((t) => /[Rr]eturn/.test(t) && t.includes(money(over))));
+      const kept = Object.values(snapshot.owed).some((f) => f.entries.some((e) => e.kind === 'return' && e.id === `return:${q.id}`));
+      if (!said && !kept) {
+        unsaid += over;
+        why.push(`QR ${q.id} asked ${money(over)} more than it recorded, and no return was said`);
+      }
+    }
+    if (unsaid > 0 && net + unsaid > bill.totalMinor) {
+      broken.push({ rule: 2, text: `the customer gave ${money(net + unsaid)} for ${bill.invoiceNumber} of ${money(bill.totalMinor)}: ${why.join('; ')}` });
+    }
+  }
+  return broken;
+}
+
+// ---- Rule 3 ----
+
+/** The station whose page asked for the QR: the last ask sent before the main PC made it (none: not made by a page of the trial). */
+export function makerOf(record: TrialRecord, q: DevQr): StationName | null {
+  const made = Date.parse(q.createdAt);
+  const ask = record.qrAsks.filter((a) => a.at <= made + 500 && a.at >= made - 120_000).sort((a, b) => b.at - a.at)[0];
+  return ask?.station ?? null;
+}
+const madeHere = (record: TrialRecord, q: DevQr) => makerOf(record, q) === 'here';
+
+/** This station's QRs that ask more than is due now. */
+export const staleHere = (record: TrialRecord, snapshot: Snapshot) => staleQrs(snapshot).filter((q) => madeHere(record, q));
+
+/** The due of a QR's bill in a snapshot (nothing once it is not unpaid). */
+function dueOf(snapshot: Snapshot, billId: string): number | null {
+  const bill = snapshot.bills.find((b) => b.id === billId);
+  if (!bill) return null;
+  return bill.status === 'unpaid' ? bill.dueMinor : 0;
+}
+
+/** An open QR of the own account, not said paid by the customer, that asks more than is due. */
+function staleQrs(snapshot: Snapshot): DevQr[] {
+  return snapshot.qrs.filter((q) => !q.provider && OPEN_QR.includes(q.status) && (dueOf(snapshot, q.billId) ?? Infinity) < q.amountMinor);
+}
+
+/** Since when someone who may cancel QRs has been signed in at the station without a break (null: nobody now). */
+function cancellerSince(record: TrialRecord, station: StationName, at: number): number | null {
+  const now = record.sessions.find((s) => s.station === station && s.from <= at && (s.to === null || s.to >= at));
+  if (!now || !STAFF[now.who].settles) return null;
+  return now.from;
+}
+
+/**
+ * A QR asking more than is due goes within the watch's period and a cancel's
+ * time while someone who may cancel it is signed in at the station that made
+ * it (faults of the main PC on the QR's requests, and a record that cannot be
+ * read or written, excused while they last); while nobody who may is, the
+ * screen that is up says so.
+ */
+export function rule3(record: TrialRecord, snapshotIndex: number): Broken[] {
+  const snapshot = record.snapshots[snapshotIndex];
+  const broken: Broken[] = [];
+  for (const q of staleQrs(snapshot).filter((x) => madeHere(record, x))) {
+    // Stale since the first snapshot in an unbroken run that found it so.
+    let first = snapshotIndex;
+    while (first > 0 && staleQrs(record.snapshots[first - 1]).some((x) => x.id === q.id)) first -= 1;
+    const staleFrom = record.snapshots[first].at;
+    const at = snapshot.at;
+    const excused = [
+      ...record.faults.filter((f) => f.route === 'upiCancel' || f.route === 'upiRead').map((f) => f.to ?? at),
+      ...record.recordFaults.map((f) => f.to ?? at),
+    ];
+    const since = cancellerSince(record, 'here', at);
+    const due = dueOf(snapshot, q.billId) ?? 0;
+    const what = `QR ${q.id} asks ${money(q.amountMinor)} on ${q.invoiceNumber} with ${money(due)} due`;
+    if (since !== null) {
+      const from = Math.max(staleFrom, since, ...excused.filter((t) => t <= at));
+      if (at - from > STALE_LIMIT_MS) {
+        const who = record.sessions.find((s) => s.station === 'here' && s.from === since)?.who;
+        broken.push({ rule: 3, text: `${what}: live ${((at - from) / 1000).toFixed(0)} s while ${who} (who may cancel it) is signed in` });
+      }
+    } else if (at - staleFrom > STALE_LIMIT_MS) {
+      const sights = record.sights.filter((s) => s.station === 'here' && s.at >= at - 5000 && s.at <= at + 5000);
+      const said = sights.some((s) => s.notices.some((t) => t.includes(money(q.amountMinor)) && /QR/.test(t)));
+      if (!said) broken.push({ rule: 3, text: `${what}: live ${((at - staleFrom) / 1000).toFixed(0)} s while nobody who may cancel it is signed in, and the screen up does not say so` });
+    }
+  }
+  return broken;
+}
+
+// ---- Rule 4 ----
+
+/** Every dish of every order on exactly one open or paid bill, or on none while its order is unbilled; a merge billed together; an order started once made once. */
+export function rule4(record: TrialRecord, snapshot: Snapshot): Broken[] {
+  const broken: Broken[] = [];
+  const live = snapshot.bills.filter((b) => LIVE_BILL.includes(b.status));
+  const liveOf = (id: string | null) => (id ? live.find((b) => b.id === id) : undefined);
+  for (const order of snapshot.orders) {
+    const billed = liveOf(order.billId);
+    for (const line of order.lines.filter((l) => l.status !== 'cancelled' && !l.held)) {
+      const on = live.filter((b) => b.lines.some((l) => l.orderId === order.id && l.lineId === line.id));
+      const name = `${line.quantity} × ${line.itemName} of #${order.orderNumber}${order.tableName ? ` (${order.tableName})` : ''}`;
+      if (billed && (on.length !== 1 || on[0].id !== billed.id)) {
+        broken.push({ rule: 4, text: `${name} is on ${on.map((b) => b.invoiceNumber).join(', ') || 'no bill'} while its order is billed on ${billed.invoiceNumber}` });
+      } else if (!billed && on.length > 0) {
+        broken.push({ rule: 4, text: `${name} is on ${on.map((b) => b.invoiceNumber).join(', ')} while its order has no open or paid bill` });
+      }
+    }
+  }
+  for (const group of snapshot.groups.filter((g) => g.orderIds.length > 1)) {
+    const members = group.orderIds.map((id) => snapshot.orders.find((o) => o.id === id)).filter((o) => o !== undefined);
+    const bills = members.map((o) => liveOf(o.billId)?.id ?? null);
+    if (bills.some((b) => b !== null) && new Set(bills).size > 1) {
+      const text = members.map((o, i) => `${o.tableName ?? o.id} on ${bills[i] ? live.find((b) => b.id === bills[i])!.invoiceNumber : 'no bill'}`).join(', ');
+      broken.push({ rule: 4, text: `merged tables billed apart: ${text}` });
+    }
+  }
+  for (const intent of record.intents) {
+    const made = snapshot.orders.filter((o) => o.customerName === intent.name && o.customerPhone === intent.phone);
+    if (made.length > 1) broken.push({ rule: 4, text: `one new order for ${intent.name} (step ${intent.step + 1}) made ${made.length} orders: ${made.map((o) => `#${o.orderNumber}`).join(', ')}` });
+  }
+  return broken;
+}
+
+// ---- Rule 5 ----
+
+/** The payments this station's record holds as not known yet, by bill. */
+function unknownPayments(snapshot: Snapshot, station: StationName) {
+  const file = snapshot.owed[station];
+  return file.readable ? file.entries.filter((e) => e.kind === 'payment' && e.state !== 'refused') : [];
+}
+
+/**
+ * The station's record and its screens agree: a record that cannot be read
+ * takes no money (once the page had to read it: a page that read it before
+ * holds what it read); a bill with a payment the record does not know yet takes no
+ * other money here; a QR this station made stays live only while its record
+ * keeps it. Once settled, the record holds only what a person still has to
+ * see or do, and says it.
+ */
+export function rule5(record: TrialRecord, snapshotIndex: number, final: boolean): Broken[] {
+  const snapshot = record.snapshots[snapshotIndex];
+  const before = snapshotIndex > 0 ? record.snapshots[snapshotIndex - 1].at : record.startedAt;
+  const broken: Broken[] = [];
+  // Money taken here while the record could not be read: QRs made, payments recorded (a verify or a gateway's has no requestId; a press's is this station's).
+  const mine = new Set(record.presses.filter((p) => p.station === 'here').flatMap((p) => p.requestIds));
+  const taken = [
+    ...snapshot.qrs.filter((q) => madeHere(record, q)).map((q) => ({ at: Date.parse(q.createdAt), what: `QR ${q.id} of ${money(q.amountMinor)} on ${q.invoiceNumber} was made` })),
+    ...snapshot.bills.flatMap((b) =>
+      b.payments
+        .filter((x) => x.kind === 'payment' && (x.requestId === null || mine.has(x.requestId)))
+        .map((x) => ({ at: Date.parse(x.at), what: `${money(x.amountMinor)} ${x.methodName} was recorded on ${b.invoiceNumber}` })),
+    ),
+  ];
+  for (const f of record.recordFaults.filter((x) => x.state === 'unreadable')) {
+    // The page read the record while it could not be read: from then on it does not know what is owed.
+    const read = record.pageLoads.find((at) => at >= f.from && (f.to === null || at <= f.to));
+    if (read === undefined) continue;
+    for (const t of taken.filter((x) => x.at > before && x.at <= snapshot.at && x.at >= read && (f.to === null || x.at <= f.to))) {
+      broken.push({ rule: 5, text: `${t.what} here while this station's record could not be read` });
+    }
+  }
+  // The sight of this step, taken before the record was read: what it offered while the record held the payment.
+  const sight = [...record.sights].reverse().find((s) => s.station === 'here' && s.step === snapshot.step && s.at <= snapshot.at);
+  const held = unknownPayments(snapshot, 'here');
+  if (sight?.checkout?.takesMoney && sight.checkout.invoiceNumber) {
+    const kept = held.find((e) => e.invoiceNumber === sight.checkout!.invoiceNumber);
+    if (kept) broken.push({ rule: 5, text: `the checkout of ${kept.invoiceNumber} offers to take money while the record holds ${kept.text} as not known yet` });
+  }
+  if (!final) return broken;
+  for (const q of snapshot.qrs.filter((x) => !x.provider && [...OPEN_QR, 'claimed'].includes(x.status))) {
+    const maker = makerOf(record, q);
+    const file = maker ? snapshot.owed[maker] : null;
+    if (!maker || !file?.readable) continue;
+    const kept = file.entries.some((e) => e.kind === 'qr' && e.upiId === q.id);
+    const shown = maker === 'here' && sight?.checkout?.invoiceNumber === q.invoiceNumber;
+    if (!kept && !shown) broken.push({ rule: 5, text: `QR ${q.id} of ${money(q.amountMinor)} on ${q.invoiceNumber} is live at the main PC, and the record of the station that made it (${maker}) does not keep it` });
+  }
+  for (const station of ['here', 'there'] as const) {
+    const file = snapshot.owed[station];
+    if (!file.readable) {
+      broken.push({ rule: 5, text: `${station}'s record cannot be read after settling` });
+      continue;
+    }
+    const last = [...record.sights].reverse().find((s) => s.station === station);
+    const said = last ? [...last.notices, ...(last.checkout ? [...last.checkout.texts, ...last.checkout.errors] : [])] : [];
+    for (const e of file.entries) {
+      const name = `${station}'s record keeps ${e.id}`;
+      if (e.kind === 'payment' && e.state !== 'refused') broken.push({ rule: 5, text: `${name}: ${e.text} on ${e.invoiceNumber}, still not known after settling` });
+      else if (e.kind === 'payment' && !said.some((t) => t.includes(e.text))) broken.push({ rule: 5, text: `${name}: a refusal of ${e.text} that no screen says` });
+      else if (e.kind === 'qr' && e.state === 'live') {
+        const q = snapshot.qrs.find((x) => x.id === e.upiId);
+        if (!q || ![...OPEN_QR, 'claimed'].includes(q.status)) broken.push({ rule: 5, text: `${name}: a QR that is ${q?.status ?? 'gone'} at the main PC` });
+      } else if (e.kind === 'return' && !said.some((t) => t.includes(money(e.amountMinor)))) {
+        broken.push({ rule: 5, text: `${name}: ${money(e.amountMinor)} to give back that no screen says` });
+      }
+    }
+  }
+  return broken;
+}
+
+// ---- Rule 6 ----
+
+/**
+ * Nothing is shown as done that the main PC does not hold (a settled bill, a
+ * payment said recorded, a delivery charge changed), and no "not recorded"
+ * is said of a payment that is recorded.
+ */
+export function rule6(record: TrialRecord, snapshotIndex: number, final: boolean): Broken[] {
+  const snapshot = record.snapshots[snapshotIndex];
+  const broken: Broken[] = [];
+  const sights = record.sights.filter((s) => s.step === snapshot.step && s.at <= snapshot.at);
+  for (const sight of sights) {
+    const c = sight.checkout;
+    if (c?.invoiceNumber && /^Paid · /.test(c.title)) {
+      const bill = snapshot.bills.find((b) => b.invoiceNumber === c.invoiceNumber);
+      if (bill && bill.status === 'unpaid') broken.push({ rule: 6, text: `the checkout shows ${c.invoiceNumber} paid; the main PC holds it unpaid with ${money(bill.dueMinor)} due` });
+    }
+  }
+  for (const charge of record.charges.filter((x) => x.step === snapshot.step && x.done && x.heldMinor !== null && x.heldMinor !== x.amountMinor)) {
+    broken.push({ rule: 6, text: `the delivery charge dialog closed as done for ${money(charge.amountMinor)}; the main PC holds ${money(charge.heldMinor!)}` });
+  }
+  if (!final) return broken;
+  for (const p of record.presses) {
+    if (paymentsOf(p, snapshot.bills).length === 0) continue;
+    // Another press with the same words on the same bill that is not recorded may be the one meant.
+    const twin = record.presses.some((q) => q !== p && q.billId === p.billId && q.text === p.text && paymentsOf(q, snapshot.bills).length === 0);
+    if (twin) continue;
+    const said = textsAfter(record, p.station, p.at).find(({ text, sight }) => saysNotRecorded(text) && namesPress(text, p) && (sight.checkout?.invoiceNumber === p.invoiceNumber || text.includes(p.invoiceNumber)));
+    if (said) broken.push({ rule: 6, text: `press ${p.id}: ${p.text} on ${p.invoiceNumber} is recorded, but step ${said.sight.step + 1} said: "${said.text}"` });
+  }
+  for (const { text, sight } of (['here', 'there'] as const).flatMap((s) => textsAfter(record, s, record.startedAt))) {
+    const m = /(₹[\d,]+\.\d\d [A-Za-z ]+?) is recorded\./.exec(text);
+    if (!m) continue;
+    const invoice = /Bill (\S+\/\S+):/.exec(text)?.[1] ?? sight.checkout?.invoiceNumber;
+    const presses = record.presses.filter((p) => p.text === m[1] && (!invoice || p.invoiceNumber === invoice));
+    if (presses.length > 0 && presses.every((p) => paymentsOf(p, snapshot.bills).length === 0)) {
+      broken.push({ rule: 6, text: `step ${sight.step + 1} said "${text.trim()}"; the main PC holds no such payment` });
+    }
+  }
+  return broken;
+}
+
+/** The rules that must hold after every step. */
+export function during(record: TrialRecord, snapshotIndex: number): Broken[] {
+  const snapshot = record.snapshots[snapshotIndex];
+  return [...rule2(record, snapshot, false), ...rule3(record, snapshotIndex), ...rule4(record, snapshot), ...rule5(record, snapshotIndex, false), ...rule6(record, snapshotIndex, false)];
+}
+
+/** All six, once the history has settled (the last snapshot). */
+export function atEnd(record: TrialRecord): Broken[] {
+  const index = record.snapshots.length - 1;
+  const last = record.snapshots[index];
+  return [...rule1(record, last), ...rule2(record, last, true), ...rule3(record, index), ...rule4(record, last), ...rule5(record, index, true), ...rule6(record, index, true)];
+}

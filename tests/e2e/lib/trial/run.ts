@@ -1,0 +1,211 @@
+// One history of the money trial: the restaurant put back to the demo, both
+// tills opened, the seed's steps done one after another with the rules that
+// must hold throughout checked after each, then every fault cleared, everyone
+// who pressed signed in again and the station given time to settle, and all
+// six rules checked. A broken rule ends the history with its report.
+
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { artifactsDir } from '../paths.ts';
+import { openCashierControl, type Station } from '../station.ts';
+import { drive, noticeSignedOut, settle, settleOther, type Tills } from './drivers.ts';
+import { generate, weightsText, type Weights } from './generator.ts';
+import { emptyRecord, type Snapshot, type StationName, type TrialRecord } from './record.ts';
+import { atEnd, during, type Broken } from './rules.ts';
+import { look } from './screens.ts';
+import { faultOf, STAFF, stepText, type Step, type Who } from './steps.ts';
+import { World } from './world.ts';
+import { snapshotText } from './report.ts';
+
+export interface HistoryResult {
+  seed: number;
+  /** Steps done (a broken rule ends the history). */
+  steps: number;
+  faults: number;
+  /** Steps the trial could not do as drawn (the screen was not as expected). */
+  undone: number;
+  broken: Broken[];
+  /** The history step by step, with what each step met. */
+  lines: string[];
+  /** The report of a broken rule. */
+  report: string | null;
+  ms: number;
+}
+
+/** Screenshots of the last steps, kept in memory and written when a rule breaks. */
+const SHOTS_KEPT = 4;
+
+/** How the trial replays one seed. */
+export const replayCommand = (seed: number, weights: Weights) => {
+  const text = weightsText(weights);
+  return `bash scripts/money-trial.sh --seed ${seed}${text ? ` --weights ${text}` : ''}`;
+};
+
+export async function runHistory(station: Station, seed: number, weights: Weights, log: (line: string) => void = () => undefined): Promise<HistoryResult> {
+  const started = Date.now();
+  const steps = generate(seed, weights);
+  // What a history that broke off left on the stations' disks goes first (no page is open).
+  for (const dir of [station.dataDir, station.other.dataDir]) {
+    for (const name of ['owed.json', 'owed.tmp']) rmSync(join(dir, name), { recursive: true, force: true });
+  }
+  await station.reset();
+  const record = emptyRecord(Date.now());
+  const world = new World(station, record);
+  // Every person who may take money has a drawer open; T7 belongs to a customer with credit.
+  for (const who of ['anita', 'vikram'] as const) await (await world.api(who)).post('/api/v1/shifts', { openingCashMinor: 0 });
+  const priya = await world.api('priya');
+  const t7 = (await priya.get('/api/v1/orders/ord-7')).body;
+  await priya.post('/api/v1/orders/ord-7/customer', { expectedVersion: t7.version, customerId: 'cust-3' });
+
+  const here = await station.newPage();
+  const there = await station.other.newPage();
+  // A wait for something that does not come ends sooner than the file's own default.
+  for (const page of [here, there]) page.setDefaultTimeout(30_000);
+  const tills: Tills = { station, world, record, here, there, who: null, step: -1, notes: [], awaiting: { here: null, there: null }, lastPress: 0 };
+  for (const [name, page] of [['here', here], ['there', there]] as [StationName, Page][]) {
+    // Confirmations are answered yes, questions with what they propose.
+    page.on('dialog', (dialog) => void (dialog.type() === 'prompt' ? dialog.accept(dialog.defaultValue()) : dialog.accept()).catch(() => undefined));
+    page.on('request', (request) => {
+      if (request.method() === 'POST' && /\/api\/v1\/bills\/[^/]+\/upi$/.test(new URL(request.url()).pathname)) record.qrAsks.push({ station: name, at: Date.now() });
+      if (request.method() !== 'POST' || !/\/api\/v1\/bills\/[^/]+\/payments$/.test(new URL(request.url()).pathname)) return;
+      let requestId: string | undefined;
+      try {
+        requestId = JSON.parse(request.postData() ?? '{}').requestId;
+      } catch {
+        return;
+      }
+      if (!requestId || record.presses.some((p) => p.requestIds.includes(requestId!))) return;
+      const pressed = tills.awaiting[name];
+      if (pressed) {
+        pressed.requestIds.push(requestId);
+        tills.awaiting[name] = null;
+      } else tills.notes.push(`a payment went out that no press of this history made (${requestId})`);
+    });
+  }
+  // MONEY_TRIAL_VERBOSE=1 also notes each write the pages sent and its answer.
+  if (process.env.MONEY_TRIAL_VERBOSE) {
+    for (const [name, page] of [['here', here], ['there', there]] as [StationName, Page][]) {
+      page.on('requestfinished', (request) => {
+        if (request.method() === 'GET') return;
+        void request.response().then((answer) => tills.notes.push(`${name}: ${request.method()} ${new URL(request.url()).pathname} ${answer?.status() ?? 'no answer'}`));
+      });
+      page.on('requestfailed', (request) => tills.notes.push(`${name}: ${request.method()} ${new URL(request.url()).pathname} failed: ${request.failure()?.errorText}`));
+    }
+  }
+  const shots: { step: number; png: Buffer }[] = [];
+  const lines: string[] = [];
+  let broken: Broken[] = [];
+  let faults = 0;
+  let undone = 0;
+  let done = 0;
+
+  try {
+    await openCashierControl(here, 'u-cashier', 'classic');
+    await here.evaluate((ids) => ids.forEach((id) => localStorage.setItem(`merivopos.cashierTheme.${id}`, 'classic')), Object.values(STAFF).map((s) => s.id));
+    tills.who = 'priya';
+    record.sessions.push({ station: 'here', who: 'priya', from: Date.now(), to: null }, { station: 'there', who: 'anita', from: Date.now(), to: null });
+    record.snapshots.push(await world.snapshot(-1));
+
+    const observe = async (step: number) => {
+      // A session that ended by itself (an answer 401) ends in the record when its sign-in page is seen.
+      await noticeSignedOut(tills);
+      record.sights.push(await look(here, 'here', step, tills.who));
+      const snapshot = await world.snapshot(step);
+      record.snapshots.push(snapshot);
+      const png = await here.screenshot().catch(() => null);
+      if (png) shots.push({ step, png });
+      while (shots.length > SHOTS_KEPT) shots.shift();
+      return snapshot;
+    };
+
+    for (let i = 0; i < steps.length && broken.length === 0; i += 1) {
+      const step = steps[i];
+      tills.step = i;
+      done += 1;
+      tills.notes = [];
+      const fault = faultOf(step);
+      if (fault) {
+        await world.arm(fault);
+        faults += 1;
+      }
+      if (step.kind === 'restart' || (step.kind === 'record' && step.state !== 'mended')) faults += 1;
+      const t0 = Date.now();
+      try {
+        await drive(tills, step);
+      } catch (error) {
+        undone += 1;
+        const lines = (error as Error).message.replace(/\u001b\[[0-9;]*m/g, '').split('\n');
+        const waiting = lines.find((l) => /waiting for/.test(l))?.trim();
+        tills.notes.push(`not done: ${lines[0]}${waiting ? ` (${waiting})` : ''}`);
+      }
+      tills.awaiting.here = null;
+      tills.awaiting.there = null;
+      // A held request is still on its way: its fault stays until it has been let go.
+      if (!(fault?.kind === 'held')) await world.disarm();
+      await observe(i);
+      const line = `${String(i + 1).padStart(2)}. ${stepText(step)} (${((Date.now() - t0) / 1000).toFixed(1)} s)${tills.notes.length ? ` — ${tills.notes.join('; ')}` : ''}`;
+      lines.push(line);
+      log(line);
+      broken = during(record, record.snapshots.length - 1);
+    }
+
+    if (broken.length === 0) {
+      // Settling: no fault, the record readable, what was held let go; everyone who pressed here signs in again, the presser last.
+      tills.step = steps.length;
+      tills.notes = [];
+      await world.clearFaults();
+      world.mendRecord();
+      const lastHeld = Math.max(0, ...record.faults.map((f) => f.to ?? 0));
+      if (lastHeld > Date.now()) await new Promise((r) => setTimeout(r, lastHeld - Date.now()));
+      const pressers = [...new Set(record.presses.filter((p) => p.station === 'here').map((p) => p.by).reverse())].reverse();
+      const order: Who[] = pressers.length > 0 ? pressers : ['priya'];
+      for (const who of order) await settle(tills, who).catch((error) => tills.notes.push(`settling ${who}: ${(error as Error).message.split('\n')[0]}`));
+      await settleOther(tills).catch((error) => tills.notes.push(`settling the other till: ${(error as Error).message.split('\n')[0]}`));
+      await observe(steps.length);
+      const line = `--. settled: faults cleared, record mended, ${order.join(', ')} signed in again${tills.notes.length ? ` — ${tills.notes.join('; ')}` : ''}`;
+      lines.push(line);
+      log(line);
+      broken = atEnd(record);
+    }
+  } finally {
+    world.mendRecord();
+    await world.clearFaults().catch(() => undefined);
+    await here.context().close().catch(() => undefined);
+    await there.context().close().catch(() => undefined);
+  }
+
+  let report: string | null = null;
+  // MONEY_TRIAL_VERBOSE=1: every history's presses and what was held at its end, broken or not.
+  if (broken.length === 0 && process.env.MONEY_TRIAL_VERBOSE) {
+    log(['presses:', ...record.presses.map((p) => `  ${p.id}. ${p.text} on ${p.invoiceNumber} by ${p.by} (${p.requestIds.join(', ') || 'none sent'})`), ...snapshotText(record.snapshots.at(-1)!, record)].join('\n'));
+  }
+  if (broken.length > 0) {
+    mkdirSync(artifactsDir, { recursive: true });
+    const files = shots.map(({ step, png }) => {
+      const file = join(artifactsDir, `money-trial-${seed}-step${step + 1}.png`);
+      writeFileSync(file, png);
+      return file;
+    });
+    report = failureReport(seed, weights, lines, broken, record, files);
+  }
+  return { seed, steps: done, faults, undone, broken, lines, report, ms: Date.now() - started };
+}
+
+function failureReport(seed: number, weights: Weights, lines: string[], broken: Broken[], record: TrialRecord, files: string[]): string {
+  const last: Snapshot = record.snapshots[record.snapshots.length - 1];
+  return [
+    `seed ${seed}: ${broken.length} rule${broken.length === 1 ? '' : 's'} broken`,
+    ...broken.map((b) => `  rule ${b.rule}: ${b.text}`),
+    `replay: ${replayCommand(seed, weights)}`,
+    'history:',
+    ...lines.map((l) => `  ${l}`),
+    'presses:',
+    ...record.presses.map((p) => `  ${p.id}. step ${p.step + 1} at ${p.station} by ${p.by}: ${p.text} on ${p.invoiceNumber} (requestId ${p.requestIds.join(', ') || 'none sent'})`),
+    ...snapshotText(last, record),
+    'what the screens said after the last steps:',
+    ...record.sights.slice(-4).map((s) => `  step ${s.step + 1} at ${s.station} (${s.who ?? 'nobody'} signed in, ${s.view}): ${[...(s.checkout ? [`checkout "${s.checkout.title}"${s.checkout.takesMoney ? ' offering money' : ''}`, ...s.checkout.errors, ...s.checkout.texts] : []), ...s.notices].join(' | ') || 'nothing'}`),
+    'screenshots of the last steps:',
+    ...files.map((f) => `  ${f}`),
+  ].join('\n');
+}

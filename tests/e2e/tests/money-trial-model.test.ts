@@ -1,0 +1,276 @@
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+import { DEFAULT_WEIGHTS, generate, readWeights, weightsText } from '../lib/trial/generator.ts';
+import { nextSeed, planOf } from '../lib/trial/plan.ts';
+import { emptyRecord, money, type DevBill, type DevQr, type Press, type Sight, type Snapshot, type TrialRecord } from '../lib/trial/record.ts';
+import { table } from '../lib/trial/report.ts';
+import { rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS } from '../lib/trial/rules.ts';
+import { stepText } from '../lib/trial/steps.ts';
+
+// The money trial's pure pieces: the history generator, the plan of seeds,
+// the six rules over small recorded histories, and the table's totals line.
+
+const T0 = Date.parse('2026-12-17T06:00:00Z');
+const at = (s: number) => T0 + s * 1000;
+const iso = (s: number) => new Date(at(s)).toISOString();
+
+function bill(overrides: Partial<DevBill> = {}): DevBill {
+  return { id: 'bill-4', orderId: 'ord-7', orderIds: ['ord-7'], invoiceNumber: 'ST/2026-27/00030', status: 'unpaid', totalMinor: 225800, paidMinor: 0, dueMinor: 225800, createdAt: iso(-60), lines: [], payments: [], ...overrides };
+}
+function pay(amountMinor: number, requestId: string | null, overrides: Partial<DevBill['payments'][number]> = {}): DevBill['payments'][number] {
+  return { id: `pay-${requestId}`, kind: 'payment', methodName: 'Cash', amountMinor, tenderedMinor: null, reference: null, byId: 'u-cashier', shiftId: 'shift-1', requestId, at: iso(2), ...overrides };
+}
+function snapshot(s: number, overrides: Partial<Snapshot> = {}): Snapshot {
+  return {
+    at: at(s),
+    step: s,
+    bills: [bill()],
+    orders: [],
+    groups: [],
+    shifts: [
+      { id: 'shift-1', staffId: 'u-cashier', openedAt: iso(-3600), closedAt: null },
+      { id: 'shift-2', staffId: 'u-owner', openedAt: iso(-10), closedAt: null },
+    ],
+    qrs: [],
+    owed: { here: { readable: true, entries: [] }, there: { readable: true, entries: [] } },
+    chargeMinor: 3000,
+    ...overrides,
+  };
+}
+function press(overrides: Partial<Press> = {}): Press {
+  return { id: 1, step: 0, station: 'here', by: 'priya', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', method: 'Cash', amountMinor: 100000, text: '₹1,000.00 Cash', at: at(1), requestIds: ['r1'], ...overrides };
+}
+function sight(s: number, overrides: Partial<Sight> = {}): Sight {
+  return { at: at(s), step: s, station: 'here', who: 'priya', view: 'cashier', checkout: null, notices: [], ...overrides };
+}
+function history(parts: Partial<TrialRecord>): TrialRecord {
+  return { ...emptyRecord(T0), sessions: [{ station: 'here', who: 'priya', from: at(-100), to: null }], ...parts };
+}
+const rules = (broken: { rule: number }[]) => broken.map((b) => b.rule);
+
+describe('the money trial: its history generator', () => {
+  it('draws the same history from the same seed and weights, another from another seed', () => {
+    const one = generate(7).map(stepText);
+    assert.deepEqual(generate(7).map(stepText), one);
+    assert.notDeepEqual(generate(8).map(stepText), one);
+    assert.ok(one.length >= DEFAULT_WEIGHTS.steps);
+  });
+
+  it('draws no step whose weight is 0, and only steps that make sense where the history stands', () => {
+    const weights = readWeights('pay=0,newQr=0,cancelQr=0,customerClaims=0,openCheckout=0,takeBack=0,signIn=0,otherPays=0,otherTakesBack=0,steps=40');
+    for (const seed of [1, 2, 3]) {
+      const steps = generate(seed, weights);
+      assert.deepEqual(steps.filter((s) => ['pay', 'newQr', 'cancelQr', 'customerClaims', 'openCheckout', 'takeBack', 'signIn'].includes(s.kind)), []);
+      // Without sign-ins, nobody is signed in after the first sign-out, expiry, reload or restart: no checkout step after it.
+      const out = steps.findIndex((s) => ['signOut', 'expire', 'reload', 'restart'].includes(s.kind));
+      if (out >= 0) assert.deepEqual(steps.slice(out + 1).filter((s) => ['makeBill', 'billMerged', 'deliveryCharge', 'newOrder', 'signOut'].includes(s.kind)), []);
+    }
+  });
+
+  it('follows a payment the main PC holds with the story that starts from it: the presser walks away', () => {
+    const weights = readWeights('pay=50,fault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,awayWhileHeld=1,card=0,credit=0,upi=0,claim=0,gateway=0,steps=3');
+    for (const seed of [1, 2, 3, 4]) {
+      const steps = generate(seed, weights);
+      const held = steps.findIndex((s) => s.kind === 'pay' && s.fault?.kind === 'held' && s.fault.route === 'payments');
+      assert.ok(held >= 0, stepText(steps[0]));
+      const next = steps.slice(held + 1, held + 3).map((s) => s.kind === 'other' ? `other ${s.action}` : s.kind);
+      assert.ok(['signOut', 'expire', 'closeCheckout'].includes(next[0]), next.join());
+      if (next[0] === 'closeCheckout') assert.equal(next[1], 'other paysAll');
+    }
+  });
+
+  it('reads weights over the defaults and writes back only those that differ; refuses unknown names and bad values', () => {
+    const weights = readWeights(' pay=3, fault=0.8 ');
+    assert.deepEqual([weights.pay, weights.fault, weights.cash], [3, 0.8, DEFAULT_WEIGHTS.cash]);
+    assert.equal(weightsText(weights), 'pay=3,fault=0.8');
+    assert.deepEqual(readWeights(weightsText(weights)), weights);
+    assert.equal(weightsText(readWeights(undefined)), '');
+    assert.throws(() => readWeights('payy=3'), /unknown weight "payy"/);
+    assert.throws(() => readWeights('pay=-1'), /number of 0 or more/);
+    assert.throws(() => readWeights('pay='), /number of 0 or more/);
+  });
+});
+
+describe('the money trial: its plan of seeds', () => {
+  it('replays one seed, makes a number of seeds from a first one, runs for minutes, or the test run’s own', () => {
+    assert.deepEqual(planOf({ MONEY_TRIAL_SEED: '42' }).seeds, [42]);
+    assert.deepEqual(planOf({ MONEY_TRIAL_SEEDS: '3', MONEY_TRIAL_FIRST: '100' }).seeds, [100, 101, 102]);
+    const timed = planOf({ MONEY_TRIAL_MINUTES: '2', MONEY_TRIAL_FIRST: '7' });
+    assert.equal(nextSeed(timed, 0, T0, T0), 7);
+    assert.equal(nextSeed(timed, 5, T0, T0 + 119_000), 12);
+    assert.equal(nextSeed(timed, 6, T0, T0 + 120_000), null);
+    const ci = planOf({});
+    assert.equal(nextSeed(ci, ci.seeds.length, T0), null);
+    assert.throws(() => planOf({ MONEY_TRIAL_SEEDS: 'many' }), /whole number/);
+    assert.equal(planOf({ MONEY_TRIAL_SEED: '1', MONEY_TRIAL_WEIGHTS: 'pay=2' }).weights.pay, 2);
+  });
+
+  it('ends its table with the totals line', () => {
+    const text = table([
+      { seed: 1, steps: 12, faults: 4, undone: 0, broken: [], seconds: 30 },
+      { seed: 2, steps: 13, faults: 2, undone: 1, broken: [1, 2], seconds: 41 },
+    ]);
+    assert.equal(text.split('\n').at(-1), '2 histories, 25 steps, 6 faults injected, 2 rules broken');
+    assert.match(text, /^2 +13 +2 +1 +rule 1, rule 2 +41 s$/m);
+  });
+});
+
+describe('the money trial: its rules', () => {
+  it('tells "not recorded" from "may or may not be recorded"', () => {
+    const cases: [string, boolean][] = [
+      ['₹1,000.00 Cash was not recorded: Bill ST/2026-27/00030 is paid.', true],
+      ['₹1,000.00 Cash may or may not be recorded: the main PC answered "Busy."', false],
+      ['Your payment was not recorded: this bill was paid at another till (₹2,258.00 Cash).', true],
+      ['Nothing was sent: this station could not keep a record of the payment. Disk full.', true],
+      ['₹1,000.00 Cash is recorded.', false],
+    ];
+    for (const [text, says] of cases) assert.equal(saysNotRecorded(text), says, text);
+  });
+
+  describe('rule 1: a press ends as one payment in its presser’s shift, or as "not recorded" said to the presser and seen', () => {
+    const cases: { name: string; record: Partial<TrialRecord>; bills: DevBill[]; broken: boolean }[] = [
+      { name: 'one payment in her shift', record: {}, bills: [bill({ payments: [pay(100000, 'r1')] })], broken: false },
+      { name: 'recorded twice', record: { presses: [press({ requestIds: ['r1', 'r2'] })] }, bills: [bill({ payments: [pay(100000, 'r1'), pay(100000, 'r2')] })], broken: true },
+      { name: 'in another person’s shift', record: {}, bills: [bill({ payments: [pay(100000, 'r1', { shiftId: 'shift-2', byId: 'u-owner' })] })], broken: true },
+      { name: 'not recorded, nothing said', record: { sights: [sight(2)] }, bills: [bill()], broken: true },
+      {
+        name: 'not recorded, the refusal in her checkout’s error line',
+        record: { sights: [sight(2, { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: ['Only 12.58 is left to pay.'], texts: [], takesMoney: true } })] },
+        bills: [bill()],
+        broken: false,
+      },
+      {
+        name: 'not recorded, said in the dock to Vikram only',
+        record: {
+          sessions: [{ station: 'here', who: 'vikram', from: at(1.5), to: null }],
+          sights: [sight(3, { who: 'vikram', notices: ['Bill ST/2026-27/00030: ₹1,000.00 Cash was not recorded: Bill is paid.'] })],
+        },
+        bills: [bill()],
+        broken: true,
+      },
+      {
+        name: 'not recorded, named on the sign-in page she then signs in from',
+        record: {
+          sessions: [
+            { station: 'here', who: 'priya', from: at(-100), to: at(2) },
+            { station: 'here', who: 'priya', from: at(5), to: null },
+          ],
+          sights: [sight(3, { who: null, view: 'signin', notices: ['₹1,000.00 Cash for bill ST/2026-27/00030 (T7) was not recorded: Your session has ended.'] })],
+        },
+        bills: [bill()],
+        broken: false,
+      },
+    ];
+    for (const c of cases) {
+      it(c.name, () => {
+        const record = history({ presses: [press()], ...c.record });
+        assert.deepEqual(rules(rule1(record, snapshot(9, { bills: c.bills }))), c.broken ? [1] : []);
+      });
+    }
+  });
+
+  it('rule 2: money the customer gave that nobody was told to give back counts against the bill’s total', () => {
+    const paidElsewhere = bill({ status: 'paid', paidMinor: 225800, dueMinor: 0, payments: [pay(225800, 'other', { byId: 'u-owner', shiftId: 'shift-2' })] });
+    const unsaid = history({ presses: [press()], sights: [sight(2)] });
+    assert.match(rule2(unsaid, snapshot(9, { bills: [paidElsewhere] }), true)[0].text, /customer gave ₹3,258.00 for ST\/2026-27\/00030 of ₹2,258.00/);
+    const said = history({ presses: [press()], sights: [sight(2, { notices: ['Bill ST/2026-27/00030: ₹1,000.00 Cash was not recorded: Bill ST/2026-27/00030 is paid.'] })] });
+    assert.deepEqual(rule2(said, snapshot(9, { bills: [paidElsewhere] }), true), []);
+    // A QR verified for more than was due records the due; the rest is money to give back, said or kept.
+    const qr: DevQr = { id: 'upi-1', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', status: 'verified', amountMinor: 225800, provider: '', reference: 'R1', utr: 'R1', createdAt: iso(1), closeReason: null };
+    const over = snapshot(9, { bills: [bill({ status: 'paid', paidMinor: 225800, dueMinor: 0, payments: [pay(10000, 'x'), pay(215800, null, { methodName: 'UPI', reference: 'R1' })] })], qrs: [qr] });
+    assert.deepEqual(rules(rule2(history({}), over, true)), [2]);
+    assert.deepEqual(rule2(history({ sights: [sight(5, { notices: ['Return ₹100.00 to the customer · T7'] })] }), over, true), []);
+  });
+
+  describe('rule 3: a QR that asks more than is due goes, or the screen up says so', () => {
+    const qr: DevQr = { id: 'upi-1', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', status: 'waiting', amountMinor: 225800, provider: '', reference: 'R1', utr: null, createdAt: iso(0), closeReason: null };
+    const partPaid = bill({ paidMinor: 10000, dueMinor: 215800 });
+    const stale = (s: number) => snapshot(s, { bills: [partPaid], qrs: [qr] });
+    const limit = STALE_LIMIT_MS / 1000;
+    const cases: { name: string; record: Partial<TrialRecord>; until: number; broken: boolean }[] = [
+      { name: 'past the limit while Priya is signed in', record: {}, until: limit + 5, broken: true },
+      { name: 'within the limit', record: {}, until: limit - 5, broken: false },
+      { name: 'its cancels cut meanwhile', record: { faults: [{ route: 'upiCancel', kind: 'drop', from: at(2), to: at(10) }] }, until: limit + 5, broken: false },
+      { name: 'under Ravi (kitchen), nothing said', record: { sessions: [{ station: 'here', who: 'ravi', from: at(-1), to: null }] }, until: limit + 5, broken: true },
+      {
+        name: 'under Arjun (waiter), the dock says it',
+        record: { sessions: [{ station: 'here', who: 'arjun', from: at(-1), to: null }], sights: [sight(limit + 4, { who: 'arjun', notices: ['Old QR ₹2,258.00 must not be paid · T7'] })] },
+        until: limit + 5,
+        broken: false,
+      },
+    ];
+    for (const c of cases) {
+      it(c.name, () => {
+        const record = history({ qrAsks: [{ station: 'here', at: at(0) }], snapshots: [stale(1), stale(c.until)], ...c.record });
+        assert.deepEqual(rules(rule3(record, 1)), c.broken ? [3] : []);
+      });
+    }
+    it('only for a QR this station made', () => {
+      const record = history({ qrAsks: [{ station: 'there', at: at(0) }], snapshots: [stale(1), stale(limit + 5)] });
+      assert.deepEqual(rule3(record, 1), []);
+    });
+  });
+
+  it('rule 4: every dish on exactly one open or paid bill while its order is billed, a merge billed together, one order per start', () => {
+    const order = (id: string, billId: string | null, lines = [{ id: `${id}-l1`, itemName: 'Dal Makhani', quantity: 1, status: 'sent', held: false }]) => ({
+      id,
+      orderNumber: 1000 + Number(id.split('-')[1]),
+      orderType: 'dine_in',
+      status: 'open',
+      tableName: id === 'ord-4' ? 'T2' : 'T9',
+      customerName: null,
+      customerPhone: null,
+      billId,
+      lines,
+    });
+    const billed = (id: string, orderIds: string[]) => bill({ id, orderId: orderIds[0], orderIds, lines: orderIds.map((o) => ({ orderId: o, lineId: `${o}-l1`, itemName: 'Dal Makhani', quantity: 1 })) });
+    const together = snapshot(1, { orders: [order('ord-4', 'b1'), order('ord-6', 'b1')], bills: [billed('b1', ['ord-4', 'ord-6'])], groups: [{ id: 'merge-1', orderIds: ['ord-4', 'ord-6'], billId: 'b1' }] });
+    assert.deepEqual(rule4(history({}), together), []);
+    const apart = snapshot(1, {
+      orders: [order('ord-4', 'b2'), order('ord-6', 'b1')],
+      bills: [billed('b2', ['ord-4']), { ...billed('b1', ['ord-4', 'ord-6']), status: 'void' }],
+      groups: [{ id: 'merge-1', orderIds: ['ord-4', 'ord-6'], billId: 'b1' }],
+    });
+    assert.deepEqual(rules(rule4(history({}), apart)), [4]);
+    const missing = snapshot(1, { orders: [order('ord-4', 'b2', [{ id: 'ord-4-l1', itemName: 'Dal', quantity: 1, status: 'sent', held: false }, { id: 'ord-4-l2', itemName: 'Naan', quantity: 2, status: 'sent', held: false }])], bills: [billed('b2', ['ord-4'])] });
+    assert.match(rule4(history({}), missing)[0].text, /2 × Naan of #1004 \(T2\) is on no bill while its order is billed/);
+    const twice = snapshot(1, { orders: [1013, 1014].map((n) => ({ ...order('ord-13', null, []), id: `ord-${n}`, orderNumber: n, customerName: 'Meera Iyer', customerPhone: '9876500011' })) });
+    assert.deepEqual(rules(rule4(history({ intents: [{ step: 0, name: 'Meera Iyer', phone: '9876500011' }] }), twice)), [4]);
+  });
+
+  describe('rule 5: the record and the screens agree', () => {
+    const qrAt = (s: number): DevQr => ({ id: 'upi-1', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', status: 'waiting', amountMinor: 225800, provider: '', reference: 'R1', utr: null, createdAt: iso(s), closeReason: null });
+    it('no money is taken here once the page had to read a record that cannot be read', () => {
+      const base = { recordFaults: [{ state: 'unreadable' as const, from: at(1), to: null }], qrAsks: [{ station: 'here' as const, at: at(4) }] };
+      const read = history({ ...base, pageLoads: [at(2)], snapshots: [snapshot(0), snapshot(5, { qrs: [qrAt(4)] })] });
+      assert.match(rule5(read, 1, false)[0].text, /QR upi-1 of ₹2,258.00 on ST\/2026-27\/00030 was made here while this station's record could not be read/);
+      const heldInMemory = history({ ...base, snapshots: [snapshot(0), snapshot(5, { qrs: [qrAt(4)] })] });
+      assert.deepEqual(rule5(heldInMemory, 1, false), []);
+    });
+    it('a checkout offers no money on a bill whose payment the record does not know', () => {
+      const kept = { kind: 'payment', id: 'pay:r1', state: 'unknown', text: '₹1,000.00 Cash', invoiceNumber: 'ST/2026-27/00030', by: { id: 'u-cashier' } };
+      const offering = (takesMoney: boolean) =>
+        history({
+          sights: [sight(3, { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: [], texts: [], takesMoney } })],
+          snapshots: [snapshot(0), snapshot(3, { owed: { here: { readable: true, entries: [kept] }, there: { readable: true, entries: [] } } })],
+        });
+      assert.deepEqual(rules(rule5(offering(true), 1, false)), [5]);
+      assert.deepEqual(rule5(offering(false), 1, false), []);
+      // Settled, a payment still not known is not what a person has to see or do.
+      assert.match(rule5(offering(false), 1, true)[0].text, /still not known after settling/);
+    });
+  });
+
+  it('rule 6: nothing shown done that the main PC does not hold; no "not recorded" of a recorded payment', () => {
+    const paidTitle = history({ sights: [sight(2, { checkout: { title: 'Paid · ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: [], texts: [], takesMoney: false } })], snapshots: [snapshot(0), snapshot(2)] });
+    assert.deepEqual(rules(rule6(paidTitle, 1, false)), [6]);
+    const charge = history({ charges: [{ step: 2, amountMinor: 5500, done: true, heldMinor: 7000 }], snapshots: [snapshot(0), snapshot(2)] });
+    assert.match(rule6(charge, 1, false)[0].text, /closed as done for ₹55.00; the main PC holds ₹70.00/);
+    const recorded = snapshot(9, { bills: [bill({ payments: [pay(100000, 'r1')] })] });
+    const saidNot = history({ presses: [press()], sights: [sight(3, { notices: ['Bill ST/2026-27/00030: ₹1,000.00 Cash was not recorded: The bill changed meanwhile.'] })], snapshots: [recorded] });
+    assert.deepEqual(rules(rule6(saidNot, 0, true)), [6]);
+    const saidDone = history({ presses: [press()], sights: [sight(3, { notices: ['Bill ST/2026-27/00030: ₹1,000.00 Cash is recorded.'] })], snapshots: [snapshot(9)] });
+    assert.deepEqual(rules(rule6(saidDone, 0, true)), [6]);
+    assert.equal(money(225800), '₹2,258.00');
+  });
+});

@@ -1,0 +1,46 @@
+import assert from 'node:assert/strict';
+import { appendFileSync, writeFileSync } from 'node:fs';
+import { describe, it } from 'node:test';
+import { nextSeed, planOf } from '../lib/trial/plan.ts';
+import { table, type TableRow } from '../lib/trial/report.ts';
+import { runHistory } from '../lib/trial/run.ts';
+import { pairedStation } from '../lib/station.ts';
+
+// Seeded random histories of a restaurant's money through the real relay and
+// the development main PC, with a second station on its own relay and record:
+// payments by every method, QRs, bills made, merged and taken back, another
+// till's dishes and payments, sign-outs, expired sessions, reloads, kill -9,
+// a record that cannot be read or written, and faults of the main PC on the
+// requests; then everything is cleared and left to settle, and six rules are
+// checked (lib/trial/rules.ts). The test run makes a fixed set of seeds;
+// scripts/money-trial.sh makes as many as asked (MONEY_TRIAL_* below).
+
+describe('the money trial', () => {
+  const station = pairedStation({ otherStation: true });
+
+  it('seeded histories of payments, QRs and bills keep the six rules of a restaurant’s money', async (t) => {
+    if (station.skip(t)) return;
+    const plan = planOf(process.env);
+    const started = Date.now();
+    const rows: TableRow[] = [];
+    const reports: string[] = [];
+    // Each line also goes to MONEY_TRIAL_PROGRESS as it comes (scripts/money-trial.sh shows it).
+    const say = (line: string) => {
+      console.log(line);
+      if (process.env.MONEY_TRIAL_PROGRESS) appendFileSync(process.env.MONEY_TRIAL_PROGRESS, `${line}\n`);
+    };
+    for (let seed = nextSeed(plan, 0, started); seed !== null; seed = nextSeed(plan, rows.length, started)) {
+      say(`history of seed ${seed}`);
+      const result = await runHistory(station, seed, plan.weights, (line) => say(line.replace(/^/gm, '  ')));
+      rows.push({ seed, steps: result.steps, faults: result.faults, undone: result.undone, broken: result.broken.map((b) => b.rule), seconds: result.ms / 1000 });
+      if (result.report) {
+        reports.push(result.report);
+        say(`  seed ${seed}: ${result.broken.map((b) => `rule ${b.rule}: ${b.text}`).join('; ')}`);
+      }
+      if (process.env.MONEY_TRIAL_OUT) writeFileSync(process.env.MONEY_TRIAL_OUT, JSON.stringify({ rows, reports }, null, 2));
+    }
+    console.log(table(rows));
+    for (const report of reports) console.log(`\n${report}`);
+    assert.equal(reports.length, 0, `${reports.length} ${reports.length === 1 ? 'history' : 'histories'} broke a rule (reports above)`);
+  });
+});
