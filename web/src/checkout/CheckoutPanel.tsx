@@ -19,7 +19,8 @@ import type { PaymentsAt } from './paymentAnswer';
 import { whoOf } from '../owed/entries';
 import { checkoutOpened } from '../owed/openHere';
 import { useMoneyHold } from '../owed/holds';
-import { keepMadeQr, noteQr } from '../owed/qrEntries';
+import { noteQr } from '../owed/qrEntries';
+import { askForQr } from '../owed/newQrs';
 import { heldItems } from './makeBill';
 import { MakeBillForm } from './MakeBillForm';
 import { MergedBillGate } from './MergedBillGate';
@@ -31,7 +32,7 @@ import { ClosedBillPanel, SettledPanel } from './SettledPanel';
 import { checkoutTitle, paidElsewhereText } from './settled';
 import type { Preferred } from './tender';
 import { StaleQrWarning } from './StaleQrWarning';
-import { cancelUpi, loadGateways, loadUpiRequest, loadUpiSettings, newUpiRequest } from './upiApi';
+import { cancelUpi, loadGateways, loadUpiRequest, loadUpiSettings } from './upiApi';
 import { useStaleQr } from './useStaleQr';
 
 
@@ -138,8 +139,21 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
   // and one whose cancel failed is said and tried again until it is gone. While the station takes no
   // money on the bill (a payment of it not known, or its record not readable), no new QR is made.
   const holdQr = useMoneyHold(shownId) !== null;
-  // A QR for the whole due, made here: live only while the station's record keeps it as this station's own.
-  const makeQr = useCallback(async (id: string) => keepMadeQr(await newUpiRequest(id, {}), me), [me]);
+  // A QR for the whole due, asked for here: kept in the station's record before it goes out, and live
+  // only while the record keeps it as this station's own.
+  const billRef = useRef(bill);
+  useEffect(() => {
+    billRef.current = bill;
+  });
+  const makeQr = useCallback(
+    async (id: string, dueMinor?: number) => {
+      const shown = billRef.current?.id === id ? billRef.current : null;
+      const invoiceNumber = shown?.invoiceNumber ?? '';
+      const place = shown ? (shown.tableName ?? `#${shown.orderNumber}`) : '';
+      return askForQr({ billId: id, invoiceNumber, place, body: {}, amountMinor: dueMinor ?? shown?.dueMinor ?? 0, by: me });
+    },
+    [me],
+  );
   const staleCalls = useMemo(() => ({ load: loadUpiRequest, cancel: cancelUpi, make: holdQr ? undefined : makeQr }), [holdQr, makeQr]);
   const { live: staleQr, retry: retryStaleQr } = useStaleQr(bill, staleCalls);
   // Past this checkout the station's record keeps the QRs made, shown or printed here from asking what nobody records.

@@ -25,7 +25,7 @@ function upi(reply: (call: FakeCall) => Reply) {
   const server = fakeFetch(reply);
   const recorded = vi.fn();
   const changes: (UpiRequest | null)[] = [];
-  const view = render(<UpiPanel bill={{ id: 'b1' }} due={42000} onPaymentRecorded={recorded} onRequestChange={(r) => changes.push(r)} />, {
+  const view = render(<UpiPanel bill={{ id: 'b1', invoiceNumber: 'ST/2026-27/00041', tableName: 'T7', orderNumber: 41 }} due={42000} onPaymentRecorded={recorded} onRequestChange={(r) => changes.push(r)} />, {
     wrapper: checkoutWrapper(['bills.settle']),
   });
   const loads = () => server.calls.filter((c) => c.method === 'GET').length;

@@ -11,11 +11,12 @@ import { askText } from './ask';
 import { useNow } from './hooks';
 import { UpiAppMarks } from './marks';
 import { QrImage } from '../ui/QrImage';
-import { claimUpi, cancelUpi, failUpi, loadUpiRequest, newUpiRequest, verifyUpi } from './upiApi';
+import { claimUpi, cancelUpi, failUpi, loadUpiRequest, verifyUpi } from './upiApi';
 import { claimedOverAsk, dueOfRequest, newOverClaimQuestion } from './qrClaims';
 import { useSession } from '../api/session';
 import { whoOf } from '../owed/entries';
-import { keepMadeQr, QrNotKept, returnDue } from '../owed/qrEntries';
+import { QrNotKept, returnDue } from '../owed/qrEntries';
+import { askForQr, QrMadeElsewhere } from '../owed/newQrs';
 import { OverAskAlert } from './OverAskAlert';
 import { staleOf } from './staleQr';
 import './staleQr.css';
@@ -24,7 +25,7 @@ import { countdown, isOpenUpi, normalUtr, qrAmount, secondsLeft, UPI_LABELS, UTR
 export const POLL_MS = 3000;
 
 export interface UpiPanelProps {
-  bill: Pick<Bill, 'id'>;
+  bill: Pick<Bill, 'id' | 'invoiceNumber' | 'tableName' | 'orderNumber'>;
   due: number;
   onPaymentRecorded: () => void;
   onRequestChange: (request: UpiRequest | null) => void;
@@ -129,6 +130,11 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
         epoch.current += 1;
         setRequest(failure.cancelled);
       }
+      // No answer came, and the bill's QR now is another screen's: shown as it stands.
+      if (failure instanceof QrMadeElsewhere) {
+        epoch.current += 1;
+        setRequest(failure.request);
+      }
       if (failure instanceof ApiError && failure.code === 'UPI_CHANGED') {
         epoch.current += 1;
         load();
@@ -147,9 +153,18 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
     }
     // A new QR cancels the open one: one the customer says they paid is checked in the bank first.
     if (open?.status === 'claimed' && !(await confirmQuestion(newOverClaimQuestion(open)))) return;
-    // Live only while the station's record keeps it: one it cannot keep is cancelled at once.
+    // Kept in the station's record before it is asked for, and live only while the record keeps it;
+    // without an answer, what the main PC made is read back.
+    const ask = {
+      billId: bill.id,
+      invoiceNumber: bill.invoiceNumber,
+      place: bill.tableName ?? `#${bill.orderNumber}`,
+      body,
+      amountMinor: body.amountMinor ?? due,
+      by: whoOf(user),
+    };
     void act(
-      async () => keepMadeQr(await newUpiRequest(bill.id, body), whoOf(user)),
+      () => askForQr(ask),
       () => setUtr(''),
     );
   };

@@ -17,7 +17,7 @@ export interface PrintBillInput {
   open: UpiRequest | null;
   printer: BillPrinter;
   loadUpi: (billId: string) => Promise<UpiRequest | null>;
-  newUpi: (billId: string) => Promise<UpiRequest>;
+  newUpi: (billId: string, dueMinor: number) => Promise<UpiRequest>;
 }
 
 /**
@@ -38,7 +38,7 @@ export async function printBillFlow(input: PrintBillInput): Promise<{ printed: t
       // A QR asking more than is due is never printed, even while its cancel has not gone through.
       const usable = receiptQr(bill, latest);
       if (usable && (usable.provider || usable.status !== 'expired')) upi = usable;
-      else if (!latest?.provider && latest?.status !== 'claimed') upi = await input.newUpi(bill.id);
+      else if (!latest?.provider && latest?.status !== 'claimed') upi = await input.newUpi(bill.id, bill.dueMinor);
     } catch {
       upi = null;
     }

@@ -8,8 +8,8 @@ export const DUE_CHANGED = 'The amount due changed';
 export interface StaleQrCalls {
   load: (billId: string) => Promise<UpiRequest | null>;
   cancel: (q: UpiRequest, reason: string) => Promise<UpiRequest>;
-  /** A QR for the whole due; without it nothing new is made (no checkout shows one). */
-  make?: (billId: string) => Promise<UpiRequest>;
+  /** A QR for the whole due (`dueMinor` as known here); without it nothing new is made (no checkout shows one). */
+  make?: (billId: string, dueMinor: number) => Promise<UpiRequest>;
 }
 
 export type BillFigures = { id: string; dueMinor: number; status: string };
@@ -59,5 +59,5 @@ export async function replaceStaleQr(bill: BillFigures, calls: StaleQrCalls): Pr
   const due = dueFor(bill, q);
   if (due <= 0 || bill.status !== 'unpaid' || !calls.make) return { kind: 'cancelled', made: null };
   // The old one is gone either way; a failed new QR leaves "Show UPI QR" to the cashier.
-  return { kind: 'cancelled', made: await calls.make(bill.id).catch(() => null) };
+  return { kind: 'cancelled', made: await calls.make(bill.id, due).catch(() => null) };
 }

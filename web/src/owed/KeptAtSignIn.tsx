@@ -1,5 +1,5 @@
 import { useEffect } from 'react';
-import { billName, notRecordedText, type EndedEntry, type PaymentEntry } from './entries';
+import { billName, newQrAtSignInText, notRecordedText, type EndedEntry, type NewQrEntry, type PaymentEntry } from './entries';
 import { endedText } from './holdEnded';
 import { loadOwed, useOwedEntries } from './record';
 import { isFirstSend, usePaymentSends } from './sends';
@@ -15,7 +15,7 @@ export function signInText(entry: PaymentEntry): string {
   return keptAtSignInText(entry);
 }
 
-/** The sign-in page names the kept payments whose outcome waits for someone to sign in, and the refusals nobody has seen. */
+/** The sign-in page names the kept payments whose outcome waits for someone to sign in, the refusals nobody has seen, and the QRs asked for that may have been made. */
 export function KeptAtSignIn() {
   useEffect(() => {
     void loadOwed();
@@ -24,10 +24,12 @@ export function KeptAtSignIn() {
   const entries = useOwedEntries();
   const payments = entries.filter((e): e is PaymentEntry => e.kind === 'payment');
   const ended = entries.filter((e): e is EndedEntry => e.kind === 'ended');
+  const asks = entries.filter((e): e is NewQrEntry => e.kind === 'newQr');
   const lists = [
     { label: 'Payments not known yet', lines: payments.filter((e) => e.state !== 'refused').map((e) => ({ id: e.id, text: signInText(e) })) },
     { label: 'Payments not recorded', lines: payments.filter((e) => e.state === 'refused').map((e) => ({ id: e.id, text: signInText(e) })) },
     { label: 'Payment holds ended', lines: ended.map((e) => ({ id: e.id, text: `${e.by.name}: ${endedText(e)}` })) },
+    { label: 'UPI QRs not known yet', lines: asks.map((e) => ({ id: e.id, text: newQrAtSignInText(e) })) },
   ].filter((list) => list.lines.length > 0);
   return lists.map(({ label, lines }) => (
     <ul key={label} className="notice signin__notice signin__kept" aria-label={label}>

@@ -12,7 +12,8 @@ import { ClaimCancelledNotice } from './ClaimCancelledNotice';
 import { QrWaitingNotice } from './QrWaiting';
 import { holdText } from './holds';
 import { useOwedReadable } from './record';
-import { billTitle, notRecordedText, SEEN_BUTTON, whoOf, type BillRef, type EndedEntry, type PaymentEntry } from './entries';
+import { billTitle, newQrText, notRecordedText, SEEN_BUTTON, whoOf, type BillRef, type EndedEntry, type NewQrEntry, type PaymentEntry } from './entries';
+import { isQrAskOnItsWay, useQrAsks } from './qrAsks';
 import { endedText, endSeen } from './holdEnded';
 import { claimClosed } from './qrEntries';
 import { ReturnNotice } from './ReturnNotice';
@@ -75,6 +76,21 @@ function EndedNotice({ entry }: { entry: EndedEntry }) {
   );
 }
 
+/** A QR asked for here that may have been made, away from its bill's checkout. */
+function NewQrNotice({ entry }: { entry: NewQrEntry }) {
+  useQrAsks();
+  return (
+    <div className="stale-qr" role="alert">
+      <p className="stale-qr__head">
+        <CircleAlert size={18} aria-hidden="true" />
+        <strong>
+          {billTitle(entry)}: {newQrText(entry, isQrAskOnItsWay(entry.id))}
+        </strong>
+      </p>
+    </div>
+  );
+}
+
 /** The bill as the folded bar names it: its table or box, else its number. */
 const placeOf = (ref: BillRef) => ref.place || `bill ${ref.invoiceNumber}`;
 
@@ -98,6 +114,8 @@ export function shortText(shown: ShownNotice): string {
       return `${shown.outcome.entry.text} ${shown.outcome.kind === 'recorded' ? 'recorded' : 'not recorded'} · ${placeOf(shown.outcome.entry)}`;
     case 'ended':
       return `${shown.entry.text}: hold ended by ${shown.entry.endedBy.name} · ${placeOf(shown.entry)}`;
+    case 'newQr':
+      return `UPI QR ${formatMoney(shown.entry.amountMinor)} may have been made · ${placeOf(shown.entry)}`;
   }
 }
 
@@ -128,6 +146,8 @@ function Notice({ shown, onRetry }: { shown: ShownNotice; onRetry: () => void })
       return <PaymentNotice entry={shown.entry} />;
     case 'ended':
       return <EndedNotice entry={shown.entry} />;
+    case 'newQr':
+      return <NewQrNotice entry={shown.entry} />;
     case 'outcome': {
       const { outcome } = shown;
       const text = outcome.kind === 'recorded' ? recordedText(outcome.entry) : refusedText(outcome.entry, outcome.entry.why ?? '');

@@ -6,6 +6,7 @@
  */
 import type { PaymentLine } from '../api/contract/bills';
 import type { StaffUser } from '../api/session';
+import { formatMoney } from '../ui/money';
 
 export interface Who {
   id: string;
@@ -95,11 +96,34 @@ export interface EndedEntry extends BillRef {
   billShows: string;
 }
 
-export type OwedEntry = PaymentEntry | QrEntry | ReturnEntry | EndedEntry;
+/**
+ * A UPI QR asked for here, kept before the ask goes out and until it is known
+ * whether the main PC made it. The ask carries nothing a repeat could be
+ * answered by: what it made is read back as the bill's latest QR.
+ */
+export interface NewQrEntry extends BillRef {
+  id: string;
+  kind: 'newQr';
+  /** The amount asked: the one typed, or the due as this station knew it. */
+  amountMinor: number;
+  /** Asked for the whole due: the main PC worked the amount out itself. */
+  whole: boolean;
+  /** The bill's latest QR just before the ask, as the main PC gave it; null when it had none. */
+  before: { id: string; createdAt: string } | null;
+  by: Who;
+  at: string;
+  /** `making`: kept before it went out; `unknown`: no answer came back, so what the main PC holds is read. */
+  state: 'making' | 'unknown';
+  /** What the failure said, when no answer came. */
+  why: string | null;
+}
+
+export type OwedEntry = PaymentEntry | QrEntry | ReturnEntry | EndedEntry | NewQrEntry;
 
 export const paymentEntryId = (requestId: string) => `pay:${requestId}`;
 export const qrEntryId = (upiId: string) => `qr:${upiId}`;
 export const returnEntryId = (upiId: string) => `return:${upiId}`;
+export const newQrEntryId = (askId: string) => `newqr:${askId}`;
 
 /** Entries a page may have written: anything else in the file is left alone. */
 export function isOwedEntry(value: unknown): value is OwedEntry {
@@ -115,6 +139,8 @@ export function isOwedEntry(value: unknown): value is OwedEntry {
       return typeof e.amountMinor === 'number';
     case 'ended':
       return typeof e.text === 'string' && typeof e.endedBy === 'object' && e.endedBy !== null && typeof e.billShows === 'string';
+    case 'newQr':
+      return typeof e.amountMinor === 'number' && (e.state === 'making' || e.state === 'unknown');
     default:
       return false;
   }
@@ -123,6 +149,10 @@ export function isOwedEntry(value: unknown): value is OwedEntry {
 /** A payment of the bill whose outcome this station does not know: no other payment is taken on it here meanwhile. */
 export const openPaymentOf = (entries: readonly OwedEntry[], billId: string): PaymentEntry | null =>
   (entries.find((e) => e.kind === 'payment' && e.billId === billId && e.state !== 'refused') as PaymentEntry | undefined) ?? null;
+
+/** A QR asked for on the bill whose outcome this station does not know yet: no money is taken on it here meanwhile. */
+export const newQrOf = (entries: readonly OwedEntry[], billId: string): NewQrEntry | null =>
+  (entries.find((e) => e.kind === 'newQr' && e.billId === billId) as NewQrEntry | undefined) ?? null;
 
 /** "bill ST/2026-27/00030 (T7)" */
 export const billName = (ref: BillRef) => `bill ${ref.invoiceNumber}${ref.place ? ` (${ref.place})` : ''}`;
@@ -144,3 +174,18 @@ export const recordedForBillText = (entry: PaymentEntry) => `${entry.text} for $
 
 /** Said while a sign-out waits for the payment. */
 export const finishingText = (entry: PaymentEntry) => `Finishing ${entry.text} for ${billName(entry)} before signing out`;
+
+/**
+ * What the station says of a QR asked for here while it is not known
+ * whether it was made: on its way (`sending`), or without an answer and
+ * being checked.
+ */
+export function newQrText(entry: NewQrEntry, sending: boolean): string {
+  const amount = formatMoney(entry.amountMinor);
+  if (sending) return `A UPI QR of ${amount} is being made for this bill: no other payment is taken on it here until the main PC answers.`;
+  return `No answer came back when ${entry.by.name} asked for a UPI QR of ${amount}: it may have been made. This station is checking with the main PC; until it knows, it takes no other payment on this bill and makes no other QR for it.`;
+}
+
+/** Said on the sign-in page, where nobody can check it until someone signs in. */
+export const newQrAtSignInText = (entry: NewQrEntry) =>
+  `${entry.by.name}: a UPI QR of ${formatMoney(entry.amountMinor)} for ${billName(entry)} may have been made; no answer came back. It is checked with the main PC when someone signs in here.`;

@@ -3,10 +3,12 @@
  * holds: nothing while the record is not read (or cannot be), nothing else on
  * a bill while one of its payments is not known, and nothing while an
  * outcome this page learned is not on the disk yet (the disk still holds
- * the payment as on its way: a reload would send it again).
+ * the payment as on its way: a reload would send it again), nor while a QR
+ * asked for on it may have been made.
  */
 import { useOwedEntries, useOwedReadable, useOwedTrouble, useStaleOnDisk } from './record';
-import { openPaymentOf, sentence, type OwedEntry, type PaymentEntry } from './entries';
+import { newQrOf, newQrText, openPaymentOf, sentence, type NewQrEntry, type OwedEntry, type PaymentEntry } from './entries';
+import { qrAsksOnTheirWay, useQrAsks } from './qrAsks';
 
 export type MoneyHold =
   /** The record has not been read yet. */
@@ -16,7 +18,9 @@ export type MoneyHold =
   /** A payment of the bill is not known yet. */
   | { kind: 'payment'; entry: PaymentEntry }
   /** The page knows what became of the payment; the disk does not hold that yet. */
-  | { kind: 'unnoted'; entry: PaymentEntry; why: string | null };
+  | { kind: 'unnoted'; entry: PaymentEntry; why: string | null }
+  /** A UPI QR asked for on the bill may have been made: not known yet (`sending`: its ask is on its way from this page). */
+  | { kind: 'qr'; entry: NewQrEntry; sending: boolean };
 
 export interface RecordState {
   readable: boolean;
@@ -28,6 +32,8 @@ export interface RecordState {
   staleOnDisk: readonly OwedEntry[];
   /** Why the last write failed, if it did. */
   trouble: string | null;
+  /** The QR asks of this page on their way (ids). */
+  asking?: readonly string[];
 }
 
 export function moneyHold(state: RecordState, billId: string): MoneyHold | null {
@@ -35,7 +41,9 @@ export function moneyHold(state: RecordState, billId: string): MoneyHold | null 
   const open = openPaymentOf(state.entries, billId);
   if (open) return { kind: 'payment', entry: open };
   const onDisk = openPaymentOf(state.staleOnDisk, billId);
-  return onDisk ? { kind: 'unnoted', entry: onDisk, why: state.trouble } : null;
+  if (onDisk) return { kind: 'unnoted', entry: onDisk, why: state.trouble };
+  const ask = newQrOf(state.entries, billId);
+  return ask ? { kind: 'qr', entry: ask, sending: (state.asking ?? []).includes(ask.id) } : null;
 }
 
 /** While a payment of the bill is not known, why nothing else is taken. */
@@ -53,6 +61,8 @@ export function holdText(hold: MoneyHold): string {
       return HELD_TEXT;
     case 'unnoted':
       return `This station could not note yet what became of ${hold.entry.text}${hold.why ? `: ${sentence(hold.why)}` : '.'} No other payment is taken on this bill here until it has.`;
+    case 'qr':
+      return newQrText(hold.entry, hold.sending);
   }
 }
 
@@ -62,6 +72,7 @@ export function useMoneyHold(billId: string | null): MoneyHold | null {
   const staleOnDisk = useStaleOnDisk();
   const { readable, why } = useOwedReadable();
   const trouble = useOwedTrouble();
+  useQrAsks();
   if (!billId) return null;
-  return moneyHold({ readable, unreadable: why, entries, staleOnDisk, trouble }, billId);
+  return moneyHold({ readable, unreadable: why, entries, staleOnDisk, trouble, asking: qrAsksOnTheirWay() }, billId);
 }

@@ -21,8 +21,13 @@ const quietly = (write: Promise<void>) => void write.catch(() => undefined);
  * turns out this station made it.
  */
 export function noteQr(q: UpiRequest | null | undefined, by: Who, made = false): void {
+  quietly(keepQr(q, by, made));
+}
+
+/** `noteQr`, resolving once the record holds it (a failed write is raised). */
+export function keepQr(q: UpiRequest | null | undefined, by: Who, made = false): Promise<void> {
   const entry = qrEntryOf(q, by, made);
-  if (entry) quietly(putOwed(entry));
+  return entry ? putOwed(entry) : Promise.resolve();
 }
 
 /** The entry that keeps the QR, or null when what is kept already says all (or it needs no keeping). */

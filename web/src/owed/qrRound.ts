@@ -8,6 +8,7 @@ import type { UpiRequest } from '../api/contract/upi';
 import { qrConcern } from '../checkout/qrClaims';
 import { isOpenHere } from './openHere';
 import { checkQr, type QrNotice } from './qrCheck';
+import { settleAsks } from './newQrs';
 import { liveQrs, qrNotices, setQrNotices } from './qrNotices';
 import { owedEntries } from './record';
 
@@ -35,6 +36,8 @@ const asRequest = (value: unknown): UpiRequest | null =>
   typeof value === 'object' && value !== null && typeof (value as UpiRequest).id === 'string' ? (value as UpiRequest) : null;
 
 async function oneRound(mode: WatchMode): Promise<void> {
+  // QRs asked for here without an answer are read back first, in a session: one made is watched from this round on.
+  if (mode !== 'display') await settleAsks();
   const qrs = liveQrs(owedEntries());
   const before = qrNotices();
   if (qrs.length === 0) {

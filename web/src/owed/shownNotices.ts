@@ -1,6 +1,6 @@
 /** Which of what the station still owes is said over the screens, to whom. */
 import { learnedOutcomes, type LostOutcome } from '../checkout/lostPayments';
-import type { EndedEntry, OwedEntry, PaymentEntry, QrEntry, ReturnEntry, Who } from './entries';
+import type { EndedEntry, NewQrEntry, OwedEntry, PaymentEntry, QrEntry, ReturnEntry, Who } from './entries';
 import { isOpenHere } from './openHere';
 import type { QrNotice } from './qrCheck';
 
@@ -16,12 +16,15 @@ export type ShownNotice =
   /** What this page learned of the signed-in person's kept payment. */
   | { kind: 'outcome'; outcome: LostOutcome }
   /** The signed-in person's kept payment whose hold an owner or a manager ended. */
-  | { kind: 'ended'; entry: EndedEntry };
+  | { kind: 'ended'; entry: EndedEntry }
+  /** A QR asked for here that may have been made: being checked. */
+  | { kind: 'newQr'; entry: NewQrEntry };
 
 /**
  * Money to give back and a claim to check are said everywhere; a QR's
  * notice and a kept payment are said away from their bill's open checkout,
- * which says them itself; a kept payment only to the person who pressed it.
+ * which says them itself; a kept payment only to the person who pressed it;
+ * a QR asked for that may have been made to everyone, away from its checkout.
  */
 export function shownNotices(entries: readonly OwedEntry[], notices: ReadonlyMap<string, QrNotice>, me: Who): ShownNotice[] {
   const shown: ShownNotice[] = [];
@@ -41,6 +44,10 @@ export function shownNotices(entries: readonly OwedEntry[], notices: ReadonlyMap
         break;
       case 'ended':
         if (entry.by.id === me.id) shown.push({ kind: 'ended', entry });
+        break;
+      case 'newQr':
+        // It holds the bill for everyone here, and whoever is signed in has it checked.
+        if (!isOpenHere(entry.billId)) shown.push({ kind: 'newQr', entry });
         break;
     }
   }

@@ -37,7 +37,7 @@ export function useQrWatch(mode: WatchMode | null): () => void {
       flushOwed();
       void loadOwed().then(
         () => {
-          if (liveQrs(owedEntries()).length > 0 || qrNotices().size > 0) round();
+          if (liveQrs(owedEntries()).length > 0 || qrNotices().size > 0 || owedEntries().some((e) => e.kind === 'newQr')) round();
         },
         () => undefined,
       );
