@@ -3,7 +3,8 @@ import type { Body } from './body.ts';
 /**
  * A fault a test asks for on one route. It applies to the next `times`
  * requests (0: until cleared) whose method fits and whose path is the route's
- * pattern ("/api/v1/orders/:id/items") or the request's own path.
+ * pattern ("/api/v1/orders/:id/items") or the request's own path; with
+ * `deviceId`, only to the requests of that paired device (one station of several).
  *  - `status` (+ `code`, `message`): answered in the error envelope; the handler does not run.
  *  - `delayMs`: waits before the handler runs (combines with the others).
  *  - `drop`: the connection is cut before the handler runs: no effect, no answer.
@@ -13,6 +14,7 @@ export interface Fault {
   id: number;
   method: string | null;
   path: string;
+  deviceId: string | null;
   status: number | null;
   code: string;
   message: string;
@@ -33,6 +35,7 @@ export class Faults {
       id: this.nextId++,
       method: body.optText('method')?.toUpperCase() ?? null,
       path: body.text('path', { required: true }),
+      deviceId: body.optText('deviceId') ?? null,
       status,
       code: body.optText('code') ?? 'INJECTED_FAULT',
       message: body.optText('message') ?? 'The main PC failed on purpose (test fault).',
@@ -48,8 +51,10 @@ export class Faults {
   }
 
   /** The fault for this request, counted as used. */
-  take(method: string, pattern: string, path: string): Fault | null {
-    const fault = this.list.find((f) => (f.method === null || f.method === method) && (f.path === pattern || f.path === path));
+  take(method: string, pattern: string, path: string, deviceId: string | null = null): Fault | null {
+    const fault = this.list.find(
+      (f) => (f.method === null || f.method === method) && (f.path === pattern || f.path === path) && (f.deviceId === null || f.deviceId === deviceId),
+    );
     if (!fault) return null;
     fault.hits += 1;
     if (fault.times > 0 && fault.hits >= fault.times) this.list = this.list.filter((f) => f !== fault);

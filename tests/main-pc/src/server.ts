@@ -172,7 +172,7 @@ export class MainPc implements Services {
       const route = match.handler;
       const raw = method === 'GET' || method === 'HEAD' ? {} : await readJson(req);
 
-      const fault = isDev ? null : this.faults.take(method, route.pattern, path);
+      const fault = isDev ? null : this.faults.take(method, route.pattern, path, this.device(req)?.deviceId ?? null);
       if (fault && fault.delayMs > 0) await sleep(fault.delayMs);
       if (fault?.drop) {
         req.socket.destroy();

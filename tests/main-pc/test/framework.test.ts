@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
-import { TestPc } from './client.ts';
+import { send, TestPc } from './client.ts';
 
 describe('main PC framework', () => {
   let tpc: TestPc;
@@ -94,6 +94,23 @@ describe('main PC framework', () => {
     const afterLoss = (await kitchen.get('/api/v1/menu')).body.items.find((i: { id: string }) => i.id === 'it-samosa');
     assert.equal(afterLoss.isAvailable, false, 'a lost answer keeps its effect');
     assert.deepEqual((await tpc.dev('GET', '/dev/state')).faults, [], 'each fault was used once');
+  });
+
+  it('a fault given a device applies to that station alone', async () => {
+    const kitchen = await tpc.signIn('ravi');
+    const pair = async (deviceName: string) => {
+      const { code } = await tpc.dev('POST', '/dev/pairing-codes', { kind: 'cashier' });
+      return (await send(tpc.port, 'POST', '/api/v1/devices/pair', { code, deviceName, platform: 'test' })).body as { deviceId: string; deviceToken: string };
+    };
+    const [first, second] = [await pair('First till'), await pair('Second till')];
+    const read = (device: { deviceToken: string }) =>
+      send(tpc.port, 'GET', '/api/v1/menu', undefined, { 'X-Device-Token': device.deviceToken, Authorization: `Bearer ${kitchen.token}` });
+    await tpc.dev('POST', '/dev/faults', { method: 'GET', path: '/api/v1/menu', deviceId: first.deviceId, status: 503, times: 0 });
+    assert.equal((await read(second)).status, 200, "another station's request passes");
+    assert.equal((await read(first)).status, 503);
+    assert.equal((await read(first)).status, 503, 'until cleared');
+    assert.equal((await kitchen.get('/api/v1/menu')).status, 200);
+    await tpc.dev('DELETE', '/dev/faults');
   });
 
   it('runs on an injected clock', async () => {
