@@ -11,14 +11,14 @@ import { control } from '../lib/relays.ts';
 import { openCashierControl, owedEntriesIn, pairedStation, signIn } from '../lib/station.ts';
 
 // A station whose record of money owed cannot be read takes no money, and a
-// UPI QR lives only while that record holds it. The record is spoiled on the
+// UPI QR is asked for only once that record holds the ask. The record is spoiled on the
 // station's disk (garbage, a directory in its place, full, a data folder that
 // cannot be written) under a signed-in cashier; counted from what the main
 // PC holds (payments, UPI requests, the customer display) and owed.json.
 
 const THOUSAND = 100000;
 const AGAIN = 'Send the same payment again';
-const NOT_KEPT = 'The QR was cancelled at once: this station could not keep it in its record of money owed. ';
+const NOT_KEPT = 'No QR was made: this station could not keep a record of it. ';
 const UNREADABLE = 'No money is taken at this station while it cannot read its record of money owed. ';
 
 describe("a record of money owed that cannot be read or written takes no money", () => {
@@ -134,7 +134,7 @@ describe("a record of money owed that cannot be read or written takes no money",
   };
 
   for (const fault of FAULTS) {
-    it(`owed.json ${fault.name}: Show UPI QR leaves no QR at the main PC or on the customer display, and says why`, async (t) => {
+    it(`owed.json ${fault.name}: Show UPI QR asks the main PC for nothing, and says why`, async (t) => {
       if (station.skip(t)) return;
       const page = await cashierControl();
       await t7Checkout(page);
@@ -145,12 +145,10 @@ describe("a record of money owed that cannot be read or written takes no money",
         await upiPanel(page).getByRole('button', { name: 'Show UPI QR' }).click();
         const said = upiPanel(page).locator('.error-text').filter({ hasText: NOT_KEPT });
         await said.or(shownQr(page)).first().waitFor();
-        await eventually(() => openQrs(bill.id), (q) => q.length === 0, 15_000);
-        assert.equal(await display(), undefined, 'the customer display asks nothing');
-        assert.equal((await requests(bill.id)).length, 1, 'made once, then cancelled');
         await said.waitFor();
         assert.match((await said.innerText()).slice(NOT_KEPT.length), fault.why);
-        await upiPanel(page).getByText('Last QR cancelled: This station could not keep it in its record.', { exact: true }).waitFor();
+        assert.deepEqual(await requests(bill.id), [], 'nothing asked of the main PC');
+        assert.equal(await display(), undefined, 'the customer display asks nothing');
         if (fault.unreadable) {
           // Found unreadable on the way: no money is taken here until it reads again.
           assert.equal(await upiPanel(page).getByRole('button', { name: 'Show UPI QR' }).isDisabled(), true);
@@ -175,8 +173,8 @@ describe("a record of money owed that cannot be read or written takes no money",
       await upiPanel(page).getByRole('button', { name: 'Show UPI QR' }).click();
       const said = upiPanel(page).locator('.error-text').filter({ hasText: NOT_KEPT });
       await said.or(shownQr(page)).first().waitFor();
-      await eventually(() => openQrs(bill.id), (q) => q.length === 0, 15_000);
       await said.waitFor();
+      assert.deepEqual(await requests(bill.id), [], 'nothing asked of the main PC');
       await station.restart();
       await signIn(page, 'u-cashier');
       await page.getByRole('heading', { name: 'Cashier Control' }).waitFor();

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { upiRequest } from '../../test/billFixtures';
-import type { EndedEntry, PaymentEntry, QrEntry, ReturnEntry } from './entries';
+import type { EndedEntry, NewQrEntry, PaymentEntry, QrEntry, ReturnEntry } from './entries';
 import { shortText } from './OwedNotices';
 import type { ShownNotice } from './shownNotices';
 
@@ -12,6 +12,7 @@ describe('the folded line of a notice: the amount first, then the bill', () => {
   const back: ReturnEntry = { ...ref, id: 'return:upi-1', kind: 'return', amountMinor: 225800, reason: 'cameIn', by, at: '' };
   const pay: PaymentEntry = { ...ref, id: 'pay:r', kind: 'payment', requestId: 'r', lines: [], text: '₹1,000.00 Cash', before: [], by, at: '', state: 'unknown', why: null, tries: 2 };
   const ended: EndedEntry = { ...ref, id: 'pay:r', kind: 'ended', requestId: 'r', text: '₹1,000.00 Cash', by, at: '', endedBy: { id: 'u-manager', name: 'Vikram Shah' }, endedAt: '', billShows: 'no payments; ₹2,258.00 due.' };
+  const asked: NewQrEntry = { ...ref, id: 'newqr:a', kind: 'newQr', amountMinor: 50000, whole: false, before: null, by, at: '', state: 'unknown', why: null };
   it.each<[string, ShownNotice, string]>([
     ['a stale QR', { kind: 'qr', entry: qr, notice: { kind: 'stale', live: { request, dueMinor: 215800, failure: 'Cannot reach the main PC.' } } }, 'Old QR ₹2,258.00 must not be paid · T7'],
     ['a claimed QR asking more than was due', { kind: 'qr', entry: qr, notice: { kind: 'claimedOver', request, dueMinor: 215800 } }, 'Return ₹100.00 once the bank shows it · T7'],
@@ -23,6 +24,7 @@ describe('the folded line of a notice: the amount first, then the bill', () => {
     ['a kept payment refused', { kind: 'payment', entry: { ...pay, state: 'refused' } }, '₹1,000.00 Cash not recorded · T7'],
     ['a stale QR nobody here may cancel', { kind: 'qr', entry: qr, notice: { kind: 'waiting', request, dueMinor: 215800 } }, 'Old QR ₹2,258.00 must not be paid · T7'],
     ['a kept payment whose hold was ended', { kind: 'ended', entry: ended }, '₹1,000.00 Cash: hold ended by Vikram Shah · T7'],
+    ['a QR asked for that may have been made', { kind: 'newQr', entry: asked }, 'UPI QR ₹500.00 may have been made · T7'],
   ])('%s', (_name, shown, line) => {
     expect(shortText(shown)).toBe(line);
   });
