@@ -177,12 +177,12 @@ export const finishingText = (entry: PaymentEntry) => `Finishing ${entry.text} f
 
 /**
  * What the station says of a QR asked for here while it is not known
- * whether it was made: on its way (`sending`), or without an answer and
- * being checked.
+ * whether it was made: on its way from this page (`sending`) with no
+ * failure yet, or without an answer and being checked.
  */
 export function newQrText(entry: NewQrEntry, sending: boolean): string {
   const amount = formatMoney(entry.amountMinor);
-  if (sending) return `A UPI QR of ${amount} is being made for this bill: no other payment is taken on it here until the main PC answers.`;
+  if (sending && entry.state === 'making') return `A UPI QR of ${amount} is being made for this bill: no other payment is taken on it here until the main PC answers.`;
   return `No answer came back when ${entry.by.name} asked for a UPI QR of ${amount}: it may have been made. This station is checking with the main PC; until it knows, it takes no other payment on this bill and makes no other QR for it.`;
 }
 

@@ -66,6 +66,11 @@ describe('the hold while a QR asked for may have been made', () => {
       'No answer came back when Priya Nair asked for a UPI QR of ₹500.00: it may have been made. This station is checking with the main PC; until it knows, it takes no other payment on this bill and makes no other QR for it.',
     ],
     [
+      'its answer lost, read back now',
+      state([entry()], [newQrEntryId('a1')]),
+      'No answer came back when Priya Nair asked for a UPI QR of ₹500.00: it may have been made. This station is checking with the main PC; until it knows, it takes no other payment on this bill and makes no other QR for it.',
+    ],
+    [
       'found kept after a restart',
       state([entry({ state: 'making' })]),
       'No answer came back when Priya Nair asked for a UPI QR of ₹500.00: it may have been made. This station is checking with the main PC; until it knows, it takes no other payment on this bill and makes no other QR for it.',
