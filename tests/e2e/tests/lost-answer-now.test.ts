@@ -49,7 +49,7 @@ describe('after a lost answer, what the main PC holds now', () => {
     ((await cashier.get('/api/v1/bills')).body as { id: string; orderNumber: number; status: string }[]).filter((b) => b.orderNumber === orderNumber);
   const ticketsOf = async (orderNumber: number) =>
     ((await cashier.get('/api/v1/kitchen/tickets?recentMinutes=100000')).body as { orderNumber: number }[]).filter((k) => k.orderNumber === orderNumber).length;
-  const openOrders = async () => (await cashier.get('/api/v1/orders')).body as { id: string; orderType: string; customerName: string | null; customerPhone: string | null; deliveryAddress: string | null; source: string; orderNumber: number }[];
+  const openOrders = async () => (await cashier.get('/api/v1/orders')).body as { id: string; orderType: string; customerId: string | null; customerName: string | null; customerPhone: string | null; deliveryAddress: string | null; source: string; orderNumber: number }[];
   /** The page drops a second press of the same button within 700 ms; a cashier's next press comes later. */
   const pressLater = async (button: Locator) => {
     await button.page().waitForTimeout(750);
@@ -248,6 +248,75 @@ describe('after a lost answer, what the main PC holds now', () => {
       assert.deepEqual([one?.orderType, one?.customerName], ['takeaway', 'Meera Iyer']);
       assert.deepEqual([said, saidAtOpen, left], [CREATION_UNKNOWN, CREATION_UNKNOWN, 0], 'the press and its own repeat got no answer, and it is said');
     });
+  });
+
+  describe('a new order saved to the customer book, whose answer was lost', () => {
+    const MEERA = '9876500011';
+    const digits = (text: string | null) => (text ?? '').replace(/\D/gu, '');
+    const meeras = async () => (await openOrders()).filter((o) => o.customerPhone === MEERA);
+    const book = async () =>
+      ((await cashier.get(`/api/v1/customers?${new URLSearchParams({ search: MEERA })}`)).body as { id: string; name: string; phone: string | null }[]).filter(
+        (c) => digits(c.phone) === MEERA,
+      );
+
+    // `customers`: what befalls the customer save; `orders`: whether the creation and its own repeat get no answer.
+    const cases: { name: string; look: 'classic' | 'modern'; type: 'takeaway' | 'delivery'; customers: 'loseAnswer' | 'drop' | null; orders: boolean; reopen: boolean }[] = [
+      { name: 'Classic takeaway: the creation gets no answer twice; Start order pressed again', look: 'classic', type: 'takeaway', customers: null, orders: true, reopen: false },
+      { name: 'Modern delivery: the creation gets no answer twice; Cancel, New order again with the same inputs and the box ticked', look: 'modern', type: 'delivery', customers: null, orders: true, reopen: true },
+      { name: 'Modern takeaway: the customer save and the creation get no answer; Start order pressed again', look: 'modern', type: 'takeaway', customers: 'loseAnswer', orders: true, reopen: false },
+      { name: 'Classic delivery: the customer save and the creation get no answer; Cancel, New order again with the same inputs and the box ticked', look: 'classic', type: 'delivery', customers: 'loseAnswer', orders: true, reopen: true },
+      { name: 'Classic takeaway: the customer save is cut before it is made; Start order pressed again', look: 'classic', type: 'takeaway', customers: 'drop', orders: false, reopen: false },
+    ];
+
+    for (const c of cases) {
+      it(`${c.name}: one customer in the book and one order, holding that customer`, async (t) => {
+        if (station.skip(t)) return;
+        const page = await cashierControl(c.look);
+        const title = c.type === 'takeaway' ? 'New takeaway order' : 'New delivery order';
+        const open = async () => {
+          if (c.look === 'classic') {
+            await page.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: c.type === 'takeaway' ? /^Takeaway/ : /^Delivery/ }).click();
+            await page.getByRole('button', { name: title }).click();
+          } else {
+            await nav(page, 'Orders').click();
+            await page.getByRole('button', { name: c.type === 'takeaway' ? 'New PickUp order' : 'New Delivery order' }).click();
+          }
+          const dialog = page.getByRole('dialog', { name: title });
+          if (c.type === 'delivery') await dialog.getByRole('button', { name: 'Swiggy' }).waitFor();
+          await dialog.getByLabel('Phone').fill(MEERA);
+          await dialog.getByLabel('Customer name').fill('Meera Iyer');
+          if (c.type === 'delivery') await dialog.getByLabel('Delivery address').fill('12 Lake Road, Indiranagar');
+          await dialog.getByLabel('Save to the customer book').check();
+          return dialog;
+        };
+        let dialog = await open();
+        if (c.customers) await fault(c.customers, 'POST', '/api/v1/customers', 1);
+        if (c.orders) await fault('loseAnswer', 'POST', '/api/v1/orders', 2);
+        const startOrder = () => dialog.getByRole('button', { name: 'Start order' });
+        await startOrder().click();
+        // What the press ended with, once no check is running.
+        const said = await dialog.getByRole('alert').filter({ hasNotText: /Checking/ }).textContent();
+        const left = await faultsLeft();
+        const madeFirst = [(await book()).length, (await meeras()).length];
+
+        if (c.reopen) {
+          await dialog.getByRole('button', { name: 'Cancel' }).click();
+          await dialog.waitFor({ state: 'detached' });
+          dialog = await open();
+          await startOrder().click();
+        } else await pressLater(startOrder());
+        await dialog.waitFor({ state: 'detached' });
+
+        const [kept, ...moreKept] = await book();
+        const [one, ...more] = await meeras();
+        assert.equal(moreKept.length, 0, 'one customer in the book');
+        assert.equal(more.length, 0, 'one order');
+        assert.deepEqual([one.orderType, one.customerId, one.customerName], [c.type, kept.id, 'Meera Iyer']);
+        assert.deepEqual([left, madeFirst], [0, [c.customers === 'drop' ? 0 : 1, c.orders ? 1 : 0]], 'what the first press made; every fault fired');
+        if (c.orders) assert.equal(said, CREATION_UNKNOWN);
+        else assert.match(said ?? '', /^Cannot reach the main PC/);
+      });
+    }
   });
 
   describe('the delivery charge', () => {

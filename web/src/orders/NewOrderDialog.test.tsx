@@ -1,9 +1,10 @@
-import { act, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Customer } from '../api/contract/customers';
 import { fakeFetch, menu, order, withSession, type FakeCall } from '../../test/orderFixtures';
 import { dialogOrderBody, firstItemBody, useOrderCreation } from './createOrder';
 import { NewOrderDialog, type NewOrderDialogProps } from './NewOrderDialog';
+import { forgetKept } from './newOrderCustomer';
 import { CREATION_UNKNOWN, forgetPending } from './pendingCreation';
 import { customerSearchTerm, splitName, type NewOrderResult } from './newOrderForm';
 
@@ -52,6 +53,8 @@ const start = () => fireEvent.click(screen.getByRole('button', { name: 'Start or
 const searches = (calls: FakeCall[]) => calls.filter((c) => c.path.startsWith('/api/v1/customers?')).map((c) => new URLSearchParams(c.path.split('?')[1]).get('search'));
 
 describe('new order dialog', () => {
+  beforeEach(() => forgetKept());
+
   it('dine-in: the starting guests are chosen; a booking of 10 marks none and sends 10 unless one is picked', () => {
     server();
     const onCreate = open({ orderType: 'dine_in', place: 'T4', guests: 10 });
@@ -168,6 +171,31 @@ describe('new order dialog', () => {
     expect(onCreate).toHaveBeenCalledTimes(2);
     expect(onCreate.mock.calls[1][0]).toMatchObject({ customerId: 'c9' });
     expect(s.writes()).toHaveLength(1);
+  });
+
+  it('closed and opened again after the order start failed: the same name and phone with the box ticked use the customer saved before', async () => {
+    const s = server((call) => (call.method === 'POST' ? { body: { customer: customer({ id: 'c9', name: 'Nikhil', phone: '90000', creditEnabled: false }) } } : undefined));
+    const first = open({ orderType: 'delivery' });
+    type('Phone', '90000');
+    type('Customer name', 'Nikhil');
+    type('Delivery address', '12 Lake Road');
+    fireEvent.click(screen.getByLabelText('Save to the customer book'));
+    start();
+    await waitFor(() => expect(first).toHaveBeenCalledTimes(1));
+    cleanup();
+
+    const again = open({ orderType: 'delivery', error: 'No answer came back, also when it was sent again: the order may have been made.' });
+    type('Phone', '90000');
+    type('Customer name', 'Nikhil ');
+    type('Delivery address', '14 Lake Road');
+    fireEvent.click(screen.getByLabelText('Save to the customer book'));
+    start();
+    await waitFor(() => expect(again).toHaveBeenCalledTimes(1));
+    expect(s.writes()).toHaveLength(1);
+    expect(again.mock.calls[0][0]).toMatchObject({ customerId: 'c9', customerName: 'Nikhil ', deliveryAddress: '14 Lake Road' });
+    // Shown as the chosen customer, with what was typed left as it was.
+    expect(screen.getByRole('status').textContent).toBe(' Saved customer: Nikhil');
+    expect((screen.getByLabelText('Delivery address') as HTMLInputElement).value).toBe('14 Lake Road');
   });
 
   it('a failed customer save shows its message and starts nothing; without the right the box is not offered', async () => {

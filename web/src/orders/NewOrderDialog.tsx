@@ -5,7 +5,7 @@ import type { DeliveryPerson } from '../api/contract/delivery';
 import type { PriceType } from '../api/contract/menu';
 import type { DeliveryPlatform, OrderType } from '../api/contract/orders';
 import { useSession } from '../api/session';
-import { findCustomers, loadActiveRates, loadDeliveryPersons, loadPlatforms, saveCustomer } from '../customers/api';
+import { findCustomers, loadActiveRates, loadDeliveryPersons, loadPlatforms } from '../customers/api';
 import { creditMembers, CREDIT_LIMIT_ERROR } from '../customers/customerText';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
@@ -19,6 +19,7 @@ import {
   suggestionNote,
   type NewOrderResult,
 } from './newOrderForm';
+import { customerForPress } from './newOrderCustomer';
 import { PlatformMark } from './PlatformMark';
 import './newOrder.css';
 
@@ -130,9 +131,9 @@ export function NewOrderDialog({ orderType, place, guests: startGuests = 2, busy
       if (credit) Object.assign(body, credit);
       setSaving(true);
       try {
-        const saved = (await saveCustomer(body)).customer;
-        // Chosen at once: a retry after a failed order start uses it rather than saving it again.
-        choose(saved);
+        const saved = await customerForPress(body);
+        // Chosen at once, the fields kept as typed: a retry after a failed order start uses it rather than saving it again.
+        setChosen(saved);
         customerId = saved.id;
       } catch (failure) {
         setOwnError(errorText(failure));

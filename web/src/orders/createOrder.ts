@@ -3,6 +3,7 @@ import { apiObject, errorText } from '../api/client';
 import type { CreateOrderBody, LineRequest, Order, OrderType } from '../api/contract/orders';
 import { createSettled, CREATION_CHECKING, defaultCalls, unsettledText, type CreationHooks } from './pendingCreation';
 import type { OrderDraft } from './draft';
+import { orderMadeFor } from './newOrderCustomer';
 import type { NewOrderResult } from './newOrderForm';
 
 export const createOrder = (body: CreateOrderBody) => apiObject<Order>('POST', '/api/v1/orders', body);
@@ -81,7 +82,9 @@ export function useOrderCreation(note?: (text: string) => void): OrderCreation {
     setBusy(true);
     setError(null);
     try {
-      return await createFromStation(build(''), { checking: () => setError(CREATION_CHECKING), note: (text) => noteRef.current?.(text) });
+      const order = await createFromStation(build(''), { checking: () => setError(CREATION_CHECKING), note: (text) => noteRef.current?.(text) });
+      orderMadeFor(order.customerId);
+      return order;
     } catch (failure) {
       setError(errorText(failure));
       return undefined;
