@@ -276,6 +276,25 @@ describe('paying', () => {
     expect(posts(server, '/api/v1/bills/b1/payments')[0].body.payments).toEqual([{ methodId: 'pm-cash', amountMinor: 42000, tenderedMinor: 50000 }]);
   });
 
+  it("another till's payment that came in while this one's answer was on its way is shown: the bill is read once more", async () => {
+    let paidElsewhere = false;
+    mainPc({
+      'GET /api/v1/bills/b1': () => ({
+        body: paidElsewhere ? bill({ paidMinor: 25000, dueMinor: 17000, payments: [payment('Cash', 15000, null), payment('Cash', 10000, null)] }) : bill(),
+      }),
+      // This till's answer holds only its own payment; the other till's was recorded just after.
+      'POST /api/v1/bills/b1/payments': () => {
+        paidElsewhere = true;
+        return { body: bill({ paidMinor: 15000, dueMinor: 27000, payments: [payment('Cash', 15000, null)] }) };
+      },
+    });
+    open(billed());
+    await screen.findByRole('button', { name: 'Pay ₹420.00' });
+    fireEvent.change(document.getElementById('pay-amount')!, { target: { value: '150' } });
+    fireEvent.click(button('Pay ₹420.00'));
+    expect(await screen.findByRole('button', { name: 'Pay ₹170.00' })).toBeTruthy();
+  });
+
   it('nothing due: Pay sends an empty list', async () => {
     const server = mainPc({
       'GET /api/v1/bills/b1': () => ({ body: bill({ discountMinor: 42000, totalMinor: 0, dueMinor: 0 }) }),

@@ -199,7 +199,16 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     (next: Bill) => {
       setRefusedAt(null);
       setBill(next);
-      if (next.status === 'paid') onOrderChanged();
+      if (next.status === 'paid') {
+        onOrderChanged();
+        return;
+      }
+      // Another till's payment may have come in while this answer was on its way (or being noted on disk), and
+      // its change notice already read: the bill is read once more, so what the main PC holds now is shown.
+      loadBill(next.id).then(
+        (b) => shownIdRef.current === b.id && setBill(b),
+        () => undefined,
+      );
     },
     [onOrderChanged],
   );
