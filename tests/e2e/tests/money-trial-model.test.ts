@@ -241,8 +241,8 @@ describe('the money trial: its rules', () => {
   describe('rule 5: the record and the screens agree', () => {
     const qrAt = (s: number): DevQr => ({ id: 'upi-1', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', status: 'waiting', amountMinor: 225800, provider: '', reference: 'R1', utr: null, createdAt: iso(s), closeReason: null });
     it('no money is taken here once the page had to read a record that cannot be read', () => {
-      const base = { recordFaults: [{ state: 'unreadable' as const, from: at(1), to: null }], qrAsks: [{ station: 'here' as const, at: at(4) }] };
-      const read = history({ ...base, pageLoads: [at(2)], snapshots: [snapshot(0), snapshot(5, { qrs: [qrAt(4)] })] });
+      const base = { recordFaults: [{ station: 'here' as const, state: 'unreadable' as const, from: at(1), to: null }], qrAsks: [{ station: 'here' as const, at: at(4) }] };
+      const read = history({ ...base, pageLoads: [{ station: 'here' as const, at: at(2) }], snapshots: [snapshot(0), snapshot(5, { qrs: [qrAt(4)] })] });
       assert.match(rule5(read, 1, false)[0].text, /QR upi-1 of ₹2,258.00 on ST\/2026-27\/00030 was made here while this station's record could not be read/);
       const heldInMemory = history({ ...base, snapshots: [snapshot(0), snapshot(5, { qrs: [qrAt(4)] })] });
       assert.deepEqual(rule5(heldInMemory, 1, false), []);
