@@ -1,11 +1,11 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { DEFAULT_WEIGHTS, generate, readWeights, weightsText } from '../lib/trial/generator.ts';
+import { DEFAULT_WEIGHTS, generate, lookOf, readWeights, weightsText } from '../lib/trial/generator.ts';
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
 import { emptyRecord, money, type DevBill, type DevQr, type Press, type Sight, type Snapshot, type TrialRecord } from '../lib/trial/record.ts';
 import { table } from '../lib/trial/report.ts';
 import { rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS } from '../lib/trial/rules.ts';
-import { stepText } from '../lib/trial/steps.ts';
+import { stepText, type Step } from '../lib/trial/steps.ts';
 
 // The money trial's pure pieces: the history generator, the plan of seeds,
 // the six rules over small recorded histories, and the table's totals line.
@@ -77,6 +77,43 @@ describe('the money trial: its history generator', () => {
       assert.ok(['signOut', 'expire', 'closeCheckout'].includes(next[0]), next.join());
       if (next[0] === 'closeCheckout') assert.equal(next[1], 'other paysAll');
     }
+  });
+
+  it('keeps the steps a seed draws whatever is drawn beside them: the second station\'s events, its faults, how a gateway\'s QR ends', () => {
+    const EXTRA = ['otherRestart', 'otherReload', 'otherRecord'];
+    const drawn = (steps: Step[]) =>
+      steps.filter((s) => !EXTRA.includes(s.kind)).map((s) => JSON.stringify({ ...s, fault: s.kind === 'other' || (s.kind === 'pay' && s.method === 'gateway') ? undefined : 'fault' in s ? s.fault : undefined, gateway: undefined }));
+    const without = readWeights('otherEvent=0,otherFault=0');
+    let extras = 0;
+    for (const seed of [21, 34, 41, 500, 601]) {
+      const steps = generate(seed);
+      assert.deepEqual(drawn(steps), drawn(generate(seed, without)), `seed ${seed}`);
+      extras += steps.filter((s) => EXTRA.includes(s.kind) || (s.kind === 'other' && s.fault)).length;
+      assert.deepEqual(generate(seed, without).filter((s) => EXTRA.includes(s.kind) || (s.kind === 'other' && s.fault)), []);
+    }
+    assert.ok(extras > 0, 'the defaults draw some');
+  });
+
+  it('follows a payment the other till got held with its program killed, its page reloaded, or its paying again', () => {
+    const weights = readWeights('pay=0,otherPays=60,otherFault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,otherAway=1,steps=4');
+    const after = new Set<string>();
+    for (const seed of [1, 2, 3, 4, 5, 6, 7, 8]) {
+      const steps = generate(seed, weights);
+      const held = steps.findIndex((s) => s.kind === 'other' && s.fault?.kind === 'held');
+      assert.ok(held >= 0, steps.map(stepText).join('; '));
+      const next = steps[held + 1];
+      after.add(next.kind === 'other' ? `other ${next.action}` : next.kind);
+    }
+    assert.deepEqual([...after].sort(), ['other pays', 'otherReload', 'otherRestart']);
+  });
+
+  it('drives a seed in one look, the Modern as often as asked', () => {
+    const seeds = Array.from({ length: 200 }, (_, i) => i);
+    assert.deepEqual(seeds.map((s) => lookOf(s)), seeds.map((s) => lookOf(s)));
+    const modern = seeds.filter((s) => lookOf(s) === 'modern').length;
+    assert.ok(modern > 30 && modern < 90, `${modern} of 200`);
+    assert.ok(seeds.every((s) => lookOf(s, readWeights('modern=0')) === 'classic'));
+    assert.ok(seeds.every((s) => lookOf(s, readWeights('modern=1')) === 'modern'));
   });
 
   it('reads weights over the defaults and writes back only those that differ; refuses unknown names and bad values', () => {
@@ -241,11 +278,22 @@ describe('the money trial: its rules', () => {
   describe('rule 5: the record and the screens agree', () => {
     const qrAt = (s: number): DevQr => ({ id: 'upi-1', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', status: 'waiting', amountMinor: 225800, provider: '', reference: 'R1', utr: null, createdAt: iso(s), closeReason: null });
     it('no money is taken here once the page had to read a record that cannot be read', () => {
-      const base = { recordFaults: [{ state: 'unreadable' as const, from: at(1), to: null }], qrAsks: [{ station: 'here' as const, at: at(4) }] };
-      const read = history({ ...base, pageLoads: [at(2)], snapshots: [snapshot(0), snapshot(5, { qrs: [qrAt(4)] })] });
+      const base = { recordFaults: [{ station: 'here' as const, state: 'unreadable' as const, from: at(1), to: null }], qrAsks: [{ station: 'here' as const, at: at(4) }] };
+      const read = history({ ...base, pageLoads: [{ station: 'here' as const, at: at(2) }], snapshots: [snapshot(0), snapshot(5, { qrs: [qrAt(4)] })] });
       assert.match(rule5(read, 1, false)[0].text, /QR upi-1 of ₹2,258.00 on ST\/2026-27\/00030 was made here while this station's record could not be read/);
       const heldInMemory = history({ ...base, snapshots: [snapshot(0), snapshot(5, { qrs: [qrAt(4)] })] });
       assert.deepEqual(rule5(heldInMemory, 1, false), []);
+    });
+    it('at the other till too, once its page read its record that cannot be read; this station\'s damage is not the other\'s', () => {
+      const paidThere = snapshot(6, { bills: [bill({ payments: [pay(10000, 'r9', { byId: 'u-owner', shiftId: 'shift-2', at: iso(5) })] })] });
+      const pressThere = press({ station: 'there', by: 'anita', requestIds: ['r9'], at: at(5) });
+      const base = { presses: [pressThere], snapshots: [snapshot(0), paidThere] };
+      const there = history({ ...base, recordFaults: [{ station: 'there' as const, state: 'unreadable' as const, from: at(1), to: null }], pageLoads: [{ station: 'there' as const, at: at(4) }] });
+      assert.match(rule5(there, 1, false)[0].text, /₹100.00 Cash was recorded on ST\/2026-27\/00030 at the other till while the second station's record could not be read/);
+      const readBefore = history({ ...base, recordFaults: [{ station: 'there' as const, state: 'unreadable' as const, from: at(1), to: null }], pageLoads: [{ station: 'there' as const, at: at(0.5) }] });
+      assert.deepEqual(rule5(readBefore, 1, false), []);
+      const hereDamaged = history({ ...base, recordFaults: [{ station: 'here' as const, state: 'unreadable' as const, from: at(1), to: null }], pageLoads: [{ station: 'here' as const, at: at(4) }] });
+      assert.deepEqual(rule5(hereDamaged, 1, false), []);
     });
     it('a checkout offers no money on a bill whose payment the record does not know', () => {
       const kept = { kind: 'payment', id: 'pay:r1', state: 'unknown', text: '₹1,000.00 Cash', invoiceNumber: 'ST/2026-27/00030', by: { id: 'u-cashier' } };
@@ -271,6 +319,13 @@ describe('the money trial: its rules', () => {
     assert.deepEqual(rules(rule6(saidNot, 0, true)), [6]);
     const saidDone = history({ presses: [press()], sights: [sight(3, { notices: ['Bill ST/2026-27/00030: ₹1,000.00 Cash is recorded.'] })], snapshots: [snapshot(9)] });
     assert.deepEqual(rules(rule6(saidDone, 0, true)), [6]);
+    const confirmed = (payments: DevBill['payments']) =>
+      history({
+        sights: [sight(2, { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: [], texts: ['Last PayNest payment confirmed (₹500.00, Ref BNK400000001).'], takesMoney: true } })],
+        snapshots: [snapshot(0), snapshot(2, { bills: [bill({ payments })] })],
+      });
+    assert.match(rule6(confirmed([]), 1, false)[0].text, /PayNest's payment of ₹500.00 \(Ref BNK400000001\) was confirmed; ST\/2026-27\/00030 at the main PC holds no such payment/);
+    assert.deepEqual(rule6(confirmed([pay(50000, null, { methodName: 'UPI', reference: 'BNK400000001' })]), 1, false), []);
     assert.equal(money(225800), '₹2,258.00');
   });
 });

@@ -13,7 +13,7 @@ import { openHarness, signIn, type Station } from '../station.ts';
 import { money, type Press, type StationName, type TrialRecord } from './record.ts';
 import { staleHere } from './rules.ts';
 import { look } from './screens.ts';
-import { STAFF, TABLES, type PayMethod, type Step, type Table, type Who } from './steps.ts';
+import { STAFF, TABLES, type Look, type PayMethod, type Step, type Table, type Who } from './steps.ts';
 import type { World } from './world.ts';
 
 /** How long a step waits for what a screen does after a press (every core may be busy). */
@@ -32,6 +32,8 @@ export interface Tills {
   there: Page;
   /** Who the trial signed in at this station (null: nobody). */
   who: Who | null;
+  /** The look of Cashier Control this history drives at this station. */
+  look: Look;
   /** The step being done (its index in the history). */
   step: number;
   notes: string[];
@@ -39,6 +41,9 @@ export interface Tills {
   awaiting: Record<StationName, Press | null>;
   lastPress: number;
 }
+
+/** The stored theme that opens a look. */
+export const themeOf = (look: Look) => (look === 'modern' ? 'blue' : 'classic');
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const plain = (minor: number) => (minor / 100).toFixed(2);
@@ -98,7 +103,7 @@ function sessionEnds(t: Tills, station: StationName = 'here') {
 
 export async function signInAs(t: Tills, who: Who): Promise<void> {
   const page = t.here;
-  await page.evaluate((id) => localStorage.setItem(`merivopos.cashierTheme.${id}`, 'classic'), STAFF[who].id).catch(() => undefined);
+  await page.evaluate(([id, theme]) => localStorage.setItem(`merivopos.cashierTheme.${id}`, theme), [STAFF[who].id, themeOf(t.look)]).catch(() => undefined);
   await signIn(page, STAFF[who].id as Parameters<typeof signIn>[1]);
   sessionEnds(t);
   t.who = who;
@@ -179,14 +184,37 @@ async function closeDialogs(t: Tills): Promise<void> {
 
 async function toFloor(t: Tills): Promise<void> {
   await closeDialogs(t);
+  if (t.look === 'modern') {
+    await t.here.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name: 'Home', exact: true }).click({ timeout: WAIT });
+    await panel(t.here).getByRole('tablist', { name: 'Order type' }).waitFor({ timeout: WAIT });
+    return;
+  }
   const back = t.here.locator('.menu-bar__tables');
   if ((await back.count()) > 0) await back.first().click({ timeout: WAIT });
   await t.here.getByRole('tablist', { name: 'Orders' }).waitFor({ timeout: WAIT });
 }
 
-async function tab(t: Tills, name: string): Promise<void> {
+/** The tables or boxes of a kind: a tab of the Orders row (Classic), or the panel's order type (Modern: its tiles leave the order open in the panel). */
+async function tab(t: Tills, name: 'Dine-in' | 'Takeaway' | 'Delivery'): Promise<void> {
+  if (t.look === 'modern') {
+    const tile = { 'Dine-in': 'Dine-In', Takeaway: 'PickUp', Delivery: 'Delivery' }[name];
+    await panel(t.here).getByRole('tablist', { name: 'Order type' }).getByRole('tab', { name: tile, exact: true }).click({ timeout: WAIT });
+    return;
+  }
   await t.here.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: new RegExp(`^${name}`) }).click({ timeout: WAIT });
 }
+
+/** The order panel's Bill & pay (in the Modern look under its Billing tab). */
+async function billAndPayOf(t: Tills): Promise<Locator> {
+  if (t.look === 'modern') {
+    const billing = panel(t.here).getByRole('tablist', { name: 'Order panel' }).getByRole('tab', { name: 'Billing' });
+    if ((await billing.count()) > 0 && (await billing.getAttribute('aria-selected')) !== 'true') await billing.click({ timeout: WAIT });
+  }
+  return panel(t.here).getByRole('button', { name: /^(Bill & pay|Take payment)/ });
+}
+
+/** What the screen said of a failure outside a dialog: the order panel's line, or the Modern look's toast. */
+const panelFailure = (page: Page) => page.locator('.panel-error, .modern__toast--error');
 
 /** A table whose order is settled or gone is a free table: a press on it would start a new order. */
 class NotOpen extends Error {}
@@ -206,9 +234,10 @@ async function toTable(t: Tills, table: Table): Promise<void> {
     await t.here.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: /#1012\b/ }).click({ timeout: WAIT });
   } else {
     await tab(t, 'Dine-in');
-    await t.here.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${table} `) }).click({ timeout: WAIT });
+    await t.here.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${table}\\b`) }).click({ timeout: WAIT });
   }
-  await number.filter({ hasText: `#${ORDER_NUMBERS[table]}` }).waitFor({ timeout: WAIT });
+  // A session that ends under the step brings the sign-in page instead.
+  if ((await first([number.filter({ hasText: `#${ORDER_NUMBERS[table]}` }), signInPage(t.here)])) !== 0) throw new NotOpen(`${table}'s order did not open`);
 }
 
 /** The order's bill at the main PC now (its invoice number), if it has one that is not void. */
@@ -227,7 +256,7 @@ async function openCheckout(t: Tills, table: Table): Promise<'paying' | 'settled
   const ours = title !== '' && (bill ? title.endsWith(bill.invoiceNumber) : title === `Bill for order #${ORDER_NUMBERS[table]}`);
   if (!ours) {
     await toTable(t, table);
-    const billAndPay = panel(t.here).getByRole('button', { name: /^(Bill & pay|Take payment)/ });
+    const billAndPay = await billAndPayOf(t);
     if ((await billAndPay.count()) === 0) {
       t.notes.push(`${table} offers no Bill & pay`);
       return 'failed';
@@ -235,8 +264,8 @@ async function openCheckout(t: Tills, table: Table): Promise<'paying' | 'settled
     await press(t, billAndPay.first());
   }
   // The panel's line may say why no checkout came (merged tables not billed, say).
-  if ((await first([box, panel(t.here).locator('.panel-error'), signInPage(t.here)])) !== 0) {
-    t.notes.push(`no checkout came${(await say(panel(t.here).locator('.panel-error'))) ? `: ${await say(panel(t.here).locator('.panel-error'))}` : ''}`);
+  if ((await first([box, panelFailure(t.here), signInPage(t.here)])) !== 0) {
+    t.notes.push(`no checkout came${(await say(panelFailure(t.here))) ? `: ${await say(panelFailure(t.here))}` : ''}`);
     return 'failed';
   }
   const shown = await first([
@@ -427,34 +456,62 @@ async function pay(t: Tills, step: Extract<Step, { kind: 'pay' }>, held: boolean
     if (!(await settledScreen(t.here))) t.notes.push('the payment was still on its way after 45 s');
     return;
   }
-  if (method === 'gateway') {
-    if (!(await upiTab(t, 'PayNest'))) return void t.notes.push('no UPI here');
-    const check = box.getByRole('button', { name: 'Check payment status' });
-    if ((await check.count()) === 0) {
-      const show = box.getByRole('button', { name: 'Show PayNest QR' });
-      if ((await show.count()) === 0 || (await show.isDisabled())) return void t.notes.push('no gateway QR is offered');
-      await box.getByLabel('PayNest amount').fill(amount === due ? '' : plain(amount)).catch(() => undefined);
-      await press(t, show);
-      if ((await first([check, box.locator('.error-text')])) !== 0) return void t.notes.push(`no gateway QR: ${await say(box.locator('.error-text'))}`);
-    }
-    const api = await t.world.api('anita');
-    const bill = await billOf(t, step.table);
-    const running = bill ? await api.get(`/api/v1/bills/${bill.id}/gateway-payment`) : null;
-    if (!running || running.status !== 200) return void t.notes.push('no gateway payment at the main PC');
-    await t.world.dev('POST', `/dev/gateway-payments/${running.body.id}`, { status: 'success' });
-    await press(t, check);
-    const done = await first([box.getByText(/Last PayNest payment confirmed/), box.getByRole('heading', { name: 'Payment complete' }), box.locator('.error-text')]);
-    if (done !== 0 && done !== 1) t.notes.push(`the gateway's payment did not show: ${await say(box.locator('.error-text'))}`);
-    return;
-  }
+  if (method === 'gateway') return gatewayPays(t, step, amount === due ? null : amount);
   // The own UPI QR: shown for the amount, then verified (after the customer says they paid, for a claim).
   if (!(await upiTab(t, 'Own UPI QR'))) return void t.notes.push('no UPI here');
   if (!(await ownQr(t, amount === due ? null : amount, false))) return;
   if (method === 'claim') {
     await customerClaims(t);
-    await first([upiPanel(t.here).getByText(/Customer says paid/)], 10_000);
+    // The panel's next load shows the claim (its "Customer says paid" button is there before it).
+    await first([upiPanel(t.here).getByRole('status').filter({ hasText: /Customer says paid/ })], 10_000);
   }
   await verify(t);
+}
+
+/** The gateway's QR for the amount, and how it ends: confirmed, declined, expired, or cancelled at the counter (and paid after all). */
+async function gatewayPays(t: Tills, step: Extract<Step, { kind: 'pay' }>, amountMinor: number | null): Promise<void> {
+  const box = checkoutOf(t.here);
+  if (!(await upiTab(t, 'PayNest'))) return void t.notes.push('no UPI here');
+  const gw = box.getByRole('region', { name: 'PayNest QR' });
+  const check = gw.getByRole('button', { name: 'Check payment status' });
+  if ((await first([check, gw.getByRole('button', { name: 'Show PayNest QR' }), gw.locator('.qr-review')], 10_000)) === 1) {
+    const show = gw.getByRole('button', { name: 'Show PayNest QR' });
+    if (await show.isDisabled()) return void t.notes.push(`no gateway QR is offered${(await say(gw.locator('.pay-form__held'))) ? `: ${await say(gw.locator('.pay-form__held'))}` : ''}`);
+    await gw.getByLabel('PayNest amount').fill(amountMinor === null ? '' : plain(amountMinor)).catch(() => undefined);
+    await press(t, show);
+    // A QR whose answer was lost shows with the panel's next load.
+    if ((await first([check, gw.locator('.error-text')])) !== 0 && (await first([check], 8000)) < 0) return void t.notes.push(`no gateway QR: ${await say(gw.locator('.error-text'))}`);
+  }
+  if ((await check.count()) === 0) return void t.notes.push(`the gateway's panel says: ${await say(gw.locator('.qr-review, .error-text'))}`);
+  const api = await t.world.api('anita');
+  const bill = await billOf(t, step.table);
+  const running = bill ? await api.get(`/api/v1/bills/${bill.id}/gateway-payment`) : null;
+  if (!running || running.status !== 200) return void t.notes.push('no gateway payment at the main PC');
+  const end = step.gateway ?? 'success';
+  const verdict = (status: string) => t.world.dev('POST', `/dev/gateway-payments/${running.body.id}`, { status });
+  if (end === 'cancelled' || end === 'paidAfterCancel') {
+    await press(t, gw.getByRole('button', { name: 'Cancel QR' }));
+    const ended = await first([gw.getByRole('button', { name: 'Show PayNest QR' }), gw.locator('.error-text')]);
+    if (ended !== 0) t.notes.push(`cancel: ${await say(gw.locator('.error-text'))}`);
+    if (end === 'cancelled') return;
+    // The customer pays the cancelled QR: the panel's next load learns it.
+    await verdict('success');
+    const said = await first([gw.locator('.qr-review'), gw.getByText(/Last PayNest payment confirmed/)], 10_000);
+    t.notes.push(said === 0 ? `the panel says: ${await say(gw.locator('.qr-review'))}` : said === 1 ? 'the panel says it was confirmed' : 'the panel said nothing of the late payment');
+    return;
+  }
+  await verdict(end);
+  await press(t, check);
+  const done = await first([
+    gw.getByText(/Last PayNest (payment|QR)/),
+    box.getByRole('heading', { name: 'Payment complete' }),
+    gw.locator('.qr-review'),
+    gw.locator('.error-text'),
+  ]);
+  if (done === 2) t.notes.push(`the panel says: ${await say(gw.locator('.qr-review'))}`);
+  if (done === 3) t.notes.push(`the gateway's check: ${await say(gw.locator('.error-text'))}`);
+  if (done < 0) t.notes.push("the gateway's outcome did not show");
+  if (done === 0 && end !== 'success') t.notes.push(await say(gw.getByText(/Last PayNest (payment|QR)/)));
 }
 
 async function newQr(t: Tills, step: Extract<Step, { kind: 'newQr' }>): Promise<void> {
@@ -483,13 +540,13 @@ async function makeBill(t: Tills, step: Extract<Step, { kind: 'makeBill' | 'bill
   const box = checkoutOf(t.here);
   if (step.kind === 'billMerged') {
     await toTable(t, step.table);
-    const billAndPay = panel(t.here).getByRole('button', { name: /^(Bill & pay|Take payment)/ });
+    const billAndPay = await billAndPayOf(t);
     if ((await billAndPay.count()) === 0) return void t.notes.push('no Bill & pay');
     const merged = (await panel(t.here).getByText(/^Merged: /).count()) > 0;
     if (!merged) t.notes.push('the panel shows no merge');
     await press(t, billAndPay.first());
-    const shown = await first([box, panel(t.here).locator('.panel-error'), signInPage(t.here)]);
-    if (shown === 1) t.notes.push(`the panel says: ${await say(panel(t.here).locator('.panel-error'))}`);
+    const shown = await first([box, panelFailure(t.here), signInPage(t.here)]);
+    if (shown === 1) t.notes.push(`the panel says: ${await say(panelFailure(t.here))}`);
     if (shown !== 0) return;
   } else {
     const shown = await openCheckout(t, step.table);
@@ -533,8 +590,13 @@ async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Pr
   await toFloor(t);
   t.record.intents.push({ step: t.step, name: step.name, phone: step.phone });
   const open = async () => {
-    await tab(t, 'Takeaway');
-    await press(t, t.here.getByRole('button', { name: 'New takeaway order' }));
+    if (t.look === 'modern') {
+      await t.here.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name: 'Orders', exact: true }).click({ timeout: WAIT });
+      await press(t, t.here.getByRole('button', { name: 'New PickUp order' }));
+    } else {
+      await tab(t, 'Takeaway');
+      await press(t, t.here.getByRole('button', { name: 'New takeaway order' }));
+    }
     const dialog = t.here.getByRole('dialog', { name: 'New takeaway order' });
     await dialog.getByLabel('Phone').fill(step.phone, { timeout: WAIT });
     await dialog.getByLabel('Customer name').fill(step.name);
@@ -611,42 +673,96 @@ async function otherKeepsItsQrs(t: Tills, from: number): Promise<boolean> {
   return qrs.every((q) => kept.some((e) => e.upiId === q.id));
 }
 
-async function otherPays(t: Tills, table: Table, amountMinor: number | null): Promise<void> {
+/** What the other till's page said as Anita left it. */
+async function lastOtherSight(t: Tills): Promise<void> {
+  if (/e2e-harness/.test(t.there.url())) t.record.sights.push(await look(t.there, 'there', t.step, 'anita'));
+}
+
+/** The other till's screen: Anita opens the table's order (or another's) on the second station; its page reads its record. */
+async function openOther(t: Tills, table: Table): Promise<void> {
+  await lastOtherSight(t);
+  t.record.pageLoads.push({ station: 'there', at: Date.now() });
+  await openHarness(t.there, { screen: 'order', order: TABLES[table], signin: 'anita:anita-pass', look: 'classic', theme: 'classic' });
+}
+
+/** Notes why a step stopped short; answers false. */
+const not = (t: Tills, why: string) => {
+  t.notes.push(why);
+  return false;
+};
+
+/** Pays at the other till; answers whether Pay was pressed. With `held`, the payment is left on its way. */
+async function otherPays(t: Tills, table: Table, amountMinor: number | null, held: boolean): Promise<boolean> {
   const page = t.there;
   const bill = await billOf(t, table);
-  if (!bill || bill.status !== 'unpaid') return void t.notes.push(`${table} has no bill to pay`);
-  await openHarness(page, { screen: 'order', order: TABLES[table], signin: 'anita:anita-pass', look: 'classic', theme: 'classic' });
+  if (!bill || bill.status !== 'unpaid') return not(t, `${table} has no bill to pay`);
+  await openOther(t, table);
   const billAndPay = page.getByRole('button', { name: /^(Bill & pay|Take payment)/ });
-  if ((await first([billAndPay], WAIT)) < 0) return void t.notes.push(`the other till finds no bill on ${table}`);
+  if ((await first([billAndPay], WAIT)) < 0) return not(t, `the other till finds no bill on ${table}`);
   if ((await first([async () => !(await billAndPay.first().isDisabled())], 10_000)) < 0) {
-    return void t.notes.push(`the other till's "${await say(billAndPay)}" is not offered`);
+    return not(t, `the other till's "${await say(billAndPay)}" is not offered`);
   }
   await billAndPay.first().click({ timeout: WAIT });
   const box = checkoutOf(page);
   const payButton = box.getByRole('button', { name: /^Pay ₹/ });
-  if ((await first([payButton, box.getByRole('heading', { name: /Payment complete/ })])) !== 0) return void t.notes.push('the other till has nothing to pay');
+  // A bill on the customer's credit opens on Save credit: the cash method is chosen first.
+  const shown = await first([box.getByRole('radiogroup', { name: 'Payment method' }), box.getByRole('heading', { name: /Payment complete/ }), box.locator('.error-text')]);
+  if (shown === 2) return not(t, `the other till's checkout says: ${await say(box.locator('.error-text'))}`);
+  if (shown !== 0) return not(t, 'the other till has nothing to pay');
   await box.getByRole('radio', { name: 'Cash', exact: true }).click({ timeout: WAIT });
+  if ((await first([payButton], 10_000)) < 0) {
+    t.record.sights.push(await look(page, 'there', t.step, 'anita'));
+    return not(t, `the other till offers no Pay${(await say(box.locator('.pay-form__held'))) ? `: ${await say(box.locator('.pay-form__held'))}` : ''}`);
+  }
   const due = readMoney(await say(box.locator('.pay-form__due b')));
-  if (!due) return void t.notes.push('nothing is due');
+  if (!due) return not(t, 'nothing is due');
   const amount = amountMinor === null ? due : Math.min(amountMinor, due);
   await box.getByLabel('Amount', { exact: true }).fill(amount === due ? '' : plain(amount));
-  if (await payButton.isDisabled()) return void t.notes.push(`the other till's Pay is held`);
+  if (await payButton.isDisabled()) {
+    t.record.sights.push(await look(page, 'there', t.step, 'anita'));
+    return not(t, `the other till's Pay is held${(await say(box.locator('.pay-form__held'))) ? `: ${await say(box.locator('.pay-form__held'))}` : ''}`);
+  }
   await pressPay(t, 'there', page, payButton, 'anita', amount, 'Cash');
+  if (held) {
+    // On its way: the next step comes while the main PC holds it.
+    await afterPageTimers(page, 300);
+    return true;
+  }
   if (!(await settledScreen(page))) t.notes.push("the other till's payment was still on its way");
   t.record.sights.push(await look(page, 'there', t.step, 'anita'));
+  return true;
+}
+
+/** The other till's page left open after a step: Anita leaves it, so that none of its polls meets a fault meant for this station. */
+async function leaveOther(t: Tills): Promise<void> {
+  await lastOtherSight(t);
+  await t.there.goto('about:blank').catch(() => undefined);
+}
+
+/** A page of the other till that is up (after a reload or a restart) is given time to settle what its record keeps, then left. */
+async function otherPageBack(t: Tills): Promise<void> {
+  if (!/e2e-harness/.test(t.there.url())) return;
+  t.record.pageLoads.push({ station: 'there', at: Date.now() });
+  await first([t.there.locator('.order-card__number'), t.there.getByTestId('failure')], WAIT);
+  const open = () => t.world.owedFile('there').entries.filter((e) => e.kind === 'payment' && e.state !== 'refused');
+  await first([async () => open().length === 0], 8000);
+  t.record.sights.push(await look(t.there, 'there', t.step, 'anita'));
+  await leaveOther(t);
 }
 
 async function other(t: Tills, step: Extract<Step, { kind: 'other' }>): Promise<void> {
   if (step.action === 'pays' || step.action === 'paysAll') {
     const from = Date.now();
+    const held = step.fault?.kind === 'held' && step.fault.route === 'payments';
+    let onItsWay = false;
     try {
-      await otherPays(t, step.table!, step.action === 'pays' ? (step.amountMinor ?? 10000) : null);
+      onItsWay = (await otherPays(t, step.table!, step.action === 'pays' ? (step.amountMinor ?? 10000) : null, held)) && held;
+      if (onItsWay) return;
       // Anita closes the checkout and leaves the till once what it did is in its record (a QR its checkout made for what is left, say).
       await closeCheckoutOf(t.there);
       await first([() => otherKeepsItsQrs(t, from)], 5000);
     } finally {
-      // Nothing of the other till's polls may meet a fault meant for this station.
-      await t.there.goto('about:blank').catch(() => undefined);
+      if (!onItsWay) await leaveOther(t);
     }
     return;
   }
@@ -738,19 +854,31 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       return;
     case 'reload':
       sessionEnds(t);
-      t.record.pageLoads.push(Date.now());
+      t.record.pageLoads.push({ station: 'here', at: Date.now() });
       await t.here.reload();
       await t.here.locator('.signin[aria-label="Login Form"]').waitFor({ timeout: 60_000 });
       return;
     case 'restart':
       sessionEnds(t);
-      t.record.pageLoads.push(Date.now());
+      t.record.pageLoads.push({ station: 'here', at: Date.now() });
       await t.station.restart({ kill: true });
       await t.here.locator('.signin[aria-label="Login Form"]').waitFor({ timeout: 60_000 });
       return;
     case 'record':
-      if (step.state === 'mended') t.world.mendRecord();
+      if (step.state === 'mended') t.world.mendRecord('here');
       else t.world.breakRecord(step.state);
+      return;
+    case 'otherRestart':
+      if (!/e2e-harness/.test(t.there.url())) t.notes.push('no page of it is open');
+      await t.station.other.restart({ kill: true });
+      return otherPageBack(t);
+    case 'otherReload':
+      if (!/e2e-harness/.test(t.there.url())) return void t.notes.push('no page of it is open');
+      await t.there.reload();
+      return otherPageBack(t);
+    case 'otherRecord':
+      if (step.state === 'mended') t.world.mendRecord('there');
+      else t.world.breakRecord(step.state, 'there');
       return;
     case 'pause': {
       const until = Date.now() + step.ms;
@@ -768,16 +896,34 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
 
 /**
  * At the end, the other till: Anita opens its screen again, and its watch
- * looks after what its record keeps for two of its rounds and more.
+ * looks after what its record keeps for two of its rounds and more; what she
+ * is shown to acknowledge she presses once it has been recorded as seen.
  */
-export async function settleOther(t: Tills): Promise<void> {
+export async function settleOther(t: Tills, settledMs = 30_000): Promise<void> {
   if (t.world.owedFile('there').entries.length === 0) return;
-  await openHarness(t.there, { screen: 'order', order: TABLES.T7, signin: 'anita:anita-pass', look: 'classic', theme: 'classic' });
+  await openOther(t, 'T7');
   await t.there.locator('.order-card__number').waitFor({ timeout: WAIT }).catch(() => undefined);
-  // Two of its rounds and a little more.
-  await sleep(8000);
+  const start = Date.now();
+  const open = () => t.world.owedFile('there').entries.filter((e) => e.kind === 'payment' && e.state !== 'refused' && e.by?.id === STAFF.anita.id);
+  while (Date.now() - start < settledMs) {
+    await sleep(1500);
+    t.record.sights.push(await look(t.there, 'there', t.step, 'anita'));
+    const seen = t.there.getByRole('button', { name: /^(OK|Seen)$/ });
+    if ((await seen.count()) > 0) {
+      await seen.first().click().catch(() => undefined);
+      continue;
+    }
+    const repeat = t.there.getByRole('button', { name: 'Send the same payment again' });
+    if (open().length > 0 && (await repeat.count()) > 0 && !(await repeat.first().isDisabled())) {
+      t.notes.push('anita presses "Send the same payment again" at the other till');
+      await repeat.first().click().catch((error) => t.notes.push(`it could not be pressed: ${(error as Error).message.split('\n')[0]}`));
+      continue;
+    }
+    // Two of its watch's rounds with nothing of hers left open.
+    if (open().length === 0 && Date.now() - start > 7000) break;
+  }
   t.record.sights.push(await look(t.there, 'there', t.step, 'anita'));
-  await t.there.goto('about:blank').catch(() => undefined);
+  await leaveOther(t);
 }
 
 /**

@@ -6,7 +6,7 @@
 // the same seed and weights give the same history.
 
 import { random, type Random } from './random.ts';
-import { BILLED_AT_START, MERGED, STAFF, type Fault, type FaultKind, type PayMethod, type Route, type Step, type Table, type Who } from './steps.ts';
+import { BILLED_AT_START, MERGED, STAFF, type Fault, type FaultKind, type GatewayEnd, type Look, type PayMethod, type Route, type Step, type Table, type Who } from './steps.ts';
 
 export const DEFAULT_WEIGHTS = {
   // How often each kind of step is drawn, where it can be.
@@ -33,6 +33,10 @@ export const DEFAULT_WEIGHTS = {
   otherTakesBack: 0.5,
   otherMerges: 1,
   otherCharge: 0.4,
+  /** The chance, after each step, that the second station's program is killed or its record damaged (drawn apart from the steps above). */
+  otherEvent: 0.07,
+  otherRestart: 1,
+  otherRecord: 0.8,
   // How the presses pay.
   cash: 3,
   card: 2,
@@ -40,6 +44,12 @@ export const DEFAULT_WEIGHTS = {
   upi: 2,
   claim: 1,
   gateway: 1,
+  // How a gateway's QR ends.
+  gwSuccess: 3,
+  gwFailed: 1,
+  gwExpired: 0.5,
+  gwCancelled: 0.7,
+  gwPaidAfterCancel: 0.7,
   // Who signs in.
   priya: 5,
   vikram: 1.5,
@@ -58,12 +68,20 @@ export const DEFAULT_WEIGHTS = {
   readFault: 0.15,
   /** The chance that a lost or dropped answer is lost again on the station's own repeat. */
   twice: 0.4,
+  /** The chance that a payment at the other till meets a fault of the main PC. */
+  otherFault: 0.35,
   // The chance of each story after the step that starts it.
   awayWhileHeld: 0.6,
   mergedRetry: 0.5,
   staleQrAway: 0.25,
   keptThenDamaged: 0.35,
   chargeRetry: 0.5,
+  /** After the other till's payment is held: its program is killed, its page reloaded, or it pays again. */
+  otherAway: 0.8,
+  /** After the other till's payment got no answer twice: its record is damaged, its program restarted, and it pays again. */
+  otherKeptThenDamaged: 0.4,
+  /** The chance that a history is driven in the Modern look of Cashier Control (else the Classic). */
+  modern: 0.3,
   /** Steps drawn per history (stories add theirs). */
   steps: 12,
 };
@@ -104,10 +122,12 @@ export interface Model {
   presser: Who;
   /** New orders started so far: each is for another customer. */
   orders: number;
+  /** The second station's record. */
+  otherRecord: 'ok' | 'unreadable' | 'unwritable';
 }
 
 export function startModel(): Model {
-  return { view: 'cashier', who: 'priya', checkout: null, billed: new Set(BILLED_AT_START), paid: new Set(), merged: false, qr: null, record: 'ok', presser: 'priya', orders: 0 };
+  return { view: 'cashier', who: 'priya', checkout: null, billed: new Set(BILLED_AT_START), paid: new Set(), merged: false, qr: null, record: 'ok', presser: 'priya', orders: 0, otherRecord: 'ok' };
 }
 
 const PART_AMOUNTS = [10000, 20000, 50000, 100000];
@@ -120,8 +140,8 @@ const NAMES = [
 const payable = (m: Model) => [...m.billed].filter((t) => !m.paid.has(t));
 const unbilled = (m: Model, tables: readonly Table[]) => tables.filter((t) => !m.billed.has(t));
 
-function drawFault(rng: Random, w: Weights, route: Route, read?: Route): Fault | undefined {
-  if (!rng.chance(w.fault)) return undefined;
+function drawFault(rng: Random, w: Weights, route: Route, read?: Route, chance = w.fault): Fault | undefined {
+  if (!rng.chance(chance)) return undefined;
   const kind = rng.weighted<FaultKind>({ loseAnswer: w.loseAnswer, drop: w.drop, held: w.held, '500': w.status500, '503': w.status503, '401': w.status401 });
   const onRead = read !== undefined && rng.chance(w.readFault);
   const lost = kind === 'loseAnswer' || kind === 'drop';
@@ -254,6 +274,12 @@ export function apply(m: Model, step: Step): void {
     case 'record':
       m.record = step.state === 'mended' ? 'ok' : step.state;
       break;
+    case 'otherRecord':
+      m.otherRecord = step.state === 'mended' ? 'ok' : step.state;
+      break;
+    case 'otherRestart':
+    case 'otherReload':
+      break;
     case 'other':
       if (step.action === 'merges') m.merged = true;
       if (step.action === 'paysAll' && step.table) m.paid.add(step.table);
@@ -302,9 +328,53 @@ function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
   return [];
 }
 
+/**
+ * What is drawn apart from the steps, from a stream of its own (so that the
+ * steps a seed draws stay the same as more is drawn here): how a gateway's QR
+ * ends, a fault on the other till's payment, and its stories.
+ */
+function decorate(step: Step, extra: Random, w: Weights): void {
+  if (step.kind === 'pay' && step.method === 'gateway' && !step.gateway) {
+    step.gateway = extra.weighted<GatewayEnd>({ success: w.gwSuccess, failed: w.gwFailed, expired: w.gwExpired, cancelled: w.gwCancelled, paidAfterCancel: w.gwPaidAfterCancel });
+    // A fault meant for the gateway hits the making of its QR, its check, or its cancel.
+    if (step.fault?.route === 'gateway') {
+      const cancels = step.gateway === 'cancelled' || step.gateway === 'paidAfterCancel';
+      step.fault.route = extra.pick<Route>(cancels ? ['gateway', 'gatewayCancel'] : ['gateway', 'gatewayCheck']);
+    }
+  }
+  if (step.kind === 'other' && (step.action === 'pays' || step.action === 'paysAll') && !step.fault) {
+    step.fault = drawFault(extra, w, 'payments', 'billRead', w.otherFault);
+  }
+}
+
+/** The other till's next moves after its payment met a fault, when drawn. */
+function otherStory(step: Step, extra: Random, w: Weights): Step[] {
+  if (step.kind !== 'other' || !step.fault || step.fault.route !== 'payments' || !step.table) return [];
+  const again: Step = { kind: 'other', action: 'pays', table: step.table, amountMinor: 10000 };
+  if (step.fault.kind === 'held' && extra.chance(w.otherAway)) return extra.pick<Step[]>([[{ kind: 'otherRestart' }], [{ kind: 'otherReload' }], [again]]);
+  if (step.fault.times > 1 && (step.fault.kind === 'loseAnswer' || step.fault.kind === 'drop') && extra.chance(w.otherKeptThenDamaged)) {
+    return [{ kind: 'otherRecord', state: 'unreadable' }, { kind: 'otherRestart' }, again];
+  }
+  return [];
+}
+
+/** Now and then, between steps: the second station's program is killed, or its record damaged or mended. */
+function otherEvent(m: Model, extra: Random, w: Weights): Step[] {
+  if (!extra.chance(w.otherEvent)) return [];
+  const kind = extra.weighted<'otherRestart' | 'otherRecord'>({ otherRestart: w.otherRestart, otherRecord: w.otherRecord });
+  if (kind === 'otherRestart') return [{ kind }];
+  return [{ kind, state: m.otherRecord === 'ok' ? extra.pick(['unreadable', 'unwritable'] as const) : 'mended' }];
+}
+
+/** The look a seed's history drives, from a stream of its own. */
+export function lookOf(seed: number, weights: Weights = DEFAULT_WEIGHTS): Look {
+  return random((seed ^ 0x2545f491) >>> 0).chance(weights.modern) ? 'modern' : 'classic';
+}
+
 /** The history of a seed: `weights.steps` drawn steps, and the stories they start. */
 export function generate(seed: number, weights: Weights = DEFAULT_WEIGHTS): Step[] {
   const rng = random(seed);
+  const extra = random((seed ^ 0x5f3759df) >>> 0);
   const model = startModel();
   const steps: Step[] = [];
   const queued: Step[] = [];
@@ -328,8 +398,11 @@ export function generate(seed: number, weights: Weights = DEFAULT_WEIGHTS): Step
       drawn += 1;
       queued.push(...story(model, step, rng, weights));
     }
+    decorate(step, extra, weights);
+    queued.unshift(...otherStory(step, extra, weights));
     steps.push(step);
     apply(model, step);
+    queued.push(...otherEvent(model, extra, weights));
   }
   return steps;
 }

@@ -143,6 +143,7 @@ export interface Session {
 
 /** A station's record that could not be read or written, from `from` until mended. */
 export interface RecordFault {
+  station: StationName;
   state: 'unreadable' | 'unwritable';
   from: number;
   to: number | null;
@@ -182,8 +183,8 @@ export interface TrialRecord {
   faults: FaultWindow[];
   intents: Intent[];
   charges: ChargeTyped[];
-  /** When this station's page was loaded again (a reload, a restart): it then read its record afresh. */
-  pageLoads: number[];
+  /** When a station's page was loaded (again: a reload, a restart, the other till opening its screen): it then read its record afresh. */
+  pageLoads: { station: StationName; at: number }[];
   /** Each request for a new UPI QR a page sent, and when: the QRs the main PC made are told apart by it. */
   qrAsks: { station: StationName; at: number }[];
 }

@@ -196,7 +196,7 @@ export function rule3(record: TrialRecord, snapshotIndex: number): Broken[] {
     const at = snapshot.at;
     const excused = [
       ...record.faults.filter((f) => f.route === 'upiCancel' || f.route === 'upiRead').map((f) => f.to ?? at),
-      ...record.recordFaults.map((f) => f.to ?? at),
+      ...record.recordFaults.filter((f) => f.station === 'here').map((f) => f.to ?? at),
     ];
     const since = cancellerSince(record, 'here', at);
     const due = dueOf(snapshot, q.billId) ?? 0;
@@ -270,31 +270,37 @@ export function rule5(record: TrialRecord, snapshotIndex: number, final: boolean
   const snapshot = record.snapshots[snapshotIndex];
   const before = snapshotIndex > 0 ? record.snapshots[snapshotIndex - 1].at : record.startedAt;
   const broken: Broken[] = [];
-  // Money taken here while the record could not be read: QRs made, payments recorded (a verify or a gateway's has no requestId; a press's is this station's).
-  const mine = new Set(record.presses.filter((p) => p.station === 'here').flatMap((p) => p.requestIds));
-  const taken = [
-    ...snapshot.qrs.filter((q) => madeHere(record, q)).map((q) => ({ at: Date.parse(q.createdAt), what: `QR ${q.id} of ${money(q.amountMinor)} on ${q.invoiceNumber} was made` })),
-    ...snapshot.bills.flatMap((b) =>
-      b.payments
-        .filter((x) => x.kind === 'payment' && (x.requestId === null || mine.has(x.requestId)))
-        .map((x) => ({ at: Date.parse(x.at), what: `${money(x.amountMinor)} ${x.methodName} was recorded on ${b.invoiceNumber}` })),
-    ),
-  ];
-  for (const f of record.recordFaults.filter((x) => x.state === 'unreadable')) {
-    // The page read the record while it could not be read: from then on it does not know what is owed.
-    const read = record.pageLoads.find((at) => at >= f.from && (f.to === null || at <= f.to));
-    if (read === undefined) continue;
-    for (const t of taken.filter((x) => x.at > before && x.at <= snapshot.at && x.at >= read && (f.to === null || x.at <= f.to))) {
-      broken.push({ rule: 5, text: `${t.what} here while this station's record could not be read` });
+  // Money taken at a station while its record could not be read: QRs made, payments recorded (a verify or a gateway's has no requestId: this station's; a press's is its station's).
+  for (const station of ['here', 'there'] as const) {
+    const mine = new Set(record.presses.filter((p) => p.station === station).flatMap((p) => p.requestIds));
+    const taken = [
+      ...snapshot.qrs.filter((q) => makerOf(record, q) === station).map((q) => ({ at: Date.parse(q.createdAt), what: `QR ${q.id} of ${money(q.amountMinor)} on ${q.invoiceNumber} was made` })),
+      ...snapshot.bills.flatMap((b) =>
+        b.payments
+          .filter((x) => x.kind === 'payment' && ((station === 'here' && x.requestId === null) || (x.requestId !== null && mine.has(x.requestId))))
+          .map((x) => ({ at: Date.parse(x.at), what: `${money(x.amountMinor)} ${x.methodName} was recorded on ${b.invoiceNumber}` })),
+      ),
+    ];
+    const where = station === 'here' ? 'here while this station' : 'at the other till while the second station';
+    for (const f of record.recordFaults.filter((x) => x.station === station && x.state === 'unreadable')) {
+      // The page read the record while it could not be read: from then on it does not know what is owed.
+      const read = record.pageLoads.find((l) => l.station === station && l.at >= f.from && (f.to === null || l.at <= f.to))?.at;
+      if (read === undefined) continue;
+      for (const t of taken.filter((x) => x.at > before && x.at <= snapshot.at && x.at >= read && (f.to === null || x.at <= f.to))) {
+        broken.push({ rule: 5, text: `${t.what} ${where}'s record could not be read` });
+      }
     }
   }
-  // The sight of this step, taken before the record was read: what it offered while the record held the payment.
-  const sight = [...record.sights].reverse().find((s) => s.station === 'here' && s.step === snapshot.step && s.at <= snapshot.at);
-  const held = unknownPayments(snapshot, 'here');
-  if (sight?.checkout?.takesMoney && sight.checkout.invoiceNumber) {
-    const kept = held.find((e) => e.invoiceNumber === sight.checkout!.invoiceNumber);
-    if (kept) broken.push({ rule: 5, text: `the checkout of ${kept.invoiceNumber} offers to take money while the record holds ${kept.text} as not known yet` });
+  // The sights of this step, taken before the record was read: what each checkout offered while its record held the payment.
+  for (const station of ['here', 'there'] as const) {
+    const seen = [...record.sights].reverse().find((s) => s.station === station && s.step === snapshot.step && s.at <= snapshot.at);
+    const held = unknownPayments(snapshot, station);
+    if (seen?.checkout?.takesMoney && seen.checkout.invoiceNumber) {
+      const kept = held.find((e) => e.invoiceNumber === seen.checkout!.invoiceNumber);
+      if (kept) broken.push({ rule: 5, text: `the checkout of ${kept.invoiceNumber}${station === 'there' ? ' at the other till' : ''} offers to take money while the record holds ${kept.text} as not known yet` });
+    }
   }
+  const sight = [...record.sights].reverse().find((s) => s.station === 'here' && s.step === snapshot.step && s.at <= snapshot.at);
   if (!final) return broken;
   for (const q of snapshot.qrs.filter((x) => !x.provider && [...OPEN_QR, 'claimed'].includes(x.status))) {
     const maker = makerOf(record, q);
@@ -343,6 +349,13 @@ export function rule6(record: TrialRecord, snapshotIndex: number, final: boolean
     if (c?.invoiceNumber && /^Paid · /.test(c.title)) {
       const bill = snapshot.bills.find((b) => b.invoiceNumber === c.invoiceNumber);
       if (bill && bill.status === 'unpaid') broken.push({ rule: 6, text: `the checkout shows ${c.invoiceNumber} paid; the main PC holds it unpaid with ${money(bill.dueMinor)} due` });
+    }
+    // A gateway's payment said confirmed is on its bill at the main PC.
+    const confirmed = c?.invoiceNumber ? c.texts.map((t) => /Last (.+?) payment confirmed \((₹[\d,]+\.\d\d), Ref (\S+?)\)/.exec(t)).find((m) => m !== null) : null;
+    if (c?.invoiceNumber && confirmed) {
+      const bill = snapshot.bills.find((b) => b.invoiceNumber === c.invoiceNumber);
+      const held = bill?.payments.some((x) => x.kind === 'payment' && x.reference === confirmed[3]);
+      if (bill && !held) broken.push({ rule: 6, text: `the checkout says ${confirmed[1]}'s payment of ${confirmed[2]} (Ref ${confirmed[3]}) was confirmed; ${c.invoiceNumber} at the main PC holds no such payment` });
     }
   }
   for (const charge of record.charges.filter((x) => x.step === snapshot.step && x.done && x.heldMinor !== null && x.heldMinor !== x.amountMinor)) {

@@ -9,8 +9,8 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { artifactsDir } from '../paths.ts';
 import { openCashierControl, type Station } from '../station.ts';
-import { drive, noticeSignedOut, settle, settleOther, type Tills } from './drivers.ts';
-import { generate, weightsText, type Weights } from './generator.ts';
+import { drive, noticeSignedOut, settle, settleOther, themeOf, type Tills } from './drivers.ts';
+import { generate, lookOf, weightsText, type Weights } from './generator.ts';
 import { emptyRecord, type Snapshot, type StationName, type TrialRecord } from './record.ts';
 import { atEnd, during, type Broken } from './rules.ts';
 import { look } from './screens.ts';
@@ -45,6 +45,7 @@ export const replayCommand = (seed: number, weights: Weights) => {
 export async function runHistory(station: Station, seed: number, weights: Weights, log: (line: string) => void = () => undefined): Promise<HistoryResult> {
   const started = Date.now();
   const steps = generate(seed, weights);
+  const drivenLook = lookOf(seed, weights);
   // What a history that broke off left on the stations' disks goes first (no page is open).
   for (const dir of [station.dataDir, station.other.dataDir]) {
     for (const name of ['owed.json', 'owed.tmp']) rmSync(join(dir, name), { recursive: true, force: true });
@@ -62,7 +63,7 @@ export async function runHistory(station: Station, seed: number, weights: Weight
   const there = await station.other.newPage();
   // A wait for something that does not come ends sooner than the file's own default.
   for (const page of [here, there]) page.setDefaultTimeout(30_000);
-  const tills: Tills = { station, world, record, here, there, who: null, step: -1, notes: [], awaiting: { here: null, there: null }, lastPress: 0 };
+  const tills: Tills = { station, world, record, here, there, who: null, look: drivenLook, step: -1, notes: [], awaiting: { here: null, there: null }, lastPress: 0 };
   for (const [name, page] of [['here', here], ['there', there]] as [StationName, Page][]) {
     // Confirmations are answered yes, questions with what they propose.
     page.on('dialog', (dialog) => void (dialog.type() === 'prompt' ? dialog.accept(dialog.defaultValue()) : dialog.accept()).catch(() => undefined));
@@ -95,14 +96,18 @@ export async function runHistory(station: Station, seed: number, weights: Weight
   }
   const shots: { step: number; png: Buffer }[] = [];
   const lines: string[] = [];
+  if (drivenLook === 'modern') {
+    lines.push('(Cashier Control in the Modern look)');
+    log(lines[0]);
+  }
   let broken: Broken[] = [];
   let faults = 0;
   let undone = 0;
   let done = 0;
 
   try {
-    await openCashierControl(here, 'u-cashier', 'classic');
-    await here.evaluate((ids) => ids.forEach((id) => localStorage.setItem(`merivopos.cashierTheme.${id}`, 'classic')), Object.values(STAFF).map((s) => s.id));
+    await openCashierControl(here, 'u-cashier', drivenLook);
+    await here.evaluate(([ids, theme]) => ids.forEach((id) => localStorage.setItem(`merivopos.cashierTheme.${id}`, theme)), [Object.values(STAFF).map((s) => s.id), themeOf(drivenLook)] as const);
     tills.who = 'priya';
     record.sessions.push({ station: 'here', who: 'priya', from: Date.now(), to: null }, { station: 'there', who: 'anita', from: Date.now(), to: null });
     record.snapshots.push(await world.snapshot(-1));
@@ -129,7 +134,7 @@ export async function runHistory(station: Station, seed: number, weights: Weight
         await world.arm(fault);
         faults += 1;
       }
-      if (step.kind === 'restart' || (step.kind === 'record' && step.state !== 'mended')) faults += 1;
+      if (step.kind === 'restart' || step.kind === 'otherRestart' || ((step.kind === 'record' || step.kind === 'otherRecord') && step.state !== 'mended')) faults += 1;
       const t0 = Date.now();
       try {
         await drive(tills, step);

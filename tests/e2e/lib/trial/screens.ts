@@ -39,7 +39,7 @@ function readScreen(): Seen {
   if (box) {
     const title = box.getAttribute('aria-label') ?? '';
     const invoice = /^(?:Bill|Paid ·) (\S+\/\S+)$/.exec(title)?.[1] ?? null;
-    const said = units(Array.from(box.querySelectorAll('[role=alert], [role=status], [role=note], .notice, .lost-payment, .pay-form__held, .checkout__note, h2, h3, h4'))).filter(
+    const said = units(Array.from(box.querySelectorAll('[role=alert], [role=status], [role=note], .notice, .lost-payment, .pay-form__held, .checkout__note, .qr-panel__last, h2, h3, h4'))).filter(
       (el) => !el.classList.contains('error-text'),
     );
     const offers = Array.from(box.querySelectorAll('button')).filter((b) => {

@@ -10,6 +10,9 @@ export const STAFF = {
   ravi: { id: 'u-kitchen', name: 'Ravi Kumar', settles: false },
 } as const;
 export type Who = keyof typeof STAFF;
+
+/** The two looks of Cashier Control. */
+export type Look = 'classic' | 'modern';
 export const whoOfId = (id: string): Who | null => (Object.keys(STAFF) as Who[]).find((w) => STAFF[w].id === id) ?? null;
 
 /**
@@ -30,6 +33,8 @@ export const ROUTES = {
   upiCancel: ['POST', '/api/v1/upi/requests/:id/cancel'],
   upiRead: ['GET', '/api/v1/bills/:id/upi'],
   gateway: ['POST', '/api/v1/bills/:id/gateway-payment'],
+  gatewayCheck: ['POST', '/api/v1/gateway-payments/:id/check'],
+  gatewayCancel: ['POST', '/api/v1/gateway-payments/:id/cancel'],
   billRead: ['GET', '/api/v1/bills/:id'],
   bill: ['POST', '/api/v1/orders/:id/bill'],
   mergedBill: ['POST', '/api/v1/orders/:id/bill-merged-tables'],
@@ -53,9 +58,15 @@ export interface Fault {
 
 export type PayMethod = 'cash' | 'card' | 'credit' | 'upi' | 'claim' | 'gateway';
 
+/**
+ * How a gateway's QR ends: the gateway confirms it, declines it, lets it
+ * expire, or the cashier cancels it (and the customer may pay it after all).
+ */
+export type GatewayEnd = 'success' | 'failed' | 'expired' | 'cancelled' | 'paidAfterCancel';
+
 export type Step =
   /** At this station: a payment on the table's bill (its checkout opened first when it is not open). */
-  | { kind: 'pay'; table: Table; method: PayMethod; part: boolean; fault?: Fault }
+  | { kind: 'pay'; table: Table; method: PayMethod; part: boolean; fault?: Fault; gateway?: GatewayEnd }
   /** A UPI QR of the own account made in the checkout (New QR over an open one), for a part or the whole due. */
   | { kind: 'newQr'; table: Table; part: boolean; fault?: Fault }
   | { kind: 'cancelQr'; table: Table; fault?: Fault }
@@ -84,10 +95,24 @@ export type Step =
   | { kind: 'record'; state: 'unreadable' | 'unwritable' | 'mended' }
   /** Time passes. */
   | { kind: 'pause'; ms: number }
-  /** The other till (Anita at the second station), or a payment taken on a phone (through the main PC, no station's screen). */
-  | { kind: 'other'; action: 'pays' | 'paysAll' | 'paysByPhone' | 'addsDish' | 'takesBack' | 'merges' | 'setsCharge'; table?: Table; amountMinor?: number };
+  /** The other till (Anita at the second station; her payments may meet a fault), or a payment taken on a phone (through the main PC, no station's screen). */
+  | { kind: 'other'; action: 'pays' | 'paysAll' | 'paysByPhone' | 'addsDish' | 'takesBack' | 'merges' | 'setsCharge'; table?: Table; amountMinor?: number; fault?: Fault }
+  /** kill -9 of the second station's program, started again on its data folder; its page reloads. */
+  | { kind: 'otherRestart' }
+  /** The other till's page is loaded again (a payment of it may be on its way). */
+  | { kind: 'otherReload' }
+  /** The second station's record cannot be read, or written, until mended. */
+  | { kind: 'otherRecord'; state: 'unreadable' | 'unwritable' | 'mended' };
 
 export type StepKind = Step['kind'];
+
+const GATEWAY_ENDS: Record<GatewayEnd, string> = {
+  success: 'confirmed',
+  failed: 'the gateway declines it',
+  expired: 'the QR expires',
+  cancelled: 'the cashier cancels the QR',
+  paidAfterCancel: 'the cashier cancels the QR, the customer pays it after',
+};
 
 const rupees = (minor: number) => `₹${(minor / 100).toFixed(0)}`;
 
@@ -101,7 +126,7 @@ export function stepText(step: Step): string {
   const fault = 'fault' in step && step.fault ? faultText(step.fault) : '';
   switch (step.kind) {
     case 'pay':
-      return `pay ${step.part ? 'part' : 'all'} of ${step.table} by ${step.method}${fault}`;
+      return `pay ${step.part ? 'part' : 'all'} of ${step.table} by ${step.method}${step.gateway && step.gateway !== 'success' ? ` (${GATEWAY_ENDS[step.gateway]})` : ''}${fault}`;
     case 'newQr':
       return `new UPI QR on ${step.table} for ${step.part ? 'a part' : 'the due'}${fault}`;
     case 'cancelQr':
@@ -134,6 +159,12 @@ export function stepText(step: Step): string {
       return 'kill -9 the program and start it again';
     case 'record':
       return step.state === 'mended' ? 'the record is mended' : `the record becomes ${step.state}`;
+    case 'otherRestart':
+      return 'kill -9 the second station\'s program and start it again';
+    case 'otherReload':
+      return 'reload the other till\'s page';
+    case 'otherRecord':
+      return step.state === 'mended' ? 'the second station\'s record is mended' : `the second station's record becomes ${step.state}`;
     case 'pause':
       return `wait ${(step.ms / 1000).toFixed(0)} s`;
     case 'other': {
@@ -146,7 +177,7 @@ export function stepText(step: Step): string {
         merges: `merges ${MERGED.join(' and ')}`,
         setsCharge: `sets D1's delivery charge to ${rupees(step.amountMinor ?? 0)}`,
       }[step.action];
-      return step.action === 'paysByPhone' ? `Vikram ${what}` : `the other till ${what}`;
+      return step.action === 'paysByPhone' ? `Vikram ${what}` : `the other till ${what}${fault}`;
     }
   }
 }

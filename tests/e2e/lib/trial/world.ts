@@ -18,9 +18,8 @@ const STATUS = {
 } as const;
 
 export class World {
-  /** The record's bytes before it was made unreadable (null: there was no file). */
-  private saved: string | null = null;
-  private broken: 'unreadable' | 'unwritable' | null = null;
+  /** Each damaged record, with its bytes before it was made unreadable (null: there was no file). */
+  private broken = new Map<StationName, { state: 'unreadable' | 'unwritable'; saved: string | null }>();
   /** Faults armed and not yet seen used or taken away: their ids and windows. */
   private armed = new Map<number, { window: TrialRecord['faults'][number]; holdMs: number }>();
 
@@ -131,39 +130,42 @@ export class World {
     this.armed.clear();
   }
 
-  /** This station's record can no longer be read (garbage in its place) or written (its temporary file's name taken by a folder). */
-  breakRecord(state: 'unreadable' | 'unwritable'): void {
-    if (this.broken) this.mendRecord();
-    const dir = this.dataDir('here');
+  /** A station's record can no longer be read (garbage in its place) or written (its temporary file's name taken by a folder). */
+  breakRecord(state: 'unreadable' | 'unwritable', station: StationName = 'here'): void {
+    if (this.broken.has(station)) this.mendRecord(station);
+    const dir = this.dataDir(station);
+    let saved: string | null = null;
     if (state === 'unreadable') {
       const file = join(dir, 'owed.json');
-      this.saved = existsSync(file) ? readFileSync(file, 'utf8') : null;
+      saved = existsSync(file) ? readFileSync(file, 'utf8') : null;
       writeFileSync(file, '{"entries": [ this is not a record');
     } else {
       mkdirSync(join(dir, 'owed.tmp', 'in-the-way'), { recursive: true });
     }
-    this.broken = state;
-    this.record.recordFaults.push({ state, from: Date.now(), to: null });
+    this.broken.set(station, { state, saved });
+    this.record.recordFaults.push({ station, state, from: Date.now(), to: null });
   }
 
-  mendRecord(): void {
-    const dir = this.dataDir('here');
-    if (this.broken === 'unreadable') {
-      const file = join(dir, 'owed.json');
-      if (this.saved === null) rmSync(file, { force: true });
-      else writeFileSync(file, this.saved);
-    } else if (this.broken === 'unwritable') {
-      rmSync(join(dir, 'owed.tmp'), { recursive: true, force: true });
+  /** A station's record mended (both stations' when none is named). */
+  mendRecord(station?: StationName): void {
+    for (const name of station ? [station] : (['here', 'there'] as const)) {
+      const broken = this.broken.get(name);
+      if (!broken) continue;
+      const dir = this.dataDir(name);
+      if (broken.state === 'unreadable') {
+        const file = join(dir, 'owed.json');
+        if (broken.saved === null) rmSync(file, { force: true });
+        else writeFileSync(file, broken.saved);
+      } else {
+        rmSync(join(dir, 'owed.tmp'), { recursive: true, force: true });
+      }
+      const open = [...this.record.recordFaults].reverse().find((f) => f.station === name && f.to === null);
+      if (open) open.to = Date.now();
+      this.broken.delete(name);
     }
-    if (this.broken) {
-      const open = this.record.recordFaults.at(-1);
-      if (open && open.to === null) open.to = Date.now();
-    }
-    this.broken = null;
-    this.saved = null;
   }
 
-  get recordState() {
-    return this.broken ?? 'ok';
+  recordState(station: StationName = 'here') {
+    return this.broken.get(station)?.state ?? 'ok';
   }
 }
