@@ -647,7 +647,10 @@ async function deliveryCharge(t: Tills, step: Extract<Step, { kind: 'deliveryCha
     return;
   }
   await press(t, change);
-  const outcome = await first([signInPage(t.here), gone(dialog), dialog.getByRole('alert')], WAIT);
+  let outcome = await first([signInPage(t.here), gone(dialog), dialog.getByRole('alert')], WAIT);
+  // A session that ended takes the dialog away a moment before the sign-in
+  // page is up: done only if the order is still on the screen.
+  if (outcome === 1 && (await first([signInPage(t.here), t.here.locator('.delivery-bar')], WAIT)) !== 1) outcome = 0;
   const done = outcome === 1;
   if (outcome === 0) t.notes.push('the session ended');
   if (outcome === 2) t.notes.push(`the dialog says: ${await say(dialog.getByRole('alert'))}`);
