@@ -7,6 +7,7 @@
 #               native suite and what it runs.
 # Optimised lightly and with line tables only: reports keep file and line,
 # and the builds stay quick. scripts/test-sanitizers.sh runs them.
+#   scripts/build-sanitizers.sh [asan|tsan]   one of them; both unless named
 # CMAKE_BUILD_PARALLEL_LEVEL caps the compile jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,9 +21,14 @@ configure() {  # dir sanitizer [extra cmake args]
       -DVENDARO_BUILD_BENCH=OFF "$@" >/dev/null
   fi
 }
+which=${1:-both}
+case "$which" in
+  asan | tsan | both) ;;
+  *) echo "usage: scripts/build-sanitizers.sh [asan|tsan]" >&2; exit 2 ;;
+esac
 configure build-tsan thread -DVENDARO_BUILD_DESKTOP=OFF -DVENDARO_BUILD_PRINT_HELPER=OFF \
   -DVENDARO_TEST_AREAS="relay;forwarding;events;pairing;owed;stress"
 configure build-asan address
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-cmake --build build-tsan -j "$jobs"
-cmake --build build-asan -j "$jobs"
+[ "$which" = asan ] || cmake --build build-tsan -j "$jobs"
+[ "$which" = tsan ] || cmake --build build-asan -j "$jobs"

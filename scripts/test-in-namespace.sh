@@ -9,8 +9,15 @@ status=0
 failed=()
 # Only logs this run wrote are read back at the end.
 run_start=$(mktemp)
-trap 'rm -f "$run_start"' EXIT
+asan_built=$(mktemp -u)  # made once the ASan build is there
+trap 'rm -f "$run_start" "$asan_built"' EXIT
 fail() { status=1; failed+=("$1"); }
+# Waits for the ASan build (or the end of the builds) before running.
+sanitized_window_program() {
+  while [ ! -e "$asan_built" ] && kill -0 "${beside_pid[sanitizer builds]}" 2>/dev/null; do sleep 2; done
+  [ -e "$asan_built" ] || { echo "the ASan build failed: the window program is not run"; return 1; }
+  bash scripts/test-desktop-sanitized.sh
+}
 # Each step says how long it took: the run's time is read from its log.
 timed() {
   local name=$1 start=$SECONDS
@@ -31,14 +38,24 @@ beside() {
   beside_pid[$name]=$!
 }
 joined() {
-  local name=$1
-  wait "${beside_pid[$name]}" || fail "$name"
+  local name=$1 rc=0
+  wait "${beside_pid[$name]}" || rc=1
   cat "${beside_log[$name]}"
   rm -f "${beside_log[$name]}"
+  [ $rc -eq 0 ] || fail "$name"
+  return $rc
 }
+# The sanitizer builds take all the cores for minutes while the steps below
+# mostly wait: they are made beside them at the lowest priority, so they
+# only use what the tests leave. ASan first: the sanitized window program
+# starts beside the browser tests as soon as its build is there.
+sanitizer_builds() {
+  nice -n 19 bash scripts/build-sanitizers.sh asan || return 1
+  touch "$asan_built"
+  nice -n 19 bash scripts/build-sanitizers.sh tsan
+}
+beside "sanitizer builds" sanitizer_builds
 timed "native tests" ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600 || fail "native tests ($build_dir)"
-# ThreadSanitizer on the relay's suites, ASan+UBSan on every suite.
-timed "sanitizer tests" bash scripts/test-sanitizers.sh --suites-only || fail "sanitizer tests"
 # The Windows build's tests under Wine (mostly waiting on the helper's time limits).
 win_build_dir=${WIN_BUILD_DIR:-build-win}
 if [ -f "$win_build_dir/CTestTestfile.cmake" ]; then
@@ -58,10 +75,14 @@ fi
 [ -z "${beside_pid[Windows build tests]:-}" ] || joined "Windows build tests"
 if [ -f tests/e2e/package.json ]; then
   # The sanitized window program mostly waits through its minutes of work.
-  beside "sanitized window program" bash scripts/test-desktop-sanitized.sh
+  beside "sanitized window program" sanitized_window_program
   timed "browser tests" bash -c 'cd tests/e2e && npm test --silent' || fail "browser tests"
-  joined "sanitized window program"
 fi
+# ThreadSanitizer on the relay's suites, ASan+UBSan on every suite.
+if joined "sanitizer builds"; then
+  timed "sanitizer tests" bash scripts/test-sanitizers.sh --suites-only || fail "sanitizer tests"
+fi
+[ -z "${beside_pid[sanitized window program]:-}" ] || joined "sanitized window program"
 
 # The log is long and often read from its end: say there what failed.
 if [ $status -ne 0 ]; then

@@ -11,7 +11,6 @@ echo "== set-up: $((SECONDS - start)) s"
 start=$SECONDS
 bash scripts/build.sh
 echo "== build: $((SECONDS - start)) s"
-start=$SECONDS
-bash scripts/build-sanitizers.sh
-echo "== sanitizer builds: $((SECONDS - start)) s"
+# The sanitizer builds are made inside the run, at low priority beside the
+# tests that mostly wait (test-in-namespace.sh).
 exec unshare -n bash scripts/test-in-namespace.sh
