@@ -19,6 +19,7 @@
 #include "support/files.h"
 #include "support/http_client.h"
 #include "support/relay_fixture.h"
+#include "support/sample_pairing.h"
 #include "support/temp_dir.h"
 #include "text/json_value.h"
 
@@ -30,23 +31,11 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using test::HttpResponse;
 using test::read_file;
+using test::sample_pairing;
 using test::write_file;
 
 const std::string UNREADABLE = "The station's record of money still owed could not be read: ";
 const std::string BODY_MALFORMED = "Failed to parse the request body as JSON: ";
-
-pairing::Pairing sample_pairing() {
-  pairing::Pairing p;
-  p.hosts = {"192.168.1.10"};
-  p.port = 7443;
-  p.fingerprint = std::string(64, 'a');
-  p.deviceId = "dev-1";
-  p.kind = "cashier";
-  p.name = "Till 1";
-  p.restaurantName = "Bar";
-  p.deviceToken = "secret-token";
-  return p;
-}
 
 class StationFiles : public ::testing::Test {
  protected:

@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/http_client.h"
 #include "support/relay_fixture.h"
+#include "support/sample_pairing.h"
 #include "support/temp_dir.h"
 
 namespace vendaro::owed {
@@ -26,6 +27,7 @@ namespace {
 namespace bhttp = boost::beast::http;
 namespace fs = std::filesystem;
 using nlohmann::json;
+using test::sample_pairing;
 
 // A file system of `size` mounted on a folder while it lives.
 class SmallDisk {
@@ -44,19 +46,6 @@ class SmallDisk {
   test::TempDir dir_;
   bool mounted_ = false;
 };
-
-pairing::Pairing sample_pairing() {
-  pairing::Pairing p;
-  p.hosts = {"192.168.1.10"};
-  p.port = 7443;
-  p.fingerprint = std::string(64, 'a');
-  p.deviceId = "dev-1";
-  p.kind = "cashier";
-  p.name = "Till 1";
-  p.restaurantName = "Bar";
-  p.deviceToken = "secret-token";
-  return p;
-}
 
 TEST(FullDisk, AFailedSaveLeavesTheRecordAndRoomForTheOtherFiles) {
   SmallDisk disk("512k");
