@@ -84,13 +84,18 @@ if joined "sanitizer builds"; then
 fi
 [ -z "${beside_pid[sanitized window program]:-}" ] || joined "sanitized window program"
 
-# The log is long and often read from its end: say there what failed.
+# The log is long and often read from its end: say there what failed, what
+# the failed tests said, then the list of them.
 if [ $status -ne 0 ]; then
+  fresh_failures() {  # the build folders whose failed-test list this run wrote
+    for dir in "$build_dir" build-tsan build-asan "$win_build_dir"; do
+      log="$dir/Testing/Temporary/LastTestsFailed.log"
+      [ -s "$log" ] && [ "$log" -nt "$run_start" ] && echo "$dir"
+    done
+  }
+  for dir in $(fresh_failures); do bash scripts/failed-test-output.sh "$dir"; done
   echo "== test run FAILED: ${failed[*]}"
-  for dir in "$build_dir" build-tsan build-asan "$win_build_dir"; do
-    log="$dir/Testing/Temporary/LastTestsFailed.log"
-    [ -s "$log" ] && [ "$log" -nt "$run_start" ] && sed "s|^|   $dir: |" "$log"
-  done
+  for dir in $(fresh_failures); do sed "s|^|   $dir: |" "$dir/Testing/Temporary/LastTestsFailed.log"; done
   find build-fuzz/logs -name '*.failed' -newer "$run_start" 2>/dev/null | sed 's|^|   |'
 fi
 exit $status

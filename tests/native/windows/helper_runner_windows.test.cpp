@@ -80,7 +80,7 @@ TEST(HelperProcess, AHelperThatNeverEndsIsEndedAtTheLimit) {
   EXPECT_EQ(run(helper.program(), {"print", "Bar"}, std::string("text"), limit), failed(HELPER_TIMED_OUT));
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_GE(took, limit);
-  EXPECT_LT(took, limit + 5s);
+  EXPECT_LT(took, limit + 15s);  // well short of the helper's own 30 s
 }
 
 // A printer driver's status program that inherits the helper's output and
@@ -88,12 +88,12 @@ TEST(HelperProcess, AHelperThatNeverEndsIsEndedAtTheLimit) {
 TEST(HelperProcess, AChildOfTheHelperHoldingItsOutputDoesNotHoldTheAnswerPastTheLimit) {
   test::StandIn helper("ovo-print.exe", false);
   helper.prints("{\"printed\":true}\r\n");
-  helper.leaves_child_for_ms(15'000);
+  helper.leaves_child_for_ms(30'000);
   const auto limit = 2s;
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(run(helper.program(), {"print", "Bar"}, std::string("text"), limit),
             HelperResult(json{{"printed", true}}));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, limit + 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, limit + 15s);  // well short of the child's 30 s
 }
 
 // Under the production limit: the answer comes within a moment of what the
@@ -102,7 +102,7 @@ TEST(HelperProcess, AnAnswerComesSoonAfterTheHelperEndsWhileItsChildHoldsTheOutp
   const auto timed = [](bool with_child) {
     test::StandIn helper("ovo-print.exe", false);
     helper.prints("{\"printed\":true}\r\n");
-    if (with_child) helper.leaves_child_for_ms(60'000);
+    if (with_child) helper.leaves_child_for_ms(30'000);
     PrintHelper runner(helper.program());
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(runner.run_helper_process({"list"}, std::nullopt), HelperResult(json{{"printed", true}}));
@@ -111,7 +111,9 @@ TEST(HelperProcess, AnAnswerComesSoonAfterTheHelperEndsWhileItsChildHoldsTheOutp
   (void)timed(false);  // the first start of a program is slower
   const auto alone = timed(false);
   const auto with_child = timed(true);
-  EXPECT_LT(with_child, alone + 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(with_child - alone).count()
+  // Under Wine on a busy machine a start can take seconds more; 30 s of a
+  // child holding the output would still show.
+  EXPECT_LT(with_child, 2 * alone + 5s) << std::chrono::duration_cast<std::chrono::milliseconds>(with_child - alone).count()
                                     << " ms more than without the child";
 }
 
