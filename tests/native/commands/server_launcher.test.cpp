@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os_error.h"
+#include "support/eventually.h"
 #include "stand_in.h"
 
 namespace vendaro::app {
@@ -261,7 +262,7 @@ TEST(ServerExePath, FindsOnlyAFileBesideTheProgram) {
 TEST(StartServerProgram, StartsItInItsOwnFolderWithoutArguments) {
   test::StandIn server("ovo-server.exe", false);
   EXPECT_EQ(start_server_program(server.program()), std::nullopt);
-  for (int i = 0; i < 3000 && server.calls() == 0; ++i) std::this_thread::sleep_for(10ms);
+  (void)test::eventually([&] { return server.calls() != 0; }, 30s);
   ASSERT_EQ(server.calls(), 1);
   EXPECT_EQ(server.args(), std::vector<std::string>{});
   EXPECT_EQ(std::filesystem::path(server.working_folder()), server.program().parent_path());
@@ -283,7 +284,7 @@ TEST(StartServerProgram, StartsItDetachedInItsOwnFolder) {
                      "links=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2 | tr '\\n' ' ')\n"
                      "echo \"$# $$ $pgrp $session $(pwd) $links\" > seen.part && mv seen.part seen\n");
   EXPECT_EQ(start_server_program(server), std::nullopt);
-  for (int i = 0; i < 3000 && !std::filesystem::exists(seen); ++i) std::this_thread::sleep_for(10ms);
+  (void)test::eventually([&] { return std::filesystem::exists(seen); }, 30s);
   std::istringstream fields(test::read_file(seen));
   std::string argc, pid, pgrp, session, cwd, in, out, err;
   fields >> argc >> pid >> pgrp >> session >> cwd >> in >> out >> err;
@@ -364,7 +365,7 @@ TEST(LaunchStep, StartsTheRealServerProgramBesideTheDesktopProgram) {
   steps.probe = [&] { return probe_server(silent.port(), 300ms); };
   steps.start_watchdog = [&](std::filesystem::path path) { watched = path; };
   launch_main_pc_role(steps);
-  for (int i = 0; i < 3000 && server_program.calls() == 0; ++i) std::this_thread::sleep_for(10ms);
+  (void)test::eventually([&] { return server_program.calls() != 0; }, 30s);
   EXPECT_EQ(server_program.calls(), 1);
   EXPECT_EQ(watched, server);
 }
