@@ -18,11 +18,14 @@ case "$what" in
     "$wineserver" -k </dev/null >/dev/null 2>&1 && "$wineserver" -w </dev/null >/dev/null 2>&1
     mkdir -p "$WINEPREFIX"
     setsid "$wineserver" -p </dev/null >/dev/null 2>&1
+    # A session that does not come up is not left running.
+    trap '"$wineserver" -k </dev/null >/dev/null 2>&1' EXIT
     # A new prefix is made by wineboot; an existing one is brought up. Either
     # way it is whole once a program has run in it to its end.
     setsid "$wine" wineboot --init </dev/null >/dev/null 2>&1
     out=$(setsid "$wine" cmd /c echo ready </dev/null 2>/dev/null | tr -d '\r')
     [ "$out" = ready ] || { echo "Wine does not run programs in $WINEPREFIX (it said: ${out:-nothing})"; exit 1; }
+    trap - EXIT
     echo "Wine session up in $WINEPREFIX"
     ;;
   stop)
