@@ -10,7 +10,9 @@ failed=()
 # Only logs this run wrote are read back at the end.
 run_start=$(mktemp)
 asan_built=$(mktemp -u)  # made once the ASan build is there
-trap 'rm -f "$run_start" "$asan_built"' EXIT
+export E2E_FAILURES
+E2E_FAILURES=$(mktemp)  # what the browser test files that failed said
+trap 'rm -f "$run_start" "$asan_built" "$E2E_FAILURES"' EXIT
 fail() { status=1; failed+=("$1"); }
 # Waits for the ASan build (or the end of the builds) before running.
 sanitized_window_program() {
@@ -94,6 +96,7 @@ if [ $status -ne 0 ]; then
     done
   }
   for dir in $(fresh_failures); do bash scripts/failed-test-output.sh "$dir"; done
+  cat "$E2E_FAILURES"
   echo "== test run FAILED: ${failed[*]}"
   for dir in $(fresh_failures); do sed "s|^|   $dir: |" "$dir/Testing/Temporary/LastTestsFailed.log"; done
   find build-fuzz/logs -name '*.failed' -newer "$run_start" 2>/dev/null | sed 's|^|   |'

@@ -171,7 +171,12 @@ declare -A pid_file=() pid_log=()
 report() {
   local pid=$1 rc=$2
   cat "${pid_log[$pid]}"
-  [ "$rc" -eq 0 ] || { status=1; failed+=("${pid_file[$pid]}"); }
+  if [ "$rc" -ne 0 ]; then
+    status=1
+    failed+=("${pid_file[$pid]}")
+    # For the end of a longer run's log ($E2E_FAILURES names where).
+    [ -z "${E2E_FAILURES:-}" ] || bash ./failure-excerpt.sh "${pid_file[$pid]}" "${pid_log[$pid]}" >>"$E2E_FAILURES"
+  fi
   unset "pid_file[$pid]" "pid_log[$pid]"
 }
 wait_any() {

@@ -89,7 +89,8 @@ TEST(HelperProcess, AChildOfTheHelperHoldingItsOutputDoesNotHoldTheAnswerPastThe
   test::StandIn helper("ovo-print.exe", false);
   helper.prints("{\"printed\":true}\r\n");
   helper.leaves_child_for_ms(30'000);
-  const auto limit = 2s;
+  // Room for a slow start under Wine on a busy machine (seen past 2 s).
+  const auto limit = 8s;
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(run(helper.program(), {"print", "Bar"}, std::string("text"), limit),
             HelperResult(json{{"printed", true}}));
