@@ -99,6 +99,7 @@ if [ $status -ne 0 ]; then
   cat "$E2E_FAILURES"
   echo "== test run FAILED: ${failed[*]}"
   for dir in $(fresh_failures); do sed "s|^|   $dir: |" "$dir/Testing/Temporary/LastTestsFailed.log"; done
+  sed -n 's|^---- browser: |   browser: |p' "$E2E_FAILURES"
   find build-fuzz/logs -name '*.failed' -newer "$run_start" 2>/dev/null | sed 's|^|   |'
 fi
 exit $status

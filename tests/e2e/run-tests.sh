@@ -28,14 +28,22 @@ jobs=${E2E_JOBS:-$(( cores >= 8 ? 4 : cores >= 4 ? 3 : 2 ))}
 # browser, the tests and the main PC, at any hour of the CI's day.
 export TZ=Asia/Kolkata
 
+# Where to add what failed files said (the test run prints it at its end);
+# not passed on: the runner's own tests run this script on failing fixtures.
+failures_out=${E2E_FAILURES:-}
+unset E2E_FAILURES
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ -z "${E2E_WEB_DIR:-}" ]; then
   if ! (cd ../../web && node_modules/.bin/vite build --mode e2e --outDir "$work/web" --emptyOutDir \
-        --logLevel warn --bypass-lock); then
+        --logLevel warn --bypass-lock) >"$work/build.log" 2>&1; then
+    cat "$work/build.log"
     echo "run-tests: the interface did not build" >&2
+    [ -z "$failures_out" ] || { echo "---- browser: the interface did not build"; tail -n 30 "$work/build.log"; } >>"$failures_out"
     exit 1
   fi
+  cat "$work/build.log"
   export E2E_WEB_DIR="$work/web"
 fi
 
@@ -174,8 +182,7 @@ report() {
   if [ "$rc" -ne 0 ]; then
     status=1
     failed+=("${pid_file[$pid]}")
-    # For the end of a longer run's log ($E2E_FAILURES names where).
-    [ -z "${E2E_FAILURES:-}" ] || bash ./failure-excerpt.sh "${pid_file[$pid]}" "${pid_log[$pid]}" >>"$E2E_FAILURES"
+    [ -z "$failures_out" ] || bash ./failure-excerpt.sh "${pid_file[$pid]}" "${pid_log[$pid]}" >>"$failures_out"
   fi
   unset "pid_file[$pid]" "pid_log[$pid]"
 }

@@ -18,16 +18,20 @@ interface Run {
   seconds: number;
   endedAt: number;
   recorded: { at: number; processes: Recorded[] } | null;
+  /** What the run set aside for the end of a longer run's log. */
+  failures: string;
 }
 
 async function runTests(file: string, limitSeconds: number): Promise<Run> {
-  const out = join(tempDir('runner'), 'recorded.json');
+  const dir = tempDir('runner');
+  const out = join(dir, 'recorded.json');
+  const failures = join(dir, 'failures.txt');
   const startedAt = Date.now();
   // Without the outer runner's mark, or node would not run the file as a test file of its own.
   const { NODE_TEST_CONTEXT: _, ...env } = process.env;
   const child = startProcess('run-tests.sh', 'bash', ['run-tests.sh', file], {
     cwd: e2eDir,
-    env: { ...env, E2E_FILE_LIMIT: String(limitSeconds), RUNNER_FIXTURE_OUT: out },
+    env: { ...env, E2E_FILE_LIMIT: String(limitSeconds), RUNNER_FIXTURE_OUT: out, E2E_FAILURES: failures },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';
@@ -44,6 +48,7 @@ async function runTests(file: string, limitSeconds: number): Promise<Run> {
     seconds: (endedAt - startedAt) / 1000,
     endedAt,
     recorded: existsSync(out) ? JSON.parse(readFileSync(out, 'utf8')) : null,
+    failures: existsSync(failures) ? readFileSync(failures, 'utf8') : '',
   };
 }
 
@@ -67,6 +72,8 @@ describe('the browser test runner', { concurrency: true }, () => {
     assert.notEqual(run.code, 0, 'a failed start-up fails the run');
     assert.match(run.output, /a later start-up step failed/);
     assert.doesNotMatch(run.output, /past its time limit|left processes running/, run.output);
+    // The failure and its cause, set aside for the end of the log.
+    assert.match(run.failures, /^---- browser: fixtures\/runner\/startup-fails\.ts\n[^]*error: 'a later start-up step failed'/);
     const afterFailure = (run.endedAt - run.recorded.at) / 1000;
     assert.ok(afterFailure < 60, `the file ended ${afterFailure} s after its start-up failed:\n${run.output}`);
     assert.deepEqual(await stillThere(run.recorded.processes), []);
@@ -81,6 +88,7 @@ describe('the browser test runner', { concurrency: true }, () => {
     assert.match(run.output, new RegExp(`# fixtures/runner/hangs.ts: past its time limit of ${limit} s; ended with what was still running:\\n(#.*\\n)*#.*sleep 3600\\n`));
     assert.match(run.output, /#.*node .*src\/main\.ts/, 'the main PC in the list');
     assert.match(run.output, /# browser test files that failed: fixtures\/runner\/hangs\.ts/);
+    assert.match(run.failures, /^---- browser: fixtures\/runner\/hangs\.ts\n# fixtures\/runner\/hangs\.ts: past its time limit/);
     assert.ok(run.seconds >= limit && run.seconds < limit + 60, `ended after ${run.seconds} s`);
     assert.deepEqual(await stillThere(run.recorded.processes), []);
   });
