@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError, BAD_ANSWER_MESSAGE, NETWORK_MESSAGE } from './client';
-import { answerMayBeLost, MayHaveRecorded, NotSent, StillUnknown, totalSince, unreadText, writeAfterLook, writeOrRecheck, writeOrRepeat } from './lostAnswer';
+import { answerMayBeLost, MayHaveRecorded, NotSent, OWN_RECORDS_ONLY, ownTotalSince, StillUnknown, totalSince, unreadText, writeAfterLook, writeOrRecheck, writeOrRepeat } from './lostAnswer';
 
 const unreachable = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC (Operation timed out).');
 const refused = new ApiError(409, 'SHIFT_OPEN', 'Your shift is already open.');
@@ -123,6 +123,14 @@ describe('writeAfterLook', () => {
       expect(result).toBeInstanceOf(MayHaveRecorded);
       expect((result as MayHaveRecorded).holds).toBe(told);
     }
+  });
+
+  it.each([
+    ['unchanged: not made', 0, { kind: 'nothing' }],
+    ['rose by exactly what was asked: never taken as done', 10000, { kind: 'unsure', told: `Cash in: ₹0.00 when you pressed, ₹100.00 now. ${OWN_RECORDS_ONLY}` }],
+    ['rose by another amount', 5000, { kind: 'unsure', told: 'Cash in: ₹0.00 when you pressed, ₹50.00 now.' }],
+  ])('a total only the presser’s own records move: %s', (_name, now, seen) => {
+    expect(ownTotalSince('Cash in', 0, now, 10000)).toEqual(seen);
   });
 
   it('raises a refusal of the main PC as it came, reading nothing back', async () => {

@@ -158,6 +158,22 @@ export function totalSince<T>(label: string, before: number, now: number, asked:
   return { kind: 'unsure', told: totalsText(label, before, now) };
 }
 
+/** Said of a total that only the presser's own records move, when it moved by exactly what was asked. */
+export const OWN_RECORDS_ONLY = 'Only your own sign-in adds to it: unless you did the same on another screen meanwhile, it is this press.';
+
+/**
+ * A total that only the presser's own records add to (their shift's), read
+ * at the press and again after a lost answer. Unchanged: not made, whatever
+ * anyone else recorded meanwhile. Changed: this press may have made it, but
+ * so may the same person on another screen with the same record, so it is
+ * told with the figures and never taken as done.
+ */
+export function ownTotalSince(label: string, before: number, now: number, asked: number): SincePress<never> {
+  if (now === before) return { kind: 'nothing' };
+  const told = totalsText(label, before, now);
+  return { kind: 'unsure', told: now - before === asked ? `${told} ${OWN_RECORDS_ONLY}` : told };
+}
+
 export const totalsText = (label: string, before: number, now: number) => `${label}: ${formatMoney(before)} when you pressed, ${formatMoney(now)} now.`;
 
 export const unreadText = (label: string, before: number) => `${label}: ${formatMoney(before)} when you pressed; what it holds now could not be read.`;

@@ -175,7 +175,11 @@ export function BillView({ billId, onClose, onChanged }: BillViewProps) {
         <RefundDialog
           bill={bill}
           refundable={refundable}
-          onClose={() => setBox(null)}
+          onClose={() => {
+            // A refund whose outcome was not known may be on the bill now.
+            setBox(null);
+            reloadQuietly();
+          }}
           onRefunded={(next) => {
             setBox(null);
             setBill(next);

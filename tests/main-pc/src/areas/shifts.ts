@@ -47,6 +47,7 @@ export function shiftsArea(api: Api): void {
       staffId: shift.staffId,
       openedAt: ctx.r.clock.iso(shift.openedAt),
       closedAt: shift.closedAt === null ? null : ctx.r.clock.iso(shift.closedAt),
+      cashMoves: shift.cashMoves.map((m) => ({ kind: m.kind, amountMinor: m.amountMinor, reason: m.reason, at: ctx.r.clock.iso(m.at) })),
       payments: [...ctx.r.bills.values()].flatMap((bill) =>
         bill.payments
           .filter((p) => p.shiftId === shift.id)
