@@ -40,14 +40,18 @@ describe('asked once', () => {
   }
 
   describe('a refund and a cash in, by the presser’s own shift', () => {
-    /** #1001's refund dialog: ₹20 back in cash for cold food. */
-    async function refundDialog(page: Page) {
+    /** The bill view of #1001, found by its number. */
+    async function billView(page: Page) {
       await page.getByPlaceholder(/Invoice or order number/).fill('1001');
       await eventually(() => page.locator('.bills-table__row').count(), (n) => n === 1);
       await page.locator('.bills-table__row', { hasText: '#1001 ' }).click();
       const view = page.locator('.dialog.bill-view');
       await view.getByText('TAX INVOICE', { exact: false }).first().waitFor();
-      await view.getByRole('button', { name: 'Refund' }).click();
+      return view;
+    }
+    /** #1001's refund dialog: ₹20 back in cash for cold food. */
+    async function refundDialog(page: Page) {
+      await (await billView(page)).getByRole('button', { name: 'Refund' }).click();
       const refund = page.getByRole('dialog', { name: /^Refund / });
       await refund.getByLabel(/^Amount/).fill('20');
       await refund.getByLabel(/^Refund by/).selectOption({ label: 'Cash' });
@@ -111,6 +115,22 @@ describe('asked once', () => {
         if (c.cut === 'loseAnswer') await shootAtBothSizes(page, 'once-refund-own-shift');
       });
     }
+
+    it('Anita’s cash tip dropped while Vikram saves the same tip: her shift unchanged, not made and said as failed; one tip, his', async (t) => {
+      if (station.skip(t)) return;
+      await anita.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
+      const page = await harness({ screen: 'bills', look: 'classic' }, 'anita');
+      await (await billView(page)).getByRole('button', { name: 'Tip' }).click();
+      const tip = page.getByRole('dialog', { name: /^Tip for / });
+      await tip.getByLabel(/^Tip/).fill('50');
+      await fault({ method: 'POST', path: '/api/v1/bills/:id/tips', drop: true, delayMs: 5000 });
+      await tip.getByRole('button', { name: 'Save tip' }).click();
+      await taken();
+      await vikram.ok('POST', `/api/v1/bills/${(await billOf1001()).id}/tips`, { amountMinor: 5000, methodId: 'pm-cash' });
+      await tip.locator('.error-text').filter({ hasText: 'Cannot reach the main PC' }).waitFor();
+      assert.equal(await tip.getByRole('button', { name: 'Save tip' }).count(), 1, 'the dialog stays: never shown as done');
+      assert.deepEqual((await billOf1001()).payments.filter((p) => p.kind === 'tip').map((p) => [p.byId, p.amountMinor]), [['u-manager', 5000]]);
+    });
 
     it('Priya’s cash in dropped while her second session puts in the same ₹100: said with the shift’s figures, never done; one ₹100 held', async (t) => {
       if (station.skip(t)) return;

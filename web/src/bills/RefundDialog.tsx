@@ -10,9 +10,8 @@ import { formatMoney, minorToPlain, parseMoney } from '../ui/money';
 import { MayHaveRecorded, NotSent, unreadText, writeAfterLook } from '../api/lostAnswer';
 import { MayHaveRecordedNote, NotSentNote } from '../ui/MayHaveRecordedNote';
 import { loadBill, loadBilling, refundBill } from './api';
-import { REFUNDED_LABEL, refundSince, type RefundLook } from './billRules';
-import { loadCurrentShift } from '../shifts/api';
-import { loadShiftReport } from '../shifts/drawerApi';
+import { REFUNDED_LABEL, refundSince, type BillAndShift } from './billRules';
+import { ownShiftReader } from '../shifts/ownShift';
 import './bills.css';
 
 /** Money back to the customer, up to what was paid and not yet refunded. */
@@ -77,13 +76,12 @@ export function RefundDialog({
       // A refund carries nothing of its own: a lost answer is judged by the presser's own shift (and the bill) as
       // read at the press, and nothing is sent unless that read succeeded. The approval comes after it: it is used
       // up by the refund.
-      let shiftId: string | null | undefined;
-      const look = async (): Promise<RefundLook> => {
-        shiftId ??= can('bills.settle') ? ((await loadCurrentShift()).shift?.id ?? null) : null;
-        const [now, shift] = await Promise.all([loadBill(bill.id), shiftId === null ? null : loadShiftReport(shiftId)]);
+      const ownShift = ownShiftReader(can('bills.settle'));
+      const look = async (): Promise<BillAndShift> => {
+        const [now, shift] = await Promise.all([loadBill(bill.id), ownShift()]);
         return { bill: now, shift };
       };
-      const refunded = await writeAfterLook<RefundLook, Bill>(
+      const refunded = await writeAfterLook<BillAndShift, Bill>(
         look,
         async () => {
           if (needsManager) body.approvalToken = await requestApproval('bills.refund', approval, reason);

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { billSummary } from '../../test/billFixtures';
 import type { Bill } from '../api/contract/bills';
 import type { ShiftReport } from '../api/contract/shifts';
-import { billLabel, billsQuery, grandTotalMinor, kindName, kindWithHyphen, refundSince, refundsSince, shownPage, takenMinor } from './billRules';
+import { billLabel, billsQuery, grandTotalMinor, kindName, kindWithHyphen, refundSince, refundsSince, shownPage, takenMinor, tipSince } from './billRules';
 
 describe('billsQuery', () => {
   it.each([
@@ -121,5 +121,18 @@ describe('a lost refund is judged by the bill read at the press', () => {
     const seen = refundSince(was, now, asked);
     expect(seen.kind).toBe(kind);
     if (seen.kind === 'unsure') expect(seen.told).toEqual(told);
+  });
+});
+
+describe('a lost tip', () => {
+  const drawer = (cashTipsMinor: number) => ({ shift: { countedCashMinor: null }, cashTipsMinor }) as ShiftReport;
+  const at = (tipsMinor: number, shift: ShiftReport | null) => ({ bill: { tipsMinor } as Bill, shift });
+  it.each([
+    ['a cash tip: another person’s tip on the bill, her drawer unchanged: not made', true, at(0, drawer(0)), at(5000, drawer(0)), { kind: 'nothing' }],
+    ['a cash tip: her drawer rose by it: told, never done', true, at(0, drawer(0)), at(5000, drawer(5000)), { kind: 'unsure', told: expect.stringMatching(/^Cash tips on your shift: ₹0\.00 when you pressed, ₹50\.00 now\. Only your own sign-in/) }],
+    ['a card tip: only the bill tells, and anyone’s looks the same', false, at(0, drawer(0)), at(5000, drawer(0)), { kind: 'unsure', told: expect.stringMatching(/^Tips on this bill: ₹0\.00 when you pressed, ₹50\.00 now\. A tip saved by anyone/) }],
+    ['a card tip, the bill unchanged: not made', false, at(0, null), at(0, null), { kind: 'nothing' }],
+  ])('%s', (_name, cash, before, now, seen) => {
+    expect(tipSince(before, now, { amountMinor: 5000, cash })).toEqual(seen);
   });
 });

@@ -2,6 +2,7 @@ import type { KeyboardEvent } from 'react';
 import type { Bill, BillPayment, BillStatus, BillSummary } from '../api/contract/bills';
 import { ownTotalSince, totalsText, type SincePress } from '../api/lostAnswer';
 import type { ShiftReport } from '../api/contract/shifts';
+import { stillOpen } from '../shifts/ownShift';
 import { formatMoney } from '../ui/money';
 
 export const STATUS_LABELS: Record<BillStatus, string> = {
@@ -100,8 +101,8 @@ export function refundsSince(before: RefundFigures, now: RefundFigures, asked: A
 export const REFUNDED_LABEL = 'Refunded on this bill';
 const ANYONES_REFUND = 'A refund made by anyone looks the same on the bill: check with the staff before you refund again.';
 
-/** What a refund's lost answer is judged by: the bill, and the presser's own open shift when they have one. */
-export interface RefundLook {
+/** What a refund's or a tip's lost answer is judged by: the bill, and the presser's own open shift when they have one. */
+export interface BillAndShift {
   bill: Bill;
   shift: ShiftReport | null;
 }
@@ -115,8 +116,25 @@ const shiftRefunds = (report: ShiftReport, methodName: string) => report.methods
  * same person on another screen, and is told with the figures. Without an
  * open shift (or once it closed) only the bill can tell.
  */
-export function refundSince(before: RefundLook, now: RefundLook, asked: AskedRefund): SincePress<never> {
-  if (before.shift === null || now.shift === null || now.shift.shift.countedCashMinor !== null) return refundsSince(before.bill, now.bill, asked);
-  const label = `Refunds by ${asked.methodName} on your shift`;
-  return ownTotalSince(label, shiftRefunds(before.shift, asked.methodName), shiftRefunds(now.shift, asked.methodName), asked.amountMinor);
+export function refundSince(before: BillAndShift, now: BillAndShift, asked: AskedRefund): SincePress<never> {
+  const [was, is] = [before.shift, now.shift];
+  if (was === null || is === null || !stillOpen(is)) return refundsSince(before.bill, now.bill, asked);
+  return ownTotalSince(`Refunds by ${asked.methodName} on your shift`, shiftRefunds(was, asked.methodName), shiftRefunds(is, asked.methodName), asked.amountMinor);
+}
+
+export const TIPS_LABEL = 'Tips on this bill';
+const ANYONES_TIP = 'A tip saved by anyone looks the same on the bill: check with the staff before you save it again.';
+
+/**
+ * A cash tip is counted in the presser's own drawer, so their open shift
+ * settles its lost answer as for a refund. Any other tip shows only on the
+ * bill, where anyone's identical tip looks the same: told, never done.
+ */
+export function tipSince(before: BillAndShift, now: BillAndShift, asked: { amountMinor: number; cash: boolean }): SincePress<never> {
+  const [was, is] = [before.shift, now.shift];
+  if (asked.cash && was !== null && is !== null && stillOpen(is)) return ownTotalSince('Cash tips on your shift', was.cashTipsMinor ?? 0, is.cashTipsMinor ?? 0, asked.amountMinor);
+  const [tipsThen, tipsNow] = [before.bill.tipsMinor ?? 0, now.bill.tipsMinor ?? 0];
+  if (tipsNow === tipsThen) return { kind: 'nothing' };
+  const told = totalsText(TIPS_LABEL, tipsThen, tipsNow);
+  return { kind: 'unsure', told: tipsNow - tipsThen === asked.amountMinor ? `${told} ${ANYONES_TIP}` : told };
 }
