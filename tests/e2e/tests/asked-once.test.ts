@@ -3,6 +3,7 @@ import { beforeEach, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
 import { afterPageTimers, eventually, pagesClosedAfterEach, shootAtBothSizes } from '../lib/browser.ts';
+import { openBillByNumber } from '../lib/cashierScreens.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, openHarness, pairedStation } from '../lib/station.ts';
 
@@ -40,15 +41,7 @@ describe('asked once', () => {
   }
 
   describe('a refund and a cash in, by the presser’s own shift', () => {
-    /** The bill view of #1001, found by its number. */
-    async function billView(page: Page) {
-      await page.getByPlaceholder(/Invoice or order number/).fill('1001');
-      await eventually(() => page.locator('.bills-table__row').count(), (n) => n === 1);
-      await page.locator('.bills-table__row', { hasText: '#1001 ' }).click();
-      const view = page.locator('.dialog.bill-view');
-      await view.getByText('TAX INVOICE', { exact: false }).first().waitFor();
-      return view;
-    }
+    const billView = (page: Page) => openBillByNumber(page, 1001);
     /** #1001's refund dialog: ₹20 back in cash for cold food. */
     async function refundDialog(page: Page) {
       await (await billView(page)).getByRole('button', { name: 'Refund' }).click();

@@ -3,6 +3,7 @@ import { beforeEach, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
 import { eventually, pagesClosedAfterEach, resizeTo, screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { openBillByNumber } from '../lib/cashierScreens.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, openHarness, pairedStation, type StaffId } from '../lib/station.ts';
 
@@ -451,16 +452,8 @@ describe('after a lost answer', () => {
     assert.equal(await cashIn(), 10000, 'one press that went out, one record');
   });
 
-  /** The bill of order #1001, found by its number: the demo's bills may lie on the day before, seen from the browser. */
-  async function billView(page: Page) {
-    await page.getByPlaceholder(/Invoice or order number/).fill('1001');
-    // The search's own list first: a row of the day's list may go from under the click.
-    await eventually(() => page.locator('.bills-table__row').count(), (n) => n === 1);
-    await page.locator('.bills-table__row', { hasText: '#1001 ' }).click();
-    const view = page.locator('.dialog.bill-view');
-    await view.getByText('TAX INVOICE', { exact: false }).first().waitFor();
-    return view;
-  }
+  /** The bill of order #1001. */
+  const billView = (page: Page) => openBillByNumber(page, 1001);
 
   async function refundDialog(page: Page) {
     const view = await billView(page);
