@@ -147,17 +147,6 @@ export async function writeAfterLook<S, T>(
   }
 }
 
-/**
- * A total that a write adds to, read at the press and again after a lost
- * answer: unchanged means not made; risen by exactly the amount asked is this
- * write; anything else is told as the value at the press and now.
- */
-export function totalSince<T>(label: string, before: number, now: number, asked: number, answer: T): SincePress<T> {
-  if (now === before) return { kind: 'nothing' };
-  if (now - before === asked) return { kind: 'ours', answer };
-  return { kind: 'unsure', told: totalsText(label, before, now) };
-}
-
 /** Said of a total that only the presser's own records move, when it moved by exactly what was asked. */
 export const OWN_RECORDS_ONLY = 'Only your own sign-in adds to it: unless you did the same on another screen meanwhile, it is this press.';
 
