@@ -11,18 +11,28 @@ const refused = new ApiError(409, 'TABLE_BUSY', 'P1 already has order #1010.');
 const takeaway = (fields: Partial<CreateOrderBody> = {}): CreateOrderBody => ({ requestId: '', orderType: 'takeaway', source: 'direct', customerName: 'Meera Iyer', customerPhone: '9876500011', ...fields });
 const made = (fields: Partial<Order> = {}) => order({ id: 'o13', orderNumber: 1013, orderType: 'takeaway', tableId: null, tableName: null, customerName: 'Meera Iyer', customerPhone: '9876500011', ...fields });
 
-/** A main PC that answers each send from `replies` in turn, and remembers the bodies. */
-function calls(replies: (Order | ApiError)[], apply: CreationCalls['apply'] = async (o) => o) {
+/**
+ * A main PC that answers each send from `replies` in turn, and remembers the bodies; an order read
+ * is `now` of the order as it was made (another till's changes since), or the failure it gives.
+ */
+function calls(replies: (Order | ApiError)[], apply: CreationCalls['apply'] = async (o) => o, now: (made: Order) => Order | ApiError = (o) => o) {
   let n = 0;
   const sent: CreateOrderBody[] = [];
+  const made = new Map<string, Order>();
   const c: CreationCalls = {
     send: vi.fn(async (body: CreateOrderBody) => {
       sent.push(body);
       const next = replies.shift();
       if (!next) throw new Error('no more answers');
       if (next instanceof ApiError) throw next;
+      made.set(next.id, next);
       return next;
     }),
+    load: async (id: string) => {
+      const read = now(made.get(id)!);
+      if (read instanceof ApiError) throw read;
+      return read;
+    },
     apply: vi.fn(apply),
     fresh: () => `id-${++n}`,
     pauseMs: 0,
@@ -112,11 +122,37 @@ describe('a creation whose answer was lost', () => {
     expect(ids()).toEqual(['id-1', 'id-1', 'id-1', 'id-2', 'id-3']);
   });
 
-  it('the earlier order was closed at another till meanwhile: the press makes the order anew', async () => {
-    const { c, ids } = calls([lost, lost, made(), made({ id: 'o15', orderNumber: 1015 })], async (o) => ({ ...o, status: 'cancelled' }));
+  // The repeat is answered with the order as it was made; what another till did to it since is read.
+  it.each<[string, Partial<CreateOrderBody>, Partial<Order>, string]>([
+    ['moved from table T1 to T3', { orderType: 'dine_in', tableId: 't1' }, { orderType: 'dine_in', tableId: 't3', tableName: 'T3' }, 'it is a Dine-in order on table T3 now'],
+    ['moved from box P2 to P3', { tableId: 'p2' }, { tableId: 'p3', tableName: 'P3' }, 'it is a Takeaway order in box P3 now'],
+    ['switched to delivery', {}, { orderType: 'delivery' }, 'it is a Delivery order now'],
+    ['cancelled', {}, { status: 'cancelled' }, 'it is cancelled now'],
+    ['paid and closed', {}, { status: 'completed' }, 'it is closed now'],
+  ])('the earlier order was %s at another till: the press for the same place makes its own order, and where the earlier one is is said', async (_name, pressed, since, where) => {
+    const first = made({ orderType: pressed.orderType ?? 'takeaway', tableId: pressed.tableId ?? null });
+    const { c, sent } = calls([lost, lost, first, made({ id: 'o15', orderNumber: 1015 })], async (o) => o, (o) => ({ ...o, ...since }));
+    const note = vi.fn();
+    await expect(createSettled(takeaway(pressed), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
+    await expect(createSettled(takeaway({ ...pressed, customerName: 'Rahul Verma' }), { note }, c)).resolves.toMatchObject({ id: 'o15' });
+    expect(sent.map((b) => [b.requestId, b.tableId ?? null, b.customerName])).toEqual([
+      ['id-1', pressed.tableId ?? null, 'Meera Iyer'],
+      ['id-1', pressed.tableId ?? null, 'Meera Iyer'],
+      ['id-1', pressed.tableId ?? null, 'Meera Iyer'],
+      ['id-2', pressed.tableId ?? null, 'Rahul Verma'],
+    ]);
+    expect(c.apply).not.toHaveBeenCalled();
+    expect(note).toHaveBeenCalledWith(`Order #1013, pressed earlier without an answer, was made, but it no longer stands where it was pressed for: ${where}. This press makes an order of its own.`);
+  });
+
+  it('the earlier order made but not readable now: nothing new is made, and it stays to settle', async () => {
+    let readable = false;
+    const { c, ids } = calls([lost, lost, made(), made()], async (o) => o, (o) => (readable ? o : lost));
     await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
-    await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o15' });
-    expect(ids()).toEqual(['id-1', 'id-1', 'id-1', 'id-2']);
+    await expect(createSettled(takeaway(), {}, c)).rejects.toThrow(/^Order #1013, pressed earlier without an answer, was made; where it stands now could not be read, so nothing new was made: Cannot reach the main PC/);
+    readable = true;
+    await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o13' });
+    expect(ids()).toEqual(['id-1', 'id-1', 'id-1', 'id-1']);
   });
 
   it('is settled only in the session of the person who pressed it', async () => {

@@ -2,10 +2,12 @@
  * The order creation of this station whose answer was lost. It is settled
  * before any new creation from here: sent again with its own request id (the
  * main PC answers with the order it made, or makes it now, never a second
- * one), once by itself and then at the next press of any creation. A press
- * for the same order (same type, table or box, platform) then opens that
- * order with what was typed since put on it; a press for another order is
- * sent after it, and the earlier order is said.
+ * one), once by itself and then at the next press of any creation. The
+ * order it made is read as it stands now: a press for the same order (same
+ * type, table or box, platform) opens it with what was typed since put on
+ * it, while it still stands where it was pressed for; a press for another
+ * order, or one whose earlier order was moved or closed since, is sent after
+ * it, and where the earlier order is now is said.
  */
 import { ApiError, errorText } from '../api/client';
 import type { CreateOrderBody, Order } from '../api/contract/orders';
@@ -27,6 +29,22 @@ export const madeOnRepeatText = (order: Pick<Order, 'orderNumber'>) => `Order #$
 
 export const earlierText = (order: Pick<Order, 'orderNumber'>) => `Order #${order.orderNumber}, pressed earlier without an answer, was made: it stands as it was pressed.`;
 
+const TYPE_WORDS: Record<string, string> = { dine_in: 'Dine-in', takeaway: 'Takeaway', delivery: 'Delivery' };
+
+/** Where an order stands, as said after "it is": "a Dine-in order on table T3", "a Takeaway order in box P3", "closed". */
+export function whereText(order: Pick<Order, 'status' | 'orderType' | 'tableName'>): string {
+  if (order.status !== 'open') return order.status === 'cancelled' ? 'cancelled' : 'closed';
+  const kind = `a ${TYPE_WORDS[order.orderType] ?? order.orderType} order`;
+  if (!order.tableName) return kind;
+  return `${kind} ${order.orderType === 'dine_in' ? 'on table' : 'in box'} ${order.tableName}`;
+}
+
+export const movedText = (order: Pick<Order, 'orderNumber' | 'status' | 'orderType' | 'tableName'>) =>
+  `Order #${order.orderNumber}, pressed earlier without an answer, was made, but it no longer stands where it was pressed for: it is ${whereText(order)} now. This press makes an order of its own.`;
+
+export const unreadText = (order: Pick<Order, 'orderNumber'>, why: string) =>
+  `Order #${order.orderNumber}, pressed earlier without an answer, was made; where it stands now could not be read, so nothing new was made: ${why} Pressing again checks it again.`;
+
 export const notPutText = (order: Pick<Order, 'orderNumber'>, why: string) =>
   `Order #${order.orderNumber}, pressed earlier without an answer, was made; what was typed since could not be put on it: ${why}`;
 
@@ -47,7 +65,9 @@ export interface CreationHooks {
 
 export interface CreationCalls {
   send: (body: CreateOrderBody) => Promise<Order>;
-  /** Puts what was typed since on the earlier press's order, as the main PC holds it now. */
+  /** The order as the main PC holds it now: a repeat is answered with the order as it was made. */
+  load: (id: string) => Promise<Order>;
+  /** Puts what was typed since on the earlier press's order, given as the main PC holds it now. */
   apply: (order: Order, body: CreateOrderBody) => Promise<Order>;
   fresh: () => string;
   pauseMs: number;
@@ -71,6 +91,13 @@ export const unsettledText = (): string | null => (pending.has(me()) ? CREATION_
 /** For tests: forgets every unsettled creation. */
 export const forgetPending = () => pending.clear();
 
+/** Whether the order still stands where its press asked for it: open, of that type, on that table or box, from that platform. */
+export const standsAsPressed = (order: Order, body: CreateOrderBody) =>
+  order.status === 'open' &&
+  order.orderType === body.orderType &&
+  (order.tableId ?? null) === (body.tableId ?? null) &&
+  (order.platformId ?? null) === (body.platformId ?? null);
+
 /** Whether a press asks for the same order as an earlier one: type, table or box and platform, and no dishes with it. */
 export function sameCreation(a: CreateOrderBody, b: CreateOrderBody): boolean {
   return (
@@ -83,6 +110,8 @@ export function sameCreation(a: CreateOrderBody, b: CreateOrderBody): boolean {
 }
 
 const text = (value: string | null | undefined) => (value ?? '').trim();
+const sentenceOf = (value: string) => (/[.!?…]$/u.test(value.trim()) ? value.trim() : `${value.trim()}.`);
+const madeText = (order: Pick<Order, 'orderNumber'>) => `Order #${order.orderNumber}, pressed earlier without an answer, was made.`;
 
 /** What a press typed that the order does not hold: the people's fields, as a patch (null when nothing). */
 export function peopleChanges(order: Order, body: CreateOrderBody): PeoplePatch | null {
@@ -102,9 +131,9 @@ export function peopleChanges(order: Order, body: CreateOrderBody): PeoplePatch 
   return changed ? patch : null;
 }
 
-/** Puts what a press typed on the order the main PC made for an earlier press. */
-export async function applyTyped(made: Order, body: CreateOrderBody): Promise<Order> {
-  let order = await loadOrder(made.id);
+/** Puts what a press typed on the order the main PC made for an earlier press, as it stands now. */
+export async function applyTyped(now: Order, body: CreateOrderBody): Promise<Order> {
+  let order = now;
   if (body.customerId && body.customerId !== order.customerId) order = await setOrderCustomer(order, body.customerId);
   if (body.deliveryPersonId && body.deliveryPersonId !== order.deliveryPersonId) order = await setDeliveryPerson(order, body.deliveryPersonId);
   const patch = peopleChanges(order, body);
@@ -140,20 +169,29 @@ async function settleThenCreate(asked: CreateOrderBody, hooks: CreationHooks, ca
     hooks.checking?.();
     const sent = await sendAs(earlier, calls);
     if (sent.kind === 'unknown') throw new CreationUnknown();
-    pending.delete(who);
     if (sent.kind === 'made') {
-      if (!sameCreation(earlier.body, asked)) hooks.note?.(earlierText(sent.order));
+      const same = sameCreation(earlier.body, asked);
+      let now: Order | null = null;
+      try {
+        now = await calls.load(sent.order.id);
+      } catch (failure) {
+        // Whether this press is that order is not known: it stays to settle, and nothing new is made.
+        if (same) throw new Error(unreadText(sent.order, sentenceOf(errorText(failure))));
+      }
+      pending.delete(who);
+      // Moved to another table or box, switched or closed since: the press made no order where it is asked for now.
+      if (now === null) hooks.note?.(madeText(sent.order));
+      else if (!standsAsPressed(now, earlier.body)) hooks.note?.(movedText(now));
+      else if (!same) hooks.note?.(earlierText(now));
       else {
         try {
-          const now = await calls.apply(sent.order, asked);
-          // Closed at another till meanwhile: this press makes the order anew.
-          if (now.status === 'open') return now;
+          return await calls.apply(now, asked);
         } catch (failure) {
-          hooks.note?.(notPutText(sent.order, errorText(failure)));
-          return sent.order;
+          hooks.note?.(notPutText(now, errorText(failure)));
+          return now;
         }
       }
-    }
+    } else pending.delete(who);
     // Refused: the earlier press made nothing, and this one is sent as it is.
   }
 
@@ -191,4 +229,4 @@ export function createSettled(body: Omit<CreateOrderBody, 'requestId'> & { reque
   return run;
 }
 
-export const defaultCalls = (send: CreationCalls['send']): CreationCalls => ({ send, apply: applyTyped, fresh: newRequestId, pauseMs: REPEAT_AFTER_MS });
+export const defaultCalls = (send: CreationCalls['send']): CreationCalls => ({ send, load: loadOrder, apply: applyTyped, fresh: newRequestId, pauseMs: REPEAT_AFTER_MS });
