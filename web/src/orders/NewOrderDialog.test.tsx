@@ -230,9 +230,10 @@ describe('order creation', () => {
   it('no answer, also to its own repeat: a new dialog says so; Start order with the name changed opens that order, holding the name typed last', async () => {
     let n = 0;
     const s = fakeFetch((call) => {
-      if (call.method === 'POST') return ++n <= 2 ? 'network' : { body: order({ id: 'o9', orderType: 'takeaway', customerName: 'Meera', version: 1 }) };
-      if (call.method === 'GET') return { body: order({ id: 'o9', orderType: 'takeaway', customerName: 'Meera', customerPhone: '98765', version: 1 }) };
-      return { body: order({ id: 'o9', orderType: 'takeaway', customerName: 'Meera Iyer', customerPhone: '98765', version: 2 }) };
+      const takeaway = { id: 'o9', orderType: 'takeaway', tableId: null, tableName: null } as const;
+      if (call.method === 'POST') return ++n <= 2 ? 'network' : { body: order({ ...takeaway, customerName: 'Meera', version: 1 }) };
+      if (call.method === 'GET') return { body: order({ ...takeaway, customerName: 'Meera', customerPhone: '98765', version: 1 }) };
+      return { body: order({ ...takeaway, customerName: 'Meera Iyer', customerPhone: '98765', version: 2 }) };
     });
     const { result } = renderHook(() => useOrderCreation());
     const build = (name: string) => (id: string) => dialogOrderBody(id, 'takeaway', null, { source: 'direct', customerName: name, customerPhone: '98765' });
