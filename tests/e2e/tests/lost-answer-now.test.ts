@@ -250,6 +250,94 @@ describe('after a lost answer, what the main PC holds now', () => {
     });
   });
 
+  describe('a new order whose answer was lost, moved at another till before it was settled', () => {
+    const ordersOn = async (tableId: string) =>
+      ((await cashier.get('/api/v1/orders')).body as { id: string; orderNumber: number; tableId: string | null; customerName: string | null; items: { itemName: string }[] }[]).filter(
+        (o) => o.tableId === tableId,
+      );
+    const vikramMoves = async (orderId: string, tableId: string) => {
+      const moved = await vikram.post(`/api/v1/orders/${orderId}/move`, { expectedVersion: (await orderOf(orderId)).version, tableId });
+      assert.equal(moved.status, 200, JSON.stringify(moved.body));
+    };
+    const note = (page: Page) => page.locator('.classic__earlier span');
+    const movedNote = (orderNumber: number, where: string) =>
+      `Order #${orderNumber}, pressed earlier without an answer, was made, but it no longer stands where it was pressed for: it is ${where} now. This press makes an order of its own.`;
+    const tile = (page: Page, group: RegExp | string, name: string) => page.getByRole('group', { name: group }).getByRole('button', { name: new RegExp(`^${name} `) });
+    const panelTitle = (page: Page, title: string) => page.locator('.order-card__title', { hasText: new RegExp(`^${title}$`) });
+
+    it('Classic Dine-in: the tap on free T1 gets no answer twice; Vikram moves the order to T3; T1 tapped again opens an order of its own, and Egg Bhurji lands on T1', async (t) => {
+      if (station.skip(t)) return;
+      const page = await cashierControl('classic');
+      const t1 = tile(page, /tables$|^Tables$/, 'T1');
+      await t1.filter({ hasText: 'Available' }).waitFor();
+      await fault('loseAnswer', 'POST', '/api/v1/orders', 2);
+      await t1.click();
+      await page.getByRole('alert').filter({ hasText: CREATION_UNKNOWN }).waitFor();
+      const left = await faultsLeft();
+      const [lost, ...more] = await ordersOn('t-hall-1');
+      assert.deepEqual([more.length, left], [0, 0], 'the lost press made one order on T1');
+
+      await vikramMoves(lost.id, 't-hall-3');
+      await t1.filter({ hasText: 'Available' }).waitFor();
+      await pressLater(t1);
+      await panelTitle(page, 'Table T1').waitFor();
+      await page.locator('.item-tile', { hasText: 'Egg Bhurji' }).click();
+      await eventually(() => ordersOn('t-hall-1'), (orders) => orders.some((o) => o.items.some((l) => l.itemName === 'Egg Bhurji')));
+      const said = await note(page).textContent();
+      await shootAtBothSizes(page, 'now-creation-moved-table');
+
+      const [onT1, ...moreOnT1] = await ordersOn('t-hall-1');
+      const onT3 = await orderOf(lost.id);
+      assert.equal(moreOnT1.length, 0, 'one order on T1');
+      assert.notEqual(onT1.id, lost.id, 'T1’s order is one of its own');
+      assert.deepEqual(
+        onT1.items.map((l) => l.itemName),
+        ['Egg Bhurji'],
+      );
+      assert.deepEqual([onT3.tableId, onT3.items.length], ['t-hall-3', 0], 'the order moved to T3 got nothing');
+      assert.equal(said, movedNote(lost.orderNumber, 'a Dine-in order on table T3'));
+    });
+
+    it('Classic PickUp: the order for box P2 gets no answer twice; Vikram moves it to P3; P2’s dialog for Rahul Verma makes P2 an order of its own, and P3’s keeps its name', async (t) => {
+      if (station.skip(t)) return;
+      const page = await cashierControl('classic');
+      await page.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /^Takeaway/ }).click();
+      const p2 = tile(page, 'Takeaway boxes', 'P2');
+      const start = async (name: string, phone: string) => {
+        await p2.click();
+        const dialog = page.getByRole('dialog', { name: 'New takeaway order' });
+        await dialog.getByLabel('Phone').fill(phone);
+        await dialog.getByLabel('Customer name').fill(name);
+        return dialog;
+      };
+      let dialog = await start('Meera Iyer', '9876500011');
+      await fault('loseAnswer', 'POST', '/api/v1/orders', 2);
+      await dialog.getByRole('button', { name: 'Start order' }).click();
+      await dialog.getByRole('alert').filter({ hasText: CREATION_UNKNOWN }).waitFor();
+      const left = await faultsLeft();
+      const [lost, ...more] = await ordersOn('t-pickup-2');
+      assert.deepEqual([more.length, left, lost.customerName], [0, 0, 'Meera Iyer'], 'the lost press made one order in P2');
+      await dialog.getByRole('button', { name: 'Cancel' }).click();
+      await dialog.waitFor({ state: 'detached' });
+
+      await vikramMoves(lost.id, 't-pickup-3');
+      await p2.filter({ hasNotText: `#${lost.orderNumber}` }).waitFor();
+      dialog = await start('Rahul Verma', '9900011223');
+      await dialog.getByRole('button', { name: 'Start order' }).click();
+      await dialog.waitFor({ state: 'detached' });
+      await page.locator('.order-card__title', { hasText: /P2/ }).waitFor();
+      const said = await note(page).textContent();
+
+      const [inP2, ...moreInP2] = await ordersOn('t-pickup-2');
+      const inP3 = await orderOf(lost.id);
+      assert.equal(moreInP2.length, 0, 'one order in P2');
+      assert.notEqual(inP2.id, lost.id, 'P2’s order is one of its own');
+      assert.equal(inP2.customerName, 'Rahul Verma');
+      assert.deepEqual([inP3.tableId, inP3.customerName], ['t-pickup-3', 'Meera Iyer'], 'the order moved to P3 keeps its name');
+      assert.equal(said, movedNote(lost.orderNumber, 'a Takeaway order in box P3'));
+    });
+  });
+
   describe('a new order saved to the customer book, whose answer was lost', () => {
     const MEERA = '9876500011';
     const digits = (text: string | null) => (text ?? '').replace(/\D/gu, '');
@@ -398,6 +486,52 @@ describe('after a lost answer, what the main PC holds now', () => {
           ],
         ],
       );
+    });
+  });
+
+  describe('the order type switch', () => {
+    it('#1012 to Takeaway gets no answer twice; Vikram switches it back to delivery; pressed unchanged, the dialog stays open saying it is a Delivery; pressed again, a takeaway', async (t) => {
+      if (station.skip(t)) return;
+      const page = await cashierControl('classic');
+      await page.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /^Delivery/ }).click();
+      await page.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: /#1012\b/ }).click();
+      await page.getByRole('button', { name: 'Switch Order Type' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Switch order #1012 to Takeaway' });
+      const press = dialog.getByRole('button', { name: 'Switch to Takeaway' });
+      await dialog.getByRole('region', { name: 'What changes' }).waitFor();
+      await fault('loseAnswer', 'POST', '/api/v1/orders/:id/switch-type', 2);
+      await press.click();
+      await dialog.getByRole('alert').filter({ hasText: STILL_UNKNOWN }).waitFor();
+      await faultsFired();
+      assert.equal((await orderOf('ord-12')).orderType, 'takeaway', 'the lost press switched it');
+
+      const back = await vikram.post('/api/v1/orders/ord-12/switch-type', {
+        toType: 'delivery',
+        expectedVersion: (await orderOf('ord-12')).version,
+        requestId: randomUUID(),
+        deliveryAddress: '4th Cross, 6th Block, Koramangala',
+        customerPhone: '98860 44556',
+        customerName: 'Sneha Iyer',
+        deliveryFeeMinor: 3000,
+        reason: 'The customer wants it delivered after all',
+      });
+      assert.equal(back.status, 204, JSON.stringify(back.body));
+      // The order read again under the dialog: a delivery again, so its preview stands again.
+      await dialog.getByRole('region', { name: 'What changes' }).waitFor();
+
+      await pressLater(press);
+      const notHeld = dialog.getByRole('alert').filter({
+        hasText: 'Order #1012 is a Delivery at the main PC now, not the Takeaway this switch asked for: it was switched again at another till. Press Switch to Takeaway to switch it.',
+      });
+      // Closed as done, or open saying what is held: whichever comes.
+      await eventually(async () => (await dialog.count()) === 0 || (await notHeld.count()) === 1, (settled) => settled, 15_000);
+      assert.equal((await orderOf('ord-12')).orderType, 'delivery', 'the main PC holds a delivery');
+      assert.equal(await notHeld.count(), 1, 'the dialog stays open and says a delivery is held, not done');
+      await shootAtBothSizes(page, 'now-switch-not-held');
+
+      await pressLater(press);
+      await dialog.waitFor({ state: 'detached' });
+      assert.equal((await orderOf('ord-12')).orderType, 'takeaway');
     });
   });
 
