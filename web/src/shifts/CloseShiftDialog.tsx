@@ -59,7 +59,8 @@ export function CloseShiftDialog({ shiftId, onClose }: { shiftId: string; onClos
       ).catch(async (error: unknown) => {
         if (!(error instanceof ApiError && error.code === 'SHIFT_CLOSED')) throw error;
         const report = await loadShiftReport(shiftId).catch(() => Promise.reject(error));
-        return { report, mine: false };
+        // An earlier press whose answer and read-back were lost may have closed it: closed with the count typed here is that close.
+        return { report, mine: report.shift.countedCashMinor === countedCashMinor };
       });
       setReport(answer.report);
       setLoadError(null);
