@@ -2,7 +2,7 @@ import { Lock, Printer } from 'lucide-react';
 import { useEffect, useState, type FormEvent } from 'react';
 import { ApiError, errorText } from '../api/client';
 import type { ShiftReport } from '../api/contract/shifts';
-import { writeOrRecheck } from '../api/lostAnswer';
+import { answerMayBeLost, writeOrRecheck } from '../api/lostAnswer';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 import { parseMoney } from '../ui/money';
@@ -11,6 +11,9 @@ import { MoneyField } from './MoneyField';
 import { ShiftSummary } from './ShiftSummary';
 
 export const CLOSED_ELSEWHERE = 'This shift was already closed elsewhere. The count shown is the one recorded there, not the one typed here.';
+
+/** Neither the close's answer nor the shift read after it came back. */
+export const MAYBE_CLOSED = 'No answer came back, and the shift could not be read: it may have been closed. Pressing Close shift again checks it; a shift is never closed twice.';
 
 /** Counts the drawer and closes the shift; `onClose` is told whether it was closed. */
 export function CloseShiftDialog({ shiftId, onClose }: { shiftId: string; onClose: (closed: boolean) => void }) {
@@ -67,7 +70,7 @@ export function CloseShiftDialog({ shiftId, onClose }: { shiftId: string; onClos
       setElsewhere(!answer.mine);
       setClosed(true);
     } catch (error) {
-      setFailure(errorText(error));
+      setFailure(answerMayBeLost(error) ? MAYBE_CLOSED : errorText(error));
     } finally {
       setBusy(false);
     }

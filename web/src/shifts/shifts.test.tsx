@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { envelope, fakeServer, type Routes } from '../../test/fakeServer';
 import type { ShiftReport } from '../api/contract/shifts';
 import { makeSession, SessionContext } from '../api/session';
-import { CLOSED_ELSEWHERE } from './CloseShiftDialog';
+import { CLOSED_ELSEWHERE, MAYBE_CLOSED } from './CloseShiftDialog';
 import { ShiftBar } from './ShiftBar';
 import { ShiftProvider } from './ShiftContext';
 import { ShiftPill } from './ShiftPill';
@@ -240,7 +240,7 @@ describe('shift bar', () => {
     await within(dialog).findByText('Expected in drawer');
     fireEvent.change(within(dialog).getByLabelText(/Cash counted/), { target: { value: '3500' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Close shift' }));
-    await within(dialog).findByText('Cannot reach the main PC.');
+    await within(dialog).findByText(MAYBE_CLOSED);
     fireEvent.click(within(dialog).getByRole('button', { name: 'Close shift' }));
     const done = await screen.findByRole('dialog', { name: 'Shift closed' });
     expect(within(done).queryByText(CLOSED_ELSEWHERE)).toBeNull();
