@@ -4,6 +4,8 @@ import type { Customer } from '../api/contract/customers';
 import { fakeFetch, menu, order, withSession, type FakeCall } from '../../test/orderFixtures';
 import { dialogOrderBody, firstItemBody, useOrderCreation } from './createOrder';
 import { NewOrderDialog, type NewOrderDialogProps } from './NewOrderDialog';
+import { putOwed } from '../owed/record';
+import { setSignedIn } from '../owed/signedIn';
 import { forgetKept } from './newOrderCustomer';
 import { CREATION_UNKNOWN, forgetPending } from './pendingCreation';
 import { customerSearchTerm, splitName, type NewOrderResult } from './newOrderForm';
@@ -196,6 +198,33 @@ describe('new order dialog', () => {
     // Shown as the chosen customer, with what was typed left as it was.
     expect(screen.getByRole('status').textContent).toBe(' Saved customer: Nikhil');
     expect((screen.getByLabelText('Delivery address') as HTMLInputElement).value).toBe('14 Lake Road');
+  });
+
+  it('after a reload, the customer a creation still to settle was pressed for is listed as the saved customer, and saving them again is not offered', async () => {
+    setSignedIn({ id: 'u1', name: 'Priya Nair' });
+    const s = server();
+    await putOwed({
+      id: 'order:r1',
+      kind: 'creation',
+      requestId: 'r1',
+      body: { orderType: 'takeaway', source: 'direct', customerId: 'c1', customerName: 'Kavya Menon', customerPhone: '98450 12345' },
+      by: { id: 'u1', name: 'Priya Nair' },
+      at: '2026-12-17T10:00:00.000Z',
+    });
+    const onCreate = open();
+    type('Phone', '98450 12345');
+    type('Customer name', 'Kavya Menon');
+    await screen.findByText('Kavya Menon', { selector: 'b' });
+    expect(screen.getByRole('status').textContent).toBe(' Saved customer: Kavya Menon · credit allowed');
+    expect(screen.queryByLabelText('Save to the customer book')).toBeNull();
+    start();
+    await waitFor(() => expect(onCreate).toHaveBeenCalledTimes(1));
+    expect(onCreate.mock.calls[0][0]).toMatchObject({ customerId: 'c1' });
+    expect(s.writes()).toEqual([]);
+
+    // Another name is another customer: offered to be saved.
+    type('Customer name', 'Kavya M.');
+    expect(screen.getByLabelText('Save to the customer book')).toBeTruthy();
   });
 
   it('a failed customer save shows its message and starts nothing; without the right the box is not offered', async () => {

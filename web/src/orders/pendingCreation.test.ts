@@ -3,13 +3,32 @@ import { ApiError } from '../api/client';
 import type { CreateOrderBody, Order } from '../api/contract/orders';
 import { setSignedIn } from '../owed/signedIn';
 import { order } from '../../test/orderFixtures';
-import { createSettled, CreationUnknown, forgetPending, peopleChanges, sameCreation, unsettledText, type CreationCalls } from './pendingCreation';
+import type { OwedEntry } from '../owed/entries';
+import { createSettled, CREATION_UNKNOWN, CreationUnknown, forgetPending, NOT_KEPT_TEXT, peopleChanges, sameCreation, unsettledText, type CreationCalls, type CreationRecord } from './pendingCreation';
 
 const lost = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC (the connection closed before the main PC answered).');
 const refused = new ApiError(409, 'TABLE_BUSY', 'P1 already has order #1010.');
 
 const takeaway = (fields: Partial<CreateOrderBody> = {}): CreateOrderBody => ({ requestId: '', orderType: 'takeaway', source: 'direct', customerName: 'Meera Iyer', customerPhone: '9876500011', ...fields });
 const made = (fields: Partial<Order> = {}) => order({ id: 'o13', orderNumber: 1013, orderType: 'takeaway', tableId: null, tableName: null, customerName: 'Meera Iyer', customerPhone: '9876500011', ...fields });
+
+/** The station's record on this PC, outliving the page; `broken` refuses every write. */
+function diskRecord() {
+  const disk = { entries: [] as OwedEntry[], broken: false };
+  const record: CreationRecord = {
+    read: async () => undefined,
+    entries: () => disk.entries,
+    put: async (entry) => {
+      if (disk.broken) throw new ApiError(507, 'KESTA_ERROR', "The station's record is full: it holds 200 entries.");
+      disk.entries = [...disk.entries.filter((e) => e.id !== entry.id), entry];
+    },
+    drop: async (id) => {
+      disk.entries = disk.entries.filter((e) => e.id !== id);
+    },
+  };
+  return { disk, record };
+}
+let station = diskRecord();
 
 /**
  * A main PC that answers each send from `replies` in turn, and remembers the bodies; an order read
@@ -36,12 +55,14 @@ function calls(replies: (Order | ApiError)[], apply: CreationCalls['apply'] = as
     apply: vi.fn(apply),
     fresh: () => `id-${++n}`,
     pauseMs: 0,
+    record: station.record,
   };
   return { c, sent, ids: () => sent.map((b) => b.requestId) };
 }
 
 beforeEach(() => {
   forgetPending();
+  station = diskRecord();
   setSignedIn({ id: 'u1', name: 'Priya Nair' });
 });
 
@@ -80,13 +101,13 @@ describe('a creation whose answer was lost', () => {
     await expect(createSettled(takeaway(), { checking }, c)).resolves.toMatchObject({ id: 'o13' });
     expect(ids()).toEqual(['id-1', 'id-1']);
     expect(checking).toHaveBeenCalledTimes(1);
-    expect(unsettledText()).toBeNull();
+    expect(unsettledText(station.record)).toBeNull();
   });
 
   it('no answer to the repeat either: unknown and kept; the next press for the same order settles it and puts what was typed since on it', async () => {
     const { c, sent } = calls([lost, lost, made()], async (o, body) => ({ ...o, customerName: body.customerName ?? null }));
     await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
-    expect(unsettledText()).toMatch(/^No answer came back, also when it was sent again: the order may have been made\./);
+    expect(unsettledText(station.record)).toBe(CREATION_UNKNOWN);
     await expect(createSettled(takeaway({ customerName: 'Meera I.' }), {}, c)).resolves.toMatchObject({ id: 'o13', customerName: 'Meera I.' });
     // Sent as first pressed: one order, and the change goes onto it.
     expect(sent.map((b) => [b.requestId, b.customerName])).toEqual([
@@ -94,7 +115,7 @@ describe('a creation whose answer was lost', () => {
       ['id-1', 'Meera Iyer'],
       ['id-1', 'Meera Iyer'],
     ]);
-    expect(unsettledText()).toBeNull();
+    expect(unsettledText(station.record)).toBeNull();
   });
 
   it('a press for another order settles the earlier one first and says it; then it is sent with its own id', async () => {
@@ -159,10 +180,61 @@ describe('a creation whose answer was lost', () => {
     const { c, ids } = calls([lost, lost, made({ id: 'o16' }), made()]);
     await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
     setSignedIn({ id: 'u2', name: 'Vikram Rao' });
-    expect(unsettledText()).toBeNull();
+    expect(unsettledText(station.record)).toBeNull();
     await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o16' });
     setSignedIn({ id: 'u1', name: 'Priya Nair' });
     await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o13' });
     expect(ids()).toEqual(['id-1', 'id-1', 'id-2', 'id-1']);
+  });
+});
+
+describe('a creation kept in the station’s record', () => {
+  const keptIds = () => station.disk.entries.map((e) => e.id);
+
+  it('is on disk before it goes out and leaves it once answered, made or refused', async () => {
+    const seen: string[][] = [];
+    const { c } = calls([made(), refused]);
+    const send = c.send;
+    c.send = async (body) => {
+      seen.push(keptIds());
+      return send(body);
+    };
+    await createSettled(takeaway(), {}, c);
+    await expect(createSettled(takeaway(), {}, c)).rejects.toBe(refused);
+    expect(seen).toEqual([['order:id-1'], ['order:id-2']]);
+    expect(keptIds()).toEqual([]);
+  });
+
+  it.each([
+    ['opened again for the same order: it is that order, holding what was typed since', takeaway({ customerName: 'Meera I.' }), ['id-1', 'id-1', 'id-1'], 'o13'],
+    ['a press for another order: the kept one is settled first, then this one is made', takeaway({ orderType: 'delivery' }), ['id-1', 'id-1', 'id-1', 'id-2'], 'o14'],
+  ])('no answer twice, then the page is reloaded; %s', async (_name, next, sentIds, opened) => {
+    const { c, ids } = calls([lost, lost, made(), made({ id: 'o14', orderNumber: 1014, orderType: 'delivery' })], async (o, body) => ({ ...o, customerName: body.customerName ?? null }));
+    await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
+    forgetPending();
+    expect(unsettledText(station.record)).toBe(CREATION_UNKNOWN);
+    await expect(createSettled(next, {}, c)).resolves.toMatchObject({ id: opened });
+    expect(ids()).toEqual(sentIds);
+    expect([keptIds(), unsettledText(station.record)]).toEqual([[], null]);
+  });
+
+  it('is another person’s to settle: kept for them, and not sent in this session', async () => {
+    const { c, ids } = calls([lost, lost, made({ id: 'o16' })]);
+    await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
+    forgetPending();
+    setSignedIn({ id: 'u2', name: 'Vikram Rao' });
+    expect(unsettledText(station.record)).toBeNull();
+    await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o16' });
+    expect([ids(), keptIds()]).toEqual([['id-1', 'id-1', 'id-2'], ['order:id-1']]);
+  });
+
+  it('a record that cannot keep it: the press still goes, and a lost answer says a reload forgets it', async () => {
+    station.disk.broken = true;
+    const { c, ids } = calls([lost, lost, made()]);
+    await expect(createSettled(takeaway(), {}, c)).rejects.toThrow(`${CREATION_UNKNOWN} ${NOT_KEPT_TEXT}`);
+    expect(unsettledText(station.record)).toBe(`${CREATION_UNKNOWN} ${NOT_KEPT_TEXT}`);
+    // This page still settles it.
+    await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o13' });
+    expect(ids()).toEqual(['id-1', 'id-1', 'id-1']);
   });
 });

@@ -1,5 +1,8 @@
 /**
- * The order creation of this station whose answer was lost. It is settled
+ * The order creation of this station whose answer was lost, kept in the
+ * station's record from before it goes out until it is answered, so that a
+ * reload or a restart does not forget it (a record that cannot keep it leaves
+ * it to this page alone, and that is said when its answer is lost). It is settled
  * before any new creation from here: sent again with its own request id (the
  * main PC answers with the order it made, or makes it now, never a second
  * one), once by itself and then at the next press of any creation. The
@@ -14,6 +17,9 @@ import type { CreateOrderBody, Order } from '../api/contract/orders';
 import { answerMayBeLost, checkingText, REPEAT_AFTER_MS, writeOrRecheck } from '../api/lostAnswer';
 import { newRequestId } from '../api/requestId';
 import { setDeliveryPerson, setOrderCustomer } from '../customers/api';
+import { creationEntryId, keptCreationOf, type CreationEntry } from '../owed/creations';
+import type { OwedEntry } from '../owed/entries';
+import { dropOwed, loadOwed, owedEntries, putOwed } from '../owed/record';
 import { signedIn } from '../owed/signedIn';
 import { loadOrder } from './api';
 import { patchPeople } from './people/api';
@@ -48,10 +54,15 @@ export const unreadText = (order: Pick<Order, 'orderNumber'>, why: string) =>
 export const notPutText = (order: Pick<Order, 'orderNumber'>, why: string) =>
   `Order #${order.orderNumber}, pressed earlier without an answer, was made; what was typed since could not be put on it: ${why}`;
 
+/** Said besides when the station's record could not keep the creation: only this page knows of it. */
+export const NOT_KEPT_TEXT = "This station could not keep it in its record, so a reload or a restart forgets it: look for the order in the lists before you press again after one.";
+
+const unknownText = (kept: boolean) => (kept ? CREATION_UNKNOWN : `${CREATION_UNKNOWN} ${NOT_KEPT_TEXT}`);
+
 /** No answer told whether the creation was made: it stays this station's to settle. */
 export class CreationUnknown extends Error {
-  constructor() {
-    super(CREATION_UNKNOWN);
+  constructor(kept = true) {
+    super(unknownText(kept));
     this.name = 'CreationUnknown';
   }
 }
@@ -71,25 +82,78 @@ export interface CreationCalls {
   apply: (order: Order, body: CreateOrderBody) => Promise<Order>;
   fresh: () => string;
   pauseMs: number;
+  record: CreationRecord;
 }
+
+/** The station's record, where a creation is kept until it is settled. */
+export interface CreationRecord {
+  /** Resolves once the record was read, or could not be. */
+  read: () => Promise<void>;
+  entries: () => readonly OwedEntry[];
+  /** Resolves once the entry is on this PC's disk. */
+  put: (entry: CreationEntry) => Promise<void>;
+  drop: (id: string) => Promise<void>;
+}
+
+const stationRecord: CreationRecord = { read: loadOwed, entries: owedEntries, put: putOwed, drop: dropOwed };
 
 interface Pending {
   requestId: string;
   body: CreateOrderBody;
+  /** On this PC's disk: a reload or a restart settles it too. */
+  kept: boolean;
 }
 
 // One per person (by their id): a creation is settled only in the session of whoever pressed it.
 const pending = new Map<string, Pending>();
+// Kept creations this page settled: one whose entry could not be dropped is not settled again.
+const settled = new Set<string>();
 // Creations from this page go one after another, so none starts while another is unsettled.
 let queue: Promise<unknown> = Promise.resolve();
 
 const me = () => signedIn()?.id ?? '';
 
+const keptFor = (who: string, record: CreationRecord) => keptCreationOf(record.entries().filter((e) => !settled.has(e.id)), who);
+
 /** The text to say while this station has a creation to settle for the person signed in, or null. */
-export const unsettledText = (): string | null => (pending.has(me()) ? CREATION_UNKNOWN : null);
+export function unsettledText(record: CreationRecord = stationRecord): string | null {
+  const here = pending.get(me());
+  if (here) return unknownText(here.kept);
+  return keptFor(me(), record) ? CREATION_UNKNOWN : null;
+}
 
 /** For tests: forgets every unsettled creation. */
-export const forgetPending = () => pending.clear();
+export const forgetPending = () => {
+  pending.clear();
+  settled.clear();
+};
+
+/** The person's creation to settle: this page's, else one the record kept from before a reload or a restart. */
+async function earlierOf(who: string, record: CreationRecord): Promise<Pending | null> {
+  const here = pending.get(who);
+  if (here) return here;
+  await record.read().catch(() => undefined);
+  const entry = keptFor(who, record);
+  return entry ? { requestId: entry.requestId, body: { ...entry.body, requestId: '' }, kept: true } : null;
+}
+
+/** The creation is answered: nothing is left to settle, here or on disk. */
+function settle(who: string, p: Pending, record: CreationRecord) {
+  if (pending.get(who)?.requestId === p.requestId) pending.delete(who);
+  const id = creationEntryId(p.requestId);
+  settled.add(id);
+  if (p.kept) void record.drop(id).catch(() => undefined);
+}
+
+/** Kept on disk before it goes out; a record that cannot keep it leaves it to this page. */
+async function keep(who: string, p: Pending, record: CreationRecord): Promise<void> {
+  const { requestId: _sent, ...body } = p.body;
+  const entry: CreationEntry = { id: creationEntryId(p.requestId), kind: 'creation', requestId: p.requestId, body, by: { id: who, name: signedIn()?.name ?? '' }, at: new Date().toISOString() };
+  p.kept = await record.put(entry).then(
+    () => true,
+    () => false,
+  );
+}
 
 /** Whether the order still stands where its press asked for it: open, of that type, on that table or box, from that platform. */
 export const standsAsPressed = (order: Order, body: CreateOrderBody) =>
@@ -164,11 +228,11 @@ const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve,
 
 async function settleThenCreate(asked: CreateOrderBody, hooks: CreationHooks, calls: CreationCalls): Promise<Order> {
   const who = me();
-  const earlier = pending.get(who);
+  const earlier = await earlierOf(who, calls.record);
   if (earlier) {
     hooks.checking?.();
     const sent = await sendAs(earlier, calls);
-    if (sent.kind === 'unknown') throw new CreationUnknown();
+    if (sent.kind === 'unknown') throw new CreationUnknown(earlier.kept);
     if (sent.kind === 'made') {
       const same = sameCreation(earlier.body, asked);
       let now: Order | null = null;
@@ -176,9 +240,9 @@ async function settleThenCreate(asked: CreateOrderBody, hooks: CreationHooks, ca
         now = await calls.load(sent.order.id);
       } catch (failure) {
         // Whether this press is that order is not known: it stays to settle, and nothing new is made.
-        if (same) throw new Error(unreadText(sent.order, sentenceOf(errorText(failure))));
+        if (same) throw new Error(unreadText(sent.order, sentenceOf(errorText(failure))), { cause: failure });
       }
-      pending.delete(who);
+      settle(who, earlier, calls.record);
       // Moved to another table or box, switched or closed since: the press made no order where it is asked for now.
       if (now === null) hooks.note?.(madeText(sent.order));
       else if (!standsAsPressed(now, earlier.body)) hooks.note?.(movedText(now));
@@ -191,27 +255,28 @@ async function settleThenCreate(asked: CreateOrderBody, hooks: CreationHooks, ca
           return now;
         }
       }
-    } else pending.delete(who);
+    } else settle(who, earlier, calls.record);
     // Refused: the earlier press made nothing, and this one is sent as it is.
   }
 
-  const mine: Pending = { requestId: calls.fresh(), body: asked };
+  const mine: Pending = { requestId: calls.fresh(), body: asked, kept: false };
   pending.set(who, mine);
+  await keep(who, mine, calls.record);
   try {
     const order = await calls.send({ ...asked, requestId: mine.requestId });
-    pending.delete(who);
+    settle(who, mine, calls.record);
     return order;
   } catch (failure) {
     if (!answerMayBeLost(failure)) {
-      pending.delete(who);
+      settle(who, mine, calls.record);
       throw failure;
     }
   }
   hooks.checking?.();
   await pause(calls.pauseMs);
   const sent = await sendAs(mine, calls);
-  if (sent.kind === 'unknown') throw new CreationUnknown();
-  pending.delete(who);
+  if (sent.kind === 'unknown') throw new CreationUnknown(mine.kept);
+  settle(who, mine, calls.record);
   if (sent.kind === 'refused') throw sent.failure;
   return sent.order;
 }
@@ -229,4 +294,4 @@ export function createSettled(body: Omit<CreateOrderBody, 'requestId'> & { reque
   return run;
 }
 
-export const defaultCalls = (send: CreationCalls['send']): CreationCalls => ({ send, load: loadOrder, apply: applyTyped, fresh: newRequestId, pauseMs: REPEAT_AFTER_MS });
+export const defaultCalls = (send: CreationCalls['send']): CreationCalls => ({ send, load: loadOrder, apply: applyTyped, fresh: newRequestId, pauseMs: REPEAT_AFTER_MS, record: stationRecord });
