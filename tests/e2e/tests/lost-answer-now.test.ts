@@ -5,7 +5,7 @@ import type { Locator, Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
 import { eventually, pagesClosedAfterEach, shootAtBothSizes } from '../lib/browser.ts';
 import { control } from '../lib/relays.ts';
-import { openCashierControl, openHarness, pairedStation } from '../lib/station.ts';
+import { openCashierControl, openHarness, pairedStation, signIn } from '../lib/station.ts';
 
 // A write whose answer was lost is settled against what the main PC holds
 // now, while another till (Vikram, a second staff session through the relay)
@@ -347,12 +347,30 @@ describe('after a lost answer, what the main PC holds now', () => {
         (c) => digits(c.phone) === MEERA,
       );
 
+    /** The new-order dialog of the look, opened and typed for Meera. */
+    async function meeraTyped(page: Page, look: 'classic' | 'modern', type: 'takeaway' | 'delivery') {
+      const title = type === 'takeaway' ? 'New takeaway order' : 'New delivery order';
+      if (look === 'classic') {
+        await page.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: type === 'takeaway' ? /^Takeaway/ : /^Delivery/ }).click();
+        await page.getByRole('button', { name: title }).click();
+      } else {
+        await nav(page, 'Orders').click();
+        await page.getByRole('button', { name: type === 'takeaway' ? 'New PickUp order' : 'New Delivery order' }).click();
+      }
+      const dialog = page.getByRole('dialog', { name: title });
+      if (type === 'delivery') await dialog.getByRole('button', { name: 'Swiggy' }).waitFor();
+      await dialog.getByLabel('Phone').fill(MEERA);
+      await dialog.getByLabel('Customer name').fill('Meera Iyer');
+      if (type === 'delivery') await dialog.getByLabel('Delivery address').fill('12 Lake Road, Indiranagar');
+      return dialog;
+    }
+
     // `customers`: what befalls the customer save; `orders`: whether the creation and its own repeat get no answer.
     const cases: { name: string; look: 'classic' | 'modern'; type: 'takeaway' | 'delivery'; customers: 'loseAnswer' | 'drop' | null; orders: boolean; reopen: boolean }[] = [
       { name: 'Classic takeaway: the creation gets no answer twice; Start order pressed again', look: 'classic', type: 'takeaway', customers: null, orders: true, reopen: false },
-      { name: 'Modern delivery: the creation gets no answer twice; Cancel, New order again with the same inputs and the box ticked', look: 'modern', type: 'delivery', customers: null, orders: true, reopen: true },
+      { name: 'Modern delivery: the creation gets no answer twice; Cancel, New order again with the same inputs, Meera listed as the saved customer', look: 'modern', type: 'delivery', customers: null, orders: true, reopen: true },
       { name: 'Modern takeaway: the customer save and the creation get no answer; Start order pressed again', look: 'modern', type: 'takeaway', customers: 'loseAnswer', orders: true, reopen: false },
-      { name: 'Classic delivery: the customer save and the creation get no answer; Cancel, New order again with the same inputs and the box ticked', look: 'classic', type: 'delivery', customers: 'loseAnswer', orders: true, reopen: true },
+      { name: 'Classic delivery: the customer save and the creation get no answer; Cancel, New order again with the same inputs, Meera listed as the saved customer', look: 'classic', type: 'delivery', customers: 'loseAnswer', orders: true, reopen: true },
       { name: 'Classic takeaway: the customer save is cut before it is made; Start order pressed again', look: 'classic', type: 'takeaway', customers: 'drop', orders: false, reopen: false },
     ];
 
@@ -360,20 +378,8 @@ describe('after a lost answer, what the main PC holds now', () => {
       it(`${c.name}: one customer in the book and one order, holding that customer`, async (t) => {
         if (station.skip(t)) return;
         const page = await cashierControl(c.look);
-        const title = c.type === 'takeaway' ? 'New takeaway order' : 'New delivery order';
         const open = async () => {
-          if (c.look === 'classic') {
-            await page.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: c.type === 'takeaway' ? /^Takeaway/ : /^Delivery/ }).click();
-            await page.getByRole('button', { name: title }).click();
-          } else {
-            await nav(page, 'Orders').click();
-            await page.getByRole('button', { name: c.type === 'takeaway' ? 'New PickUp order' : 'New Delivery order' }).click();
-          }
-          const dialog = page.getByRole('dialog', { name: title });
-          if (c.type === 'delivery') await dialog.getByRole('button', { name: 'Swiggy' }).waitFor();
-          await dialog.getByLabel('Phone').fill(MEERA);
-          await dialog.getByLabel('Customer name').fill('Meera Iyer');
-          if (c.type === 'delivery') await dialog.getByLabel('Delivery address').fill('12 Lake Road, Indiranagar');
+          const dialog = await meeraTyped(page, c.look, c.type);
           await dialog.getByLabel('Save to the customer book').check();
           return dialog;
         };
@@ -390,7 +396,9 @@ describe('after a lost answer, what the main PC holds now', () => {
         if (c.reopen) {
           await dialog.getByRole('button', { name: 'Cancel' }).click();
           await dialog.waitFor({ state: 'detached' });
-          dialog = await open();
+          // The customer the unsettled press saved is this press's: listed as the saved customer, not offered to be saved again.
+          dialog = await meeraTyped(page, c.look, c.type);
+          await dialog.getByRole('status').filter({ hasText: /Saved customer: Meera Iyer/ }).waitFor();
           await startOrder().click();
         } else await pressLater(startOrder());
         await dialog.waitFor({ state: 'detached' });
@@ -403,6 +411,54 @@ describe('after a lost answer, what the main PC holds now', () => {
         assert.deepEqual([left, madeFirst], [0, [c.customers === 'drop' ? 0 : 1, c.orders ? 1 : 0]], 'what the first press made; every fault fired');
         if (c.orders) assert.equal(said, CREATION_UNKNOWN);
         else assert.match(said ?? '', /^Cannot reach the main PC/);
+      });
+    }
+
+    // The station's record keeps the creation: what the page knew is gone, and the presser's next creation settles it.
+    const across = [
+      { name: 'Classic takeaway, the page reloaded', look: 'classic', type: 'takeaway', leave: (page: Page) => page.reload().then(() => signIn(page, 'u-cashier')) },
+      { name: 'Modern delivery, the program killed (kill -9) and started again', look: 'modern', type: 'delivery', leave: (page: Page) => station.restart({ kill: true }).then(() => signIn(page, 'u-cashier')) },
+    ] as const;
+    for (const c of across) {
+      it(`${c.name} after no answer twice; Vikram gives the order a dish; the same inputs typed again: the saved customer is listed, not offered to be saved again, and the press opens that one order`, async (t) => {
+        if (station.skip(t)) return;
+        const page = await cashierControl(c.look);
+        let dialog = await meeraTyped(page, c.look, c.type);
+        await dialog.getByLabel('Save to the customer book').check();
+        await fault('loseAnswer', 'POST', '/api/v1/orders', 2);
+        await dialog.getByRole('button', { name: 'Start order' }).click();
+        await dialog.getByRole('alert').filter({ hasText: CREATION_UNKNOWN }).waitFor();
+        const left = await faultsLeft();
+        const [lost, ...moreMade] = await meeras();
+        assert.deepEqual([moreMade.length, (await book()).length, left], [0, 1, 0], 'the lost press saved Meera and made her order');
+
+        await c.leave(page);
+        const withDish = await vikram.post(`/api/v1/orders/${lost.id}/items`, {
+          requestId: randomUUID(),
+          expectedVersion: (await orderOf(lost.id)).version,
+          items: [{ menuItemId: 'it-dal-makhani', quantity: 2 }],
+        });
+        assert.equal(withDish.status, 200, JSON.stringify(withDish.body));
+        dialog = await meeraTyped(page, c.look, c.type);
+        // The dialog says at once what is not settled.
+        await dialog.getByRole('alert').filter({ hasText: CREATION_UNKNOWN }).waitFor();
+        await dialog.getByRole('status').filter({ hasText: /Saved customer: Meera Iyer/ }).waitFor();
+        const offered = await dialog.getByLabel('Save to the customer book').count();
+        await shootAtBothSizes(page, `now-kept-creation-${c.look}`);
+        await dialog.getByRole('button', { name: 'Start order' }).click();
+        await dialog.waitFor({ state: 'detached' });
+
+        const [kept, ...moreKept] = await book();
+        const [one, ...more] = await meeras();
+        assert.equal(moreKept.length, 0, 'one customer in the book');
+        assert.equal(more.length, 0, 'one order');
+        assert.deepEqual([one.id, one.orderType, one.customerId], [lost.id, c.type, kept.id], 'the order the lost press made, holding the customer it saved');
+        assert.deepEqual(
+          (await orderOf(one.id)).items.map((l: { itemName: string; quantity: number }) => [l.itemName, l.quantity]),
+          [['Dal Makhani', 2]],
+          'with Vikram’s dish',
+        );
+        assert.equal(offered, 0, 'saving Meera again was not offered');
       });
     }
   });
