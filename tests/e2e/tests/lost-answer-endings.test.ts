@@ -510,14 +510,21 @@ describe('after a lost answer, the next write', () => {
     await shootAtBothSizes(page, 'endings-waiter-cancel-refused');
   });
 
-  it('a shift closed at another station first says so, with the count recorded there', async (t) => {
-    if (station.skip(t)) return;
+  /** Cashier Control with the cashier's own shift's close dialog open and ₹2,380 typed as counted. */
+  async function closingShift() {
     const page = await cashierControl('u-cashier', 'classic');
     const shift = (await cashier.get('/api/v1/shifts/current')).body.shift;
     assert.ok(shift, 'the cashier has an open shift');
     await page.getByRole('group', { name: 'Shift' }).getByRole('button', { name: 'Close shift' }).click();
     const closing = page.getByRole('dialog', { name: 'Close shift' });
+    await closing.getByText('Expected in drawer').waitFor();
     await closing.getByLabel(/Cash counted in the drawer/).fill('2380');
+    return { page, shift, closing };
+  }
+
+  it('a shift closed at another station first says so, with the count recorded there', async (t) => {
+    if (station.skip(t)) return;
+    const { page, shift, closing } = await closingShift();
     // The same user closes it on another station with another count.
     const there = await cashier.post(`/api/v1/shifts/${shift.id}/close`, { countedCashMinor: 250000, notes: 'other till' });
     assert.equal(there.status, 200, JSON.stringify(there.body));
@@ -530,13 +537,7 @@ describe('after a lost answer, the next write', () => {
 
   it('what is said after a lost answer: a close whose answer and read-back were lost, pressed again, is this close; an Unmerge that went through clears the failure of the press before it', async (t) => {
     if (station.skip(t)) return;
-    const page = await cashierControl('u-cashier', 'classic');
-    const shift = (await cashier.get('/api/v1/shifts/current')).body.shift;
-    assert.ok(shift, 'the cashier has an open shift');
-    await page.getByRole('group', { name: 'Shift' }).getByRole('button', { name: 'Close shift' }).click();
-    const closing = page.getByRole('dialog', { name: 'Close shift' });
-    await closing.getByText('Expected in drawer').waitFor();
-    await closing.getByLabel(/Cash counted in the drawer/).fill('2380');
+    const { page, shift, closing } = await closingShift();
     await fault('loseAnswer', 'POST', '/api/v1/shifts/:id/close');
     await fault('loseAnswer', 'GET', '/api/v1/shifts/:id');
     const close = closing.getByRole('button', { name: 'Close shift' });

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from '@t
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Customer } from '../api/contract/customers';
 import { fakeFetch, menu, order, withSession, type FakeCall } from '../../test/orderFixtures';
+import { keptCreationFor } from '../../test/owedFixtures';
 import { dialogOrderBody, firstItemBody, useOrderCreation } from './createOrder';
 import { NewOrderDialog, type NewOrderDialogProps } from './NewOrderDialog';
 import { putOwed } from '../owed/record';
@@ -203,14 +204,7 @@ describe('new order dialog', () => {
   it('after a reload, the customer a creation still to settle was pressed for is listed as the saved customer, and saving them again is not offered', async () => {
     setSignedIn({ id: 'u1', name: 'Priya Nair' });
     const s = server();
-    await putOwed({
-      id: 'order:r1',
-      kind: 'creation',
-      requestId: 'r1',
-      body: { orderType: 'takeaway', source: 'direct', customerId: 'c1', customerName: 'Kavya Menon', customerPhone: '98450 12345' },
-      by: { id: 'u1', name: 'Priya Nair' },
-      at: '2026-12-17T10:00:00.000Z',
-    });
+    await putOwed(keptCreationFor({ id: 'c1', name: 'Kavya Menon', phone: '98450 12345' }));
     const onCreate = open();
     type('Phone', '98450 12345');
     type('Customer name', 'Kavya Menon');

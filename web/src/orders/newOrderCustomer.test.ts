@@ -4,6 +4,7 @@ import type { Customer, NewCustomerBody } from '../api/contract/customers';
 import { putOwed } from '../owed/record';
 import { setSignedIn } from '../owed/signedIn';
 import { fakeFetch } from '../../test/orderFixtures';
+import { keptCreationFor } from '../../test/owedFixtures';
 import { customerForPress, forgetKept, orderMadeFor, sameInputs } from './newOrderCustomer';
 
 const lost = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC (the connection closed before the main PC answered).');
@@ -89,14 +90,7 @@ describe('after a reload, a creation still to settle that the station’s record
   /** The record holds Priya's creation for Meera (customer c7), pressed before the reload. */
   async function keptForMeera() {
     fakeFetch(() => ({ status: 404 }));
-    await putOwed({
-      id: 'order:r1',
-      kind: 'creation',
-      requestId: 'r1',
-      body: { orderType: 'takeaway', source: 'direct', customerId: 'c7', customerName: 'Meera Iyer', customerPhone: '98765 00011' },
-      by: { id: 'u1', name: 'Priya Nair' },
-      at: '2026-12-17T10:00:00.000Z',
-    });
+    await putOwed(keptCreationFor({ id: 'c7', name: 'Meera Iyer', phone: '98765 00011' }));
   }
   const c7: Customer = { id: 'c7', name: 'Meera Iyer', phone: '9876500011', address: null, creditEnabled: true, creditLimitMinor: 500000, balanceMinor: 0, orderCount: 0 };
 
