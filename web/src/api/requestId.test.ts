@@ -67,7 +67,7 @@ it.each<Row>([
   ['bill of merged tables', 'a table more in the group', mergedBillRequestKey(takeaway, GROUP), mergedBillRequestKey(takeaway, { ...GROUP, members: [...GROUP.members, { tableName: 'T4' }] }), 'new'],
   ['bill of merged tables', 'another order of the group pressed', mergedBillRequestKey(takeaway, GROUP), mergedBillRequestKey({ id: 'o8', version: 4 }, GROUP), 'new'],
   ['order type switch', 'the order turned over and its version moved by this very switch, nothing typed since', switchKey(), switchKey(switched), 'keeps'],
-  ['order type switch', 'the same entries typed again against the order as it stands since', switchKey(), switchKey(switched, {}, 5), 'new'],
+  ['order type switch', 'the same entries typed again after another till switched the order back', switchKey(), switchKey(order({ ...takeaway, version: 6 }), {}, 6), 'new'],
   ['order type switch', 'another reason', switchKey(), switchKey(takeaway, { reason: 'Customer called back' }), 'keeps'],
   ['order type switch', 'the same charge typed otherwise, spaces around the address', switchKey(), switchKey(takeaway, { charge: '40.00', address: ' 4th Cross ' }), 'keeps'],
   ['order type switch', 'another address', switchKey(), switchKey(takeaway, { address: '5th Cross' }), 'new'],

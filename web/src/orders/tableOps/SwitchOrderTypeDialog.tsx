@@ -29,6 +29,7 @@ import {
   switchReason,
   switchRequestKey,
   switchTarget,
+  typedAgainstNow,
   TOO_LARGE,
   TYPE_NAMES,
   type RulesState,
@@ -120,7 +121,7 @@ export function SwitchOrderTypeDialog({ order, onClose, onSwitched }: { order: O
 
   const set = (patch: Partial<SwitchInputs>) => {
     setInputs((old) => ({ ...old, ...patch }));
-    setTypedAgainst(target.version);
+    setTypedAgainst((before) => typedAgainstNow(target, toType, before));
   };
 
   const submit = async (event: FormEvent) => {

@@ -148,55 +148,52 @@ describe('switch order type', () => {
     return view;
   }
 
-  it.each([
-    ['pressed again unchanged, the same request is repeated and ends as done: the order holds it', false],
-    ['the same entries typed again against the order as it stands now are a new request, which it refuses', true],
-  ])('a switch that got no answer twice turns the order over under the dialog: %s', async (_name, retype) => {
+  it('a switch that got no answer twice turns the order over under the dialog: entries changed are not sent; typed back as they were, pressed again, the same request is repeated and ends as done, the order holding it', async () => {
     const pc = mainPc(2);
     const onSwitched = vi.fn();
     await pressedWithoutAnswer(pc, onSwitched);
-    if (retype) {
-      type('Delivery address', '5th Cross');
-      type('Delivery address', '4th Cross');
-      await act(() => new Promise((r) => setTimeout(r, 400)));
-      expect(button('Switch to Delivery').hasAttribute('disabled')).toBe(true);
-      expect(screen.getByText('This order is a delivery already.')).toBeTruthy();
-    } else {
-      await waitFor(() => expect(button('Switch to Delivery').hasAttribute('disabled')).toBe(false));
-      fireEvent.click(button('Switch to Delivery'));
-      await waitFor(() => expect(onSwitched).toHaveBeenCalled());
-    }
+    type('Delivery address', '5th Cross');
+    await act(() => new Promise((r) => setTimeout(r, 400)));
+    expect(button('Switch to Delivery').hasAttribute('disabled')).toBe(true);
+    type('Delivery address', '4th Cross');
+    await waitFor(() => expect(button('Switch to Delivery').hasAttribute('disabled')).toBe(false));
+    fireEvent.click(button('Switch to Delivery'));
+    await waitFor(() => expect(onSwitched).toHaveBeenCalled());
     const [first] = pc.sent();
     // The repeat carries the version as it stands; the main PC answers the id as it did the first time.
-    expect(pc.sent()).toEqual(retype ? [first, first] : [first, first, [first[0], 2]]);
+    expect(pc.sent()).toEqual([first, first, [first[0], 2]]);
     expect(pc.made()).toBe(1);
   });
 
-  it('switched back at another till after two lost answers: pressed unchanged, the repeat’s answer is not taken as done; pressed again, the order is switched', async () => {
+  it.each([
+    ['pressed unchanged, the repeat’s answer is not taken as done: it says what the order holds; pressed again, a new request switches it', false],
+    ['the entries typed again against the order switched back: a new request switches it at once', true],
+  ])('switched back at another till after two lost answers: %s', async (_name, retype) => {
     const pc = mainPc(2);
     const onSwitched = vi.fn();
     const view = await pressedWithoutAnswer(pc, onSwitched);
     pc.backAtAnotherTill();
     view.rerender(<SwitchOrderTypeDialog order={pc.held()} onClose={() => undefined} onSwitched={onSwitched} />);
     await screen.findByRole('region', { name: 'What changes' });
-    fireEvent.click(button('Switch to Delivery'));
-    expect(
-      await screen.findByText(
-        'Order #1010 is a Takeaway at the main PC now, not the Delivery this switch asked for: it was switched again at another till. Press Switch to Delivery to switch it.',
-      ),
-    ).toBeTruthy();
-    expect(onSwitched).not.toHaveBeenCalled();
-
+    if (retype) {
+      type('Contact number', '98450 11112');
+      type('Contact number', '98450 11111');
+    }
+    else {
+      fireEvent.click(button('Switch to Delivery'));
+      expect(
+        await screen.findByText(
+          'Order #1010 is a Takeaway at the main PC now, not the Delivery this switch asked for: it was switched again at another till. Press Switch to Delivery to switch it.',
+        ),
+      ).toBeTruthy();
+      expect(onSwitched).not.toHaveBeenCalled();
+    }
     await waitFor(() => expect(button('Switch to Delivery').hasAttribute('disabled')).toBe(false));
     fireEvent.click(button('Switch to Delivery'));
     await waitFor(() => expect(onSwitched).toHaveBeenCalled());
     const [first] = pc.sent();
-    expect(pc.sent().map(([id, version]) => [id === first[0] ? 'first' : 'new', version])).toEqual([
-      ['first', 1],
-      ['first', 1],
-      ['first', 3],
-      ['new', 3],
-    ]);
+    const sent = pc.sent().map(([id, version]) => [id === first[0] ? 'first' : 'new', version]);
+    expect(sent).toEqual([['first', 1], ['first', 1], ...(retype ? [] : [['first', 3]]), ['new', 3]]);
     expect([pc.made(), pc.held().orderType]).toEqual([2, 'delivery']);
   });
 

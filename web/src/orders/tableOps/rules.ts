@@ -116,11 +116,19 @@ export const previewKey = (t: SwitchTarget, inputs: SwitchInputs, rules: RulesSt
  * The inputs a switch's request id belongs to: other ones make a new id. The
  * order's version is there as it stood when they were typed (`typedAgainst`),
  * not as it stands now: a switch whose answer was lost moves it, and pressing
- * again unchanged must repeat that switch; entries typed since are a switch
- * of their own. The reason is not among them.
+ * again must repeat that switch. The reason is not among them.
  */
 export const switchRequestKey = (t: SwitchTarget, inputs: SwitchInputs, rules: RulesState, typedAgainst: number): string =>
   inputsKey(t.orderId, typedAgainst, ...switchAsks(inputs, rules));
+
+/**
+ * The version entries typed now are typed against: the order's, while it can
+ * take the switch; while it already holds the type asked (a switch whose
+ * answer was lost turned it over), what they were typed against before. So
+ * entries typed again after a lost switch repeat it, and entries typed after
+ * another till switched the order back are a switch of their own.
+ */
+export const typedAgainstNow = (t: Pick<SwitchTarget, 'orderType' | 'version'>, toType: SwitchableType, before: number) => (t.orderType === toType ? before : t.version);
 
 /**
  * What the order holds now that the switch did not ask for, as said; null
