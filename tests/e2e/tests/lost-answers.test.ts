@@ -617,6 +617,8 @@ describe('after a lost answer', () => {
     assert.deepEqual(seated.map((w) => w.tableName), ['T6'], 'seated where the other station asked');
 
     // Two guests with neither a name nor a phone: this add is cut while the other station adds two such guests.
+    await seatHere.getByRole('button', { name: 'Cancel' }).click();
+    await seatHere.waitFor({ state: 'detached' });
     const tokens = async () => ((await cashier.get('/api/v1/waiting')).body as unknown[]).length;
     const before = await tokens();
     await here.list.getByRole('button', { name: 'Add guests' }).click();
