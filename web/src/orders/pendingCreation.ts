@@ -19,7 +19,7 @@ import { newRequestId } from '../api/requestId';
 import { setDeliveryPerson, setOrderCustomer } from '../customers/api';
 import { creationEntryId, keptCreationOf, type CreationEntry } from '../owed/creations';
 import type { OwedEntry } from '../owed/entries';
-import { dropOwed, loadOwed, owedEntries, putOwed } from '../owed/record';
+import { dropOwed, loadOwed, owedEntries, putOwedOnDisk } from '../owed/record';
 import { signedIn } from '../owed/signedIn';
 import { loadOrder } from './api';
 import { patchPeople } from './people/api';
@@ -95,7 +95,8 @@ export interface CreationRecord {
   drop: (id: string) => Promise<void>;
 }
 
-const stationRecord: CreationRecord = { read: loadOwed, entries: owedEntries, put: putOwed, drop: dropOwed };
+// An entry that cannot be written is not held by the page either: it would be written later, when its creation is settled.
+const stationRecord: CreationRecord = { read: loadOwed, entries: owedEntries, put: putOwedOnDisk, drop: dropOwed };
 
 interface Pending {
   requestId: string;
