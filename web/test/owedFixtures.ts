@@ -1,4 +1,5 @@
 // The relay's record of what the station still owes, as the unit tests' fake fetch answers it.
+import type { CreationEntry } from '../src/owed/creations';
 import type { FakeCall } from './orderFixtures';
 
 export interface FakeOwed {
@@ -42,3 +43,13 @@ export function fakeOwed(): FakeOwed {
   };
   return owed;
 }
+
+/** A new order Priya pressed for a saved customer before a reload, kept in the station's record until it is settled. */
+export const keptCreationFor = (customer: { id: string; name: string; phone: string }): CreationEntry => ({
+  id: 'order:r1',
+  kind: 'creation',
+  requestId: 'r1',
+  body: { orderType: 'takeaway', source: 'direct', customerId: customer.id, customerName: customer.name, customerPhone: customer.phone },
+  by: { id: 'u1', name: 'Priya Nair' },
+  at: '2026-12-17T10:00:00.000Z',
+});

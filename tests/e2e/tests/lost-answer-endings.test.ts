@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
 import { beforeEach, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
@@ -509,14 +510,21 @@ describe('after a lost answer, the next write', () => {
     await shootAtBothSizes(page, 'endings-waiter-cancel-refused');
   });
 
-  it('a shift closed at another station first says so, with the count recorded there', async (t) => {
-    if (station.skip(t)) return;
+  /** Cashier Control with the cashier's own shift's close dialog open and ₹2,380 typed as counted. */
+  async function closingShift() {
     const page = await cashierControl('u-cashier', 'classic');
     const shift = (await cashier.get('/api/v1/shifts/current')).body.shift;
     assert.ok(shift, 'the cashier has an open shift');
     await page.getByRole('group', { name: 'Shift' }).getByRole('button', { name: 'Close shift' }).click();
     const closing = page.getByRole('dialog', { name: 'Close shift' });
+    await closing.getByText('Expected in drawer').waitFor();
     await closing.getByLabel(/Cash counted in the drawer/).fill('2380');
+    return { page, shift, closing };
+  }
+
+  it('a shift closed at another station first says so, with the count recorded there', async (t) => {
+    if (station.skip(t)) return;
+    const { page, shift, closing } = await closingShift();
     // The same user closes it on another station with another count.
     const there = await cashier.post(`/api/v1/shifts/${shift.id}/close`, { countedCashMinor: 250000, notes: 'other till' });
     assert.equal(there.status, 200, JSON.stringify(there.body));
@@ -525,6 +533,39 @@ describe('after a lost answer, the next write', () => {
     await closed.getByText('This shift was already closed elsewhere. The count shown is the one recorded there, not the one typed here.').waitFor();
     assert.equal((await cashier.get(`/api/v1/shifts/${shift.id}`)).body.shift.countedCashMinor, 250000, 'the first close stands');
     await shootAtBothSizes(page, 'endings-shift-closed-elsewhere');
+  });
+
+  it('what is said after a lost answer: a close whose answer and read-back were lost, pressed again, is this close; an Unmerge that went through clears the failure of the press before it', async (t) => {
+    if (station.skip(t)) return;
+    const { page, shift, closing } = await closingShift();
+    await fault('loseAnswer', 'POST', '/api/v1/shifts/:id/close');
+    await fault('loseAnswer', 'GET', '/api/v1/shifts/:id');
+    const close = closing.getByRole('button', { name: 'Close shift' });
+    await close.click();
+    await closing.getByRole('alert').filter({ hasText: /may have been closed/ }).waitFor();
+    await faultUsed();
+    assert.equal((await cashier.get(`/api/v1/shifts/${shift.id}`)).body.shift.countedCashMinor, 238000, 'the lost press closed it with the count typed');
+    await pressLater(close);
+    const closed = page.getByRole('dialog', { name: 'Shift closed' });
+    await closed.getByRole('button', { name: 'Done' }).waitFor();
+    assert.equal(await closed.getByText(/closed elsewhere/).count(), 0, 'the close typed here is not said to be another');
+    await closed.getByRole('button', { name: 'Done' }).click();
+
+    // Unmerge: the first press cut before it was made; Vikram gives T9 a dish; pressed again, the tables come apart.
+    await cashier.ok('POST', '/api/v1/orders/merge-tables', { orderIds: ['ord-4', 'ord-6'] });
+    await tableCard(page, 'T2').click();
+    const unmerge = page.getByRole('button', { name: 'Unmerge' });
+    await fault('drop', 'POST', '/api/v1/orders/:id/unmerge-tables');
+    await unmerge.click();
+    await page.locator('.panel-error').filter({ hasText: /^Cannot reach the main PC/ }).waitFor();
+    await faultUsed();
+    const vikram = await staffApi('vikram');
+    const nine = await orderOf('ord-6');
+    await vikram.ok('POST', '/api/v1/orders/ord-6/items', { requestId: randomUUID(), expectedVersion: nine.version, items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] });
+    await pressLater(unmerge);
+    await page.getByRole('button', { name: 'Merge Table' }).waitFor();
+    assert.equal((await cashier.get('/api/v1/orders/ord-4/merge-group')).body, null, 'the tables came apart');
+    assert.equal(await page.locator('.panel-error').count(), 0, 'the first press’s failure went with the press that took');
   });
 
   it('a dropped payment while another station records the same one: this one is sent again and recorded as its own', async (t) => {

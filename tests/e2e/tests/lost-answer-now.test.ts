@@ -5,7 +5,7 @@ import type { Locator, Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
 import { eventually, pagesClosedAfterEach, shootAtBothSizes } from '../lib/browser.ts';
 import { control } from '../lib/relays.ts';
-import { openCashierControl, openHarness, pairedStation } from '../lib/station.ts';
+import { openCashierControl, openHarness, pairedStation, signIn } from '../lib/station.ts';
 
 // A write whose answer was lost is settled against what the main PC holds
 // now, while another till (Vikram, a second staff session through the relay)
@@ -250,6 +250,94 @@ describe('after a lost answer, what the main PC holds now', () => {
     });
   });
 
+  describe('a new order whose answer was lost, moved at another till before it was settled', () => {
+    const ordersOn = async (tableId: string) =>
+      ((await cashier.get('/api/v1/orders')).body as { id: string; orderNumber: number; tableId: string | null; customerName: string | null; items: { itemName: string }[] }[]).filter(
+        (o) => o.tableId === tableId,
+      );
+    const vikramMoves = async (orderId: string, tableId: string) => {
+      const moved = await vikram.post(`/api/v1/orders/${orderId}/move`, { expectedVersion: (await orderOf(orderId)).version, tableId });
+      assert.equal(moved.status, 200, JSON.stringify(moved.body));
+    };
+    const note = (page: Page) => page.locator('.classic__earlier span');
+    const movedNote = (orderNumber: number, where: string) =>
+      `Order #${orderNumber}, pressed earlier without an answer, was made, but it no longer stands where it was pressed for: it is ${where} now. This press makes an order of its own.`;
+    const tile = (page: Page, group: RegExp | string, name: string) => page.getByRole('group', { name: group }).getByRole('button', { name: new RegExp(`^${name} `) });
+    const panelTitle = (page: Page, title: string) => page.locator('.order-card__title', { hasText: new RegExp(`^${title}$`) });
+
+    it('Classic Dine-in: the tap on free T1 gets no answer twice; Vikram moves the order to T3; T1 tapped again opens an order of its own, and Egg Bhurji lands on T1', async (t) => {
+      if (station.skip(t)) return;
+      const page = await cashierControl('classic');
+      const t1 = tile(page, /tables$|^Tables$/, 'T1');
+      await t1.filter({ hasText: 'Available' }).waitFor();
+      await fault('loseAnswer', 'POST', '/api/v1/orders', 2);
+      await t1.click();
+      await page.getByRole('alert').filter({ hasText: CREATION_UNKNOWN }).waitFor();
+      const left = await faultsLeft();
+      const [lost, ...more] = await ordersOn('t-hall-1');
+      assert.deepEqual([more.length, left], [0, 0], 'the lost press made one order on T1');
+
+      await vikramMoves(lost.id, 't-hall-3');
+      await t1.filter({ hasText: 'Available' }).waitFor();
+      await pressLater(t1);
+      await panelTitle(page, 'Table T1').waitFor();
+      await page.locator('.item-tile', { hasText: 'Egg Bhurji' }).click();
+      await eventually(() => ordersOn('t-hall-1'), (orders) => orders.some((o) => o.items.some((l) => l.itemName === 'Egg Bhurji')));
+      const said = await note(page).textContent();
+      await shootAtBothSizes(page, 'now-creation-moved-table');
+
+      const [onT1, ...moreOnT1] = await ordersOn('t-hall-1');
+      const onT3 = await orderOf(lost.id);
+      assert.equal(moreOnT1.length, 0, 'one order on T1');
+      assert.notEqual(onT1.id, lost.id, 'T1’s order is one of its own');
+      assert.deepEqual(
+        onT1.items.map((l) => l.itemName),
+        ['Egg Bhurji'],
+      );
+      assert.deepEqual([onT3.tableId, onT3.items.length], ['t-hall-3', 0], 'the order moved to T3 got nothing');
+      assert.equal(said, movedNote(lost.orderNumber, 'a Dine-in order on table T3'));
+    });
+
+    it('Classic PickUp: the order for box P2 gets no answer twice; Vikram moves it to P3; P2’s dialog for Rahul Verma makes P2 an order of its own, and P3’s keeps its name', async (t) => {
+      if (station.skip(t)) return;
+      const page = await cashierControl('classic');
+      await page.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /^Takeaway/ }).click();
+      const p2 = tile(page, 'Takeaway boxes', 'P2');
+      const start = async (name: string, phone: string) => {
+        await p2.click();
+        const dialog = page.getByRole('dialog', { name: 'New takeaway order' });
+        await dialog.getByLabel('Phone').fill(phone);
+        await dialog.getByLabel('Customer name').fill(name);
+        return dialog;
+      };
+      let dialog = await start('Meera Iyer', '9876500011');
+      await fault('loseAnswer', 'POST', '/api/v1/orders', 2);
+      await dialog.getByRole('button', { name: 'Start order' }).click();
+      await dialog.getByRole('alert').filter({ hasText: CREATION_UNKNOWN }).waitFor();
+      const left = await faultsLeft();
+      const [lost, ...more] = await ordersOn('t-pickup-2');
+      assert.deepEqual([more.length, left, lost.customerName], [0, 0, 'Meera Iyer'], 'the lost press made one order in P2');
+      await dialog.getByRole('button', { name: 'Cancel' }).click();
+      await dialog.waitFor({ state: 'detached' });
+
+      await vikramMoves(lost.id, 't-pickup-3');
+      await p2.filter({ hasNotText: `#${lost.orderNumber}` }).waitFor();
+      dialog = await start('Rahul Verma', '9900011223');
+      await dialog.getByRole('button', { name: 'Start order' }).click();
+      await dialog.waitFor({ state: 'detached' });
+      await page.locator('.order-card__title', { hasText: /P2/ }).waitFor();
+      const said = await note(page).textContent();
+
+      const [inP2, ...moreInP2] = await ordersOn('t-pickup-2');
+      const inP3 = await orderOf(lost.id);
+      assert.equal(moreInP2.length, 0, 'one order in P2');
+      assert.notEqual(inP2.id, lost.id, 'P2’s order is one of its own');
+      assert.equal(inP2.customerName, 'Rahul Verma');
+      assert.deepEqual([inP3.tableId, inP3.customerName], ['t-pickup-3', 'Meera Iyer'], 'the order moved to P3 keeps its name');
+      assert.equal(said, movedNote(lost.orderNumber, 'a Takeaway order in box P3'));
+    });
+  });
+
   describe('a new order saved to the customer book, whose answer was lost', () => {
     const MEERA = '9876500011';
     const digits = (text: string | null) => (text ?? '').replace(/\D/gu, '');
@@ -259,12 +347,30 @@ describe('after a lost answer, what the main PC holds now', () => {
         (c) => digits(c.phone) === MEERA,
       );
 
+    /** The new-order dialog of the look, opened and typed for Meera. */
+    async function meeraTyped(page: Page, look: 'classic' | 'modern', type: 'takeaway' | 'delivery') {
+      const title = type === 'takeaway' ? 'New takeaway order' : 'New delivery order';
+      if (look === 'classic') {
+        await page.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: type === 'takeaway' ? /^Takeaway/ : /^Delivery/ }).click();
+        await page.getByRole('button', { name: title }).click();
+      } else {
+        await nav(page, 'Orders').click();
+        await page.getByRole('button', { name: type === 'takeaway' ? 'New PickUp order' : 'New Delivery order' }).click();
+      }
+      const dialog = page.getByRole('dialog', { name: title });
+      if (type === 'delivery') await dialog.getByRole('button', { name: 'Swiggy' }).waitFor();
+      await dialog.getByLabel('Phone').fill(MEERA);
+      await dialog.getByLabel('Customer name').fill('Meera Iyer');
+      if (type === 'delivery') await dialog.getByLabel('Delivery address').fill('12 Lake Road, Indiranagar');
+      return dialog;
+    }
+
     // `customers`: what befalls the customer save; `orders`: whether the creation and its own repeat get no answer.
     const cases: { name: string; look: 'classic' | 'modern'; type: 'takeaway' | 'delivery'; customers: 'loseAnswer' | 'drop' | null; orders: boolean; reopen: boolean }[] = [
       { name: 'Classic takeaway: the creation gets no answer twice; Start order pressed again', look: 'classic', type: 'takeaway', customers: null, orders: true, reopen: false },
-      { name: 'Modern delivery: the creation gets no answer twice; Cancel, New order again with the same inputs and the box ticked', look: 'modern', type: 'delivery', customers: null, orders: true, reopen: true },
+      { name: 'Modern delivery: the creation gets no answer twice; Cancel, New order again with the same inputs, Meera listed as the saved customer', look: 'modern', type: 'delivery', customers: null, orders: true, reopen: true },
       { name: 'Modern takeaway: the customer save and the creation get no answer; Start order pressed again', look: 'modern', type: 'takeaway', customers: 'loseAnswer', orders: true, reopen: false },
-      { name: 'Classic delivery: the customer save and the creation get no answer; Cancel, New order again with the same inputs and the box ticked', look: 'classic', type: 'delivery', customers: 'loseAnswer', orders: true, reopen: true },
+      { name: 'Classic delivery: the customer save and the creation get no answer; Cancel, New order again with the same inputs, Meera listed as the saved customer', look: 'classic', type: 'delivery', customers: 'loseAnswer', orders: true, reopen: true },
       { name: 'Classic takeaway: the customer save is cut before it is made; Start order pressed again', look: 'classic', type: 'takeaway', customers: 'drop', orders: false, reopen: false },
     ];
 
@@ -272,20 +378,8 @@ describe('after a lost answer, what the main PC holds now', () => {
       it(`${c.name}: one customer in the book and one order, holding that customer`, async (t) => {
         if (station.skip(t)) return;
         const page = await cashierControl(c.look);
-        const title = c.type === 'takeaway' ? 'New takeaway order' : 'New delivery order';
         const open = async () => {
-          if (c.look === 'classic') {
-            await page.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: c.type === 'takeaway' ? /^Takeaway/ : /^Delivery/ }).click();
-            await page.getByRole('button', { name: title }).click();
-          } else {
-            await nav(page, 'Orders').click();
-            await page.getByRole('button', { name: c.type === 'takeaway' ? 'New PickUp order' : 'New Delivery order' }).click();
-          }
-          const dialog = page.getByRole('dialog', { name: title });
-          if (c.type === 'delivery') await dialog.getByRole('button', { name: 'Swiggy' }).waitFor();
-          await dialog.getByLabel('Phone').fill(MEERA);
-          await dialog.getByLabel('Customer name').fill('Meera Iyer');
-          if (c.type === 'delivery') await dialog.getByLabel('Delivery address').fill('12 Lake Road, Indiranagar');
+          const dialog = await meeraTyped(page, c.look, c.type);
           await dialog.getByLabel('Save to the customer book').check();
           return dialog;
         };
@@ -302,7 +396,9 @@ describe('after a lost answer, what the main PC holds now', () => {
         if (c.reopen) {
           await dialog.getByRole('button', { name: 'Cancel' }).click();
           await dialog.waitFor({ state: 'detached' });
-          dialog = await open();
+          // The customer the unsettled press saved is this press's: listed as the saved customer, not offered to be saved again.
+          dialog = await meeraTyped(page, c.look, c.type);
+          await dialog.getByRole('status').filter({ hasText: /Saved customer: Meera Iyer/ }).waitFor();
           await startOrder().click();
         } else await pressLater(startOrder());
         await dialog.waitFor({ state: 'detached' });
@@ -315,6 +411,54 @@ describe('after a lost answer, what the main PC holds now', () => {
         assert.deepEqual([left, madeFirst], [0, [c.customers === 'drop' ? 0 : 1, c.orders ? 1 : 0]], 'what the first press made; every fault fired');
         if (c.orders) assert.equal(said, CREATION_UNKNOWN);
         else assert.match(said ?? '', /^Cannot reach the main PC/);
+      });
+    }
+
+    // The station's record keeps the creation: what the page knew is gone, and the presser's next creation settles it.
+    const across = [
+      { name: 'Classic takeaway, the page reloaded', look: 'classic', type: 'takeaway', leave: (page: Page) => page.reload().then(() => signIn(page, 'u-cashier')) },
+      { name: 'Modern delivery, the program killed (kill -9) and started again', look: 'modern', type: 'delivery', leave: (page: Page) => station.restart({ kill: true }).then(() => signIn(page, 'u-cashier')) },
+    ] as const;
+    for (const c of across) {
+      it(`${c.name} after no answer twice; Vikram gives the order a dish; the same inputs typed again: the saved customer is listed, not offered to be saved again, and the press opens that one order`, async (t) => {
+        if (station.skip(t)) return;
+        const page = await cashierControl(c.look);
+        let dialog = await meeraTyped(page, c.look, c.type);
+        await dialog.getByLabel('Save to the customer book').check();
+        await fault('loseAnswer', 'POST', '/api/v1/orders', 2);
+        await dialog.getByRole('button', { name: 'Start order' }).click();
+        await dialog.getByRole('alert').filter({ hasText: CREATION_UNKNOWN }).waitFor();
+        const left = await faultsLeft();
+        const [lost, ...moreMade] = await meeras();
+        assert.deepEqual([moreMade.length, (await book()).length, left], [0, 1, 0], 'the lost press saved Meera and made her order');
+
+        await c.leave(page);
+        const withDish = await vikram.post(`/api/v1/orders/${lost.id}/items`, {
+          requestId: randomUUID(),
+          expectedVersion: (await orderOf(lost.id)).version,
+          items: [{ menuItemId: 'it-dal-makhani', quantity: 2 }],
+        });
+        assert.equal(withDish.status, 200, JSON.stringify(withDish.body));
+        dialog = await meeraTyped(page, c.look, c.type);
+        // The dialog says at once what is not settled.
+        await dialog.getByRole('alert').filter({ hasText: CREATION_UNKNOWN }).waitFor();
+        await dialog.getByRole('status').filter({ hasText: /Saved customer: Meera Iyer/ }).waitFor();
+        const offered = await dialog.getByLabel('Save to the customer book').count();
+        await shootAtBothSizes(page, `now-kept-creation-${c.look}`);
+        await dialog.getByRole('button', { name: 'Start order' }).click();
+        await dialog.waitFor({ state: 'detached' });
+
+        const [kept, ...moreKept] = await book();
+        const [one, ...more] = await meeras();
+        assert.equal(moreKept.length, 0, 'one customer in the book');
+        assert.equal(more.length, 0, 'one order');
+        assert.deepEqual([one.id, one.orderType, one.customerId], [lost.id, c.type, kept.id], 'the order the lost press made, holding the customer it saved');
+        assert.deepEqual(
+          (await orderOf(one.id)).items.map((l: { itemName: string; quantity: number }) => [l.itemName, l.quantity]),
+          [['Dal Makhani', 2]],
+          'with Vikram’s dish',
+        );
+        assert.equal(offered, 0, 'saving Meera again was not offered');
       });
     }
   });
@@ -398,6 +542,52 @@ describe('after a lost answer, what the main PC holds now', () => {
           ],
         ],
       );
+    });
+  });
+
+  describe('the order type switch', () => {
+    it('#1012 to Takeaway gets no answer twice; Vikram switches it back to delivery; pressed unchanged, the dialog stays open saying it is a Delivery; pressed again, a takeaway', async (t) => {
+      if (station.skip(t)) return;
+      const page = await cashierControl('classic');
+      await page.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /^Delivery/ }).click();
+      await page.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: /#1012\b/ }).click();
+      await page.getByRole('button', { name: 'Switch Order Type' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Switch order #1012 to Takeaway' });
+      const press = dialog.getByRole('button', { name: 'Switch to Takeaway' });
+      await dialog.getByRole('region', { name: 'What changes' }).waitFor();
+      await fault('loseAnswer', 'POST', '/api/v1/orders/:id/switch-type', 2);
+      await press.click();
+      await dialog.getByRole('alert').filter({ hasText: STILL_UNKNOWN }).waitFor();
+      await faultsFired();
+      assert.equal((await orderOf('ord-12')).orderType, 'takeaway', 'the lost press switched it');
+
+      const back = await vikram.post('/api/v1/orders/ord-12/switch-type', {
+        toType: 'delivery',
+        expectedVersion: (await orderOf('ord-12')).version,
+        requestId: randomUUID(),
+        deliveryAddress: '4th Cross, 6th Block, Koramangala',
+        customerPhone: '98860 44556',
+        customerName: 'Sneha Iyer',
+        deliveryFeeMinor: 3000,
+        reason: 'The customer wants it delivered after all',
+      });
+      assert.equal(back.status, 204, JSON.stringify(back.body));
+      // The order read again under the dialog: a delivery again, so its preview stands again.
+      await dialog.getByRole('region', { name: 'What changes' }).waitFor();
+
+      await pressLater(press);
+      const notHeld = dialog.getByRole('alert').filter({
+        hasText: 'Order #1012 is a Delivery at the main PC now, not the Takeaway this switch asked for: it was switched again at another till. Press Switch to Takeaway to switch it.',
+      });
+      // Closed as done, or open saying what is held: whichever comes.
+      await eventually(async () => (await dialog.count()) === 0 || (await notHeld.count()) === 1, (settled) => settled, 15_000);
+      assert.equal((await orderOf('ord-12')).orderType, 'delivery', 'the main PC holds a delivery');
+      assert.equal(await notHeld.count(), 1, 'the dialog stays open and says a delivery is held, not done');
+      await shootAtBothSizes(page, 'now-switch-not-held');
+
+      await pressLater(press);
+      await dialog.waitFor({ state: 'detached' });
+      assert.equal((await orderOf('ord-12')).orderType, 'takeaway');
     });
   });
 

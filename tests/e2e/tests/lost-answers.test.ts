@@ -613,5 +613,21 @@ describe('after a lost answer', () => {
     assert.equal(await seatHere.isVisible(), true, 'no success for a seating that was not made');
     const seated = (await named('Two Screens')).filter((w) => w.status === 'seated');
     assert.deepEqual(seated.map((w) => w.tableName), ['T6'], 'seated where the other station asked');
+
+    // Two guests with neither a name nor a phone: this add is cut while the other station adds two such guests.
+    await seatHere.getByRole('button', { name: 'Cancel' }).click();
+    await seatHere.waitFor({ state: 'detached' });
+    const tokens = async () => ((await cashier.get('/api/v1/waiting')).body as unknown[]).length;
+    const before = await tokens();
+    await here.list.getByRole('button', { name: 'Add guests' }).click();
+    const guests = here.page.getByRole('dialog', { name: 'Add guests to the waiting list' });
+    await guests.getByLabel('How many guests').fill('2');
+    await dropSlowly('POST', '/api/v1/waiting');
+    await guests.getByRole('button', { name: 'Add to the list' }).click();
+    await taken();
+    await cashier.ok('POST', '/api/v1/waiting', { guestName: '', phone: '', partySize: 2, notes: '' });
+    await maybeRecorded(guests).waitFor();
+    assert.equal(await tokens(), before + 1, 'the other station’s guests alone: this add was cut');
+    assert.match(await maybeRecorded(guests).innerText(), /Since you pressed: #\d+ Guest · 2 guests\./);
   });
 });

@@ -38,7 +38,8 @@ const takeaway = order({ id: 'o7', version: 4, orderType: 'takeaway', tableId: n
 // The same order once the switch to delivery took: turned over, its version moved.
 const switched = order({ ...takeaway, version: 5, orderType: 'delivery', deliveryAddress: '4th Cross', customerPhone: '98450' });
 const toDelivery = (fields: Partial<SwitchInputs> = {}): SwitchInputs => ({ toType: 'delivery', address: '4th Cross', phone: '98450', name: '', charge: '40', reason: '', ...fields });
-const switchKey = (o = takeaway, fields: Partial<SwitchInputs> = {}) => switchRequestKey(switchTarget(o), toDelivery(fields), RULES);
+// `typedAgainst`: the order's version when the entries were typed (4 unless typed again).
+const switchKey = (o = takeaway, fields: Partial<SwitchInputs> = {}, typedAgainst = 4) => switchRequestKey(switchTarget(o), toDelivery(fields), RULES, typedAgainst);
 
 const GROUP: MergeGroup = { members: [{ tableName: 'T2' }, { tableName: 'T9' }], combined: null, subtotalMinor: 132800 };
 
@@ -65,7 +66,8 @@ it.each<Row>([
   ['bill of merged tables', 'another table of the group took a dish', mergedBillRequestKey(takeaway, GROUP), mergedBillRequestKey(takeaway, { ...GROUP, subtotalMinor: 150500 }), 'new'],
   ['bill of merged tables', 'a table more in the group', mergedBillRequestKey(takeaway, GROUP), mergedBillRequestKey(takeaway, { ...GROUP, members: [...GROUP.members, { tableName: 'T4' }] }), 'new'],
   ['bill of merged tables', 'another order of the group pressed', mergedBillRequestKey(takeaway, GROUP), mergedBillRequestKey({ id: 'o8', version: 4 }, GROUP), 'new'],
-  ['order type switch', 'the order turned over and its version moved by this very switch', switchKey(), switchKey(switched), 'keeps'],
+  ['order type switch', 'the order turned over and its version moved by this very switch, nothing typed since', switchKey(), switchKey(switched), 'keeps'],
+  ['order type switch', 'the same entries typed again after another till switched the order back', switchKey(), switchKey(order({ ...takeaway, version: 6 }), {}, 6), 'new'],
   ['order type switch', 'another reason', switchKey(), switchKey(takeaway, { reason: 'Customer called back' }), 'keeps'],
   ['order type switch', 'the same charge typed otherwise, spaces around the address', switchKey(), switchKey(takeaway, { charge: '40.00', address: ' 4th Cross ' }), 'keeps'],
   ['order type switch', 'another address', switchKey(), switchKey(takeaway, { address: '5th Cross' }), 'new'],

@@ -2,8 +2,11 @@ import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from '@t
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Customer } from '../api/contract/customers';
 import { fakeFetch, menu, order, withSession, type FakeCall } from '../../test/orderFixtures';
+import { keptCreationFor } from '../../test/owedFixtures';
 import { dialogOrderBody, firstItemBody, useOrderCreation } from './createOrder';
 import { NewOrderDialog, type NewOrderDialogProps } from './NewOrderDialog';
+import { putOwed } from '../owed/record';
+import { setSignedIn } from '../owed/signedIn';
 import { forgetKept } from './newOrderCustomer';
 import { CREATION_UNKNOWN, forgetPending } from './pendingCreation';
 import { customerSearchTerm, splitName, type NewOrderResult } from './newOrderForm';
@@ -198,6 +201,26 @@ describe('new order dialog', () => {
     expect((screen.getByLabelText('Delivery address') as HTMLInputElement).value).toBe('14 Lake Road');
   });
 
+  it('after a reload, the customer a creation still to settle was pressed for is listed as the saved customer, and saving them again is not offered', async () => {
+    setSignedIn({ id: 'u1', name: 'Priya Nair' });
+    const s = server();
+    await putOwed(keptCreationFor({ id: 'c1', name: 'Kavya Menon', phone: '98450 12345' }));
+    const onCreate = open();
+    type('Phone', '98450 12345');
+    type('Customer name', 'Kavya Menon');
+    await screen.findByText('Kavya Menon', { selector: 'b' });
+    expect(screen.getByRole('status').textContent).toBe(' Saved customer: Kavya Menon · credit allowed');
+    expect(screen.queryByLabelText('Save to the customer book')).toBeNull();
+    start();
+    await waitFor(() => expect(onCreate).toHaveBeenCalledTimes(1));
+    expect(onCreate.mock.calls[0][0]).toMatchObject({ customerId: 'c1' });
+    expect(s.writes()).toEqual([]);
+
+    // Another name is another customer: offered to be saved.
+    type('Customer name', 'Kavya M.');
+    expect(screen.getByLabelText('Save to the customer book')).toBeTruthy();
+  });
+
   it('a failed customer save shows its message and starts nothing; without the right the box is not offered', async () => {
     server((call) => (call.method === 'POST' ? { status: 422, body: { error: { code: 'VALIDATION_FAILED', message: 'Check the marked fields and try again.' } } } : undefined));
     const onCreate = open({}, ['orders.create', 'customers.manage']);
@@ -230,9 +253,10 @@ describe('order creation', () => {
   it('no answer, also to its own repeat: a new dialog says so; Start order with the name changed opens that order, holding the name typed last', async () => {
     let n = 0;
     const s = fakeFetch((call) => {
-      if (call.method === 'POST') return ++n <= 2 ? 'network' : { body: order({ id: 'o9', orderType: 'takeaway', customerName: 'Meera', version: 1 }) };
-      if (call.method === 'GET') return { body: order({ id: 'o9', orderType: 'takeaway', customerName: 'Meera', customerPhone: '98765', version: 1 }) };
-      return { body: order({ id: 'o9', orderType: 'takeaway', customerName: 'Meera Iyer', customerPhone: '98765', version: 2 }) };
+      const takeaway = { id: 'o9', orderType: 'takeaway', tableId: null, tableName: null } as const;
+      if (call.method === 'POST') return ++n <= 2 ? 'network' : { body: order({ ...takeaway, customerName: 'Meera', version: 1 }) };
+      if (call.method === 'GET') return { body: order({ ...takeaway, customerName: 'Meera', customerPhone: '98765', version: 1 }) };
+      return { body: order({ ...takeaway, customerName: 'Meera Iyer', customerPhone: '98765', version: 2 }) };
     });
     const { result } = renderHook(() => useOrderCreation());
     const build = (name: string) => (id: string) => dialogOrderBody(id, 'takeaway', null, { source: 'direct', customerName: name, customerPhone: '98765' });

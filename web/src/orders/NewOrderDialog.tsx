@@ -19,7 +19,8 @@ import {
   suggestionNote,
   type NewOrderResult,
 } from './newOrderForm';
-import { customerForPress } from './newOrderCustomer';
+import { useOwedEntries } from '../owed/record';
+import { customerForPress, keptCustomerFor } from './newOrderCustomer';
 import { PlatformMark } from './PlatformMark';
 import './newOrder.css';
 
@@ -107,6 +108,11 @@ export function NewOrderDialog({ orderType, place, guests: startGuests = 2, busy
   }, [term, chosen]);
 
   const suggestions = term && !chosen && found.term === term ? found.list : [];
+  // The customer an earlier press of this person saved, whose order is not settled yet (kept in the
+  // station's record, also across a reload): listed for the same name and phone, it is this press's customer.
+  const entries = useOwedEntries();
+  const kept = chosen ? null : keptCustomerFor({ name, phone }, entries);
+  const picked = chosen ?? (kept ? (suggestions.find((c) => c.id === kept.id) ?? null) : null);
   const working = busy || saving;
 
   const choose = (customer: Customer) => {
@@ -118,8 +124,8 @@ export function NewOrderDialog({ orderType, place, guests: startGuests = 2, busy
 
   const startDirect = async () => {
     setOwnError(null);
-    let customerId = chosen?.id;
-    if (!chosen && keep && mayKeep && name.trim() !== '') {
+    let customerId = picked?.id;
+    if (!picked && keep && mayKeep && name.trim() !== '') {
       const credit = mayCredit && payLater ? creditMembers(true, limit) : undefined;
       if (credit === null) {
         setOwnError(CREDIT_LIMIT_ERROR);
@@ -243,7 +249,7 @@ export function NewOrderDialog({ orderType, place, guests: startGuests = 2, busy
                 />
               </Field>
             </div>
-            {suggestions.length > 0 && (
+            {suggestions.length > 0 && !picked && (
               <ul className="new-order__suggestions" aria-label="Saved customers">
                 {suggestions.map((c) => (
                   <li key={c.id}>
@@ -256,20 +262,20 @@ export function NewOrderDialog({ orderType, place, guests: startGuests = 2, busy
                 ))}
               </ul>
             )}
-            {chosen && (
+            {picked && (
               <p className="new-order__chosen" role="status">
                 {' Saved customer: '}
-                <b>{chosen.name}</b>
-                {chosen.creditEnabled && ' · credit allowed'}
+                <b>{picked.name}</b>
+                {picked.creditEnabled && ' · credit allowed'}
               </p>
             )}
-            {!chosen && mayKeep && name.trim() !== '' && (
+            {!picked && mayKeep && name.trim() !== '' && (
               <label className="check">
                 <input type="checkbox" checked={keep} onChange={(e) => setKeep(e.target.checked)} />
                 Save to the customer book
               </label>
             )}
-            {!chosen && mayKeep && name.trim() !== '' && showCredit && (
+            {!picked && mayKeep && name.trim() !== '' && showCredit && (
               <div className="new-order__row new-order__row--three">
                 {mayRate && rates.length > 0 && (
                   <Field id="new-order-type" label="Customer type">

@@ -1,7 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../api/client';
 import type { Customer, NewCustomerBody } from '../api/contract/customers';
+import { putOwed } from '../owed/record';
 import { setSignedIn } from '../owed/signedIn';
+import { fakeFetch } from '../../test/orderFixtures';
+import { keptCreationFor } from '../../test/owedFixtures';
 import { customerForPress, forgetKept, orderMadeFor, sameInputs } from './newOrderCustomer';
 
 const lost = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC (the connection closed before the main PC answered).');
@@ -80,5 +83,28 @@ describe('the customer of a press with "Save to the customer book"', () => {
     expect((await customerForPress(meera, calls)).id).toBe('c2');
     setSignedIn({ id: 'u1', name: 'Priya Nair' });
     expect((await customerForPress(meera, calls)).id).toBe('c1');
+  });
+});
+
+describe('after a reload, a creation still to settle that the station’s record keeps', () => {
+  /** The record holds Priya's creation for Meera (customer c7), pressed before the reload. */
+  async function keptForMeera() {
+    fakeFetch(() => ({ status: 404 }));
+    await putOwed(keptCreationFor({ id: 'c7', name: 'Meera Iyer', phone: '98765 00011' }));
+  }
+  const c7: Customer = { id: 'c7', name: 'Meera Iyer', phone: '9876500011', address: null, creditEnabled: true, creditLimitMinor: 500000, balanceMinor: 0, orderCount: 0 };
+
+  it.each<[string, string, NewCustomerBody, string, boolean]>([
+    ['the same name and phone: the customer it was pressed for, as the book has them', 'u1', meera, 'c7', false],
+    ['another name: saved', 'u1', { ...meera, name: 'Meera I.' }, 'c1', true],
+    ['another person signed in: saved', 'u2', meera, 'c1', true],
+  ])('%s', async (_name, who, typed, id, saved) => {
+    await keptForMeera();
+    setSignedIn({ id: who, name: 'Someone' });
+    const { list, calls } = book([]);
+    list.push(c7);
+    const customer = await customerForPress(typed, calls);
+    expect([customer.id, calls.save.mock.calls.length > 0]).toEqual([id, saved]);
+    if (!saved) expect(customer.creditEnabled).toBe(true);
   });
 });

@@ -3,7 +3,8 @@ import { ApiError } from '../api/client';
 import type { CreateOrderBody, Order } from '../api/contract/orders';
 import { setSignedIn } from '../owed/signedIn';
 import { order } from '../../test/orderFixtures';
-import { createSettled, CreationUnknown, forgetPending, peopleChanges, sameCreation, unsettledText, type CreationCalls } from './pendingCreation';
+import type { OwedEntry } from '../owed/entries';
+import { createSettled, CREATION_UNKNOWN, CreationUnknown, forgetPending, NOT_KEPT_TEXT, peopleChanges, sameCreation, unsettledText, type CreationCalls, type CreationRecord } from './pendingCreation';
 
 const lost = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC (the connection closed before the main PC answered).');
 const refused = new ApiError(409, 'TABLE_BUSY', 'P1 already has order #1010.');
@@ -11,27 +12,57 @@ const refused = new ApiError(409, 'TABLE_BUSY', 'P1 already has order #1010.');
 const takeaway = (fields: Partial<CreateOrderBody> = {}): CreateOrderBody => ({ requestId: '', orderType: 'takeaway', source: 'direct', customerName: 'Meera Iyer', customerPhone: '9876500011', ...fields });
 const made = (fields: Partial<Order> = {}) => order({ id: 'o13', orderNumber: 1013, orderType: 'takeaway', tableId: null, tableName: null, customerName: 'Meera Iyer', customerPhone: '9876500011', ...fields });
 
-/** A main PC that answers each send from `replies` in turn, and remembers the bodies. */
-function calls(replies: (Order | ApiError)[], apply: CreationCalls['apply'] = async (o) => o) {
+/** The station's record on this PC, outliving the page; `broken` refuses every write. */
+function diskRecord() {
+  const disk = { entries: [] as OwedEntry[], broken: false };
+  const record: CreationRecord = {
+    read: async () => undefined,
+    entries: () => disk.entries,
+    put: async (entry) => {
+      if (disk.broken) throw new ApiError(507, 'KESTA_ERROR', "The station's record is full: it holds 200 entries.");
+      disk.entries = [...disk.entries.filter((e) => e.id !== entry.id), entry];
+    },
+    drop: async (id) => {
+      disk.entries = disk.entries.filter((e) => e.id !== id);
+    },
+  };
+  return { disk, record };
+}
+let station = diskRecord();
+
+/**
+ * A main PC that answers each send from `replies` in turn, and remembers the bodies; an order read
+ * is `now` of the order as it was made (another till's changes since), or the failure it gives.
+ */
+function calls(replies: (Order | ApiError)[], apply: CreationCalls['apply'] = async (o) => o, now: (made: Order) => Order | ApiError = (o) => o) {
   let n = 0;
   const sent: CreateOrderBody[] = [];
+  const made = new Map<string, Order>();
   const c: CreationCalls = {
     send: vi.fn(async (body: CreateOrderBody) => {
       sent.push(body);
       const next = replies.shift();
       if (!next) throw new Error('no more answers');
       if (next instanceof ApiError) throw next;
+      made.set(next.id, next);
       return next;
     }),
+    load: async (id: string) => {
+      const read = now(made.get(id)!);
+      if (read instanceof ApiError) throw read;
+      return read;
+    },
     apply: vi.fn(apply),
     fresh: () => `id-${++n}`,
     pauseMs: 0,
+    record: station.record,
   };
   return { c, sent, ids: () => sent.map((b) => b.requestId) };
 }
 
 beforeEach(() => {
   forgetPending();
+  station = diskRecord();
   setSignedIn({ id: 'u1', name: 'Priya Nair' });
 });
 
@@ -70,13 +101,13 @@ describe('a creation whose answer was lost', () => {
     await expect(createSettled(takeaway(), { checking }, c)).resolves.toMatchObject({ id: 'o13' });
     expect(ids()).toEqual(['id-1', 'id-1']);
     expect(checking).toHaveBeenCalledTimes(1);
-    expect(unsettledText()).toBeNull();
+    expect(unsettledText(station.record)).toBeNull();
   });
 
   it('no answer to the repeat either: unknown and kept; the next press for the same order settles it and puts what was typed since on it', async () => {
     const { c, sent } = calls([lost, lost, made()], async (o, body) => ({ ...o, customerName: body.customerName ?? null }));
     await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
-    expect(unsettledText()).toMatch(/^No answer came back, also when it was sent again: the order may have been made\./);
+    expect(unsettledText(station.record)).toBe(CREATION_UNKNOWN);
     await expect(createSettled(takeaway({ customerName: 'Meera I.' }), {}, c)).resolves.toMatchObject({ id: 'o13', customerName: 'Meera I.' });
     // Sent as first pressed: one order, and the change goes onto it.
     expect(sent.map((b) => [b.requestId, b.customerName])).toEqual([
@@ -84,7 +115,7 @@ describe('a creation whose answer was lost', () => {
       ['id-1', 'Meera Iyer'],
       ['id-1', 'Meera Iyer'],
     ]);
-    expect(unsettledText()).toBeNull();
+    expect(unsettledText(station.record)).toBeNull();
   });
 
   it('a press for another order settles the earlier one first and says it; then it is sent with its own id', async () => {
@@ -112,21 +143,98 @@ describe('a creation whose answer was lost', () => {
     expect(ids()).toEqual(['id-1', 'id-1', 'id-1', 'id-2', 'id-3']);
   });
 
-  it('the earlier order was closed at another till meanwhile: the press makes the order anew', async () => {
-    const { c, ids } = calls([lost, lost, made(), made({ id: 'o15', orderNumber: 1015 })], async (o) => ({ ...o, status: 'cancelled' }));
+  // The repeat is answered with the order as it was made; what another till did to it since is read.
+  it.each<[string, Partial<CreateOrderBody>, Partial<Order>, string]>([
+    ['moved from table T1 to T3', { orderType: 'dine_in', tableId: 't1' }, { orderType: 'dine_in', tableId: 't3', tableName: 'T3' }, 'it is a Dine-in order on table T3 now'],
+    ['moved from box P2 to P3', { tableId: 'p2' }, { tableId: 'p3', tableName: 'P3' }, 'it is a Takeaway order in box P3 now'],
+    ['switched to delivery', {}, { orderType: 'delivery' }, 'it is a Delivery order now'],
+    ['cancelled', {}, { status: 'cancelled' }, 'it is cancelled now'],
+    ['paid and closed', {}, { status: 'completed' }, 'it is closed now'],
+  ])('the earlier order was %s at another till: the press for the same place makes its own order, and where the earlier one is is said', async (_name, pressed, since, where) => {
+    const first = made({ orderType: pressed.orderType ?? 'takeaway', tableId: pressed.tableId ?? null });
+    const { c, sent } = calls([lost, lost, first, made({ id: 'o15', orderNumber: 1015 })], async (o) => o, (o) => ({ ...o, ...since }));
+    const note = vi.fn();
+    await expect(createSettled(takeaway(pressed), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
+    await expect(createSettled(takeaway({ ...pressed, customerName: 'Rahul Verma' }), { note }, c)).resolves.toMatchObject({ id: 'o15' });
+    expect(sent.map((b) => [b.requestId, b.tableId ?? null, b.customerName])).toEqual([
+      ['id-1', pressed.tableId ?? null, 'Meera Iyer'],
+      ['id-1', pressed.tableId ?? null, 'Meera Iyer'],
+      ['id-1', pressed.tableId ?? null, 'Meera Iyer'],
+      ['id-2', pressed.tableId ?? null, 'Rahul Verma'],
+    ]);
+    expect(c.apply).not.toHaveBeenCalled();
+    expect(note).toHaveBeenCalledWith(`Order #1013, pressed earlier without an answer, was made, but it no longer stands where it was pressed for: ${where}. This press makes an order of its own.`);
+  });
+
+  it('the earlier order made but not readable now: nothing new is made, and it stays to settle', async () => {
+    let readable = false;
+    const { c, ids } = calls([lost, lost, made(), made()], async (o) => o, (o) => (readable ? o : lost));
     await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
-    await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o15' });
-    expect(ids()).toEqual(['id-1', 'id-1', 'id-1', 'id-2']);
+    await expect(createSettled(takeaway(), {}, c)).rejects.toThrow(/^Order #1013, pressed earlier without an answer, was made; where it stands now could not be read, so nothing new was made: Cannot reach the main PC/);
+    readable = true;
+    await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o13' });
+    expect(ids()).toEqual(['id-1', 'id-1', 'id-1', 'id-1']);
   });
 
   it('is settled only in the session of the person who pressed it', async () => {
     const { c, ids } = calls([lost, lost, made({ id: 'o16' }), made()]);
     await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
     setSignedIn({ id: 'u2', name: 'Vikram Rao' });
-    expect(unsettledText()).toBeNull();
+    expect(unsettledText(station.record)).toBeNull();
     await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o16' });
     setSignedIn({ id: 'u1', name: 'Priya Nair' });
     await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o13' });
     expect(ids()).toEqual(['id-1', 'id-1', 'id-2', 'id-1']);
+  });
+});
+
+describe('a creation kept in the station’s record', () => {
+  const keptIds = () => station.disk.entries.map((e) => e.id);
+
+  it('is on disk before it goes out and leaves it once answered, made or refused', async () => {
+    const seen: string[][] = [];
+    const { c } = calls([made(), refused]);
+    const send = c.send;
+    c.send = async (body) => {
+      seen.push(keptIds());
+      return send(body);
+    };
+    await createSettled(takeaway(), {}, c);
+    await expect(createSettled(takeaway(), {}, c)).rejects.toBe(refused);
+    expect(seen).toEqual([['order:id-1'], ['order:id-2']]);
+    expect(keptIds()).toEqual([]);
+  });
+
+  it.each([
+    ['opened again for the same order: it is that order, holding what was typed since', takeaway({ customerName: 'Meera I.' }), ['id-1', 'id-1', 'id-1'], 'o13'],
+    ['a press for another order: the kept one is settled first, then this one is made', takeaway({ orderType: 'delivery' }), ['id-1', 'id-1', 'id-1', 'id-2'], 'o14'],
+  ])('no answer twice, then the page is reloaded; %s', async (_name, next, sentIds, opened) => {
+    const { c, ids } = calls([lost, lost, made(), made({ id: 'o14', orderNumber: 1014, orderType: 'delivery' })], async (o, body) => ({ ...o, customerName: body.customerName ?? null }));
+    await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
+    forgetPending();
+    expect(unsettledText(station.record)).toBe(CREATION_UNKNOWN);
+    await expect(createSettled(next, {}, c)).resolves.toMatchObject({ id: opened });
+    expect(ids()).toEqual(sentIds);
+    expect([keptIds(), unsettledText(station.record)]).toEqual([[], null]);
+  });
+
+  it('is another person’s to settle: kept for them, and not sent in this session', async () => {
+    const { c, ids } = calls([lost, lost, made({ id: 'o16' })]);
+    await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
+    forgetPending();
+    setSignedIn({ id: 'u2', name: 'Vikram Rao' });
+    expect(unsettledText(station.record)).toBeNull();
+    await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o16' });
+    expect([ids(), keptIds()]).toEqual([['id-1', 'id-1', 'id-2'], ['order:id-1']]);
+  });
+
+  it('a record that cannot keep it: the press still goes, and a lost answer says a reload forgets it', async () => {
+    station.disk.broken = true;
+    const { c, ids } = calls([lost, lost, made()]);
+    await expect(createSettled(takeaway(), {}, c)).rejects.toThrow(`${CREATION_UNKNOWN} ${NOT_KEPT_TEXT}`);
+    expect(unsettledText(station.record)).toBe(`${CREATION_UNKNOWN} ${NOT_KEPT_TEXT}`);
+    // This page still settles it.
+    await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o13' });
+    expect(ids()).toEqual(['id-1', 'id-1', 'id-1']);
   });
 });

@@ -1,17 +1,25 @@
 /**
- * The order creation of this station whose answer was lost. It is settled
+ * The order creation of this station whose answer was lost, kept in the
+ * station's record from before it goes out until it is answered, so that a
+ * reload or a restart does not forget it (a record that cannot keep it leaves
+ * it to this page alone, and that is said when its answer is lost). It is settled
  * before any new creation from here: sent again with its own request id (the
  * main PC answers with the order it made, or makes it now, never a second
- * one), once by itself and then at the next press of any creation. A press
- * for the same order (same type, table or box, platform) then opens that
- * order with what was typed since put on it; a press for another order is
- * sent after it, and the earlier order is said.
+ * one), once by itself and then at the next press of any creation. The
+ * order it made is read as it stands now: a press for the same order (same
+ * type, table or box, platform) opens it with what was typed since put on
+ * it, while it still stands where it was pressed for; a press for another
+ * order, or one whose earlier order was moved or closed since, is sent after
+ * it, and where the earlier order is now is said.
  */
 import { ApiError, errorText } from '../api/client';
 import type { CreateOrderBody, Order } from '../api/contract/orders';
 import { answerMayBeLost, checkingText, REPEAT_AFTER_MS, writeOrRecheck } from '../api/lostAnswer';
 import { newRequestId } from '../api/requestId';
 import { setDeliveryPerson, setOrderCustomer } from '../customers/api';
+import { creationEntryId, keptCreationOf, type CreationEntry } from '../owed/creations';
+import type { OwedEntry } from '../owed/entries';
+import { dropOwed, loadOwed, owedEntries, putOwedOnDisk } from '../owed/record';
 import { signedIn } from '../owed/signedIn';
 import { loadOrder } from './api';
 import { patchPeople } from './people/api';
@@ -27,13 +35,34 @@ export const madeOnRepeatText = (order: Pick<Order, 'orderNumber'>) => `Order #$
 
 export const earlierText = (order: Pick<Order, 'orderNumber'>) => `Order #${order.orderNumber}, pressed earlier without an answer, was made: it stands as it was pressed.`;
 
+const TYPE_WORDS: Record<string, string> = { dine_in: 'Dine-in', takeaway: 'Takeaway', delivery: 'Delivery' };
+
+/** Where an order stands, as said after "it is": "a Dine-in order on table T3", "a Takeaway order in box P3", "closed". */
+export function whereText(order: Pick<Order, 'status' | 'orderType' | 'tableName'>): string {
+  if (order.status !== 'open') return order.status === 'cancelled' ? 'cancelled' : 'closed';
+  const kind = `a ${TYPE_WORDS[order.orderType] ?? order.orderType} order`;
+  if (!order.tableName) return kind;
+  return `${kind} ${order.orderType === 'dine_in' ? 'on table' : 'in box'} ${order.tableName}`;
+}
+
+export const movedText = (order: Pick<Order, 'orderNumber' | 'status' | 'orderType' | 'tableName'>) =>
+  `Order #${order.orderNumber}, pressed earlier without an answer, was made, but it no longer stands where it was pressed for: it is ${whereText(order)} now. This press makes an order of its own.`;
+
+export const unreadText = (order: Pick<Order, 'orderNumber'>, why: string) =>
+  `Order #${order.orderNumber}, pressed earlier without an answer, was made; where it stands now could not be read, so nothing new was made: ${why} Pressing again checks it again.`;
+
 export const notPutText = (order: Pick<Order, 'orderNumber'>, why: string) =>
   `Order #${order.orderNumber}, pressed earlier without an answer, was made; what was typed since could not be put on it: ${why}`;
 
+/** Said besides when the station's record could not keep the creation: only this page knows of it. */
+export const NOT_KEPT_TEXT = "This station could not keep it in its record, so a reload or a restart forgets it: look for the order in the lists before you press again after one.";
+
+const unknownText = (kept: boolean) => (kept ? CREATION_UNKNOWN : `${CREATION_UNKNOWN} ${NOT_KEPT_TEXT}`);
+
 /** No answer told whether the creation was made: it stays this station's to settle. */
 export class CreationUnknown extends Error {
-  constructor() {
-    super(CREATION_UNKNOWN);
+  constructor(kept = true) {
+    super(unknownText(kept));
     this.name = 'CreationUnknown';
   }
 }
@@ -47,29 +76,92 @@ export interface CreationHooks {
 
 export interface CreationCalls {
   send: (body: CreateOrderBody) => Promise<Order>;
-  /** Puts what was typed since on the earlier press's order, as the main PC holds it now. */
+  /** The order as the main PC holds it now: a repeat is answered with the order as it was made. */
+  load: (id: string) => Promise<Order>;
+  /** Puts what was typed since on the earlier press's order, given as the main PC holds it now. */
   apply: (order: Order, body: CreateOrderBody) => Promise<Order>;
   fresh: () => string;
   pauseMs: number;
+  record: CreationRecord;
 }
+
+/** The station's record, where a creation is kept until it is settled. */
+export interface CreationRecord {
+  /** Resolves once the record was read, or could not be. */
+  read: () => Promise<void>;
+  entries: () => readonly OwedEntry[];
+  /** Resolves once the entry is on this PC's disk. */
+  put: (entry: CreationEntry) => Promise<void>;
+  drop: (id: string) => Promise<void>;
+}
+
+// An entry that cannot be written is not held by the page either: it would be written later, when its creation is settled.
+const stationRecord: CreationRecord = { read: loadOwed, entries: owedEntries, put: putOwedOnDisk, drop: dropOwed };
 
 interface Pending {
   requestId: string;
   body: CreateOrderBody;
+  /** On this PC's disk: a reload or a restart settles it too. */
+  kept: boolean;
 }
 
 // One per person (by their id): a creation is settled only in the session of whoever pressed it.
 const pending = new Map<string, Pending>();
+// Kept creations this page settled: one whose entry could not be dropped is not settled again.
+const settled = new Set<string>();
 // Creations from this page go one after another, so none starts while another is unsettled.
 let queue: Promise<unknown> = Promise.resolve();
 
 const me = () => signedIn()?.id ?? '';
 
+const keptFor = (who: string, record: CreationRecord) => keptCreationOf(record.entries().filter((e) => !settled.has(e.id)), who);
+
 /** The text to say while this station has a creation to settle for the person signed in, or null. */
-export const unsettledText = (): string | null => (pending.has(me()) ? CREATION_UNKNOWN : null);
+export function unsettledText(record: CreationRecord = stationRecord): string | null {
+  const here = pending.get(me());
+  if (here) return unknownText(here.kept);
+  return keptFor(me(), record) ? CREATION_UNKNOWN : null;
+}
 
 /** For tests: forgets every unsettled creation. */
-export const forgetPending = () => pending.clear();
+export const forgetPending = () => {
+  pending.clear();
+  settled.clear();
+};
+
+/** The person's creation to settle: this page's, else one the record kept from before a reload or a restart. */
+async function earlierOf(who: string, record: CreationRecord): Promise<Pending | null> {
+  const here = pending.get(who);
+  if (here) return here;
+  await record.read().catch(() => undefined);
+  const entry = keptFor(who, record);
+  return entry ? { requestId: entry.requestId, body: { ...entry.body, requestId: '' }, kept: true } : null;
+}
+
+/** The creation is answered: nothing is left to settle, here or on disk. */
+function settle(who: string, p: Pending, record: CreationRecord) {
+  if (pending.get(who)?.requestId === p.requestId) pending.delete(who);
+  const id = creationEntryId(p.requestId);
+  settled.add(id);
+  if (p.kept) void record.drop(id).catch(() => undefined);
+}
+
+/** Kept on disk before it goes out; a record that cannot keep it leaves it to this page. */
+async function keep(who: string, p: Pending, record: CreationRecord): Promise<void> {
+  const { requestId: _sent, ...body } = p.body;
+  const entry: CreationEntry = { id: creationEntryId(p.requestId), kind: 'creation', requestId: p.requestId, body, by: { id: who, name: signedIn()?.name ?? '' }, at: new Date().toISOString() };
+  p.kept = await record.put(entry).then(
+    () => true,
+    () => false,
+  );
+}
+
+/** Whether the order still stands where its press asked for it: open, of that type, on that table or box, from that platform. */
+export const standsAsPressed = (order: Order, body: CreateOrderBody) =>
+  order.status === 'open' &&
+  order.orderType === body.orderType &&
+  (order.tableId ?? null) === (body.tableId ?? null) &&
+  (order.platformId ?? null) === (body.platformId ?? null);
 
 /** Whether a press asks for the same order as an earlier one: type, table or box and platform, and no dishes with it. */
 export function sameCreation(a: CreateOrderBody, b: CreateOrderBody): boolean {
@@ -83,6 +175,8 @@ export function sameCreation(a: CreateOrderBody, b: CreateOrderBody): boolean {
 }
 
 const text = (value: string | null | undefined) => (value ?? '').trim();
+const sentenceOf = (value: string) => (/[.!?…]$/u.test(value.trim()) ? value.trim() : `${value.trim()}.`);
+const madeText = (order: Pick<Order, 'orderNumber'>) => `Order #${order.orderNumber}, pressed earlier without an answer, was made.`;
 
 /** What a press typed that the order does not hold: the people's fields, as a patch (null when nothing). */
 export function peopleChanges(order: Order, body: CreateOrderBody): PeoplePatch | null {
@@ -102,9 +196,9 @@ export function peopleChanges(order: Order, body: CreateOrderBody): PeoplePatch 
   return changed ? patch : null;
 }
 
-/** Puts what a press typed on the order the main PC made for an earlier press. */
-export async function applyTyped(made: Order, body: CreateOrderBody): Promise<Order> {
-  let order = await loadOrder(made.id);
+/** Puts what a press typed on the order the main PC made for an earlier press, as it stands now. */
+export async function applyTyped(now: Order, body: CreateOrderBody): Promise<Order> {
+  let order = now;
   if (body.customerId && body.customerId !== order.customerId) order = await setOrderCustomer(order, body.customerId);
   if (body.deliveryPersonId && body.deliveryPersonId !== order.deliveryPersonId) order = await setDeliveryPerson(order, body.deliveryPersonId);
   const patch = peopleChanges(order, body);
@@ -135,45 +229,55 @@ const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve,
 
 async function settleThenCreate(asked: CreateOrderBody, hooks: CreationHooks, calls: CreationCalls): Promise<Order> {
   const who = me();
-  const earlier = pending.get(who);
+  const earlier = await earlierOf(who, calls.record);
   if (earlier) {
     hooks.checking?.();
     const sent = await sendAs(earlier, calls);
-    if (sent.kind === 'unknown') throw new CreationUnknown();
-    pending.delete(who);
+    if (sent.kind === 'unknown') throw new CreationUnknown(earlier.kept);
     if (sent.kind === 'made') {
-      if (!sameCreation(earlier.body, asked)) hooks.note?.(earlierText(sent.order));
+      const same = sameCreation(earlier.body, asked);
+      let now: Order | null = null;
+      try {
+        now = await calls.load(sent.order.id);
+      } catch (failure) {
+        // Whether this press is that order is not known: it stays to settle, and nothing new is made.
+        if (same) throw new Error(unreadText(sent.order, sentenceOf(errorText(failure))), { cause: failure });
+      }
+      settle(who, earlier, calls.record);
+      // Moved to another table or box, switched or closed since: the press made no order where it is asked for now.
+      if (now === null) hooks.note?.(madeText(sent.order));
+      else if (!standsAsPressed(now, earlier.body)) hooks.note?.(movedText(now));
+      else if (!same) hooks.note?.(earlierText(now));
       else {
         try {
-          const now = await calls.apply(sent.order, asked);
-          // Closed at another till meanwhile: this press makes the order anew.
-          if (now.status === 'open') return now;
+          return await calls.apply(now, asked);
         } catch (failure) {
-          hooks.note?.(notPutText(sent.order, errorText(failure)));
-          return sent.order;
+          hooks.note?.(notPutText(now, errorText(failure)));
+          return now;
         }
       }
-    }
+    } else settle(who, earlier, calls.record);
     // Refused: the earlier press made nothing, and this one is sent as it is.
   }
 
-  const mine: Pending = { requestId: calls.fresh(), body: asked };
+  const mine: Pending = { requestId: calls.fresh(), body: asked, kept: false };
   pending.set(who, mine);
+  await keep(who, mine, calls.record);
   try {
     const order = await calls.send({ ...asked, requestId: mine.requestId });
-    pending.delete(who);
+    settle(who, mine, calls.record);
     return order;
   } catch (failure) {
     if (!answerMayBeLost(failure)) {
-      pending.delete(who);
+      settle(who, mine, calls.record);
       throw failure;
     }
   }
   hooks.checking?.();
   await pause(calls.pauseMs);
   const sent = await sendAs(mine, calls);
-  if (sent.kind === 'unknown') throw new CreationUnknown();
-  pending.delete(who);
+  if (sent.kind === 'unknown') throw new CreationUnknown(mine.kept);
+  settle(who, mine, calls.record);
   if (sent.kind === 'refused') throw sent.failure;
   return sent.order;
 }
@@ -191,4 +295,4 @@ export function createSettled(body: Omit<CreateOrderBody, 'requestId'> & { reque
   return run;
 }
 
-export const defaultCalls = (send: CreationCalls['send']): CreationCalls => ({ send, apply: applyTyped, fresh: newRequestId, pauseMs: REPEAT_AFTER_MS });
+export const defaultCalls = (send: CreationCalls['send']): CreationCalls => ({ send, load: loadOrder, apply: applyTyped, fresh: newRequestId, pauseMs: REPEAT_AFTER_MS, record: stationRecord });

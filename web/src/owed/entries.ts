@@ -7,6 +7,7 @@
 import type { PaymentLine } from '../api/contract/bills';
 import type { StaffUser } from '../api/session';
 import { formatMoney } from '../ui/money';
+import { isCreationEntry, type CreationEntry } from './creations';
 
 export interface Who {
   id: string;
@@ -118,7 +119,8 @@ export interface NewQrEntry extends BillRef {
   why: string | null;
 }
 
-export type OwedEntry = PaymentEntry | QrEntry | ReturnEntry | EndedEntry | NewQrEntry;
+/** `CreationEntry` keeps no money: it is kept here for the same reasons, a reload or restart between a press and its answer. */
+export type OwedEntry = PaymentEntry | QrEntry | ReturnEntry | EndedEntry | NewQrEntry | CreationEntry;
 
 export const paymentEntryId = (requestId: string) => `pay:${requestId}`;
 export const qrEntryId = (upiId: string) => `qr:${upiId}`;
@@ -128,7 +130,8 @@ export const newQrEntryId = (askId: string) => `newqr:${askId}`;
 /** Entries a page may have written: anything else in the file is left alone. */
 export function isOwedEntry(value: unknown): value is OwedEntry {
   if (typeof value !== 'object' || value === null) return false;
-  const e = value as Partial<OwedEntry>;
+  if ((value as { kind?: unknown }).kind === 'creation') return isCreationEntry(value);
+  const e = value as Partial<Exclude<OwedEntry, CreationEntry>>;
   if (typeof e.id !== 'string' || typeof e.billId !== 'string' || typeof e.by !== 'object' || e.by === null) return false;
   switch (e.kind) {
     case 'payment':

@@ -86,6 +86,12 @@ describe('booking rules', () => {
     if (seen.kind === 'ours') expect(seen.answer.id).toBe('w9');
   });
 
+  it('after a lost add of guests with no name nor phone, one new token like them is listed, not taken as this add: another station’s guests look the same', () => {
+    const guests = { ...body, guestName: '' };
+    const seen = waitingSince([entry('w1')], [entry('w1'), entry('w9', { guestName: '', tokenNo: 9 })], guests);
+    expect(seen).toEqual({ kind: 'unsure', told: 'Since you pressed: #9 Guest · 3 guests.' });
+  });
+
   it('a list that cannot be read after a lost add says what stood at the press', () => {
     expect(waitingUnread([entry('w1'), entry('w2', { status: 'seated' })])).toBe('1 waiting when you pressed; what the list holds now could not be read.');
   });

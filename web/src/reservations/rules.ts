@@ -101,14 +101,17 @@ const tokenText = (w: WaitingEntry) => `#${w.tokenNo} ${w.guestName || 'Guest'} 
 
 /**
  * What an add whose answer was lost left on the list, from the list at the
- * press and now: no new entry for this party; exactly one (this add); or
- * several, listed.
+ * press and now: no new entry for this party; exactly one for a party with a
+ * name or a phone (this add); or several, or any for guests with neither,
+ * listed (another station may have added them).
  */
 export function waitingSince(before: readonly WaitingEntry[], now: readonly WaitingEntry[], body: NewWaitingBody): SincePress<WaitingEntry> {
   const known = new Set(before.map((w) => w.id));
   const fresh = now.filter((w) => !known.has(w.id) && isWaitingFor(w, body));
   if (fresh.length === 0) return { kind: 'nothing' };
-  if (fresh.length === 1) return { kind: 'ours', answer: fresh[0] };
+  // A name or a phone tells a party; without them another station's guests of the same size look the same.
+  const told = body.guestName.trim() !== '' || body.phone.trim() !== '';
+  if (fresh.length === 1 && told) return { kind: 'ours', answer: fresh[0] };
   return { kind: 'unsure', told: `Since you pressed: ${fresh.map(tokenText).join(', ')}.` };
 }
 

@@ -2,7 +2,7 @@ import { Lock, Printer } from 'lucide-react';
 import { useEffect, useState, type FormEvent } from 'react';
 import { ApiError, errorText } from '../api/client';
 import type { ShiftReport } from '../api/contract/shifts';
-import { writeOrRecheck } from '../api/lostAnswer';
+import { answerMayBeLost, writeOrRecheck } from '../api/lostAnswer';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 import { parseMoney } from '../ui/money';
@@ -11,6 +11,9 @@ import { MoneyField } from './MoneyField';
 import { ShiftSummary } from './ShiftSummary';
 
 export const CLOSED_ELSEWHERE = 'This shift was already closed elsewhere. The count shown is the one recorded there, not the one typed here.';
+
+/** Neither the close's answer nor the shift read after it came back. */
+export const MAYBE_CLOSED = 'No answer came back, and the shift could not be read: it may have been closed. Pressing Close shift again checks it; a shift is never closed twice.';
 
 /** Counts the drawer and closes the shift; `onClose` is told whether it was closed. */
 export function CloseShiftDialog({ shiftId, onClose }: { shiftId: string; onClose: (closed: boolean) => void }) {
@@ -59,14 +62,15 @@ export function CloseShiftDialog({ shiftId, onClose }: { shiftId: string; onClos
       ).catch(async (error: unknown) => {
         if (!(error instanceof ApiError && error.code === 'SHIFT_CLOSED')) throw error;
         const report = await loadShiftReport(shiftId).catch(() => Promise.reject(error));
-        return { report, mine: false };
+        // An earlier press whose answer and read-back were lost may have closed it: closed with the count typed here is that close.
+        return { report, mine: report.shift.countedCashMinor === countedCashMinor };
       });
       setReport(answer.report);
       setLoadError(null);
       setElsewhere(!answer.mine);
       setClosed(true);
     } catch (error) {
-      setFailure(errorText(error));
+      setFailure(answerMayBeLost(error) ? MAYBE_CLOSED : errorText(error));
     } finally {
       setBusy(false);
     }

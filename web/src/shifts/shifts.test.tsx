@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { envelope, fakeServer, type Routes } from '../../test/fakeServer';
 import type { ShiftReport } from '../api/contract/shifts';
 import { makeSession, SessionContext } from '../api/session';
-import { CLOSED_ELSEWHERE } from './CloseShiftDialog';
+import { CLOSED_ELSEWHERE, MAYBE_CLOSED } from './CloseShiftDialog';
 import { ShiftBar } from './ShiftBar';
 import { ShiftProvider } from './ShiftContext';
 import { ShiftPill } from './ShiftPill';
@@ -218,6 +218,36 @@ describe('shift bar', () => {
     fireEvent.click(within(dialog).getByRole('button', { name: 'Close shift' }));
     expect(await screen.findByText(CLOSED_ELSEWHERE)).toBeTruthy();
     expect(screen.getByRole('dialog', { name: 'Shift closed' })).toBeTruthy();
+  });
+
+  it('a close whose answer and read-back were lost, pressed again: the shift closed with the count typed here is this close, not one made elsewhere', async () => {
+    let closed = false;
+    let readsLost = 1;
+    const { server } = mount(CASHIER, {
+      'GET /api/v1/shifts/current': () => ({ body: { shift: OPEN } }),
+      'GET /api/v1/shifts/shift-1': () => {
+        if (!closed) return { body: report() };
+        return readsLost-- > 0 ? envelope(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC.') : { body: report({}, { countedCashMinor: 350000, differenceMinor: 0 }) };
+      },
+      'POST /api/v1/shifts/shift-1/close': () => {
+        if (closed) return envelope(409, 'SHIFT_CLOSED', 'This shift is closed.');
+        closed = true;
+        return envelope(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC.');
+      },
+    });
+    fireEvent.click(await screen.findByRole('button', { name: 'Close shift' }));
+    const dialog = screen.getByRole('dialog', { name: 'Close shift' });
+    await within(dialog).findByText('Expected in drawer');
+    fireEvent.change(within(dialog).getByLabelText(/Cash counted/), { target: { value: '3500' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Close shift' }));
+    await within(dialog).findByText(MAYBE_CLOSED);
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Close shift' }));
+    const done = await screen.findByRole('dialog', { name: 'Shift closed' });
+    expect(within(done).queryByText(CLOSED_ELSEWHERE)).toBeNull();
+    expect(server.calls.filter((c) => c.method === 'POST').map((c) => c.body)).toEqual([
+      { countedCashMinor: 350000, notes: '' },
+      { countedCashMinor: 350000, notes: '' },
+    ]);
   });
 
   it('keeps the shift open when closing is refused or the dialog is left', async () => {

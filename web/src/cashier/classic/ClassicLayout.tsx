@@ -24,7 +24,7 @@ import { BoxesTab, type BoxChoice } from './BoxesTab';
 import { ClassicOrderScreen } from './ClassicOrderScreen';
 import { DineInTab } from './DineInTab';
 import { classicTabs, shownTab } from './rules';
-import { SeatFailure, type SeatProblem } from './SeatFailure';
+import { EarlierCreation, SeatFailure, type SeatProblem } from './SeatFailure';
 import { useToast } from '../modern/useToast';
 import { TabRow } from './TabRow';
 import './classic.css';
@@ -59,7 +59,9 @@ export function ClassicLayout() {
     delivery: { section: '', running: false },
   });
   const [note, showNote] = useToast();
-  const creation = useOrderCreation(showNote);
+  // What became of an earlier creation whose answer was lost: said over the tabs and the order it opened, until dismissed.
+  const [earlier, setEarlier] = useState<string | null>(null);
+  const creation = useOrderCreation(setEarlier);
   const tapping = useRef(false);
   const canCreate = can('orders.create');
   const { reload } = data;
@@ -105,8 +107,9 @@ export function ClassicLayout() {
       if (tapping.current) return;
       tapping.current = true;
       setError(null);
+      setEarlier(null);
       try {
-        const order = await createOrderOnce(freeTableBody(newRequestId(), tableId), { checking: () => setError(CREATION_CHECKING), note: showNote });
+        const order = await createOrderOnce(freeTableBody(newRequestId(), tableId), { checking: () => setError(CREATION_CHECKING), note: setEarlier });
         addTapped(store, order.id);
         setCreated(order);
         open(order.id);
@@ -117,7 +120,7 @@ export function ClassicLayout() {
         tapping.current = false;
       }
     },
-    [store, open, reload, showNote],
+    [store, open, reload],
   );
 
   // The new shared table's party gets its order at once, as a tap on a free table.
@@ -136,6 +139,7 @@ export function ClassicLayout() {
   };
 
   const ask = (next: NewOrderRequest) => {
+    setEarlier(null);
     creation.begin();
     setRequest(next);
   };
@@ -165,7 +169,12 @@ export function ClassicLayout() {
     if (asked.reservationId) void seat(asked.reservationId, order.id);
   };
 
-  const seatNote = seatProblem && <SeatFailure problem={seatProblem} onRetry={() => void seat(seatProblem.reservationId, seatProblem.orderId)} onDismiss={() => setSeatProblem(null)} />;
+  const seatNote = (
+    <>
+      {seatProblem && <SeatFailure problem={seatProblem} onRetry={() => void seat(seatProblem.reservationId, seatProblem.orderId)} onDismiss={() => setSeatProblem(null)} />}
+      {earlier && <EarlierCreation text={earlier} onDismiss={() => setEarlier(null)} />}
+    </>
+  );
 
   if (openOrderId) {
     if (!data.menu) return <p className="classic-order__loading">{data.error ?? 'Loading menu…'}</p>;

@@ -18,3 +18,15 @@ export function SeatFailure({ problem, onRetry, onDismiss }: { problem: SeatProb
     </div>
   );
 }
+
+/** What became of an earlier order creation whose answer was lost, said until it is dismissed. */
+export function EarlierCreation({ text, onDismiss }: { text: string; onDismiss: () => void }) {
+  return (
+    <div className="classic__seat classic__earlier" role="status">
+      <span>{text}</span>
+      <button type="button" className="secondary" onClick={onDismiss}>
+        Dismiss
+      </button>
+    </div>
+  );
+}

@@ -4,12 +4,14 @@ import { errorText } from '../../api/client';
 import { ApprovalBox, emptyApproval, requestApproval, type Approval } from '../../api/approvals';
 import type { Order } from '../../api/contract/orders';
 import type { SwitchPreview } from '../../api/contract/tableOperations';
-import { StillUnknown, writeOrRepeat } from '../../api/lostAnswer';
+import { checkingText, StillUnknown, writeOrRepeat } from '../../api/lostAnswer';
 import { requestFor, type KeptRequest } from '../../api/requestId';
 import { useSession } from '../../api/session';
 import { Dialog } from '../../ui/Dialog';
 import { Field } from '../../ui/Field';
 import { formatMoney } from '../../ui/money';
+import { loadDeliveryFee } from '../../delivery/api';
+import { loadOrder } from '../api';
 import { loadHandSetRules, previewSwitch, switchOrderType } from './api';
 import {
   beforeAfter,
@@ -22,10 +24,12 @@ import {
   previewKey,
   previewWait,
   switchBody,
+  switchNotHeld,
   switchPermission,
   switchReason,
   switchRequestKey,
   switchTarget,
+  typedAgainstNow,
   TOO_LARGE,
   TYPE_NAMES,
   type RulesState,
@@ -33,6 +37,9 @@ import {
 } from './rules';
 
 export const PREVIEW_PAUSE_MS = 300;
+
+/** The switch was answered but what the order holds now could not be read: pressing again unchanged repeats it and reads again. */
+class StillUnknownHeld extends Error {}
 
 const approvalReady = (a: Approval) => a.username.trim() !== '' && a.pin !== '';
 
@@ -61,6 +68,8 @@ export function SwitchOrderTypeDialog({ order, onClose, onSwitched }: { order: O
   // The last press's request, and whether its outcome is still unknown.
   const [kept, setKept] = useState<KeptRequest | null>(null);
   const [unknown, setUnknown] = useState(false);
+  // The order's version when the entries were typed: the switch is made against it.
+  const [typedAgainst, setTypedAgainst] = useState(order.version);
 
   // The rules matter only on the way to delivery; a failure counts as none.
   useEffect(() => {
@@ -76,7 +85,7 @@ export function SwitchOrderTypeDialog({ order, onClose, onSwitched }: { order: O
   }, [toType]);
 
   const key = previewKey(target, inputs, rules);
-  const requestKey = switchRequestKey(target, inputs, rules);
+  const requestKey = switchRequestKey(target, inputs, rules, typedAgainst);
   // Unchanged inputs after a press with no answer repeat that request, whatever the preview says now.
   const repeats = unknown && kept?.key === requestKey;
 
@@ -110,7 +119,10 @@ export function SwitchOrderTypeDialog({ order, onClose, onSwitched }: { order: O
     (!needsFeeApproval || approvalReady(feeApproval)) &&
     !chargeBlocks;
 
-  const set = (patch: Partial<SwitchInputs>) => setInputs((old) => ({ ...old, ...patch }));
+  const set = (patch: Partial<SwitchInputs>) => {
+    setInputs((old) => ({ ...old, ...patch }));
+    setTypedAgainst((before) => typedAgainstNow(target, toType, before));
+  };
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -126,10 +138,25 @@ export function SwitchOrderTypeDialog({ order, onClose, onSwitched }: { order: O
       if (needsApproval) body.approvalToken = await requestApproval(permission, approval, reason);
       if (needsFeeApproval) body.feeApprovalToken = await requestApproval(rules.approvalPermission, feeApproval, reason);
       // No answer: the same request goes once more; the main PC switches the order once for it.
-      await writeOrRepeat(() => switchOrderType(target.orderId, body), 'the order was switched');
+      await writeOrRepeat(() => switchOrderType(target.orderId, body), 'the order was switched', undefined, () =>
+        setError(checkingText('the order may have been switched')),
+      );
+      // A repeat is answered as the first press was, whatever happened since: done only when the order holds the switch.
+      let notHeld: string | null;
+      try {
+        const now = await loadOrder(target.orderId);
+        const fee = body.deliveryFeeMinor === undefined ? null : ((await loadDeliveryFee(target.orderId)).details?.feeMinor ?? null);
+        notHeld = switchNotHeld(target, body, now, fee);
+      } catch {
+        throw new StillUnknownHeld(`What order #${target.orderNumber} holds now could not be read. Press Switch to ${toName} again to check it.`);
+      }
+      if (notHeld !== null) {
+        setKept(null);
+        throw new Error(notHeld);
+      }
       onSwitched();
     } catch (failure) {
-      setUnknown(failure instanceof StillUnknown);
+      setUnknown(failure instanceof StillUnknown || failure instanceof StillUnknownHeld);
       setError(errorText(failure));
       setBusy(false);
     }

@@ -35,6 +35,8 @@ export function TableOperations({
 
   const unmerge = async () => {
     setUnmerging(true);
+    // What an earlier press left said is no longer so.
+    ws.setError(null);
     try {
       await unmergeTables(order.id);
       merge.reload();

@@ -30,6 +30,7 @@ describe('switch order type', () => {
     const delivery = order({ orderType: 'delivery', tableId: null, tableName: null, orderNumber: 1010, subtotalMinor: 50000, deliveryAddress: '4th Cross', customerPhone: '98450 11111' });
     const server = fakeFetch((call) => {
       if (call.path.endsWith('/preview')) return { body: PREVIEW };
+      if (call.path === '/api/v1/orders/o1') return { body: { ...delivery, orderType: 'takeaway', deliveryAddress: null, version: 2 } };
       if (call.path.endsWith('/switch-type')) {
         return server.calls.filter((c) => c.path.endsWith('/switch-type')).length === 1
           ? { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } }
@@ -57,6 +58,8 @@ describe('switch order type', () => {
       if (call.path.endsWith('/preview')) return { body: PREVIEW };
       if (call.path === '/api/v1/auth/approvals') return { body: { approvalToken: `token-${call.body.permission}` } };
       if (call.path.endsWith('/switch-type')) return ++switches === 1 ? conflict('ORDER_CHANGED') : { status: 204 };
+      if (call.path === '/api/v1/orders/o1') return { body: { ...takeaway, orderType: 'delivery', deliveryAddress: '4th Cross', customerPhone: '98450 11111' } };
+      if (call.path === '/api/v1/delivery-fee/orders/o1') return { body: { details: { feeMinor: 4000 } } };
       return { status: 404 };
     });
     const onSwitched = vi.fn();
@@ -98,24 +101,38 @@ describe('switch order type', () => {
     expect(sent[1].body.approvalToken).toBeUndefined();
   });
 
-  it('a switch that got no answer twice turns the order over under the dialog: pressing again unchanged repeats it; changed entries are a new request', async () => {
-    // Stands in for the main PC: the switch is done, its answer kept for a repeat of its id, and the first two answers lost.
+  /**
+   * Stands in for the main PC: a switch is made once per request id, its answer kept for a repeat of that id,
+   * and the first `lose` answers lost. `backAtAnotherTill` switches the order back as another till would.
+   */
+  function mainPc(lose: number) {
     let held = takeaway;
-    let lose = 2;
     const done = new Set<string>();
     const server = fakeFetch((call) => {
       if (call.path === '/api/v1/delivery-fee/hand-set') return { body: { ...RULES, needsApproval: false } };
-      const same = held.orderType === call.body.toType ? conflict('SAME_TYPE', 'This order is a delivery already.') : null;
-      if (call.path.endsWith('/preview')) return same ?? { body: PREVIEW };
+      if (call.path === '/api/v1/orders/o1') return { body: held };
+      if (call.path === '/api/v1/delivery-fee/orders/o1') return { body: { details: { feeMinor: held.orderType === 'delivery' ? 4000 : 0 } } };
+      const same = held.orderType === call.body.toType ? conflict('SAME_TYPE', `This order is a ${held.orderType} already.`) : null;
+      const stale = call.body.expectedVersion !== held.version ? conflict('ORDER_CHANGED') : null;
+      if (call.path.endsWith('/preview')) return same ?? stale ?? { body: PREVIEW };
       if (!done.has(call.body.requestId as string)) {
-        if (same) return same;
+        if (same || stale) return (same ?? stale)!;
         done.add(call.body.requestId as string);
-        held = order({ ...held, orderType: 'delivery', version: held.version + 1, deliveryAddress: call.body.deliveryAddress as string });
+        held = order({ ...held, orderType: 'delivery', version: held.version + 1, deliveryAddress: call.body.deliveryAddress as string, customerPhone: call.body.customerPhone as string });
       }
       return lose-- > 0 ? 'network' : { status: 204 };
     });
-    const onSwitched = vi.fn();
-    const { rerender } = render(<SwitchOrderTypeDialog order={takeaway} onClose={() => undefined} onSwitched={onSwitched} />, {
+    return {
+      server,
+      held: () => held,
+      backAtAnotherTill: () => (held = order({ ...held, orderType: 'takeaway', version: held.version + 1, deliveryAddress: null })),
+      sent: () => server.calls.filter((c) => c.path === '/api/v1/orders/o1/switch-type').map((c) => [c.body.requestId, c.body.expectedVersion]),
+      made: () => done.size,
+    };
+  }
+
+  async function pressedWithoutAnswer(pc: ReturnType<typeof mainPc>, onSwitched: () => void) {
+    const view = render(<SwitchOrderTypeDialog order={takeaway} onClose={() => undefined} onSwitched={onSwitched} />, {
       wrapper: withSession([...CASHIER, 'orders.switch_type']),
     });
     type('Delivery address', '4th Cross');
@@ -125,11 +142,16 @@ describe('switch order type', () => {
     await screen.findByRole('region', { name: 'What changes' });
     fireEvent.click(button('Switch to Delivery'));
     await screen.findByText(/it is not known whether the order was switched/, undefined, { timeout: 3000 });
-
-    // The order is read again: a delivery now, its version moved.
-    rerender(<SwitchOrderTypeDialog order={held} onClose={() => undefined} onSwitched={onSwitched} />);
-    expect(screen.getByRole('dialog', { name: 'Switch order #1010 to Delivery' })).toBeTruthy();
+    // The order is read again under the dialog: a delivery now, its version moved.
+    view.rerender(<SwitchOrderTypeDialog order={pc.held()} onClose={() => undefined} onSwitched={onSwitched} />);
     expect(await screen.findByText('This order is a delivery already.')).toBeTruthy();
+    return view;
+  }
+
+  it('a switch that got no answer twice turns the order over under the dialog: entries changed are not sent; typed back as they were, pressed again, the same request is repeated and ends as done, the order holding it', async () => {
+    const pc = mainPc(2);
+    const onSwitched = vi.fn();
+    await pressedWithoutAnswer(pc, onSwitched);
     type('Delivery address', '5th Cross');
     await act(() => new Promise((r) => setTimeout(r, 400)));
     expect(button('Switch to Delivery').hasAttribute('disabled')).toBe(true);
@@ -137,14 +159,42 @@ describe('switch order type', () => {
     await waitFor(() => expect(button('Switch to Delivery').hasAttribute('disabled')).toBe(false));
     fireEvent.click(button('Switch to Delivery'));
     await waitFor(() => expect(onSwitched).toHaveBeenCalled());
+    const [first] = pc.sent();
+    // The repeat carries the version as it stands; the main PC answers the id as it did the first time.
+    expect(pc.sent()).toEqual([first, first, [first[0], 2]]);
+    expect(pc.made()).toBe(1);
+  });
 
-    const sent = server.calls.filter((c) => c.path === '/api/v1/orders/o1/switch-type').map((c) => c.body);
-    expect(sent.map((b) => [b.requestId, b.expectedVersion, b.deliveryAddress])).toEqual([
-      [sent[0].requestId, 1, '4th Cross'],
-      [sent[0].requestId, 1, '4th Cross'],
-      [sent[0].requestId, 2, '4th Cross'],
-    ]);
-    expect(done.size).toBe(1);
+  it.each([
+    ['pressed unchanged, the repeat’s answer is not taken as done: it says what the order holds; pressed again, a new request switches it', false],
+    ['the entries typed again against the order switched back: a new request switches it at once', true],
+  ])('switched back at another till after two lost answers: %s', async (_name, retype) => {
+    const pc = mainPc(2);
+    const onSwitched = vi.fn();
+    const view = await pressedWithoutAnswer(pc, onSwitched);
+    pc.backAtAnotherTill();
+    view.rerender(<SwitchOrderTypeDialog order={pc.held()} onClose={() => undefined} onSwitched={onSwitched} />);
+    await screen.findByRole('region', { name: 'What changes' });
+    if (retype) {
+      type('Contact number', '98450 11112');
+      type('Contact number', '98450 11111');
+    }
+    else {
+      fireEvent.click(button('Switch to Delivery'));
+      expect(
+        await screen.findByText(
+          'Order #1010 is a Takeaway at the main PC now, not the Delivery this switch asked for: it was switched again at another till. Press Switch to Delivery to switch it.',
+        ),
+      ).toBeTruthy();
+      expect(onSwitched).not.toHaveBeenCalled();
+    }
+    await waitFor(() => expect(button('Switch to Delivery').hasAttribute('disabled')).toBe(false));
+    fireEvent.click(button('Switch to Delivery'));
+    await waitFor(() => expect(onSwitched).toHaveBeenCalled());
+    const [first] = pc.sent();
+    const sent = pc.sent().map(([id, version]) => [id === first[0] ? 'first' : 'new', version]);
+    expect(sent).toEqual([['first', 1], ['first', 1], ...(retype ? [] : [['first', 3]]), ['new', 3]]);
+    expect([pc.made(), pc.held().orderType]).toEqual([2, 'delivery']);
   });
 
   it('refuses a charge above the limit in the page, and says why a charge cannot be typed', async () => {

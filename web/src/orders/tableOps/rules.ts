@@ -114,10 +114,39 @@ export const previewKey = (t: SwitchTarget, inputs: SwitchInputs, rules: RulesSt
 
 /**
  * The inputs a switch's request id belongs to: other ones make a new id. The
- * version is not among them: a switch whose answer was lost moves it, and
- * pressing again must repeat that switch. Nor is the reason.
+ * order's version is there as it stood when they were typed (`typedAgainst`),
+ * not as it stands now: a switch whose answer was lost moves it, and pressing
+ * again must repeat that switch. The reason is not among them.
  */
-export const switchRequestKey = (t: SwitchTarget, inputs: SwitchInputs, rules: RulesState): string => inputsKey(t.orderId, ...switchAsks(inputs, rules));
+export const switchRequestKey = (t: SwitchTarget, inputs: SwitchInputs, rules: RulesState, typedAgainst: number): string =>
+  inputsKey(t.orderId, typedAgainst, ...switchAsks(inputs, rules));
+
+/**
+ * The version entries typed now are typed against: the order's, while it can
+ * take the switch; while it already holds the type asked (a switch whose
+ * answer was lost turned it over), what they were typed against before. So
+ * entries typed again after a lost switch repeat it, and entries typed after
+ * another till switched the order back are a switch of their own.
+ */
+export const typedAgainstNow = (t: Pick<SwitchTarget, 'orderType' | 'version'>, toType: SwitchableType, before: number) => (t.orderType === toType ? before : t.version);
+
+/**
+ * What the order holds now that the switch did not ask for, as said; null
+ * when it holds the type asked (and, to delivery, the address, number and
+ * charge typed). A repeated request is answered as its first send was,
+ * whatever happened since, so only this says the switch stands.
+ */
+export function switchNotHeld(t: SwitchTarget, body: SwitchTypeBody, now: Pick<Order, 'orderType' | 'deliveryAddress' | 'customerPhone'>, feeMinor: number | null): string | null {
+  const asked = TYPE_NAMES[body.toType];
+  if (now.orderType !== body.toType) {
+    const held = now.orderType === 'delivery' || now.orderType === 'takeaway' ? TYPE_NAMES[now.orderType] : 'Dine-in';
+    return `Order #${t.orderNumber} is a ${held} at the main PC now, not the ${asked} this switch asked for: it was switched again at another till. Press Switch to ${asked} to switch it.`;
+  }
+  const typed = (a: string | null | undefined, b: string | null | undefined) => (a ?? '').trim() === (b ?? '').trim();
+  if (body.toType !== 'delivery') return null;
+  if (typed(now.deliveryAddress, body.deliveryAddress) && typed(now.customerPhone, body.customerPhone) && (body.deliveryFeeMinor === undefined || feeMinor === body.deliveryFeeMinor)) return null;
+  return `Order #${t.orderNumber} is a Delivery at the main PC now, but not with the address, number or charge typed here: it was changed at another till. Check the order before you change it again.`;
+}
 
 /** Why no preview is asked now, as the muted line says it; null: ask. */
 export function previewWait(inputs: SwitchInputs, rules: RulesState): string | null {
