@@ -10,10 +10,12 @@ export const acceptBillRequest = (id: string) =>
   writeOrRecheck<unknown>(
     () => apiPost(`/api/v1/bill-requests/${pathPart(id)}/accept`, {}),
     async () => ((await loadBillRequests()).some((r) => r.id === id && r.status === 'accepted') ? true : null),
+    { maybe: 'the bill request may have been taken', check: 'Look at the bill requests before you take it.' },
   );
 
 export const rejectBillRequest = (id: string, reason: string) =>
   writeOrRecheck<unknown>(
     () => apiPost(`/api/v1/bill-requests/${pathPart(id)}/reject`, { reason }),
     async () => ((await loadBillRequests()).some((r) => r.id === id) ? null : true),
+    { maybe: 'the bill request may have been turned down', check: 'Look at the bill requests before you turn it down again.' },
   );

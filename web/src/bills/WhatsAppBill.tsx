@@ -43,6 +43,7 @@ async function sendOnce(billId: string, phone: string, resend: boolean): Promise
       const now = await whatsappMessages(billId);
       return now.some((m) => !before.has(m.id) && lastDigits(m.phone) === lastDigits(phone)) ? true : null;
     },
+    { maybe: 'the bill may have been sent on WhatsApp', check: 'Look at its messages before you send it again.' },
   );
 }
 
@@ -51,6 +52,7 @@ const retryOnce = (billId: string, messageId: string) =>
   writeOrRecheck<unknown>(
     () => retryWhatsApp(messageId),
     async () => ((await whatsappMessages(billId)).some((m) => m.id === messageId && m.status !== 'failed') ? true : null),
+    { maybe: 'the message may have been sent again', check: 'Look at its messages before you retry it.' },
   );
 
 /** "WhatsApp" when the main PC can send bills there; nothing otherwise. */

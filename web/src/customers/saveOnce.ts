@@ -54,6 +54,7 @@ export async function saveCustomerOnce(body: NewCustomerBody, memo: { current: S
     return await writeOrRecheck(
       () => calls.save(body),
       () => savedSince(body, m.before, calls),
+      { maybe: 'the main PC may have saved this customer', check: 'Search for them before saving again.' },
     );
   } catch (failure) {
     m.lost = m.lost || answerMayBeLost(failure);

@@ -39,6 +39,7 @@ export const moveLineOnce = (id: string, status: KitchenStatus) =>
   writeOrRecheck<unknown>(
     () => moveLine(id, status),
     async () => ((await loadTickets(null)).some((t) => t.lines.some((l) => l.id === id && reached(l.status, status))) ? true : null),
+    { maybe: 'the dish may have been moved on', check: 'Look at the ticket before you tap it again.' },
   );
 
 export const moveTicketOnce = (id: string, body: KitchenTicketStatusRequest) =>
@@ -48,10 +49,12 @@ export const moveTicketOnce = (id: string, body: KitchenTicketStatusRequest) =>
       const ticket = (await loadTickets(body.section)).find((t) => t.id === id);
       return ticket && ticket.lines.length > 0 && ticket.lines.every((l) => reached(l.status, body.status)) ? true : null;
     },
+    { maybe: 'the ticket may have been moved on', check: 'Look at the ticket before you press again.' },
   );
 
 export const resolveOnce = (id: string, body: KitchenResolveRequest) =>
   writeOrRecheck<unknown>(
     () => resolveCancelRequest(id, body),
     async () => ((await loadCancelRequests()).some((r) => r.id === id) ? null : true),
+    { maybe: 'the cancel request may have been answered', check: 'Look at the ticket before you answer it again.' },
   );

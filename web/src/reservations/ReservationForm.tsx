@@ -67,6 +67,7 @@ export function ReservationForm({
         await writeOrRecheck<unknown>(
           () => saveReservation(body, reservation.id),
           async () => (await loadReservations()).find((r) => r.id === reservation.id && isBookingFor(r, body)) ?? null,
+          { maybe: 'the booking may have been changed', check: 'Look at the bookings before you save it again.' },
         );
       } else {
         // A new booking is told by the list read at the press (another station may have booked the same since

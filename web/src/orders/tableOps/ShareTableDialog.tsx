@@ -53,6 +53,7 @@ export function ShareTableDialog({ order, onClose, onShared }: { order: Order; o
           const now = await loadAllFloors();
           return now.some((f) => f.tables.some((t) => t.id === child.id && t.isActive)) ? null : now;
         },
+        { maybe: `${child.name} may have been taken away`, check: 'Look at the tables before you take it away again.' },
       );
       setFloors(floorsNow);
     } catch (failure) {
