@@ -149,6 +149,9 @@ export class MayHaveRecorded extends Error {
   }
 }
 
+/** What a read after a lost answer found new since the press, which another station's same write would have made too. */
+export const sinceText = (found: string) => `Since you pressed: ${found}, by this press or at another station.`;
+
 /**
  * The look at the press failed, so the write was not sent: a write that
  * carries nothing of its own is sent only when what stood before it is known.
