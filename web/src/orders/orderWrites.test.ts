@@ -13,6 +13,16 @@ const before = order({ version: 4, items: [naan] });
 
 afterEach(() => vi.unstubAllGlobals());
 
+/** The outcome a write ended with: 'done' (the order read back, version 5), 'failure' (the relay's own), or the message of `kind`. */
+function expectOutcome(result: unknown, outcome: string, kind: new (...args: never[]) => Error) {
+  if (outcome === 'done') expect((result as Order).version).toBe(5);
+  else if (outcome === 'failure') expect((result as ApiError).message).toBe('Cannot reach the main PC.');
+  else {
+    expect(result).toBeInstanceOf(kind);
+    expect((result as Error).message).toBe(outcome);
+  }
+}
+
 describe('a hold whose answer was lost', () => {
   it.each([
     ['the order did not move: not made, the relay’s failure', { body: order({ version: 4, items: [naan] }) }, 'failure'],
@@ -22,13 +32,7 @@ describe('a hold whose answer was lost', () => {
     ['the order could not be read: it may have been held, said with where to look', LOST, 'No answer came back: Butter Naan may have been put on hold. Look at order #41 before you do it again.'],
   ])('%s', async (_name, read, outcome) => {
     fakeFetch((call) => (call.method === 'POST' ? LOST : read));
-    const result = await holdLine(before, 'naan', undefined).catch((e: unknown) => e);
-    if (outcome === 'done') expect((result as Order).version).toBe(5);
-    else if (outcome === 'failure') expect((result as ApiError).message).toBe('Cannot reach the main PC.');
-    else {
-      expect(result).toBeInstanceOf(OutcomeNotKnown);
-      expect((result as Error).message).toBe(outcome);
-    }
+    expectOutcome(await holdLine(before, 'naan', undefined).catch((e: unknown) => e), outcome, OutcomeNotKnown);
   });
 });
 
@@ -42,13 +46,7 @@ describe('a take-back of a cancel request whose answer was lost', () => {
     ['the kitchen kept it first: said', 'rejected', 'The kitchen answered this cancel request first: the dish was already made and stays on the order.'],
   ])('%s', async (_name, status, outcome) => {
     fakeFetch((call) => (call.method === 'POST' ? LOST : call.path.endsWith('/history') ? history(status) : { body: order({ version: 5 }) }));
-    const result = await withdrawChange(asked, 'chg1').catch((e: unknown) => e);
-    if (outcome === 'done') expect((result as Order).version).toBe(5);
-    else if (outcome === 'failure') expect((result as ApiError).message).toBe('Cannot reach the main PC.');
-    else {
-      expect(result).toBeInstanceOf(HoldsOtherwise);
-      expect((result as Error).message).toBe(outcome);
-    }
+    expectOutcome(await withdrawChange(asked, 'chg1').catch((e: unknown) => e), outcome, HoldsOtherwise);
   });
 });
 
