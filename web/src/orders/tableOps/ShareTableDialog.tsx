@@ -94,6 +94,8 @@ export function ShareTableDialog({ order, onClose, onShared }: { order: Order; o
       if (made) onShared(made);
     } catch (failure) {
       if (failure instanceof MayHaveRecorded) {
+        // The name stays as pressed: the next letter is the cashier's choice, not a second table by the same press.
+        setTyped(suffix);
         const now = await loadAllFloors().catch(() => null);
         if (now) setFloors(now);
         setUnsure({ told: failure, table: now && findSharedTable(now, base.name, suffix) });

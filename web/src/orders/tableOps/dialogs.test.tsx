@@ -359,6 +359,27 @@ describe('share table', () => {
     // Read at the press, sent, read back.
     expect(server.calls.map((c) => c.method)).toEqual(['GET', 'GET', 'POST', 'GET']);
   });
+
+  it('a table of the typed name made since a press whose answer was lost is said as this press’s or another station’s, opened only when pressed', async () => {
+    let gets = 0;
+    const made = table('sc', '1 C', { parentTableId: 't1' });
+    fakeFetch((call) => {
+      // Not there when the dialog opens nor at the press; there after the lost answer: this press's, or another station's.
+      if (call.method === 'GET') return { body: floors(++gets <= 2 ? [] : [made]) };
+      return { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } };
+    });
+    const onShared = vi.fn();
+    render(<ShareTableDialog order={order({ tableId: 'sb', tableName: '1 B' })} onClose={() => undefined} onShared={onShared} />, { wrapper: withSession(CASHIER) });
+    const name = screen.getByRole('textbox', { name: 'Name of the shared table' }) as HTMLInputElement;
+    await waitFor(() => expect(name.value).toBe('C'));
+    fireEvent.click(button('OK'));
+    expect(await screen.findByText('Since you pressed: 1 C was made, by this press or at another station.', { exact: false })).toBeTruthy();
+    expect(onShared).not.toHaveBeenCalled();
+    // The name stays as pressed: a press again is refused by the main PC, never a second table.
+    expect(name.value).toBe('C');
+    fireEvent.click(button('Open 1 C'));
+    expect(onShared.mock.calls[0][0].id).toBe('sc');
+  });
 });
 
 describe('guests picker', () => {
