@@ -2,18 +2,17 @@ import { useEffect, useRef, useState } from 'react';
 import type { Bill } from '../api/contract/bills';
 import { useSession } from '../api/session';
 import { loadBill } from '../bills/api';
-import { openPaymentOf, whoOf, type PaymentEntry } from '../owed/entries';
+import { openPaymentOf, unnotedRefusalText, whoOf, type PaymentEntry } from '../owed/entries';
 import { END_HOLD, END_HOLD_PERMISSION, WHO_MAY_END } from '../owed/holdEnded';
-import { useOwedEntries } from '../owed/record';
+import { refusalNoted, useOwedEntries } from '../owed/record';
 import { EndHoldDialog } from './EndHoldDialog';
+import { RepeatActions } from './RepeatActions';
 import {
   forgetOutcome,
   outcomeOf,
   recordedText,
   refusalSeen,
   refusedText,
-  REPEAT_BUTTON,
-  repeatPayment,
   unknownText,
   type LostOutcome,
 } from './lostPayments';
@@ -23,16 +22,28 @@ import type { PaymentsAt } from './paymentAnswer';
 /** The bill's payments at a kept payment's press. */
 export const paymentsAt = (entry: PaymentEntry): PaymentsAt & { id: string } => ({ id: entry.billId, payments: entry.before.map((id) => ({ id })) });
 
-/** The bill's kept payments as this station holds them: one not known yet, the owner's refused one, and what this page learned. */
+/**
+ * The bill's kept payments as this station holds them: one not known yet, the
+ * owner's refused one (`refused` once the disk holds it, `unnoted` while only
+ * this page knows it), and what this page learned.
+ */
 export function useBillPayments(billId: string | null) {
   const entries = useOwedEntries();
   usePaymentSends();
   const { user } = useSession();
-  if (!billId) return { open: null, refused: null, outcome: null, sending: false, firstSend: false };
+  if (!billId) return { open: null, refused: null, unnoted: null, outcome: null, sending: false, firstSend: false };
   const open = openPaymentOf(entries, billId);
-  const refused =
+  const mine =
     (entries.find((e) => e.kind === 'payment' && e.billId === billId && e.state === 'refused' && e.by.id === user.id) as PaymentEntry | undefined) ?? null;
-  return { open, refused, outcome: outcomeOf(billId), sending: open !== null && isSending(open.id), firstSend: open !== null && isFirstSend(open.id) };
+  const noted = mine !== null && refusalNoted(mine.id);
+  return {
+    open,
+    refused: noted ? mine : null,
+    unnoted: noted ? null : mine,
+    outcome: outcomeOf(billId),
+    sending: open !== null && isSending(open.id),
+    firstSend: open !== null && isFirstSend(open.id),
+  };
 }
 
 export interface LostPaymentEnd {
@@ -74,7 +85,7 @@ export function useLostPaymentEnd(billId: string | null, end: LostPaymentEnd) {
 
 /** A kept payment of this bill whose outcome is not known, or what became of it. */
 export function LostPaymentBox({ billId, showRefusal }: { billId: string; showRefusal: boolean }) {
-  const { open, refused, outcome, sending, firstSend } = useBillPayments(billId);
+  const { open, refused, unnoted, outcome, sending, firstSend } = useBillPayments(billId);
   const { user, can } = useSession();
   const me = whoOf(user);
   const [ending, setEnding] = useState<PaymentEntry | null>(null);
@@ -88,11 +99,7 @@ export function LostPaymentBox({ billId, showRefusal }: { billId: string; showRe
     return (
       <div className="lost-payment" role="alert">
         <p>{unknownText(open, me, sending, firstSend)}</p>
-        {mine && !sending && (
-          <button type="button" onClick={() => void repeatPayment(open.id)}>
-            {REPEAT_BUTTON}
-          </button>
-        )}
+        {mine && <RepeatActions entry={open} />}
         {/* Another person's payment that may not come back: a manager may end its hold. */}
         {!mine &&
           !sending &&
@@ -111,6 +118,13 @@ export function LostPaymentBox({ billId, showRefusal }: { billId: string; showRe
     return (
       <p className="lost-payment lost-payment--done" role="status">
         {recordedText(outcome.entry)}
+      </p>
+    );
+  }
+  if (unnoted) {
+    return (
+      <p className="lost-payment" role="alert">
+        {unnotedRefusalText(unnoted)}
       </p>
     );
   }

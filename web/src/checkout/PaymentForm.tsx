@@ -174,7 +174,8 @@ export function PaymentForm(props: PaymentFormProps) {
       setKept({ requestId, key: text });
       setError(errorText(failure));
       if (failure instanceof RefusedPayment) {
-        props.onRefused?.(before);
+        // Said as not recorded (paid at another till, say) only once the record holds it.
+        if (failure.noted) props.onRefused?.(before);
         if (failure.code === 'NO_OPEN_SHIFT') refresh();
       }
     } finally {

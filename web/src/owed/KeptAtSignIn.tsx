@@ -1,19 +1,29 @@
 import { useEffect } from 'react';
-import { billName, newQrAtSignInText, notRecordedText, type EndedEntry, type NewQrEntry, type PaymentEntry } from './entries';
+import { billName, newQrAtSignInText, notRecordedText, unnotedRefusalText, type EndedEntry, type NewQrEntry, type PaymentEntry } from './entries';
 import { endedText } from './holdEnded';
-import { loadOwed, useOwedEntries } from './record';
-import { isFirstSend, usePaymentSends } from './sends';
+import { loadOwed, refusalNoted, useOwedEntries } from './record';
+import { isFirstSend, isStopped, usePaymentSends } from './sends';
 
 /** A payment that went without an answer is settled only when the person who pressed it signs in here: they are told so. */
 export const keptAtSignInText = (entry: PaymentEntry) =>
   `${entry.by.name}: ${entry.text} for ${billName(entry)} may or may not be recorded. Sign in again to learn whether it was recorded.`;
 
-/** What the sign-in page says of a kept payment: not known yet, its answer still awaited, or refused with nobody there to see it. */
+/**
+ * What the sign-in page says of a kept payment: not known yet, its answer
+ * still awaited, stopped on its way, refused with nobody there to see it, or
+ * refused by an answer the record could not note yet.
+ */
 export function signInText(entry: PaymentEntry): string {
-  if (entry.state === 'refused') return `${entry.by.name}: ${notRecordedText(entry)}`;
+  if (entry.state === 'refused') return `${entry.by.name}: ${refusalNoted(entry.id) ? notRecordedText(entry) : unnotedRefusalText(entry)}`;
   if (isFirstSend(entry.id)) return `${entry.by.name}: ${entry.text} for ${billName(entry)} is waiting for the main PC's answer.`;
+  if (isStopped(entry)) {
+    return `${entry.by.name}: ${entry.text} for ${billName(entry)} was on its way to the main PC when this station stopped, and what the main PC answered was not noted. Sign in again to say whether it is sent again.`;
+  }
   return keptAtSignInText(entry);
 }
+
+/** Said as not recorded only once the disk holds the refusal. */
+const notRecorded = (e: PaymentEntry) => e.state === 'refused' && refusalNoted(e.id);
 
 /** The sign-in page names the kept payments whose outcome waits for someone to sign in, the refusals nobody has seen, and the QRs asked for that may have been made. */
 export function KeptAtSignIn() {
@@ -26,8 +36,8 @@ export function KeptAtSignIn() {
   const ended = entries.filter((e): e is EndedEntry => e.kind === 'ended');
   const asks = entries.filter((e): e is NewQrEntry => e.kind === 'newQr');
   const lists = [
-    { label: 'Payments not known yet', lines: payments.filter((e) => e.state !== 'refused').map((e) => ({ id: e.id, text: signInText(e) })) },
-    { label: 'Payments not recorded', lines: payments.filter((e) => e.state === 'refused').map((e) => ({ id: e.id, text: signInText(e) })) },
+    { label: 'Payments not known yet', lines: payments.filter((e) => !notRecorded(e)).map((e) => ({ id: e.id, text: signInText(e) })) },
+    { label: 'Payments not recorded', lines: payments.filter(notRecorded).map((e) => ({ id: e.id, text: signInText(e) })) },
     { label: 'Payment holds ended', lines: ended.map((e) => ({ id: e.id, text: `${e.by.name}: ${endedText(e)}` })) },
     { label: 'UPI QRs not known yet', lines: asks.map((e) => ({ id: e.id, text: newQrAtSignInText(e) })) },
   ].filter((list) => list.lines.length > 0);

@@ -3,7 +3,8 @@ import { useState } from 'react';
 import { errorText } from '../api/client';
 import { useSession } from '../api/session';
 import { ClaimedQrNotice } from '../checkout/ClaimedQrNotice';
-import { forgetOutcome, recordedText, refusedText, REPEAT_BUTTON, repeatPayment, unknownText } from '../checkout/lostPayments';
+import { forgetOutcome, recordedText, refusedText, unknownText } from '../checkout/lostPayments';
+import { RepeatActions } from '../checkout/RepeatActions';
 import { overAskText } from '../checkout/qrClaims';
 import { StaleQrWarning } from '../checkout/StaleQrWarning';
 import { NoticeDock } from '../cashier/NoticeDock';
@@ -11,8 +12,8 @@ import { formatMoney } from '../ui/money';
 import { ClaimCancelledNotice } from './ClaimCancelledNotice';
 import { QrWaitingNotice } from './QrWaiting';
 import { holdText } from './holds';
-import { useOwedReadable } from './record';
-import { billTitle, newQrText, notRecordedText, SEEN_BUTTON, whoOf, type BillRef, type EndedEntry, type NewQrEntry, type PaymentEntry } from './entries';
+import { refusalNoted, useOwedReadable } from './record';
+import { billTitle, newQrText, notRecordedText, SEEN_BUTTON, unnotedRefusalText, whoOf, type BillRef, type EndedEntry, type NewQrEntry, type PaymentEntry } from './entries';
 import { isQrAskOnItsWay, useQrAsks } from './qrAsks';
 import { endedText, endSeen } from './holdEnded';
 import { claimClosed } from './qrEntries';
@@ -24,6 +25,17 @@ import '../checkout/staleQr.css';
 /** A kept payment of the signed-in person, away from its bill's checkout. */
 function PaymentNotice({ entry }: { entry: PaymentEntry }) {
   const me = whoOf(useSession().user);
+  if (entry.state === 'refused' && !refusalNoted(entry.id)) {
+    // Not on disk yet: the main PC's words, nothing asked of the cashier.
+    return (
+      <div className="stale-qr" role="alert">
+        <p className="stale-qr__head">
+          <CircleAlert size={18} aria-hidden="true" />
+          <strong>{unnotedRefusalText(entry)}</strong>
+        </p>
+      </div>
+    );
+  }
   if (entry.state === 'refused') {
     return (
       <div className="stale-qr" role="alert">
@@ -46,11 +58,7 @@ function PaymentNotice({ entry }: { entry: PaymentEntry }) {
           {billTitle(entry)}: {unknownText(entry, me, sending, isFirstSend(entry.id))}
         </strong>
       </p>
-      {!sending && (
-        <button type="button" className="secondary" onClick={() => void repeatPayment(entry.id)}>
-          {REPEAT_BUTTON}
-        </button>
-      )}
+      <RepeatActions entry={entry} className="secondary" />
     </div>
   );
 }
@@ -108,8 +116,11 @@ export function shortText(shown: ShownNotice): string {
       return `Did ${formatMoney(shown.entry.amountMinor)} come in? Check the bank · ${placeOf(shown.entry)}`;
     case 'return':
       return `Return ${formatMoney(shown.entry.amountMinor)} to the customer · ${placeOf(shown.entry)}`;
-    case 'payment':
-      return `${shown.entry.text} ${shown.entry.state === 'refused' ? 'not recorded' : 'may not be recorded'} · ${placeOf(shown.entry)}`;
+    case 'payment': {
+      const { entry } = shown;
+      const state = entry.state !== 'refused' ? 'may not be recorded' : refusalNoted(entry.id) ? 'not recorded' : 'answer not noted yet';
+      return `${entry.text} ${state} · ${placeOf(entry)}`;
+    }
     case 'outcome':
       return `${shown.outcome.entry.text} ${shown.outcome.kind === 'recorded' ? 'recorded' : 'not recorded'} · ${placeOf(shown.outcome.entry)}`;
     case 'ended':

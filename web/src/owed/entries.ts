@@ -167,6 +167,13 @@ export const sentence = (text: string) => (/[.!?…]$/u.test(text.trim()) ? text
 export const notRecordedText = (entry: PaymentEntry) =>
   `${entry.text} for ${billName(entry)} was not recorded: ${sentence(entry.why ?? 'the main PC refused it')} Give the money back or take the payment again.`;
 
+/**
+ * A refusal this page knows that the record could not note yet: the main
+ * PC's words, and that it is not final (a reload would not know of it).
+ */
+export const unnotedRefusalText = (entry: PaymentEntry) =>
+  `The main PC answered "${sentence(entry.why ?? 'not recorded')}" for ${entry.text} on ${billName(entry)}. This station could not note that answer yet, so it is not final: no other payment is taken on this bill here until it is noted.`;
+
 export const SEEN_BUTTON = 'Seen';
 
 /** Said where the checkout that pressed it is gone (a sign-out that waited for it). */

@@ -77,6 +77,12 @@ export const owedEntries = (): readonly OwedEntry[] => entries;
 export const owedEntry = (id: string): OwedEntry | null => entries.find((e) => e.id === id) ?? null;
 export const notedEntries = (): readonly OwedEntry[] => noted;
 
+/**
+ * Whether the disk holds this payment's refusal: only then is it said as
+ * final (the page may know it first, while the record cannot note it).
+ */
+export const refusalNoted = (id: string): boolean => noted.some((e) => e.id === id && e.kind === 'payment' && e.state === 'refused');
+
 /** The disk's entries that this page changed and could not write yet: the disk still holds them as they were. */
 export const staleOnDisk = (): OwedEntry[] => noted.filter((e) => unsaved.has(e.id));
 
