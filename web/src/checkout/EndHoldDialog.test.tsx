@@ -40,7 +40,7 @@ function box(permissions: string[]) {
   const Session = withSession(permissions);
   return render(
     <Session>
-      <LostPaymentBox billId="b1" showRefusal />
+      <LostPaymentBox billId="b1" />
     </Session>,
   );
 }
@@ -101,6 +101,25 @@ describe('ending the hold of another person’s kept payment', () => {
     await waitFor(() => expect(owedEntry(kept.id)?.kind).toBe('payment'));
     expect(owed.entries).toEqual([kept]);
     expect(screen.getByRole('dialog')).toBeTruthy();
+  });
+});
+
+describe('a refusal kept for its presser, in the box of the bill’s checkout', () => {
+  it('is said with its Seen; the box closing leaves it kept, and only Seen ends it', async () => {
+    resetOwedForTests();
+    const owed = fakeOwed();
+    const refused: PaymentEntry = { ...kept, by: { id: 'u1', name: 'Priya' }, state: 'refused', why: 'Only ₹758.00 is left to pay.' };
+    owed.entries.push(refused);
+    mainPc(owed);
+    await loadOwed();
+    const first = box(['bills.settle']);
+    await screen.findByText('₹1,000.00 Cash for bill ST/2026-27/00041 (T4) was not recorded: Only ₹758.00 is left to pay. Give the money back or take the payment again.');
+    first.unmount();
+    expect(owed.entries).toEqual([refused]);
+    box(['bills.settle']);
+    fireEvent.click(await screen.findByRole('button', { name: 'Seen' }));
+    await waitFor(() => expect(owed.entries).toEqual([]));
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 });
 

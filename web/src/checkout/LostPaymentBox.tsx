@@ -2,20 +2,12 @@ import { useEffect, useRef, useState } from 'react';
 import type { Bill } from '../api/contract/bills';
 import { useSession } from '../api/session';
 import { loadBill } from '../bills/api';
-import { openPaymentOf, unnotedRefusalText, whoOf, type PaymentEntry } from '../owed/entries';
+import { notRecordedText, openPaymentOf, SEEN_BUTTON, unnotedRefusalText, whoOf, type PaymentEntry } from '../owed/entries';
 import { END_HOLD, END_HOLD_PERMISSION, WHO_MAY_END } from '../owed/holdEnded';
 import { refusalNoted, useOwedEntries } from '../owed/record';
 import { EndHoldDialog } from './EndHoldDialog';
 import { RepeatActions } from './RepeatActions';
-import {
-  forgetOutcome,
-  outcomeOf,
-  recordedText,
-  refusalSeen,
-  refusedText,
-  unknownText,
-  type LostOutcome,
-} from './lostPayments';
+import { forgetLearned, outcomeOf, recordedText, refusalSeen, unknownText, type LostOutcome } from './lostPayments';
 import { isFirstSend, isSending, usePaymentSends } from '../owed/sends';
 import type { PaymentsAt } from './paymentAnswer';
 
@@ -83,17 +75,16 @@ export function useLostPaymentEnd(billId: string | null, end: LostPaymentEnd) {
   }, [billId, key]);
 }
 
-/** A kept payment of this bill whose outcome is not known, or what became of it. */
-export function LostPaymentBox({ billId, showRefusal }: { billId: string; showRefusal: boolean }) {
+/**
+ * A kept payment of this bill whose outcome is not known, or what became of
+ * it: a refusal kept for its presser is said here with its "Seen", and only
+ * that press ends it.
+ */
+export function LostPaymentBox({ billId }: { billId: string }) {
   const { open, refused, unnoted, outcome, sending, firstSend } = useBillPayments(billId);
   const { user, can } = useSession();
   const me = whoOf(user);
   const [ending, setEnding] = useState<PaymentEntry | null>(null);
-  // A refusal shown here has been seen by its owner.
-  const refusedId = showRefusal ? (refused?.id ?? null) : null;
-  useEffect(() => {
-    if (refusedId) refusalSeen(refusedId);
-  }, [refusedId]);
   if (open) {
     const mine = open.by.id === me.id;
     return (
@@ -128,12 +119,19 @@ export function LostPaymentBox({ billId, showRefusal }: { billId: string; showRe
       </p>
     );
   }
-  const shown = outcome?.kind === 'refused' ? outcome.entry : refused;
-  return showRefusal && shown ? (
-    <p className="lost-payment lost-payment--refused" role="alert">
-      {refusedText(shown, shown.why ?? '')}
-    </p>
+  return refused ? (
+    <div className="lost-payment lost-payment--refused" role="alert">
+      <p>{notRecordedText(refused)}</p>
+      <button
+        type="button"
+        className="secondary"
+        onClick={() => {
+          forgetLearned(billId);
+          refusalSeen(refused.id);
+        }}
+      >
+        {SEEN_BUTTON}
+      </button>
+    </div>
   ) : null;
 }
-
-export { forgetOutcome };

@@ -206,9 +206,18 @@ export function refusalSeen(id: string): void {
   if (entry?.kind === 'payment' && entry.state === 'refused') void dropOwed(id).catch(() => undefined);
 }
 
-/** What became of the bill's last kept payment was shown: forgotten. */
-export function forgetOutcome(billId: string) {
+/**
+ * What this page learned of the bill's last kept payment was shown where it
+ * was pressed: not said again over the screens. A refusal kept for its
+ * presser stays: it ends only when they press "Seen".
+ */
+export function forgetLearned(billId: string) {
   if (outcomes.delete(billId)) changed();
+}
+
+/** The presser saw what became of the bill's last kept payment and pressed "Seen": it ends. */
+export function forgetOutcome(billId: string) {
+  forgetLearned(billId);
   for (const e of owedEntries()) if (e.kind === 'payment' && e.billId === billId && e.state === 'refused' && e.by.id === signedIn()?.id) refusalSeen(e.id);
 }
 
