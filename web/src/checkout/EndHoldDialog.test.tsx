@@ -4,8 +4,7 @@ import { bill, payment } from '../../test/billFixtures';
 import { fakeOwed, type FakeOwed } from '../../test/owedFixtures';
 import { fakeFetch, withSession } from '../../test/orderFixtures';
 import { paymentEntryId, type EndedEntry, type PaymentEntry } from '../owed/entries';
-import { endedText } from '../owed/holdEnded';
-import { billShowsText } from './endHold';
+import { billShowsText, endedAtSignInText, endedText } from '../owed/holdEnded';
 import { loadOwed, owedEntry, resetOwedForTests } from '../owed/record';
 import { LostPaymentBox } from './LostPaymentBox';
 
@@ -61,7 +60,9 @@ describe('ending the hold of another person’s kept payment', () => {
     const rows = await screen.findAllByRole('row');
     expect(rows.map((r) => r.textContent)).toEqual(['Cash₹1,000.00', 'Total₹2,258.00', 'Due₹1,258.00']);
     fireEvent.click(screen.getAllByRole('button', { name: 'End this hold' }).at(-1)!);
-    await waitFor(() => expect(owed.entries).toMatchObject([{ id: kept.id, kind: 'ended', by: priya, endedBy: { id: 'u1', name: 'Priya' }, billShows: '₹1,000.00 Cash; ₹1,258.00 due.' }]));
+    await waitFor(() => expect(owed.entries).toMatchObject([{ id: kept.id, kind: 'ended', by: priya, endedBy: { id: 'u1', name: 'Priya' } }]));
+    // No copy of the bill is kept: the presser is told what it holds when told.
+    expect(owed.entries[0]).not.toHaveProperty('billShows');
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(screen.queryByRole('alert')).toBeNull();
     expect(pc.writes()).toEqual([]);
@@ -130,7 +131,10 @@ describe('what the presser is told', () => {
     ['settled elsewhere, one refunded', bill({ status: 'partially_refunded', dueMinor: 0, payments: [payment('Card', 42000), { ...payment('Card', 2000), id: 'r1', kind: 'refund' as const }] }), '₹420.00 Card, a refund of ₹20.00 Card; partially refunded.'],
   ])('%s', (_name, shown, text) => {
     expect(billShowsText(shown)).toBe(text);
-    const ended: EndedEntry = { ...kept, kind: 'ended', endedBy: { id: 'u-manager', name: 'Vikram Shah' }, endedAt: '', billShows: billShowsText(shown) };
-    expect(endedText(ended)).toBe(`₹1,000.00 Cash for bill ST/2026-27/00041 (T4) was ended by Vikram Shah; the bill shows: ${text}`);
+    const ended: EndedEntry = { ...kept, kind: 'ended', endedBy: { id: 'u-manager', name: 'Vikram Shah' }, endedAt: '' };
+    expect(endedText(ended, shown)).toBe(`₹1,000.00 Cash for bill ST/2026-27/00041 (T4) was ended by Vikram Shah; the bill shows now: ${text}`);
+    expect(endedAtSignInText(ended)).toBe(
+      'Priya Nair: ₹1,000.00 Cash for bill ST/2026-27/00041 (T4) was ended by Vikram Shah. What the bill holds now is shown when Priya Nair signs in here.',
+    );
   });
 });

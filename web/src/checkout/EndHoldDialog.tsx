@@ -46,7 +46,7 @@ export function EndHoldDialog({ entry, onClose }: { entry: PaymentEntry; onClose
     setBusy(true);
     setError(null);
     try {
-      await endHold(entry, whoOf(user), bill);
+      await endHold(entry, whoOf(user));
       onClose();
     } catch (failure) {
       setError(errorText(failure));

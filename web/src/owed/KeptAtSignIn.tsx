@@ -1,6 +1,6 @@
 import { useEffect } from 'react';
 import { billName, newQrAtSignInText, notRecordedText, unnotedRefusalText, type EndedEntry, type NewQrEntry, type PaymentEntry } from './entries';
-import { endedText } from './holdEnded';
+import { endedAtSignInText } from './holdEnded';
 import { loadOwed, refusalNoted, useOwedEntries } from './record';
 import { isFirstSend, isStopped, usePaymentSends } from './sends';
 
@@ -38,7 +38,7 @@ export function KeptAtSignIn() {
   const lists = [
     { label: 'Payments not known yet', lines: payments.filter((e) => !notRecorded(e)).map((e) => ({ id: e.id, text: signInText(e) })) },
     { label: 'Payments not recorded', lines: payments.filter(notRecorded).map((e) => ({ id: e.id, text: signInText(e) })) },
-    { label: 'Payment holds ended', lines: ended.map((e) => ({ id: e.id, text: `${e.by.name}: ${endedText(e)}` })) },
+    { label: 'Payment holds ended', lines: ended.map((e) => ({ id: e.id, text: endedAtSignInText(e) })) },
     { label: 'UPI QRs not known yet', lines: asks.map((e) => ({ id: e.id, text: newQrAtSignInText(e) })) },
   ].filter((list) => list.lines.length > 0);
   return lists.map(({ label, lines }) => (

@@ -13,7 +13,7 @@ describe('the folded line of a notice: the amount first, then the bill', () => {
   const qr: QrEntry = { ...ref, id: 'qr:upi-1', kind: 'qr', upiId: 'upi-1', amountMinor: 225800, by, at: '', claimed: true, state: 'live' };
   const back: ReturnEntry = { ...ref, id: 'return:upi-1', kind: 'return', amountMinor: 225800, reason: 'cameIn', by, at: '' };
   const pay: PaymentEntry = { ...ref, id: 'pay:r', kind: 'payment', requestId: 'r', lines: [], text: '₹1,000.00 Cash', before: [], by, at: '', state: 'unknown', why: null, tries: 2 };
-  const ended: EndedEntry = { ...ref, id: 'pay:r', kind: 'ended', requestId: 'r', text: '₹1,000.00 Cash', by, at: '', endedBy: { id: 'u-manager', name: 'Vikram Shah' }, endedAt: '', billShows: 'no payments; ₹2,258.00 due.' };
+  const ended: EndedEntry = { ...ref, id: 'pay:r', kind: 'ended', requestId: 'r', text: '₹1,000.00 Cash', by, at: '', endedBy: { id: 'u-manager', name: 'Vikram Shah' }, endedAt: '' };
   // The disk holds this refusal; another one only this page knows.
   beforeEach(async () => {
     const { owed } = fakeFetch(() => 'network');

@@ -15,7 +15,8 @@ import { holdText } from './holds';
 import { refusalNoted, useOwedReadable } from './record';
 import { billTitle, newQrText, notRecordedText, SEEN_BUTTON, unnotedRefusalText, whoOf, type BillRef, type EndedEntry, type NewQrEntry, type PaymentEntry } from './entries';
 import { isQrAskOnItsWay, useQrAsks } from './qrAsks';
-import { endedText, endSeen } from './holdEnded';
+import { useBillNow } from './billNow';
+import { endedHead, endedText, endSeen } from './holdEnded';
 import { claimClosed } from './qrEntries';
 import { ReturnNotice } from './ReturnNotice';
 import { isFirstSend, isSending } from './sends';
@@ -63,21 +64,34 @@ function PaymentNotice({ entry }: { entry: PaymentEntry }) {
   );
 }
 
-/** The presser's payment whose hold an owner or a manager ended: said until they have seen it. */
+/**
+ * The presser's payment whose hold an owner or a manager ended, with the bill
+ * as the main PC holds it now: said until they have seen it.
+ */
 function EndedNotice({ entry }: { entry: EndedEntry }) {
   const [error, setError] = useState<string | null>(null);
+  const { bill, error: unread, readAgain } = useBillNow(entry.billId);
   const seen = () => {
     setError(null);
     endSeen(entry).catch((failure) => setError(errorText(failure)));
   };
+  let text = `${endedHead(entry)}; reading what the bill holds now…`;
+  if (bill) text = endedText(entry, bill);
+  else if (unread) text = `${endedHead(entry)}; what the bill holds now could not be read: ${unread}`;
   return (
     <div className="stale-qr" role="alert">
       <p className="stale-qr__head">
         <CircleAlert size={18} aria-hidden="true" />
-        <strong>{endedText(entry)}</strong>
+        <strong>{text}</strong>
       </p>
       {error && <p className="error-text">{error}</p>}
-      <button type="button" className="secondary" onClick={seen}>
+      {unread && (
+        <button type="button" className="secondary" onClick={readAgain}>
+          Read the bill again
+        </button>
+      )}
+      {/* Seen once what the bill holds has been said. */}
+      <button type="button" className="secondary" disabled={!bill} onClick={seen}>
         {SEEN_BUTTON}
       </button>
     </div>

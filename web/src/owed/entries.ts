@@ -78,8 +78,9 @@ export interface ReturnEntry extends BillRef {
 
 /**
  * A kept payment whose hold an owner or a manager ended, having seen the
- * bill's payments: never sent again; kept until its presser has seen it.
- * It takes the payment's id, so the end replaces the payment in one write.
+ * bill's payments: never sent again; kept until its presser has seen it,
+ * with the bill as the main PC holds it then. It takes the payment's id, so
+ * the end replaces the payment in one write.
  */
 export interface EndedEntry extends BillRef {
   id: string;
@@ -92,8 +93,6 @@ export interface EndedEntry extends BillRef {
   at: string;
   endedBy: Who;
   endedAt: string;
-  /** The bill's payments as the main PC held them when the hold ended. */
-  billShows: string;
 }
 
 /**
@@ -138,7 +137,7 @@ export function isOwedEntry(value: unknown): value is OwedEntry {
     case 'return':
       return typeof e.amountMinor === 'number';
     case 'ended':
-      return typeof e.text === 'string' && typeof e.endedBy === 'object' && e.endedBy !== null && typeof e.billShows === 'string';
+      return typeof e.text === 'string' && typeof e.endedBy === 'object' && e.endedBy !== null;
     case 'newQr':
       return typeof e.amountMinor === 'number' && (e.state === 'making' || e.state === 'unknown');
     default:
