@@ -1,13 +1,15 @@
 // The station's own files (owed.json, settings.json, pairing.json) and the
 // bodies of its routes say only what was written: a JSON value followed by
-// anything but white space is not whole, a link in a file's place that leads
-// nowhere is no missing file, and a save that fails leaves nothing of
-// itself behind, the failed flush of the folder included.
+// anything but white space is not whole, a link in a file's place (or in
+// its folder's) that leads nowhere is no missing file, and a save that fails
+// leaves nothing of itself behind, the failed flush of the folder included.
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -169,6 +171,41 @@ TEST_F(StationFiles, ALinkThatLeadsNowhereIsNoMissingRecord) {
     EXPECT_FALSE(fs::exists(c.target));
     expect_no_temporary_file();
   }
+
+  // The data folder itself, or a folder above it, a link that leads nowhere:
+  // the same, and nothing is made at the link's end.
+  fs::remove(at("owed.json"));
+  const fs::path moved = dir_.path() / "moved";
+  fs::rename(data_, moved);
+  const fs::path above = dir_.path() / "above";
+  for (const auto& [link, target] : {std::pair{data_, storage / "station"}, std::pair{above, storage / "above"}}) {
+    fs::path data = link == data_ ? data_ : above / "com.merivo.vendaro";
+    SCOPED_TRACE(data.string());
+    fs::create_symlink(target, link);
+    const std::string message = UNREADABLE + "its folder is reached through a link that leads nowhere (" +
+                                "No such file or directory (os error 2)).";
+    auto loaded = owed::load_owed_file(data);
+    ASSERT_TRUE(std::holds_alternative<std::string>(loaded));
+    EXPECT_EQ(UNREADABLE + std::get<std::string>(loaded) + ".", message);
+    fs::remove(link);
+  }
+  fs::create_symlink(storage / "station", data_);
+  const std::string answer =
+      json{{"error",
+            {{"code", "KESTA_ERROR"},
+             {"message", UNREADABLE + "its folder is reached through a link that leads nowhere (No such file or "
+                                      "directory (os error 2))."}}}}
+          .dump();
+  for (auto res : {send(bhttp::verb::get, "/kesta/owed"), put_owed({{"id", "a"}}),
+                   send(bhttp::verb::delete_, "/kesta/owed?id=a")}) {
+    EXPECT_EQ(res.result_int(), 500u) << res.body();
+    EXPECT_EQ(res.body(), answer);
+  }
+  EXPECT_FALSE(fs::exists(storage));
+  // A data folder not made yet holds nothing: nothing is owed.
+  fs::remove(data_);
+  EXPECT_EQ(send(bhttp::verb::get, "/kesta/owed").body(), R"({"entries":[]})");
+  fs::rename(moved, data_);
 
   // Once the storage is there, the record it holds is the one answered.
   fs::create_directories(storage);
