@@ -61,8 +61,8 @@ std::variant<Entries, std::string> load_owed_file(const std::filesystem::path& d
 
 // Replaces owed.json with these bytes through owed.tmp (flushed to disk,
 // renamed over it, the folder flushed). The operating system's error text on
-// failure, with no owed.tmp left and owed.json as it was, unless only the
-// flush of the folder failed.
+// failure, with no owed.tmp left and owed.json as it was; once renamed over
+// it the record is saved (platform::replace_file).
 std::optional<std::string> save_owed_file(const std::filesystem::path& data_dir, std::string_view bytes);
 
 }  // namespace vendaro::owed

@@ -1,8 +1,8 @@
 // The station's own files (owed.json, settings.json, pairing.json) and the
 // bodies of its routes say only what was written: a JSON value followed by
 // anything but white space is not whole, a link in a file's place (or in
-// its folder's) that leads nowhere is no missing file, and a save that fails
-// leaves nothing of itself behind, the failed flush of the folder included.
+// its folder's) that leads nowhere is no missing file, a save that fails
+// leaves nothing of itself behind, and one whose file is in place is done.
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -261,10 +261,23 @@ TEST_F(StationFiles, ASaveThatFailsSaysSoAndLeavesNoTemporaryFile) {
     EXPECT_EQ(read_file(at("pairing.json")), pairing_before);
   }
   {
-    // The move cannot be flushed: a power cut could take it back, so the
-    // save is not done, whatever the folder shows meanwhile.
+    // The move is made but its folder cannot be flushed: the new file is in
+    // place and read from then on, so each save says it is done.
     test::Fault fault(platform::faults::fail_folder_flushes, EIO);
-    expect_failed_saves();
+    auto owed = put_owed({{"id", "flushless"}});
+    EXPECT_EQ(owed.result_int(), 200u) << owed.body();
+    EXPECT_EQ(json::parse(owed.body())["entries"].back()["id"], "flushless");
+    EXPECT_EQ(json::parse(send(bhttp::verb::get, "/kesta/owed").body())["entries"].back()["id"], "flushless");
+    auto settings = send(bhttp::verb::put, "/kesta/settings", R"({"billPrinter":{"printerKind":"escpos"}})");
+    EXPECT_EQ(settings.result_int(), 200u) << settings.body();
+    EXPECT_EQ(bill_printer()["printerKind"], "escpos");
+    auto moved = sample_pairing();
+    moved.hosts = {"192.168.1.77"};
+    EXPECT_EQ(pairing::save_pairing(data_, moved), std::nullopt);
+    auto loaded = pairing::load_pairing(data_);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->pairing.hosts, moved.hosts);
+    expect_no_temporary_file();
   }
 
   // A move that fails (a folder in the file's place) leaves no temporary file.
