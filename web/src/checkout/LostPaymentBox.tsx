@@ -10,6 +10,7 @@ import { RepeatActions } from './RepeatActions';
 import { forgetLearned, outcomeOf, recordedText, refusalSeen, unknownText, type LostOutcome } from './lostPayments';
 import { isFirstSend, isSending, usePaymentSends } from '../owed/sends';
 import type { PaymentsAt } from './paymentAnswer';
+import './lostPayment.css';
 
 /** The bill's payments at a kept payment's press. */
 export const paymentsAt = (entry: PaymentEntry): PaymentsAt & { id: string } => ({ id: entry.billId, payments: entry.before.map((id) => ({ id })) });

@@ -156,6 +156,18 @@ describe('a payment pressed here', () => {
     expect(owed.entries).toEqual([]);
   });
 
+  it.each([
+    ['paid meanwhile', 'paid', true],
+    ['still open', 'unpaid', false],
+  ] as const)('refused and kept for its presser, its bill %s: told to give the money back, and to take it again only while the bill takes payments', async (_name, status, closed) => {
+    const p = press();
+    fakeFetch((call) => (call.path === `/api/v1/bills/${p.billId}` ? { body: bill({ id: p.billId, status }) } : 'network'), { owed });
+    await expect(sendPayment(p, { send: mainPc(owed, paidElsewhere) })).rejects.toBeInstanceOf(RefusedPayment);
+    await vi.waitFor(() => expect(owed.entries).toEqual([expect.objectContaining({ state: 'refused', ...(closed ? { billClosed: true } : {}) })]));
+    const said = notRecordedText(entryOf(p)!);
+    expect(said.endsWith(closed ? 'is paid. Give the money back.' : 'is paid. Give the money back or take the payment again.')).toBe(true);
+  });
+
   it('a session that ended before the first send: kept for its presser, not refused', async () => {
     vi.useFakeTimers();
     const p = press();

@@ -11,9 +11,9 @@
 import { ApiError, errorText } from '../api/client';
 import type { Bill, PaymentLine, PaymentMethod } from '../api/contract/bills';
 import { answerMayBeLost, REPEAT_AFTER_MS } from '../api/lostAnswer';
-import { payBill } from '../bills/api';
-import { paymentEntryId, sentence, type BillRef, type PaymentEntry, type Who } from '../owed/entries';
-import { dropOwed, notedEntries, owedEntries, owedEntry, putOwed, putOwedOnDisk } from '../owed/record';
+import { loadBill, payBill } from '../bills/api';
+import { paymentEntryId, sentence, type BillRef, type OwedEntry, type PaymentEntry, type Who } from '../owed/entries';
+import { dropOwed, notedEntries, owedEntries, owedEntry, putOwed, putOwedOnDisk, updateOwed } from '../owed/record';
 import { signedIn } from '../owed/signedIn';
 import { formatMoney } from '../ui/money';
 import { isInFlight, isStopped, repeatGone, sendDropped, sendEnded, sendsChanged, sendStarted } from '../owed/sends';
@@ -93,7 +93,9 @@ async function sendOnce(entry: PaymentEntry, send: Send, repeat: boolean, seenHe
       const outcome = failureOutcome(answer.failure, repeat);
       if (outcome.kind === 'refused') {
         const refused: PaymentEntry = { ...entry, state: 'refused', why: outcome.reason, code: outcome.code };
-        result = { kind: 'refused', entry: refused, noted: await written(seenHere() ? dropOwed(entry.id) : putOwed(refused)) };
+        const kept = !seenHere();
+        result = { kind: 'refused', entry: refused, noted: await written(kept ? putOwed(refused) : dropOwed(entry.id)) };
+        if (kept) void noteIfClosed(refused);
       } else {
         await written(putOwed({ ...entry, state: 'unknown', why: outcome.why, tries: entry.tries + 1 }));
         result = { kind: 'unknown' };
@@ -104,6 +106,20 @@ async function sendOnce(entry: PaymentEntry, send: Send, repeat: boolean, seenHe
     sendEnded(entry, result.kind, !repeat && result.kind === 'unknown');
   }
   return result;
+}
+
+/**
+ * A refusal kept for its presser on a bill that takes no more payments
+ * (paid, void, refunded: none becomes unpaid again) tells them only to give
+ * the money back: noted once the bill is read.
+ */
+async function noteIfClosed(refused: PaymentEntry): Promise<void> {
+  try {
+    if ((await loadBill(refused.billId)).status === 'unpaid') return;
+    await updateOwed<OwedEntry>(refused.id, (e) => (e.kind === 'payment' && e.state === 'refused' ? { ...e, billClosed: true } : e));
+  } catch {
+    // Not read or not written: the refusal is said with both ways open.
+  }
 }
 
 export interface PaymentPress extends BillRef {

@@ -46,6 +46,8 @@ export interface PaymentEntry extends BillRef {
   tries: number;
   /** The refusal's code (NO_OPEN_SHIFT brings the shift form back). */
   code?: string | null;
+  /** Refused on a bill that takes no more payments (paid, void or refunded): only giving the money back is left. */
+  billClosed?: boolean;
 }
 
 export interface QrEntry extends BillRef {
@@ -164,7 +166,9 @@ export const sentence = (text: string) => (/[.!?…]$/u.test(text.trim()) ? text
 
 /** A refusal nobody saw when it came, said until its presser presses "Seen". */
 export const notRecordedText = (entry: PaymentEntry) =>
-  `${entry.text} for ${billName(entry)} was not recorded: ${sentence(entry.why ?? 'the main PC refused it')} Give the money back or take the payment again.`;
+  `${entry.text} for ${billName(entry)} was not recorded: ${sentence(entry.why ?? 'the main PC refused it')} ${
+    entry.billClosed ? 'Give the money back.' : 'Give the money back or take the payment again.'
+  }`;
 
 /**
  * A refusal this page knows that the record could not note yet: the main
