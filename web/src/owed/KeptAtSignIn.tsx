@@ -1,5 +1,5 @@
 import { useEffect } from 'react';
-import { billName, newQrAtSignInText, notRecordedText, unnotedRefusalText, type EndedEntry, type NewQrEntry, type PaymentEntry } from './entries';
+import { billName, newQrAtSignInText, notRecordedText, unnotedRefusalText, type EndedEntry, type NewQrEntry, type OwedEntry, type PaymentEntry, type Who } from './entries';
 import { endedAtSignInText } from './holdEnded';
 import { loadOwed, refusalNoted, useOwedEntries } from './record';
 import { isFirstSend, isStopped, usePaymentSends } from './sends';
@@ -22,6 +22,23 @@ export function signInText(entry: PaymentEntry): string {
   return keptAtSignInText(entry);
 }
 
+/**
+ * Each station keeps its own record: a payment kept here is settled only
+ * here, and another till knows nothing of it (it would take the same money
+ * again). Said wherever a person leaves money kept here.
+ */
+export const ONLY_HERE_TEXT =
+  'Money kept at this till is settled only at this till, when the person named signs in here again: another till does not know of it and would take that money again.';
+
+/** What a sign-out says of the money it leaves kept at this till for the person signing out, or null when none. */
+export function keptAtSignOutText(who: Who, entries: readonly OwedEntry[]): string | null {
+  const mine = entries.filter((e): e is PaymentEntry | EndedEntry => (e.kind === 'payment' || e.kind === 'ended') && e.by.id === who.id);
+  if (mine.length === 0) return null;
+  const what = mine.map((e) => `${e.text} for ${billName(e)}`).join('; ');
+  const it = mine.length === 1 ? 'It is' : 'They are';
+  return `Kept at this till for ${who.name}: ${what}. ${it} settled only when ${who.name} signs in at this till again: another till does not know of ${mine.length === 1 ? 'it' : 'them'} and would take that money again.`;
+}
+
 /** Said as not recorded only once the disk holds the refusal. */
 const notRecorded = (e: PaymentEntry) => e.state === 'refused' && refusalNoted(e.id);
 
@@ -41,11 +58,16 @@ export function KeptAtSignIn() {
     { label: 'Payment holds ended', lines: ended.map((e) => ({ id: e.id, text: endedAtSignInText(e) })) },
     { label: 'UPI QRs not known yet', lines: asks.map((e) => ({ id: e.id, text: newQrAtSignInText(e) })) },
   ].filter((list) => list.lines.length > 0);
-  return lists.map(({ label, lines }) => (
-    <ul key={label} className="notice signin__notice signin__kept" aria-label={label}>
-      {lines.map((line) => (
-        <li key={line.id}>{line.text}</li>
+  return (
+    <>
+      {lists.map(({ label, lines }) => (
+        <ul key={label} className="notice signin__notice signin__kept" aria-label={label}>
+          {lines.map((line) => (
+            <li key={line.id}>{line.text}</li>
+          ))}
+        </ul>
       ))}
-    </ul>
-  ));
+      {(payments.length > 0 || ended.length > 0) && <p className="notice signin__notice signin__kept">{ONLY_HERE_TEXT}</p>}
+    </>
+  );
 }
