@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Bill, BillSummary } from '../api/contract/bills';
 import { bill, billSummary, checkoutWrapper } from '../../test/billFixtures';
 import { fakeFetch, type FakeCall } from '../../test/orderFixtures';
-import { paymentEntryId, type PaymentEntry } from '../owed/entries';
+import { keptPayment } from '../../test/owedFixtures';
 import { loadOwed } from '../owed/record';
 import { forgetChoice } from '../printing/chain';
 import { formatMoney } from '../ui/money';
@@ -162,20 +162,7 @@ describe('BillView', () => {
 
   it('a paid bill that another person’s kept payment holds here: a manager ends the hold from the bill, nothing sent', async () => {
     const server = station(() => [], { 'GET /api/v1/bills/b1': () => ({ body: paid() }) });
-    const kept: PaymentEntry = {
-      ...{ billId: 'b1', invoiceNumber: 'ST/2026-27/00041', place: 'T4' },
-      id: paymentEntryId('req-1'),
-      kind: 'payment',
-      requestId: 'req-1',
-      lines: [{ methodId: 'pm-cash', amountMinor: 100000 }],
-      text: '₹1,000.00 Cash',
-      before: [],
-      by: { id: 'u-cashier', name: 'Priya Nair' },
-      at: '',
-      state: 'sending',
-      why: null,
-      tries: 0,
-    };
+    const kept = keptPayment('req-1', { state: 'sending', tries: 0 });
     server.owed.entries.push(kept);
     await loadOwed();
     render(<BillView billId="b1" onClose={() => undefined} onChanged={() => undefined} />, { wrapper: checkoutWrapper(['bills.refund']) });

@@ -1,30 +1,15 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { bill, payment } from '../../test/billFixtures';
-import { fakeOwed, type FakeOwed } from '../../test/owedFixtures';
+import { fakeOwed, keptPayment, type FakeOwed } from '../../test/owedFixtures';
 import { fakeFetch, withSession } from '../../test/orderFixtures';
-import { paymentEntryId, type EndedEntry, type PaymentEntry } from '../owed/entries';
+import type { EndedEntry, PaymentEntry } from '../owed/entries';
 import { billShowsText, endedAtSignInText, endedText } from '../owed/holdEnded';
 import { loadOwed, owedEntry, resetOwedForTests } from '../owed/record';
 import { LostPaymentBox } from './LostPaymentBox';
 
 const priya = { id: 'u-cashier', name: 'Priya Nair' };
-const kept: PaymentEntry = {
-  id: paymentEntryId('req-1'),
-  kind: 'payment',
-  requestId: 'req-1',
-  billId: 'b1',
-  invoiceNumber: 'ST/2026-27/00041',
-  place: 'T4',
-  lines: [{ methodId: 'pm-cash', amountMinor: 100000 }],
-  text: '₹1,000.00 Cash',
-  before: [],
-  by: priya,
-  at: '',
-  state: 'unknown',
-  why: null,
-  tries: 2,
-};
+const kept = keptPayment('req-1');
 const atMainPc = bill({ totalMinor: 225800, paidMinor: 100000, dueMinor: 125800, payments: [payment('Cash', 100000)] });
 
 /** The main PC answers the bill, or fails to. */

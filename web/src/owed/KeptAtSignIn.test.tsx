@@ -1,29 +1,14 @@
 import { render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { fakeOwed } from '../../test/owedFixtures';
+import { fakeOwed, keptPayment } from '../../test/owedFixtures';
 import { fakeFetch } from '../../test/orderFixtures';
-import { paymentEntryId, type EndedEntry, type PaymentEntry } from './entries';
+import type { EndedEntry, PaymentEntry } from './entries';
 import { KeptAtSignIn, keptAtSignOutText, ONLY_HERE_TEXT } from './KeptAtSignIn';
 import { loadOwed } from './record';
 
 const priya = { id: 'u-cashier', name: 'Priya Nair' };
-const kept = (requestId: string, fields: Partial<PaymentEntry> = {}): PaymentEntry => ({
-  id: paymentEntryId(requestId),
-  kind: 'payment',
-  requestId,
-  billId: `b-${requestId}`,
-  invoiceNumber: `ST/2026-27/${requestId}`,
-  place: 'T7',
-  lines: [{ methodId: 'pm-cash', amountMinor: 100000 }],
-  text: '₹1,000.00 Cash',
-  before: [],
-  by: priya,
-  at: '',
-  state: 'unknown',
-  why: null,
-  tries: 2,
-  ...fields,
-});
+const kept = (requestId: string, fields: Partial<PaymentEntry> = {}) =>
+  keptPayment(requestId, { billId: `b-${requestId}`, invoiceNumber: `ST/2026-27/${requestId}`, place: 'T7', ...fields });
 const ended: EndedEntry = { ...kept('00050'), kind: 'ended', endedBy: { id: 'u-manager', name: 'Vikram Shah' }, endedAt: '' };
 
 describe('the sign-in page names the money kept at this till', () => {
