@@ -57,6 +57,9 @@ export interface PaymentFormProps {
   onAdjusted: (bill: Bill) => void;
 }
 
+/** Pay names what a press sends: the amount typed (the whole due when none is), nothing it cannot read. */
+export const payText = (amount: number | null) => (amount === null ? 'Pay' : `Pay ${formatMoney(amount)}`);
+
 /** The paying side of the checkout while the bill is unpaid. */
 export function PaymentForm(props: PaymentFormProps) {
   const { bill, config, customerId, upiQr, gateways } = props;
@@ -174,7 +177,8 @@ export function PaymentForm(props: PaymentFormProps) {
       setKept({ requestId, key: text });
       setError(errorText(failure));
       if (failure instanceof RefusedPayment) {
-        props.onRefused?.(before);
+        // Said as not recorded (paid at another till, say) only once the record holds it.
+        if (failure.noted) props.onRefused?.(before);
         if (failure.code === 'NO_OPEN_SHIFT') refresh();
       }
     } finally {
@@ -385,7 +389,7 @@ export function PaymentForm(props: PaymentFormProps) {
         )}
         {!qrShown && !method?.isCredit && (
           <button type="submit" className="pay-form__pay" disabled={busy || waiting || current === null}>
-            {busy ? 'Saving…' : `Pay ${formatMoney(due)}`}
+            {busy ? 'Saving…' : payText(amount)}
           </button>
         )}
         {(saveCreditButton || addItemsButton) && (
