@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { DEFAULT_WEIGHTS, generate, lookOf, readWeights, weightsText } from '../lib/trial/generator.ts';
+import { DEFAULT_WEIGHTS, generate, lookOf, PRESETS, readWeights, weightsText } from '../lib/trial/generator.ts';
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
-import { emptyRecord, money, type DevBill, type DevQr, type Press, type Sight, type Snapshot, type TrialRecord } from '../lib/trial/record.ts';
+import { emptyRecord, money, type DevBill, type DevOrder, type DevQr, type Press, type Sight, type Snapshot, type TrialRecord } from '../lib/trial/record.ts';
 import { table } from '../lib/trial/report.ts';
 import { rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS } from '../lib/trial/rules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
@@ -19,6 +19,9 @@ function bill(overrides: Partial<DevBill> = {}): DevBill {
 }
 function pay(amountMinor: number, requestId: string | null, overrides: Partial<DevBill['payments'][number]> = {}): DevBill['payments'][number] {
   return { id: `pay-${requestId}`, kind: 'payment', methodName: 'Cash', amountMinor, tenderedMinor: null, reference: null, byId: 'u-cashier', shiftId: 'shift-1', requestId, at: iso(2), ...overrides };
+}
+function devOrder(overrides: Partial<DevOrder> = {}): DevOrder {
+  return { id: 'ord-7', orderNumber: 1007, orderType: 'dine_in', status: 'open', tableName: 'T7', customerName: null, customerPhone: null, billId: 'bill-4', lines: [], ...overrides };
 }
 function snapshot(s: number, overrides: Partial<Snapshot> = {}): Snapshot {
   return {
@@ -123,6 +126,11 @@ describe('the money trial: its history generator', () => {
     assert.deepEqual(readWeights(weightsText(weights)), weights);
     assert.equal(weightsText(readWeights(undefined)), '');
     assert.throws(() => readWeights('payy=3'), /unknown weight "payy"/);
+    // A preset is named alone; what follows it changes it.
+    const preset = readWeights('lostPayments,pay=3');
+    assert.deepEqual([preset.pay, preset.drop, preset.upi], [3, PRESETS.lostPayments.weights.drop, 0]);
+    assert.deepEqual(readWeights(weightsText(preset)), preset, 'a replay draws with the same weights');
+    assert.throws(() => readWeights('lostPayment'), /unknown preset "lostPayment"/);
     assert.throws(() => readWeights('pay=-1'), /number of 0 or more/);
     assert.throws(() => readWeights('pay='), /number of 0 or more/);
   });
@@ -147,7 +155,7 @@ describe('the money trial: its plan of seeds', () => {
       { seed: 1, steps: 12, faults: 4, undone: 0, broken: [], seconds: 30 },
       { seed: 2, steps: 13, faults: 2, undone: 1, broken: [1, 2], seconds: 41 },
     ]);
-    assert.equal(text.split('\n').at(-1), '2 histories, 25 steps, 6 faults injected, 2 rules broken');
+    assert.equal(text.split('\n').at(-1), '2 histories, 25 steps, 1 not done, 6 faults injected, 2 rules broken');
     assert.match(text, /^2 +13 +2 +1 +rule 1, rule 2 +41 s$/m);
   });
 });
@@ -165,15 +173,45 @@ describe('the money trial: its rules', () => {
   });
 
   describe('rule 1: a press ends as one payment in its presser’s shift, or as "not recorded" said to the presser and seen', () => {
-    const cases: { name: string; record: Partial<TrialRecord>; bills: DevBill[]; broken: boolean }[] = [
+    const cases: { name: string; record: Partial<TrialRecord>; bills: DevBill[]; broken: boolean; sixth?: boolean }[] = [
       { name: 'one payment in her shift', record: {}, bills: [bill({ payments: [pay(100000, 'r1')] })], broken: false },
       { name: 'recorded twice', record: { presses: [press({ requestIds: ['r1', 'r2'] })] }, bills: [bill({ payments: [pay(100000, 'r1'), pay(100000, 'r2')] })], broken: true },
       { name: 'in another person’s shift', record: {}, bills: [bill({ payments: [pay(100000, 'r1', { shiftId: 'shift-2', byId: 'u-owner' })] })], broken: true },
       { name: 'not recorded, nothing said', record: { sights: [sight(2)] }, bills: [bill()], broken: true },
-      {
-        name: 'not recorded, the refusal in her checkout’s error line',
-        record: { sights: [sight(2, { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: ['Only 12.58 is left to pay.'], texts: [], takesMoney: true } })] },
+      // What her checkout said after the press: only a text that says what became of this press counts.
+      ...(
+        [
+          ['the main PC’s reason alone', ['Only ₹12.58 is left to pay.'], [], true],
+          ['"may or may not be recorded"', ['₹1,000.00 Cash may or may not be recorded: no answer came back.'], [], true],
+          ['another amount not recorded', ['₹500.00 Cash was not recorded: The bill changed meanwhile.'], [], true],
+          ['another bill named', ['Bill ST/2026-27/00031: ₹1,000.00 Cash was not recorded.'], [], true],
+          ['this press not recorded', ['₹1,000.00 Cash was not recorded: The bill changed meanwhile; try again.'], [], false],
+          ['"Your payment was not recorded" beside it', [], ['Your payment was not recorded: this bill was paid at another till (₹2,258.00 Card).'], false],
+        ] as const
+      ).map(([what, errors, texts, broken]) => ({
+        name: `not recorded, her checkout says: ${what}`,
+        record: { sights: [sight(2, { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: [...errors], texts: [...texts], takesMoney: true } })] },
         bills: [bill()],
+        broken,
+      })),
+      {
+        name: 'not recorded, "Your payment was not recorded" only after her next press there',
+        record: {
+          presses: [press(), press({ id: 2, at: at(3), amountMinor: 50000, text: '₹500.00 Cash', requestIds: ['r2'] })],
+          sights: [sight(4, { checkout: { title: 'Paid · ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: [], texts: ['Your payment was not recorded: this bill was paid at another till.'], takesMoney: false } })],
+        },
+        bills: [bill({ payments: [pay(50000, 'r2')] })],
+        broken: true,
+        // Said after the second press, which was recorded: of that one it is false.
+        sixth: true,
+      },
+      {
+        name: 'refused, told, and pressed again with the same lines: the payment is the second press’s',
+        record: {
+          presses: [press(), press({ id: 2, at: at(4) })],
+          sights: [sight(2, { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: ['₹1,000.00 Cash was not recorded: The bill changed meanwhile; try again.'], texts: [], takesMoney: true } })],
+        },
+        bills: [bill({ payments: [pay(100000, 'r1', { at: iso(5) })] })],
         broken: false,
       },
       {
@@ -202,6 +240,8 @@ describe('the money trial: its rules', () => {
       it(c.name, () => {
         const record = history({ presses: [press()], ...c.record });
         assert.deepEqual(rules(rule1(record, snapshot(9, { bills: c.bills }))), c.broken ? [1] : []);
+        // A press told "not recorded" whose payment the main PC holds breaks rule 6 instead.
+        assert.deepEqual(rules(rule6({ ...record, snapshots: [snapshot(9, { bills: c.bills })] }, 0, true)), c.sixth ? [6] : []);
       });
     }
   });
@@ -222,18 +262,25 @@ describe('the money trial: its rules', () => {
   describe('rule 3: a QR that asks more than is due goes, or the screen up says so', () => {
     const qr: DevQr = { id: 'upi-1', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', status: 'waiting', amountMinor: 225800, provider: '', reference: 'R1', utr: null, createdAt: iso(0), closeReason: null };
     const partPaid = bill({ paidMinor: 10000, dueMinor: 215800 });
-    const stale = (s: number) => snapshot(s, { bills: [partPaid], qrs: [qr] });
+    const stale = (s: number) => snapshot(s, { bills: [partPaid], qrs: [qr], orders: [devOrder()] });
     const limit = STALE_LIMIT_MS / 1000;
     const cases: { name: string; record: Partial<TrialRecord>; until: number; broken: boolean }[] = [
       { name: 'past the limit while Priya is signed in', record: {}, until: limit + 5, broken: true },
       { name: 'within the limit', record: {}, until: limit - 5, broken: false },
-      { name: 'its cancels cut meanwhile', record: { faults: [{ route: 'upiCancel', kind: 'drop', from: at(2), to: at(10) }] }, until: limit + 5, broken: false },
+      { name: 'its cancels cut meanwhile', record: { faults: [{ route: 'upiCancel', kind: 'drop', from: at(2), to: at(10), applied: true }] }, until: limit + 5, broken: false },
+      { name: 'a cut of its cancels armed and never used', record: { faults: [{ route: 'upiCancel', kind: 'drop', from: at(2), to: at(10), applied: false }] }, until: limit + 5, broken: true },
       { name: 'under Ravi (kitchen), nothing said', record: { sessions: [{ station: 'here', who: 'ravi', from: at(-1), to: null }] }, until: limit + 5, broken: true },
       {
         name: 'under Arjun (waiter), the dock says it',
         record: { sessions: [{ station: 'here', who: 'arjun', from: at(-1), to: null }], sights: [sight(limit + 4, { who: 'arjun', notices: ['Old QR ₹2,258.00 must not be paid · T7'] })] },
         until: limit + 5,
         broken: false,
+      },
+      {
+        name: 'under Arjun, the dock speaks of a QR of that amount on another table',
+        record: { sessions: [{ station: 'here', who: 'arjun', from: at(-1), to: null }], sights: [sight(limit + 4, { who: 'arjun', notices: ['Old QR ₹2,258.00 must not be paid · T9', 'The customer display still asks ₹2,258.00 for bill ST/2026-27/00031 (T9).'] })] },
+        until: limit + 5,
+        broken: true,
       },
     ];
     for (const c of cases) {
@@ -306,6 +353,19 @@ describe('the money trial: its rules', () => {
       assert.deepEqual(rule5(offering(false), 1, false), []);
       // Settled, a payment still not known is not what a person has to see or do.
       assert.match(rule5(offering(false), 1, true)[0].text, /still not known after settling/);
+    });
+    it('a refusal kept once settled is said by the screen up: its amount, its bill and that it was not recorded', () => {
+      const refused = { kind: 'payment', id: 'pay:r1', state: 'refused', text: '₹1,000.00 Cash', invoiceNumber: 'ST/2026-27/00030', by: { id: 'u-cashier' } };
+      const cases: [string, Partial<Sight>, boolean][] = [
+        ['the dock says it', { notices: ['Bill ST/2026-27/00030: ₹1,000.00 Cash for bill ST/2026-27/00030 (T7) was not recorded: Bill is paid. Give the money back or take the payment again.'] }, false],
+        ['its checkout says it', { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: [], texts: ['₹1,000.00 Cash was not recorded: Bill is paid.'], takesMoney: false } }, false],
+        ['a text only holds its amount', { notices: ['Bill ST/2026-27/00030: ₹1,000.00 Cash is recorded.'] }, true],
+        ['another bill’s checkout says it', { checkout: { title: 'Bill ST/2026-27/00031', invoiceNumber: 'ST/2026-27/00031', errors: [], texts: ['₹1,000.00 Cash was not recorded: Bill is paid.'], takesMoney: false } }, true],
+      ];
+      for (const [name, seen, broken] of cases) {
+        const record = history({ sights: [sight(3, seen)], snapshots: [snapshot(0), snapshot(3, { owed: { here: { readable: true, entries: [refused] }, there: { readable: true, entries: [] } } })] });
+        assert.deepEqual(rules(rule5(record, 1, true)), broken ? [5] : [], name);
+      }
     });
   });
 

@@ -37,6 +37,8 @@ export interface Tills {
   /** The step being done (its index in the history). */
   step: number;
   notes: string[];
+  /** The step's main action happened (a press of its main button, its request sent, its event made). */
+  acted: boolean;
   /** A press whose request the page has not sent yet, per station. */
   awaiting: Record<StationName, Press | null>;
   lastPress: number;
@@ -134,6 +136,7 @@ export async function signOutHere(t: Tills): Promise<void> {
     return;
   }
   await press(t, button.first());
+  t.acted = true;
   // Signing out may wait for what is on its way; the page says so meanwhile.
   const gone = await first([page.locator('.signin[aria-label="Login Form"]')], 120_000);
   if (gone < 0) t.notes.push('the sign-in page did not come');
@@ -338,6 +341,7 @@ async function ownQr(t: Tills, amountMinor: number | null, fresh: boolean): Prom
   }
   const before = (await say(qr.locator('.qr-panel__ref'))) || null;
   await press(t, button);
+  t.acted = true;
   const made = await first([qr.locator('.qr-panel__ref').filter({ hasNotText: before ?? '\u0000' }), qr.locator('.error-text')], WAIT);
   if (made !== 0) {
     t.notes.push(made < 0 ? 'no QR came' : `no QR shown: ${await say(qr.locator('.error-text'))}`);
@@ -354,6 +358,7 @@ async function verify(t: Tills): Promise<void> {
     return;
   }
   await press(t, button);
+  t.acted = true;
   const ended = await first([
     qr.getByText(/Last UPI payment verified/),
     qr.locator('.error-text'),
@@ -372,6 +377,7 @@ async function customerClaims(t: Tills): Promise<void> {
     return;
   }
   const claimed = await api.post(`/api/v1/upi/display/${shown.body.id}/claim`, {});
+  t.acted = true;
   t.notes.push(claimed.status === 200 ? `claimed ${money(shown.body.amountMinor)}` : `claim refused: ${JSON.stringify(claimed.body?.error?.message)}`);
 }
 
@@ -404,6 +410,7 @@ async function pressPay(t: Tills, station: StationName, page: Page, button: Loca
     t.awaiting[station] = null;
     throw error;
   }
+  t.acted = true;
   t.notes.push(`press ${p.id}: ${p.text}${station === 'there' ? ' at the other till' : ''}`);
   return p;
 }
@@ -479,6 +486,7 @@ async function gatewayPays(t: Tills, step: Extract<Step, { kind: 'pay' }>, amoun
     if (await show.isDisabled()) return void t.notes.push(`no gateway QR is offered${(await say(gw.locator('.pay-form__held'))) ? `: ${await say(gw.locator('.pay-form__held'))}` : ''}`);
     await gw.getByLabel('PayNest amount').fill(amountMinor === null ? '' : plain(amountMinor)).catch(() => undefined);
     await press(t, show);
+    t.acted = true;
     // A QR whose answer was lost shows with the panel's next load.
     if ((await first([check, gw.locator('.error-text')])) !== 0 && (await first([check], 8000)) < 0) return void t.notes.push(`no gateway QR: ${await say(gw.locator('.error-text'))}`);
   }
@@ -491,6 +499,7 @@ async function gatewayPays(t: Tills, step: Extract<Step, { kind: 'pay' }>, amoun
   const verdict = (status: string) => t.world.dev('POST', `/dev/gateway-payments/${running.body.id}`, { status });
   if (end === 'cancelled' || end === 'paidAfterCancel') {
     await press(t, gw.getByRole('button', { name: 'Cancel QR' }));
+    t.acted = true;
     const ended = await first([gw.getByRole('button', { name: 'Show PayNest QR' }), gw.locator('.error-text')]);
     if (ended !== 0) t.notes.push(`cancel: ${await say(gw.locator('.error-text'))}`);
     if (end === 'cancelled') return;
@@ -502,6 +511,7 @@ async function gatewayPays(t: Tills, step: Extract<Step, { kind: 'pay' }>, amoun
   }
   await verdict(end);
   await press(t, check);
+  t.acted = true;
   const done = await first([
     gw.getByText(/Last PayNest (payment|QR)/),
     box.getByRole('heading', { name: 'Payment complete' }),
@@ -529,6 +539,7 @@ async function cancelQr(t: Tills, step: Extract<Step, { kind: 'cancelQr' }>): Pr
   const cancel = upiPanel(t.here).getByRole('button', { name: 'Cancel QR' });
   if ((await first([cancel], 5000)) < 0) return void t.notes.push('no open QR to cancel');
   await press(t, cancel);
+  t.acted = true;
   const ended = await first([upiPanel(t.here).getByRole('button', { name: 'Show UPI QR' }), upiPanel(t.here).locator('.error-text')]);
   if (ended !== 0) t.notes.push(`cancel: ${await say(upiPanel(t.here).locator('.error-text'))}`);
 }
@@ -545,6 +556,7 @@ async function makeBill(t: Tills, step: Extract<Step, { kind: 'makeBill' | 'bill
     const merged = (await panel(t.here).getByText(/^Merged: /).count()) > 0;
     if (!merged) t.notes.push('the panel shows no merge');
     await press(t, billAndPay.first());
+    t.acted = true;
     const shown = await first([box, panelFailure(t.here), signInPage(t.here)]);
     if (shown === 1) t.notes.push(`the panel says: ${await say(panelFailure(t.here))}`);
     if (shown !== 0) return;
@@ -567,6 +579,7 @@ async function makeBill(t: Tills, step: Extract<Step, { kind: 'makeBill' | 'bill
     if (error) t.notes.push(`bill making says: ${error}`);
     if (await again.first().isDisabled()) await sleep(1000);
     await press(t, again.first());
+    t.acted = true;
     await first([box.getByRole('radiogroup', { name: 'Payment method' }), box.locator('.error-text')]);
   }
 }
@@ -578,6 +591,7 @@ async function takeBack(t: Tills, step: Extract<Step, { kind: 'takeBack' }>): Pr
   const addItems = box.getByRole('button', { name: 'Add items' });
   if ((await addItems.count()) === 0) return void t.notes.push('no Add items (something is paid)');
   await press(t, addItems);
+  t.acted = true;
   const ended = await first([gone(box), box.locator('.error-text')], WAIT);
   if (ended === 1) t.notes.push(`Add items: ${await say(box.locator('.error-text'))}`);
   if (ended < 0) t.notes.push('Add items got no outcome on the screen');
@@ -605,6 +619,7 @@ async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Pr
   let dialog = await open();
   for (let attempt = 0; attempt < 3; attempt += 1) {
     await press(t, dialog.getByRole('button', { name: 'Start order' }));
+    t.acted = true;
     const outcome = await first([t.here.locator('.order-card__number'), dialog.getByRole('alert'), signInPage(t.here)], 60_000);
     if (outcome === 0 && (await dialog.count()) === 0) return;
     if (outcome === 2) return void t.notes.push('the session ended');
@@ -647,6 +662,7 @@ async function deliveryCharge(t: Tills, step: Extract<Step, { kind: 'deliveryCha
     return;
   }
   await press(t, change);
+  t.acted = true;
   let outcome = await first([signInPage(t.here), gone(dialog), dialog.getByRole('alert')], WAIT);
   // A session that ended takes the dialog away a moment before the sign-in
   // page is up: done only if the order is still on the screen.
@@ -771,7 +787,10 @@ async function other(t: Tills, step: Extract<Step, { kind: 'other' }>): Promise<
   }
   const api = await t.world.api(step.action === 'setsCharge' || step.action === 'paysByPhone' ? 'vikram' : 'anita');
   const orderOf = async (table: Table) => (await api.get(`/api/v1/orders/${TABLES[table]}`)).body;
-  const said = (what: string, reply: { status: number; body: any }) => t.notes.push(reply.status < 300 ? what : `${what} refused: ${reply.body?.error?.message ?? reply.status}`);
+  const said = (what: string, reply: { status: number; body: any }) => {
+    t.acted = true;
+    t.notes.push(reply.status < 300 ? what : `${what} refused: ${reply.body?.error?.message ?? reply.status}`);
+  };
   switch (step.action) {
     case 'addsDish': {
       const order = await orderOf(step.table!);
@@ -830,11 +849,13 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       return customerClaims(t);
     case 'openCheckout':
       await ensureSettler(t);
-      await openCheckout(t, step.table);
+      t.acted = (await openCheckout(t, step.table)) !== 'failed';
       return;
     case 'closeCheckout':
-      if ((await checkoutOf(t.here).count()) === 0) t.notes.push('no checkout is open');
-      return closeCheckout(t);
+      if ((await checkoutOf(t.here).count()) === 0) return void t.notes.push('no checkout is open');
+      await closeCheckout(t);
+      t.acted = true;
+      return;
     case 'makeBill':
     case 'billMerged':
       return makeBill(t, step);
@@ -848,9 +869,12 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       return signOutHere(t);
     case 'signIn':
       await toSignIn(t);
-      return signInAs(t, step.who);
+      await signInAs(t, step.who);
+      t.acted = true;
+      return;
     case 'expire':
       await t.world.dev('POST', '/dev/sessions/expire');
+      t.acted = true;
       sessionEnds(t);
       sessionEnds(t, 'there');
       t.record.sessions.push({ station: 'there', who: 'anita', from: Date.now(), to: null });
@@ -859,31 +883,38 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       sessionEnds(t);
       t.record.pageLoads.push({ station: 'here', at: Date.now() });
       await t.here.reload();
+      t.acted = true;
       await t.here.locator('.signin[aria-label="Login Form"]').waitFor({ timeout: 60_000 });
       return;
     case 'restart':
       sessionEnds(t);
       t.record.pageLoads.push({ station: 'here', at: Date.now() });
       await t.station.restart({ kill: true });
+      t.acted = true;
       await t.here.locator('.signin[aria-label="Login Form"]').waitFor({ timeout: 60_000 });
       return;
     case 'record':
       if (step.state === 'mended') t.world.mendRecord('here');
       else t.world.breakRecord(step.state);
+      t.acted = true;
       return;
     case 'otherRestart':
       if (!/e2e-harness/.test(t.there.url())) t.notes.push('no page of it is open');
       await t.station.other.restart({ kill: true });
+      t.acted = true;
       return otherPageBack(t);
     case 'otherReload':
       if (!/e2e-harness/.test(t.there.url())) return void t.notes.push('no page of it is open');
       await t.there.reload();
+      t.acted = true;
       return otherPageBack(t);
     case 'otherRecord':
       if (step.state === 'mended') t.world.mendRecord('there');
       else t.world.breakRecord(step.state, 'there');
+      t.acted = true;
       return;
     case 'pause': {
+      t.acted = true;
       const until = Date.now() + step.ms;
       while (Date.now() < until) {
         await sleep(Math.min(2500, until - Date.now()));

@@ -88,10 +88,55 @@ export const DEFAULT_WEIGHTS = {
 export type Weights = typeof DEFAULT_WEIGHTS;
 export type WeightName = keyof Weights;
 
-/** "pay=3,fault=0.8" over the defaults; an unknown name or a value that is not a number is refused. */
+/** Every fault of the main PC off; a preset turns on those its story needs. */
+const NO_FAULT = { loseAnswer: 0, drop: 0, held: 0, status500: 0, status503: 0, status401: 0 } as const;
+
+/**
+ * Named weights that draw a fault's story in a few seeds (`--weights
+ * <name>`, or `<name>,pay=3` to change one more); the README lists them.
+ */
+export const PRESETS = {
+  lostPayments: {
+    about: 'payments whose answer is lost or dropped, also on their own repeat; kept through reloads, restarts and a damaged record',
+    weights: { pay: 20, cash: 4, card: 2, credit: 0.5, upi: 0, claim: 0, gateway: 0, fault: 0.9, ...NO_FAULT, loseAnswer: 3, drop: 4, status503: 0.5, readFault: 0, twice: 0.7, keptThenDamaged: 0.6 },
+  },
+  refusals: {
+    about: 'payments the main PC holds while the other till pays the same bill: refused while the checkout is closed, the presser away or signed out',
+    weights: { pay: 16, cash: 4, card: 2, upi: 0, claim: 0, gateway: 0, otherPays: 4, fault: 0.8, ...NO_FAULT, held: 5, drop: 1, readFault: 0, awayWhileHeld: 1, otherFault: 0.2 },
+  },
+  recordFaults: {
+    about: 'a record that cannot be read or written while payments and QRs are kept, at both stations, with reloads and restarts',
+    weights: { pay: 10, newQr: 4, record: 4, reload: 2, restart: 2, otherEvent: 0.2, otherRecord: 2, fault: 0.7, ...NO_FAULT, loseAnswer: 2, drop: 3, readFault: 0, twice: 0.8, keptThenDamaged: 1 },
+  },
+  qrs: {
+    about: 'UPI QRs asked for without an answer, left asking too much after a part paid elsewhere, claimed by the customer',
+    weights: { newQr: 10, cancelQr: 2, customerClaims: 3, pay: 6, upi: 4, claim: 2, otherPays: 3, fault: 0.6, ...NO_FAULT, loseAnswer: 2, drop: 2, held: 1, staleQrAway: 1 },
+  },
+  merges: {
+    about: 'tables merged at the other till, billed together without an answer, taken back and billed again',
+    weights: { otherMerges: 6, billMerged: 6, otherDish: 2, otherTakesBack: 2, pay: 2, fault: 0.8, ...NO_FAULT, loseAnswer: 3, drop: 2, readFault: 0, twice: 0.8, mergedRetry: 1 },
+  },
+  newOrders: {
+    about: 'new orders whose creation gets no answer, pressed again or typed again in a new dialog',
+    weights: { newOrder: 10, fault: 0.8, ...NO_FAULT, loseAnswer: 3, drop: 3, readFault: 0, twice: 0.8 },
+  },
+  charges: {
+    about: 'the delivery charge changed without an answer while the other till sets another',
+    weights: { deliveryCharge: 8, otherCharge: 2, fault: 0.8, ...NO_FAULT, loseAnswer: 3, drop: 1, readFault: 0, twice: 0.8, chargeRetry: 1 },
+  },
+} satisfies Record<string, { about: string; weights: Partial<Record<keyof typeof DEFAULT_WEIGHTS, number>> }>;
+export type PresetName = keyof typeof PRESETS;
+
+/** "lostPayments,pay=3,fault=0.8": presets and values over the defaults, in order; an unknown name or a value that is not a number is refused. */
 export function readWeights(text: string | undefined): Weights {
   const weights = { ...DEFAULT_WEIGHTS };
   for (const part of (text ?? '').split(',').map((p) => p.trim()).filter(Boolean)) {
+    if (!part.includes('=')) {
+      const preset = PRESETS[part as PresetName];
+      if (!preset) throw new Error(`unknown preset "${part}" (known: ${Object.keys(PRESETS).join(', ')})`);
+      Object.assign(weights, preset.weights);
+      continue;
+    }
     const [name, value] = part.split('=');
     if (!(name in weights)) throw new Error(`unknown weight "${name}" (known: ${Object.keys(weights).join(', ')})`);
     const number = Number(value);

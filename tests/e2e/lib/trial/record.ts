@@ -155,6 +155,8 @@ export interface FaultWindow {
   kind: FaultKind;
   from: number;
   to: number | null;
+  /** The main PC used it on a request (known once it is gone). */
+  applied: boolean;
 }
 
 /** A new order the cashier meant to start once. */

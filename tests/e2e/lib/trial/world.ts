@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { staffApi, type StaffApi } from '../api.ts';
 import { control } from '../relays.ts';
 import type { Station } from '../station.ts';
-import type { DevBill, DevGroup, DevOrder, DevQr, DevShift, OwedFile, Snapshot, StationName, TrialRecord } from './record.ts';
+import type { DevBill, DevGroup, DevOrder, DevQr, DevShift, FaultWindow, OwedFile, Snapshot, StationName, TrialRecord } from './record.ts';
 import { ROUTES, type Fault } from './steps.ts';
 
 /** What each injected status answers, as a main PC would. */
@@ -21,7 +21,7 @@ export class World {
   /** Each damaged record, with its bytes before it was made unreadable (null: there was no file). */
   private broken = new Map<StationName, { state: 'unreadable' | 'unwritable'; saved: string | null }>();
   /** Faults armed and not yet seen used or taken away: their ids and windows. */
-  private armed = new Map<number, { window: TrialRecord['faults'][number]; holdMs: number }>();
+  private armed = new Map<number, { window: FaultWindow; holdMs: number }>();
 
   constructor(
     private readonly station: Station,
@@ -105,7 +105,7 @@ export class World {
           ? { [fault.kind]: true }
           : STATUS[fault.kind];
     const made = await this.dev('POST', '/dev/faults', { method, path, times: fault.times, ...body });
-    const window = { route: fault.route, kind: fault.kind, from: Date.now(), to: null };
+    const window: FaultWindow = { route: fault.route, kind: fault.kind, from: Date.now(), to: null, applied: false };
     this.record.faults.push(window);
     this.armed.set(made.id, { window, holdMs: fault.holdMs ?? 0 });
   }
@@ -116,18 +116,29 @@ export class World {
    * request has been let go.
    */
   async disarm(): Promise<void> {
-    const left = new Set(((await this.dev('GET', '/dev/state')).faults as { id: number }[]).map((f) => f.id));
+    const left = await this.faultsLeft();
     for (const [id, { window, holdMs }] of this.armed) {
       if (left.has(id)) await this.dev('DELETE', `/dev/faults/${id}`).catch(() => undefined);
-      window.to = Date.now() + holdMs;
-      this.armed.delete(id);
+      this.ended(id, left, window, holdMs);
     }
   }
 
   async clearFaults(): Promise<void> {
+    const left = await this.faultsLeft().catch(() => new Map<number, number>());
     await this.dev('DELETE', '/dev/faults');
-    for (const { window, holdMs } of this.armed.values()) window.to = Date.now() + holdMs;
-    this.armed.clear();
+    for (const [id, { window, holdMs }] of this.armed) this.ended(id, left, window, holdMs);
+  }
+
+  /** The faults still armed at the main PC, with how often each was used. */
+  private async faultsLeft(): Promise<Map<number, number>> {
+    return new Map(((await this.dev('GET', '/dev/state')).faults as { id: number; hits: number }[]).map((f) => [f.id, f.hits]));
+  }
+
+  /** A fault taken away: applied when the main PC used it (used up, or used at least once). */
+  private ended(id: number, left: Map<number, number>, window: FaultWindow, holdMs: number): void {
+    window.applied = !left.has(id) || (left.get(id) ?? 0) > 0;
+    window.to = Date.now() + (window.applied ? holdMs : 0);
+    this.armed.delete(id);
   }
 
   /** A station's record can no longer be read (garbage in its place) or written (its temporary file's name taken by a folder). */
