@@ -15,13 +15,14 @@ import { staleHere } from './rules.ts';
 import { look } from './screens.ts';
 import { STAFF, TABLES, type Look, type PayMethod, type Step, type Table, type Who } from './steps.ts';
 import type { World } from './world.ts';
+import { otherWrite, write } from './writes.ts';
 
 /** How long a step waits for what a screen does after a press (every core may be busy). */
-const WAIT = 30_000;
+export const WAIT = 30_000;
 /** The page drops a second press of the same button within 700 ms (its clock may lag on a busy machine). */
 const DOUBLE_PRESS_MS = 1000;
 
-const ORDER_NUMBERS: Record<Table, number> = { T7: 1007, G3: 1008, G6: 1009, D1: 1012, T2: 1004, T9: 1006 };
+export const ORDER_NUMBERS: Record<Table, number> = { T7: 1007, G3: 1008, G6: 1009, D1: 1012, T2: 1004, T9: 1006 };
 const METHOD_NAMES: Record<'cash' | 'card' | 'credit', string> = { cash: 'Cash', card: 'Card', credit: 'Customer credit' };
 
 export interface Tills {
@@ -47,21 +48,21 @@ export interface Tills {
 /** The stored theme that opens a look. */
 export const themeOf = (look: Look) => (look === 'modern' ? 'blue' : 'classic');
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-const plain = (minor: number) => (minor / 100).toFixed(2);
-const readMoney = (text: string | null) => {
+export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+export const plain = (minor: number) => (minor / 100).toFixed(2);
+export const readMoney = (text: string | null) => {
   const m = /₹([\d,]+\.\d\d)/.exec(text ?? '');
   return m ? Math.round(Number(m[1].replace(/,/g, '')) * 100) : null;
 };
 
 export const checkoutOf = (page: Page) => page.locator('.dialog.checkout');
-const panel = (page: Page) => page.getByRole('region', { name: 'Order and KOT' });
+export const panel = (page: Page) => page.getByRole('region', { name: 'Order and KOT' });
 const upiPanel = (page: Page) => checkoutOf(page).getByRole('region', { name: 'UPI QR' });
 
 type Sign = Locator | (() => Promise<boolean>);
 
 /** Waits for the first of these to show (or hold); answers its index, or -1 after `ms`. */
-async function first(signs: Sign[], ms = WAIT): Promise<number> {
+export async function first(signs: Sign[], ms = WAIT): Promise<number> {
   const until = Date.now() + ms;
   for (;;) {
     for (let i = 0; i < signs.length; i += 1) {
@@ -75,19 +76,19 @@ async function first(signs: Sign[], ms = WAIT): Promise<number> {
 }
 
 /** What the element says now ('' when there is none: nothing waits for it). */
-async function say(locator: Locator): Promise<string> {
+export async function say(locator: Locator): Promise<string> {
   if ((await locator.count().catch(() => 0)) === 0) return '';
   return ((await locator.first().textContent({ timeout: 2000 }).catch(() => '')) ?? '').replace(/\s+/g, ' ').trim();
 }
 
 /** The sign-in page came: the session ended under the step. */
-const signInPage = (page: Page) => page.locator('.signin[aria-label="Login Form"]');
+export const signInPage = (page: Page) => page.locator('.signin[aria-label="Login Form"]');
 
 /** The locator shows nothing (any more). */
-const gone = (locator: Locator) => async () => (await locator.count()) === 0;
+export const gone = (locator: Locator) => async () => (await locator.count()) === 0;
 
 /** A press of a button that may have been pressed a moment ago. */
-async function press(t: Tills, button: Locator): Promise<void> {
+export async function press(t: Tills, button: Locator): Promise<void> {
   const wait = t.lastPress + DOUBLE_PRESS_MS - Date.now();
   if (wait > 0) await sleep(wait);
   await button.click({ timeout: WAIT });
@@ -150,7 +151,7 @@ async function toSignIn(t: Tills): Promise<void> {
 }
 
 /** Someone who may settle bills is signed in at this station: `who` signs in when nobody who may is. */
-async function ensureSettler(t: Tills, who: Who = 'priya'): Promise<void> {
+export async function ensureSettler(t: Tills, who: Who = 'priya'): Promise<void> {
   await noticeSignedOut(t);
   if (t.who && STAFF[t.who].settles) return;
   await toSignIn(t);
@@ -159,7 +160,7 @@ async function ensureSettler(t: Tills, who: Who = 'priya'): Promise<void> {
 }
 
 /** Someone who may take orders is signed in at Cashier Control. */
-async function ensureCashier(t: Tills): Promise<void> {
+export async function ensureCashier(t: Tills): Promise<void> {
   await noticeSignedOut(t);
   if (t.who && t.who !== 'ravi') return;
   await toSignIn(t);
@@ -169,7 +170,7 @@ async function ensureCashier(t: Tills): Promise<void> {
 
 // ---- Where the cashier is ----
 
-async function closeCheckout(t: Tills): Promise<void> {
+export async function closeCheckout(t: Tills): Promise<void> {
   const box = checkoutOf(t.here);
   if ((await box.count()) === 0) return;
   await box.locator('.dialog__header').getByRole('button', { name: 'Close' }).click({ timeout: WAIT });
@@ -177,7 +178,7 @@ async function closeCheckout(t: Tills): Promise<void> {
 }
 
 /** Closes any other dialog in the way (a new-order or charge dialog left open). */
-async function closeDialogs(t: Tills): Promise<void> {
+export async function closeDialogs(t: Tills): Promise<void> {
   await closeCheckout(t);
   for (const dialog of await t.here.locator('.dialog').all()) {
     const close = dialog.locator('.dialog__header').getByRole('button', { name: 'Close' });
@@ -185,7 +186,7 @@ async function closeDialogs(t: Tills): Promise<void> {
   }
 }
 
-async function toFloor(t: Tills): Promise<void> {
+export async function toFloor(t: Tills): Promise<void> {
   await closeDialogs(t);
   if (t.look === 'modern') {
     await t.here.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name: 'Home', exact: true }).click({ timeout: WAIT });
@@ -198,7 +199,7 @@ async function toFloor(t: Tills): Promise<void> {
 }
 
 /** The tables or boxes of a kind: a tab of the Orders row (Classic), or the panel's order type (Modern: its tiles leave the order open in the panel). */
-async function tab(t: Tills, name: 'Dine-in' | 'Takeaway' | 'Delivery'): Promise<void> {
+export async function tab(t: Tills, name: 'Dine-in' | 'Takeaway' | 'Delivery'): Promise<void> {
   if (t.look === 'modern') {
     const tile = { 'Dine-in': 'Dine-In', Takeaway: 'PickUp', Delivery: 'Delivery' }[name];
     await panel(t.here).getByRole('tablist', { name: 'Order type' }).getByRole('tab', { name: tile, exact: true }).click({ timeout: WAIT });
@@ -217,13 +218,13 @@ async function billAndPayOf(t: Tills): Promise<Locator> {
 }
 
 /** What the screen said of a failure outside a dialog: the order panel's line, or the Modern look's toast. */
-const panelFailure = (page: Page) => page.locator('.panel-error, .modern__toast--error');
+export const panelFailure = (page: Page) => page.locator('.panel-error, .modern__toast--error');
 
 /** A table whose order is settled or gone is a free table: a press on it would start a new order. */
-class NotOpen extends Error {}
+export class NotOpen extends Error {}
 
 /** The table's order screen. */
-async function toTable(t: Tills, table: Table): Promise<void> {
+export async function toTable(t: Tills, table: Table): Promise<void> {
   const order = ((await t.world.dev('GET', '/dev/orders')) as { id: string; status: string }[]).find((o) => o.id === TABLES[table]);
   if (order?.status !== 'open') throw new NotOpen(`${table}'s order is ${order?.status ?? 'gone'}`);
   const number = panel(t.here).locator('.order-card__number');
@@ -244,7 +245,7 @@ async function toTable(t: Tills, table: Table): Promise<void> {
 }
 
 /** The order's bill at the main PC now (its invoice number), if it has one that is not void. */
-async function billOf(t: Tills, table: Table): Promise<{ id: string; invoiceNumber: string; status: string } | null> {
+export async function billOf(t: Tills, table: Table): Promise<{ id: string; invoiceNumber: string; status: string } | null> {
   const order = ((await t.world.dev('GET', '/dev/orders')) as { id: string; billId: string | null }[]).find((o) => o.id === TABLES[table]);
   if (!order?.billId) return null;
   const bill = ((await t.world.dev('GET', '/dev/bills')) as { id: string; invoiceNumber: string; status: string }[]).find((b) => b.id === order.billId);
@@ -252,7 +253,7 @@ async function billOf(t: Tills, table: Table): Promise<{ id: string; invoiceNumb
 }
 
 /** The table's checkout, opened from its order screen unless it shows already; answers what it shows. */
-async function openCheckout(t: Tills, table: Table): Promise<'paying' | 'settled' | 'making' | 'failed'> {
+export async function openCheckout(t: Tills, table: Table): Promise<'paying' | 'settled' | 'making' | 'failed'> {
   const box = checkoutOf(t.here);
   const bill = await billOf(t, table);
   const title = (await box.count()) > 0 ? ((await box.getAttribute('aria-label')) ?? '') : '';
@@ -925,6 +926,10 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
     }
     case 'other':
       return other(t, step);
+    case 'write':
+      return write(t, step);
+    case 'otherWrite':
+      return otherWrite(t, step);
   }
 }
 

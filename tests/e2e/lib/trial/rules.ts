@@ -1,13 +1,15 @@
-// The six rules a restaurant's money must keep, checked over what a trial
-// recorded (lib/trial/record.ts). Rules 2 to 6 are checked after every step
-// where they must hold throughout (`during`); all six once the history has
-// settled (`atEnd`).
+// The seven rules a restaurant's money and orders must keep, checked over
+// what a trial recorded (lib/trial/record.ts); the seventh, of the other
+// writes, is in lib/trial/writeRules.ts. Rules 2 to 7 are checked after every
+// step where they must hold throughout (`during`); all seven once the history
+// has settled (`atEnd`).
 
 import { money, type DevBill, type DevQr, type Press, type Sight, type Snapshot, type StationName, type TrialRecord } from './record.ts';
 import { STAFF, whoOfId, type Who } from './steps.ts';
+import { rule7 } from './writeRules.ts';
 
 export interface Broken {
-  rule: 1 | 2 | 3 | 4 | 5 | 6;
+  rule: 1 | 2 | 3 | 4 | 5 | 6 | 7;
   text: string;
 }
 
@@ -457,12 +459,12 @@ export function rule6(record: TrialRecord, snapshotIndex: number, final: boolean
 /** The rules that must hold after every step. */
 export function during(record: TrialRecord, snapshotIndex: number): Broken[] {
   const snapshot = record.snapshots[snapshotIndex];
-  return [...rule2(record, snapshot, false), ...rule3(record, snapshotIndex), ...rule4(record, snapshot), ...rule5(record, snapshotIndex, false), ...rule6(record, snapshotIndex, false)];
+  return [...rule2(record, snapshot, false), ...rule3(record, snapshotIndex), ...rule4(record, snapshot), ...rule5(record, snapshotIndex, false), ...rule6(record, snapshotIndex, false), ...rule7(record, snapshotIndex, false)];
 }
 
-/** All six, once the history has settled (the last snapshot). */
+/** All seven, once the history has settled (the last snapshot). */
 export function atEnd(record: TrialRecord): Broken[] {
   const index = record.snapshots.length - 1;
   const last = record.snapshots[index];
-  return [...rule1(record, last), ...rule2(record, last, true), ...rule3(record, index), ...rule4(record, last), ...rule5(record, index, true), ...rule6(record, index, true)];
+  return [...rule1(record, last), ...rule2(record, last, true), ...rule3(record, index), ...rule4(record, last), ...rule5(record, index, true), ...rule6(record, index, true), ...rule7(record, index, true)];
 }

@@ -43,9 +43,10 @@ export const replayCommand = (seed: number, weights: Weights) => {
   return `bash scripts/money-trial.sh --seed ${seed}${text ? ` --weights ${text}` : ''}`;
 };
 
-export async function runHistory(station: Station, seed: number, weights: Weights, log: (line: string) => void = () => undefined): Promise<HistoryResult> {
+/** One history: the seed's steps (or `given` ones, in the seed's look), each checked as it goes, then settled and checked whole. */
+export async function runHistory(station: Station, seed: number, weights: Weights, log: (line: string) => void = () => undefined, given?: Step[]): Promise<HistoryResult> {
   const started = Date.now();
-  const steps = generate(seed, weights);
+  const steps = given ?? generate(seed, weights);
   const drivenLook = lookOf(seed, weights);
   // What a history that broke off left on the stations' disks goes first (no page is open).
   for (const dir of [station.dataDir, station.other.dataDir]) {
@@ -56,6 +57,8 @@ export async function runHistory(station: Station, seed: number, weights: Weight
   const world = new World(station, record);
   // Every person who may take money has a drawer open; T7 belongs to a customer with credit.
   for (const who of ['anita', 'vikram'] as const) await (await world.api(who)).post('/api/v1/shifts', { openingCashMinor: 0 });
+  // The main PC prints the bills and KOTs of every station (a checkout's Print bill and Print KOT go there).
+  await world.dev('POST', '/dev/bill-printer', { printerName: 'Counter' });
   const priya = await world.api('priya');
   const t7 = (await priya.get('/api/v1/orders/ord-7')).body;
   await priya.post('/api/v1/orders/ord-7/customer', { expectedVersion: t7.version, customerId: 'cust-3' });
@@ -134,7 +137,8 @@ export async function runHistory(station: Station, seed: number, weights: Weight
       tills.notes = [];
       tills.acted = false;
       const fault = faultOf(step);
-      if (fault) await world.arm(fault);
+      // A write's fault goes on the main PC right before its press (lib/trial/writes.ts).
+      if (fault && step.kind !== 'write') await world.arm(fault);
       const t0 = Date.now();
       try {
         await drive(tills, step);

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { staffApi, type StaffApi } from '../api.ts';
 import { control } from '../relays.ts';
 import type { Station } from '../station.ts';
-import type { DevBill, DevGroup, DevOrder, DevQr, DevShift, FaultWindow, OwedFile, Snapshot, StationName, TrialRecord } from './record.ts';
+import type { DevBill, DevGroup, DevOrder, DevPrintJob, DevQr, DevShift, FaultWindow, OwedFile, Snapshot, StationName, TrialRecord } from './record.ts';
 import { ROUTES, type Fault } from './steps.ts';
 
 /** What each injected status answers, as a main PC would. */
@@ -53,13 +53,14 @@ export class World {
   }
 
   async snapshot(step: number): Promise<Snapshot> {
-    const [bills, orders, groups, shifts, qrs, charge] = await Promise.all([
+    const [bills, orders, groups, shifts, qrs, charge, printJobs] = await Promise.all([
       this.dev('GET', '/dev/bills') as Promise<DevBill[]>,
       this.dev('GET', '/dev/orders') as Promise<DevOrder[]>,
       this.dev('GET', '/dev/merge-groups') as Promise<DevGroup[]>,
       this.dev('GET', '/dev/shifts') as Promise<DevShift[]>,
       this.dev('GET', '/dev/upi-requests') as Promise<DevQr[]>,
       this.chargeOfD1(),
+      this.dev('GET', '/dev/print-jobs') as Promise<DevPrintJob[]>,
     ]);
     return {
       at: Date.now(),
@@ -82,6 +83,7 @@ export class World {
       })),
       owed: { here: this.owedFile('here'), there: this.owedFile('there') },
       chargeMinor: charge,
+      printJobs: printJobs.map(({ at, billId, kind, byId, deviceId }) => ({ at, billId, kind, byId, deviceId })),
     };
   }
 
@@ -100,7 +102,7 @@ export class World {
     const [method, path] = ROUTES[fault.route];
     const body =
       fault.kind === 'held'
-        ? { delayMs: fault.holdMs ?? 3000 }
+        ? { delayMs: fault.holdMs ?? 3000, ...(fault.dropAfter ? { drop: true } : {}) }
         : fault.kind === 'loseAnswer' || fault.kind === 'drop'
           ? { [fault.kind]: true }
           : STATUS[fault.kind];
@@ -108,6 +110,7 @@ export class World {
     const window: FaultWindow = { route: fault.route, kind: fault.kind, from: Date.now(), to: null, applied: false };
     this.record.faults.push(window);
     this.armed.set(made.id, { window, holdMs: fault.holdMs ?? 0 });
+    if (fault.alsoRead) await this.arm({ route: fault.alsoRead, kind: 'drop', times: fault.times });
   }
 
   /**

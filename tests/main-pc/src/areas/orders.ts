@@ -68,7 +68,7 @@ export function ordersArea(api: Api): void {
 
   api.get('/api/v1/orders/:id', {}, (ctx): Order => answer(ctx.r, findOrder(ctx.r, ctx.params.id)));
 
-  /** Every order with its dishes as lines (cancelled and held ones too) and the bill it points to. */
+  /** Every order with its dishes as lines (cancelled and held ones too), the kitchen's cancel requests and the bill it points to. */
   api.get('/dev/orders', { access: 'open' }, (ctx) =>
     [...ctx.r.orders.values()].map((o) => ({
       id: o.id,
@@ -79,10 +79,12 @@ export function ordersArea(api: Api): void {
       tableName: ctx.r.tables.find((t) => t.id === o.tableId)?.name ?? null,
       customerName: o.customerName,
       customerPhone: o.customerPhone,
+      deliveryAddress: o.deliveryAddress,
       billId: o.billId,
       version: o.version,
       createdById: o.createdById,
       lines: o.lines.map((l) => ({ id: l.id, itemName: l.itemName, quantity: l.quantity, status: l.status, held: l.held })),
+      changes: o.changes.map((c) => ({ id: c.id, lineId: c.lineId, quantity: c.quantity, status: c.status, requestedById: c.requestedById, requestedAt: ctx.r.clock.iso(c.requestedAt) })),
     })),
   );
 
