@@ -71,7 +71,7 @@ describe('the money trial: its history generator', () => {
   });
 
   it('follows a payment the main PC holds with the story that starts from it: the presser walks away', () => {
-    const weights = readWeights('pay=50,fault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,awayWhileHeld=1,card=0,credit=0,upi=0,claim=0,gateway=0,steps=3');
+    const weights = readWeights('pay=50,fault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,awayWhileHeld=1,holdEnded=0,refusedUnnoted=0,card=0,credit=0,upi=0,claim=0,gateway=0,steps=3');
     for (const seed of [1, 2, 3, 4]) {
       const steps = generate(seed, weights);
       const held = steps.findIndex((s) => s.kind === 'pay' && s.fault?.kind === 'held' && s.fault.route === 'payments');
@@ -181,7 +181,7 @@ describe('the money trial: its rules', () => {
       // What her checkout said after the press: only a text that says what became of this press counts.
       ...(
         [
-          ['the main PC’s reason alone', ['Only ₹12.58 is left to pay.'], [], true],
+          ['words the main PC did not answer this press with', ['Only ₹12.58 is left to pay.'], [], true],
           ['"may or may not be recorded"', ['₹1,000.00 Cash may or may not be recorded: no answer came back.'], [], true],
           ['another amount not recorded', ['₹500.00 Cash was not recorded: The bill changed meanwhile.'], [], true],
           ['another bill named', ['Bill ST/2026-27/00031: ₹1,000.00 Cash was not recorded.'], [], true],
@@ -194,6 +194,24 @@ describe('the money trial: its rules', () => {
         bills: [bill()],
         broken,
       })),
+      {
+        name: 'not recorded, her checkout says the main PC’s refusal of this press',
+        record: {
+          payAnswers: [{ station: 'here', requestId: 'r1', at: at(1.5), status: 409, message: 'The bill changed meanwhile; try again.' }],
+          sights: [sight(2, { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: ['The bill changed meanwhile; try again.'], texts: [], takesMoney: true } })],
+        },
+        bills: [bill()],
+        broken: false,
+      },
+      {
+        name: 'not recorded, her checkout says the words of a failure that refuses nothing',
+        record: {
+          payAnswers: [{ station: 'here', requestId: 'r1', at: at(1.5), status: 503, message: 'The main PC is busy. Try again in a moment.' }],
+          sights: [sight(2, { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: ['The main PC is busy. Try again in a moment.'], texts: [], takesMoney: true } })],
+        },
+        bills: [bill()],
+        broken: true,
+      },
       {
         name: 'not recorded, "Your payment was not recorded" only after her next press there',
         record: {

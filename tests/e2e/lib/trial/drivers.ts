@@ -598,6 +598,25 @@ async function takeBack(t: Tills, step: Extract<Step, { kind: 'takeBack' }>): Pr
   if (ended < 0) t.notes.push('Add items got no outcome on the screen');
 }
 
+/** A manager ends the hold of another person's payment kept on the table's bill, having looked at its payments. */
+async function endHold(t: Tills, step: Extract<Step, { kind: 'endHold' }>): Promise<void> {
+  if (t.who !== 'vikram' && t.who !== 'anita') {
+    await toSignIn(t);
+    await signInAs(t, 'vikram');
+  }
+  if ((await openCheckout(t, step.table)) === 'failed') return;
+  const end = checkoutOf(t.here).getByRole('button', { name: 'End this hold' });
+  if ((await first([end], 10_000)) < 0) return void t.notes.push('no hold to end');
+  await press(t, end.first());
+  const dialog = t.here.getByRole('dialog', { name: 'End this hold' });
+  const confirm = dialog.getByRole('button', { name: 'End this hold' });
+  if ((await first([async () => !(await confirm.isDisabled())], WAIT)) < 0) return void t.notes.push(`the hold cannot be ended: ${await say(dialog.getByRole('alert'))}`);
+  await press(t, confirm);
+  t.acted = true;
+  const ended = await first([gone(dialog), dialog.getByRole('alert')]);
+  t.notes.push(ended === 0 ? 'the hold is ended' : `the dialog says: ${await say(dialog.getByRole('alert'))}`);
+}
+
 // ---- Orders and the delivery charge ----
 
 async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Promise<void> {
@@ -926,6 +945,8 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
     }
     case 'other':
       return other(t, step);
+    case 'endHold':
+      return endHold(t, step);
     case 'write':
       return write(t, step);
     case 'otherWrite':
@@ -949,6 +970,7 @@ export async function settleOther(t: Tills, settledMs = 30_000): Promise<void> {
     t.record.sights.push(await look(t.there, 'there', t.step, 'anita'));
     const seen = t.there.getByRole('button', { name: /^(OK|Seen)$/ });
     if ((await seen.count()) > 0) {
+      t.record.seens.push({ station: 'there', at: Date.now() });
       await seen.first().click().catch(() => undefined);
       continue;
     }
@@ -979,6 +1001,7 @@ export async function settle(t: Tills, who: Who, settledMs = 30_000): Promise<vo
     t.record.sights.push(await look(t.here, 'here', t.step, t.who));
     const seen = t.here.locator('.notice-dock__notice').getByRole('button', { name: /^(OK|Seen)$/ });
     if ((await seen.count()) > 0) {
+      t.record.seens.push({ station: 'here', at: Date.now() });
       await seen.first().click().catch(() => undefined);
       continue;
     }

@@ -89,6 +89,12 @@ export const DEFAULT_WEIGHTS = {
   otherFault: 0.35,
   // The chance of each story after the step that starts it.
   awayWhileHeld: 0.6,
+  /** After a payment the main PC holds: the program is killed, a manager ends its hold, and it lands after. */
+  holdEnded: 0.15,
+  /** After a payment the main PC holds: it is refused while the record cannot be written, and the page or program comes back. */
+  refusedUnnoted: 0.15,
+  /** After a payment refused while its checkout was closed: the checkout is opened again before "Seen". */
+  openAfterRefusal: 0.4,
   mergedRetry: 0.5,
   staleQrAway: 0.25,
   keptThenDamaged: 0.35,
@@ -443,6 +449,7 @@ export function apply(m: Model, step: Step): void {
       break;
     case 'otherRestart':
     case 'otherReload':
+    case 'endHold':
       break;
     case 'write':
     case 'otherWrite':
@@ -472,8 +479,25 @@ export function apply(m: Model, step: Step): void {
 /** The natural next moves after a step that left something unsettled, when the story is drawn. */
 function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
   const fault = 'fault' in step ? step.fault : undefined;
+  if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && (step.method === 'cash' || step.method === 'card') && rng.chance(w.holdEnded)) {
+    // Held long, its answer lost; the program is killed, a manager ends the hold, the payment lands after, its presser comes back.
+    Object.assign(fault, { holdMs: 25_000, loseAfter: true });
+    const presser = m.presser;
+    return [{ kind: 'restart' }, { kind: 'signIn', who: 'vikram' }, { kind: 'endHold', table: step.table }, { kind: 'pause', ms: 20_000 }, { kind: 'signOut' }, { kind: 'signIn', who: presser }];
+  }
+  if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && (step.method === 'cash' || step.method === 'card') && rng.chance(w.refusedUnnoted)) {
+    // Refused while the record cannot note it; the other till takes money; the program or page comes back on a mended record.
+    Object.assign(fault, { holdMs: 3000, refuseAfter: true });
+    return [{ kind: 'record', state: 'unwritable' }, { kind: 'other', action: 'pays', table: step.table, amountMinor: 10000 }, rng.chance(0.5) ? { kind: 'restart' } : { kind: 'reload' }, { kind: 'record', state: 'mended' }, { kind: 'signIn', who: m.presser }];
+  }
   if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && rng.chance(w.awayWhileHeld)) {
-    return rng.pick<Step[]>([[{ kind: 'signOut' }], [{ kind: 'expire' }], [{ kind: 'closeCheckout' }, { kind: 'other', action: 'paysAll', table: step.table }]]);
+    const away = rng.pick<Step[]>([[{ kind: 'signOut' }], [{ kind: 'expire' }], [{ kind: 'closeCheckout' }, { kind: 'other', action: 'paysAll', table: step.table }]]);
+    if (away[0].kind !== 'closeCheckout' || !rng.chance(w.openAfterRefusal)) return away;
+    // The whole due, held long: a part paid at the other till meanwhile leaves it refused while its checkout is
+    // closed, the bill still open; the bill's checkout is opened again before "Seen" is pressed.
+    Object.assign(step, { part: false });
+    Object.assign(fault, { holdMs: 9000 });
+    return [{ kind: 'closeCheckout' }, { kind: 'other', action: 'pays', table: step.table, amountMinor: 10000 }, { kind: 'pause', ms: 6000 }, { kind: 'openCheckout', table: step.table }];
   }
   // The bill is still open after it (a part, or a payment that was not made): its QR comes while the record is damaged.
   const stillOpen = step.kind === 'pay' && (step.part || fault?.kind === 'drop');

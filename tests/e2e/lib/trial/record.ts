@@ -236,8 +236,12 @@ export interface TrialRecord {
   qrAsks: { station: StationName; at: number }[];
   writes: WriteIntent[];
   otherWrites: OtherWrite[];
+  /** The main PC's answers to the payments the pages sent: a refusal's words are what its checkout then says. */
+  payAnswers: { station: StationName; requestId: string; at: number; status: number; message: string }[];
+  /** When a person pressed "Seen" or "OK" on what a station told them. */
+  seens: { station: StationName; at: number }[];
 }
 
 export function emptyRecord(at: number): TrialRecord {
-  return { startedAt: at, presses: [], sights: [], snapshots: [], sessions: [], recordFaults: [], faults: [], intents: [], charges: [], pageLoads: [], qrAsks: [], writes: [], otherWrites: [] };
+  return { startedAt: at, presses: [], sights: [], snapshots: [], sessions: [], recordFaults: [], faults: [], intents: [], charges: [], pageLoads: [], qrAsks: [], writes: [], otherWrites: [], payAnswers: [], seens: [] };
 }

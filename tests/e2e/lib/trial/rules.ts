@@ -101,6 +101,7 @@ export interface Told {
  */
 export function toldOf(record: TrialRecord, p: Press, anyone = false): Told[] {
   const nextPress = record.presses.filter((q) => q.station === p.station && q.at > p.at).sort((a, b) => a.at - b.at)[0];
+  const refusals = refusalsOf(record, p);
   const told: Told[] = [];
   for (const sight of record.sights.filter((s) => s.station === p.station && s.at >= p.at)) {
     const seer = sight.view === 'signin' ? nextSignIn(record, p.station, sight.at) : sight.who;
@@ -111,9 +112,19 @@ export function toldOf(record: TrialRecord, p: Press, anyone = false): Told[] {
     for (const { text, inItsCheckout: inside } of texts) {
       const word = paymentWord(text, p.text);
       if (word && (namesPress(text, p, inside) || (own && inside && OWN_PRESS.test(text)))) told.push({ word, text, sight });
+      // The main PC's refusal of this press, said in its checkout right after it.
+      else if (!word && own && inside && refusals.some((m) => text.includes(m))) told.push({ word: 'notRecorded', text, sight });
     }
   }
   return told;
+}
+
+/** The main PC's answers that refuse a payment (a session that ended, a failure or a busy main PC say nothing of it). */
+const REFUSED = [400, 403, 404, 409, 410, 422];
+
+/** The main PC's words refusing this press, as its answers gave them. */
+function refusalsOf(record: TrialRecord, p: Press): string[] {
+  return (record.payAnswers ?? []).filter((a) => a.station === p.station && p.requestIds.includes(a.requestId) && a.at >= p.at && REFUSED.includes(a.status) && a.message).map((a) => a.message);
 }
 
 /** Where the presser was told this press was not recorded, and saw it. */
@@ -370,6 +381,19 @@ export function rule5(record: TrialRecord, snapshotIndex: number, final: boolean
     if (seen?.checkout?.takesMoney && seen.checkout.invoiceNumber) {
       const kept = held.find((e) => e.invoiceNumber === seen.checkout!.invoiceNumber);
       if (kept) broken.push({ rule: 5, text: `the checkout of ${kept.invoiceNumber}${station === 'there' ? ' at the other till' : ''} offers to take money while the record holds ${kept.text} as not known yet` });
+    }
+  }
+  // A refusal leaves the record only once a person pressed "Seen", or with its words in its bill's checkout as it left.
+  const previous = snapshotIndex > 0 ? record.snapshots[snapshotIndex - 1] : null;
+  for (const station of ['here', 'there'] as const) {
+    if (!previous?.owed[station].readable || !snapshot.owed[station].readable) continue;
+    const seen = (record.seens ?? []).some((x) => x.station === station && x.at > previous.at && x.at <= snapshot.at);
+    for (const e of previous.owed[station].entries.filter((x) => x.kind === 'payment' && x.state === 'refused')) {
+      if (seen || snapshot.owed[station].entries.some((x) => x.id === e.id)) continue;
+      const shown = record.sights.some(
+        (s) => s.station === station && s.step === snapshot.step && s.checkout?.invoiceNumber === e.invoiceNumber && [...(s.checkout?.errors ?? []), ...(s.checkout?.texts ?? [])].some((t) => t.includes(e.text) && saysNotRecorded(t)),
+      );
+      if (!shown) broken.push({ rule: 5, text: `${station}'s record let go of the refusal of ${e.text} on ${e.invoiceNumber} with no "Seen" pressed and no screen saying it` });
     }
   }
   const sight = [...record.sights].reverse().find((s) => s.station === 'here' && s.step === snapshot.step && s.at <= snapshot.at);

@@ -90,6 +90,23 @@ export async function runHistory(station: Station, seed: number, weights: Weight
       } else if (!record.presses.some((p) => p.requestIds.includes(requestId!))) tills.notes.push(`a payment went out that no press of this history made (${requestId})`);
     });
   }
+  // What the main PC answered to each payment: a refusal's words, said in the checkout, tell that press it was not recorded.
+  for (const [name, page] of [['here', here], ['there', there]] as [StationName, Page][]) {
+    page.on('response', (answer) => {
+      const request = answer.request();
+      if (request.method() !== 'POST' || !/\/api\/v1\/bills\/[^/]+\/payments$/.test(new URL(request.url()).pathname) || answer.status() < 400) return;
+      let requestId = '';
+      try {
+        requestId = JSON.parse(request.postData() ?? '{}').requestId ?? '';
+      } catch {
+        return;
+      }
+      void answer.json().then(
+        (body) => record.payAnswers.push({ station: name, requestId, at: Date.now(), status: answer.status(), message: String(body?.error?.message ?? '') }),
+        () => undefined,
+      );
+    });
+  }
   // MONEY_TRIAL_VERBOSE=1 also notes each write the pages sent and its answer.
   if (process.env.MONEY_TRIAL_VERBOSE) {
     for (const [name, page] of [['here', here], ['there', there]] as [StationName, Page][]) {

@@ -73,6 +73,10 @@ export interface Fault {
   holdMs?: number;
   /** Held, then cut before the main PC acts on it (nothing made, no answer). */
   dropAfter?: boolean;
+  /** Held, then made, its answer lost. */
+  loseAfter?: boolean;
+  /** Held, then refused: "The bill changed meanwhile; try again." */
+  refuseAfter?: boolean;
   /** The read that would tell what became of the write is cut too, as often. */
   alsoRead?: Route;
 }
@@ -170,6 +174,8 @@ export type Step =
    * dialog a failure left open (opened anew when it is not).
    */
   | { kind: 'write'; write: WriteKind; table?: Table | FreeTable; amountMinor?: number; quantity?: number; again?: boolean; fault?: Fault; meanwhile?: boolean }
+  /** An owner or a manager at this station ends the hold of another person's payment on the table's bill ("End this hold"). */
+  | { kind: 'endHold'; table: Table }
   /** The other till makes the same write (through the main PC, as another till would): the same record, or the order put back. */
   | { kind: 'otherWrite'; write: WriteKind; table?: Table | FreeTable; from?: FreeTable; amountMinor?: number; quantity?: number; same?: boolean };
 
@@ -186,7 +192,7 @@ const GATEWAY_ENDS: Record<GatewayEnd, string> = {
 const rupees = (minor: number) => `₹${(minor / 100).toFixed(0)}`;
 
 function faultText(f: Fault): string {
-  const what = { loseAnswer: 'answer lost', drop: 'dropped', held: `held ${((f.holdMs ?? 0) / 1000).toFixed(1)} s${f.dropAfter ? ', then dropped' : ''}`, '500': '500', '503': '503', '401': '401' }[f.kind];
+  const what = { loseAnswer: 'answer lost', drop: 'dropped', held: `held ${((f.holdMs ?? 0) / 1000).toFixed(1)} s${f.dropAfter ? ', then dropped' : f.loseAfter ? ', its answer lost' : f.refuseAfter ? ', then refused' : ''}`, '500': '500', '503': '503', '401': '401' }[f.kind];
   return ` [${ROUTES[f.route].join(' ')}: ${what}${f.times > 1 ? ` ×${f.times}` : ''}${f.alsoRead ? `; ${ROUTES[f.alsoRead].join(' ')}: dropped` : ''}]`;
 }
 
@@ -236,6 +242,8 @@ export function stepText(step: Step): string {
       return step.state === 'mended' ? 'the second station\'s record is mended' : `the second station's record becomes ${step.state}`;
     case 'pause':
       return `wait ${(step.ms / 1000).toFixed(0)} s`;
+    case 'endHold':
+      return `end the hold of the payment on ${step.table}`;
     case 'write':
       return `${step.again ? 'press again: ' : ''}${writeText(step)}${fault}${step.meanwhile ? ', the other till making the same write meanwhile' : ''}`;
     case 'otherWrite':

@@ -10,6 +10,9 @@ import type { Station } from '../station.ts';
 import type { DevBill, DevGroup, DevOrder, DevPrintJob, DevQr, DevShift, FaultWindow, OwedFile, Snapshot, StationName, TrialRecord } from './record.ts';
 import { ROUTES, type Fault } from './steps.ts';
 
+/** A refusal of a payment, as the main PC answers one whose bill changed under it. */
+const REFUSED = { status: 409, code: 'BILL_CHANGED', message: 'The bill changed meanwhile; try again.' } as const;
+
 /** What each injected status answers, as a main PC would. */
 const STATUS = {
   '500': { status: 500, code: 'INTERNAL', message: 'The main PC failed: database is locked' },
@@ -102,7 +105,7 @@ export class World {
     const [method, path] = ROUTES[fault.route];
     const body =
       fault.kind === 'held'
-        ? { delayMs: fault.holdMs ?? 3000, ...(fault.dropAfter ? { drop: true } : {}) }
+        ? { delayMs: fault.holdMs ?? 3000, ...(fault.dropAfter ? { drop: true } : {}), ...(fault.loseAfter ? { loseAnswer: true } : {}), ...(fault.refuseAfter ? REFUSED : {}) }
         : fault.kind === 'loseAnswer' || fault.kind === 'drop'
           ? { [fault.kind]: true }
           : STATUS[fault.kind];
