@@ -2,9 +2,10 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { DEFAULT_WEIGHTS, generate, lookOf, PRESETS, readWeights, weightsText } from '../lib/trial/generator.ts';
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
-import { emptyRecord, money, type DevBill, type DevOrder, type DevQr, type Press, type Sight, type Snapshot, type TrialRecord } from '../lib/trial/record.ts';
+import { emptyRecord, money, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
 import { table } from '../lib/trial/report.ts';
 import { rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS } from '../lib/trial/rules.ts';
+import { rule7 } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
 
 // The money trial's pure pieces: the history generator, the plan of seeds,
@@ -405,5 +406,90 @@ describe('the money trial: its rules', () => {
     assert.match(rule6(confirmed([]), 1, false)[0].text, /PayNest's payment of ₹500.00 \(Ref BNK400000001\) was confirmed; ST\/2026-27\/00030 at the main PC holds no such payment/);
     assert.deepEqual(rule6(confirmed([pay(50000, null, { methodName: 'UPI', reference: 'BNK400000001' })]), 1, false), []);
     assert.equal(money(225800), '₹2,258.00');
+  });
+
+  describe('rule 7: a write shown done is held as typed, none held twice, none held said failed, food for a table on its order', () => {
+    const refundOf = (by: 'shift-1' | 'shift-2') => ({ billId: 'bill-1', kind: 'refund', methodName: 'Cash', amountMinor: 2000, shiftId: by });
+    // The main PC after each step: T7's order, P1's takeaway, the shifts with their refunds and cash moves, the print jobs, T2's Butter Naan.
+    const world = (s: number, o: { type?: string; refunds?: ('shift-1' | 'shift-2')[]; moves?: number; jobs?: number; naan?: number; asked?: number; dishAt?: Record<string, number>; closed?: number } = {}) =>
+      snapshot(s, {
+        orders: [
+          devOrder({ id: 'ord-10', orderNumber: 1010, orderType: o.type ?? 'takeaway', tableName: null, billId: null }),
+          devOrder({
+            id: 'ord-4',
+            orderNumber: 1004,
+            tableName: 'T2',
+            billId: null,
+            lines: [{ id: 'l-naan', itemName: 'Butter Naan', quantity: o.naan ?? 3, status: 'preparing', held: false }],
+            changes: Array.from({ length: o.asked ?? 0 }, (_, i) => ({ id: `c${i}`, lineId: 'l-naan', quantity: 1, status: 'pending', requestedById: 'u-cashier' })),
+          }),
+          ...Object.entries(o.dishAt ?? {}).map(([table, quantity], i) =>
+            devOrder({ id: `ord-${20 + i}`, orderNumber: 1020 + i, tableName: table, billId: null, lines: [{ id: `d${i}`, itemName: 'Egg Bhurji', quantity, status: 'new', held: false }] }),
+          ),
+        ],
+        shifts: ['shift-1', 'shift-2'].map((id) => ({
+          id,
+          staffId: id === 'shift-1' ? 'u-cashier' : 'u-manager',
+          openedAt: iso(-3600),
+          closedAt: id === 'shift-1' && o.closed !== undefined ? iso(s) : null,
+          countedCashMinor: id === 'shift-1' ? (o.closed ?? null) : null,
+          cashMoves: id === 'shift-1' ? Array.from({ length: o.moves ?? 0 }, () => ({ kind: 'in' as const, amountMinor: 10000, reason: 'Drawer, step 1', at: iso(s) })) : [],
+          payments: (o.refunds ?? []).filter((x) => x === id).map((x) => refundOf(x)),
+        })),
+        printJobs: Array.from({ length: o.jobs ?? 0 }, () => ({ at: iso(s), billId: 'bill-4', kind: 'kot' as const, byId: 'u-cashier', deviceId: 'dev-1' })),
+      });
+    const intent = (kind: WriteIntent['kind'], target: string, typed: string | number, presses: [number, WriteIntent['presses'][number]['shown'], string?][]): WriteIntent => ({
+      id: 1,
+      kind,
+      by: 'priya',
+      target,
+      typed,
+      from: 0,
+      presses: presses.map(([step, shown, text]) => ({ step, at: at(step), shown, text: text ?? '' })),
+    });
+    const lost = 'Cannot reach the main PC (the connection closed before the main PC answered).';
+    const cases: { name: string; writes: WriteIntent[]; after: Snapshot; others?: OtherWrite[]; broken: boolean }[] = [
+      { name: 'a switch shown done that the order holds', writes: [intent('switchType', 'ord-10', 'delivery', [[1, 'done']])], after: world(1, { type: 'delivery' }), broken: false },
+      { name: 'a switch shown done, the order switched back at the other till', writes: [intent('switchType', 'ord-10', 'delivery', [[1, 'mayHave'], [1, 'done']])], after: world(1), broken: true },
+      { name: 'a refund shown done that her own drawer holds', writes: [intent('refund', 'bill-1', 2000, [[1, 'done']])], after: world(1, { refunds: ['shift-1'] }), broken: false },
+      { name: 'a refund shown done: only another person’s identical refund', writes: [intent('refund', 'bill-1', 2000, [[1, 'done']])], after: world(1, { refunds: ['shift-2'] }), broken: true },
+      { name: 'one refund pressed twice over, two in her drawer', writes: [intent('refund', 'bill-1', 2000, [[1, 'mayHave'], [1, 'done']])], after: world(1, { refunds: ['shift-1', 'shift-1'] }), broken: true },
+      { name: 'a refund said failed that her drawer holds', writes: [intent('refund', 'bill-1', 2000, [[1, 'failed', lost]])], after: world(1, { refunds: ['shift-1'] }), broken: true },
+      { name: 'a refund said to be maybe made that her drawer holds', writes: [intent('refund', 'bill-1', 2000, [[1, 'mayHave', 'No answer came back: the main PC may have recorded this.']])], after: world(1, { refunds: ['shift-1'] }), broken: false },
+      {
+        name: 'her cash in done, her own second session’s identical one beside it',
+        writes: [intent('cashIn', 'shift-1', 'Drawer, step 1', [[1, 'done']])],
+        others: [{ kind: 'cashIn', step: 1, at: at(1), target: 'shift-1', typed: 'Drawer, step 1', by: 'priya', ok: true }],
+        after: world(1, { moves: 2 }),
+        broken: false,
+      },
+      {
+        name: 'her cash in done, only her second session’s made',
+        writes: [intent('cashIn', 'shift-1', 'Drawer, step 1', [[1, 'done']])],
+        others: [{ kind: 'cashIn', step: 1, at: at(1), target: 'shift-1', typed: 'Drawer, step 1', by: 'priya', ok: true }],
+        after: world(1, { moves: 1 }),
+        broken: true,
+      },
+      { name: 'a KOT said failed that printed', writes: [intent('printKot', 'bill-4', 'printKot', [[1, 'failed', lost]])], after: world(1, { jobs: 1 }), broken: true },
+      { name: 'a KOT pressed again after a failure, printed twice', writes: [intent('printKot', 'bill-4', 'printKot', [[1, 'failed', lost], [1, 'done']])], after: world(1, { jobs: 2 }), broken: true },
+      { name: 'the shift said closed elsewhere, closed with the count typed here', writes: [intent('closeShift', 'shift-1', 20000, [[1, 'failed', 'This shift was already closed elsewhere.']])], after: world(1, { closed: 20000 }), broken: true },
+      { name: 'two of three naans wanted, the kitchen asked for one', writes: [intent('lineQty', 'ord-4', 2, [[1, 'done']])], after: world(1, { asked: 1 }), broken: false },
+      { name: 'two wanted, then two typed again in a dialog that started from three', writes: [intent('lineQty', 'ord-4', 2, [[1, 'done']]), { ...intent('lineQty', 'ord-4', 2, [[1, 'done']]), id: 2 }], after: world(1, { asked: 2 }), broken: true },
+      {
+        name: 'two wanted after the other till asked for one: one more asked',
+        writes: [intent('lineQty', 'ord-4', 1, [[1, 'done']])],
+        others: [{ kind: 'lineQty', step: 0, at: at(0.5), target: 'ord-4', typed: 2, by: 'vikram', ok: true }],
+        after: world(1, { asked: 2 }),
+        broken: false,
+      },
+      { name: 'a dish for T1 on T1’s order', writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T1: 1 } }), broken: false },
+      { name: 'a dish for T1 on the order moved to T3', writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T3: 1 } }), broken: true },
+    ];
+    for (const c of cases) {
+      it(c.name, () => {
+        const record = history({ writes: c.writes, otherWrites: c.others ?? [], snapshots: [world(0), c.after] });
+        assert.deepEqual([...new Set(rules(rule7(record, 1, true)))], c.broken ? [7] : []);
+      });
+    }
   });
 });

@@ -562,8 +562,11 @@ async function makeBill(t: Tills, step: Extract<Step, { kind: 'makeBill' | 'bill
     if (shown === 1) t.notes.push(`the panel says: ${await say(panelFailure(t.here))}`);
     if (shown !== 0) return;
   } else {
+    const before = await billOf(t, step.table);
     const shown = await openCheckout(t, step.table);
     if (shown !== 'making' && shown !== 'paying') return;
+    // Bill & pay made the bill itself.
+    if (!before && (await billOf(t, step.table))) t.acted = true;
   }
   for (let attempt = 0; attempt < 2; attempt += 1) {
     const state = await first([
@@ -591,6 +594,7 @@ async function takeBack(t: Tills, step: Extract<Step, { kind: 'takeBack' }>): Pr
   const box = checkoutOf(t.here);
   const addItems = box.getByRole('button', { name: 'Add items' });
   if ((await addItems.count()) === 0) return void t.notes.push('no Add items (something is paid)');
+  if (await addItems.isDisabled()) return void t.notes.push('Add items is held');
   await press(t, addItems);
   t.acted = true;
   const ended = await first([gone(box), box.locator('.error-text')], WAIT);
