@@ -1,4 +1,7 @@
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { describe, it } from 'node:test';
 import { DEFAULT_WEIGHTS, generate, lookOf, PRESETS, readWeights, weightsText } from '../lib/trial/generator.ts';
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
@@ -7,6 +10,7 @@ import { table } from '../lib/trial/report.ts';
 import { rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS } from '../lib/trial/rules.ts';
 import { rule7 } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
+import { MUTANTS, mutantTable, patchOf, storySeeds } from '../lib/trial/mutants.ts';
 
 // The money trial's pure pieces: the history generator, the plan of seeds,
 // the six rules over small recorded histories, and the table's totals line.
@@ -137,6 +141,34 @@ describe('the money trial: its history generator', () => {
   });
 });
 
+describe('the money trial: its mutants', () => {
+  it('every mutant’s patch applies to the interface as it is', () => {
+    const root = join(dirname(fileURLToPath(import.meta.url)), '../../..');
+    for (const m of MUTANTS) {
+      const check = spawnSync('git', ['apply', '--check', patchOf(m)], { cwd: root, encoding: 'utf8' });
+      assert.equal(check.status, 0, `${m.name}: ${check.stderr.trim()} (make its patch again against the code as it is now)`);
+    }
+  });
+
+  it('every mutant’s weights draw its story in the first seeds, and it names a rule', () => {
+    for (const m of MUTANTS) {
+      assert.equal(storySeeds(m, 3, 1, 300).length, 3, m.name);
+      assert.ok(m.rule >= 1 && m.rule <= 7, m.name);
+    }
+    assert.equal(new Set(MUTANTS.map((m) => m.name)).size, MUTANTS.length);
+    assert.deepEqual([...new Set(MUTANTS.map((m) => m.rule))].sort(), [1, 3, 4, 5, 6, 7], 'a mutant for each rule that is not only broken beside another');
+  });
+
+  it('ends its table with the mutants caught', () => {
+    const text = mutantTable([
+      { name: 'a', seeds: [1, 2], caughtIn: 2, broken: [1] },
+      { name: 'b', seeds: [3, 4, 5], caughtIn: null, broken: [7] },
+    ]);
+    assert.equal(text.split('\n').at(-1), '2 mutants, 1 caught');
+    assert.match(text, /^b +3 4 5 +NOT CAUGHT +rule 7$/m);
+  });
+});
+
 describe('the money trial: its plan of seeds', () => {
   it('replays one seed, makes a number of seeds from a first one, runs for minutes, or the test run’s own', () => {
     assert.deepEqual(planOf({ MONEY_TRIAL_SEED: '42' }).seeds, [42]);
@@ -149,6 +181,10 @@ describe('the money trial: its plan of seeds', () => {
     assert.equal(nextSeed(ci, ci.seeds.length, T0), null);
     assert.throws(() => planOf({ MONEY_TRIAL_SEEDS: 'many' }), /whole number/);
     assert.equal(planOf({ MONEY_TRIAL_SEED: '1', MONEY_TRIAL_WEIGHTS: 'pay=2' }).weights.pay, 2);
+    // A mutant's run: the seeds that hold its story, stopping once its rule broke.
+    const mutant = planOf({ MONEY_TRIAL_SEED_LIST: '4,9, 30', MONEY_TRIAL_STOP_AT_RULE: '5' });
+    assert.deepEqual([mutant.seeds, mutant.stopAtRule, ci.stopAtRule], [[4, 9, 30], 5, null]);
+    assert.throws(() => planOf({ MONEY_TRIAL_SEED_LIST: '4,x' }), /whole numbers/);
   });
 
   it('ends its table with the totals line', () => {

@@ -122,6 +122,9 @@ export type WeightName = keyof Weights;
 /** The steps of money and orders drawn rarely, for the presets of the other writes. */
 const NO_WRITES_ELSE = { pay: 1, newQr: 0.3, cancelQr: 0.1, customerClaims: 0.1, newOrder: 0.2, deliveryCharge: 0.1, otherPays: 0.5, otherDish: 0.3, otherCharge: 0.1 } as const;
 
+/** The other writes of Cashier Control off, for the presets of money stories. */
+const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
+
 /** Every fault of the main PC off; a preset turns on those its story needs. */
 const NO_FAULT = { loseAnswer: 0, drop: 0, held: 0, status500: 0, status503: 0, status401: 0 } as const;
 
@@ -132,31 +135,31 @@ const NO_FAULT = { loseAnswer: 0, drop: 0, held: 0, status500: 0, status503: 0, 
 export const PRESETS = {
   lostPayments: {
     about: 'payments whose answer is lost or dropped, also on their own repeat; kept through reloads, restarts and a damaged record',
-    weights: { pay: 20, cash: 4, card: 2, credit: 0.5, upi: 0, claim: 0, gateway: 0, fault: 0.9, ...NO_FAULT, loseAnswer: 3, drop: 4, status503: 0.5, readFault: 0, twice: 0.7, keptThenDamaged: 0.6 },
+    weights: { ...NO_WRITES, pay: 20, cash: 4, card: 2, credit: 0.5, upi: 0, claim: 0, gateway: 0, fault: 0.9, ...NO_FAULT, loseAnswer: 3, drop: 4, status503: 0.5, readFault: 0, twice: 0.7, keptThenDamaged: 0.6 },
   },
   refusals: {
     about: 'payments the main PC holds while the other till pays the same bill: refused while the checkout is closed, the presser away or signed out',
-    weights: { pay: 16, cash: 4, card: 2, upi: 0, claim: 0, gateway: 0, otherPays: 4, fault: 0.8, ...NO_FAULT, held: 5, drop: 1, readFault: 0, awayWhileHeld: 1, otherFault: 0.2 },
+    weights: { ...NO_WRITES, pay: 16, cash: 4, card: 2, upi: 0, claim: 0, gateway: 0, otherPays: 4, fault: 0.8, ...NO_FAULT, held: 5, drop: 1, readFault: 0, awayWhileHeld: 1, otherFault: 0.2 },
   },
   recordFaults: {
     about: 'a record that cannot be read or written while payments and QRs are kept, at both stations, with reloads and restarts',
-    weights: { pay: 10, newQr: 4, record: 4, reload: 2, restart: 2, otherEvent: 0.2, otherRecord: 2, fault: 0.7, ...NO_FAULT, loseAnswer: 2, drop: 3, readFault: 0, twice: 0.8, keptThenDamaged: 1 },
+    weights: { ...NO_WRITES, pay: 10, newQr: 4, record: 4, reload: 2, restart: 2, otherEvent: 0.2, otherRecord: 2, fault: 0.7, ...NO_FAULT, loseAnswer: 2, drop: 3, readFault: 0, twice: 0.8, keptThenDamaged: 1 },
   },
   qrs: {
     about: 'UPI QRs asked for without an answer, left asking too much after a part paid elsewhere, claimed by the customer',
-    weights: { newQr: 10, cancelQr: 2, customerClaims: 3, pay: 6, upi: 4, claim: 2, otherPays: 3, fault: 0.6, ...NO_FAULT, loseAnswer: 2, drop: 2, held: 1, staleQrAway: 1 },
+    weights: { ...NO_WRITES, newQr: 10, cancelQr: 2, customerClaims: 3, pay: 6, upi: 4, claim: 2, otherPays: 3, fault: 0.6, ...NO_FAULT, loseAnswer: 2, drop: 2, held: 1, staleQrAway: 1 },
   },
   merges: {
     about: 'tables merged at the other till, billed together without an answer, taken back and billed again',
-    weights: { otherMerges: 6, billMerged: 6, otherDish: 2, otherTakesBack: 2, pay: 2, fault: 0.8, ...NO_FAULT, loseAnswer: 3, drop: 2, readFault: 0, twice: 0.8, mergedRetry: 1 },
+    weights: { ...NO_WRITES, otherMerges: 6, billMerged: 6, otherDish: 2, otherTakesBack: 2, pay: 2, fault: 0.8, ...NO_FAULT, loseAnswer: 3, drop: 2, readFault: 0, twice: 0.8, mergedRetry: 1 },
   },
   newOrders: {
     about: 'new orders whose creation gets no answer, pressed again or typed again in a new dialog',
-    weights: { newOrder: 10, fault: 0.8, ...NO_FAULT, loseAnswer: 3, drop: 3, readFault: 0, twice: 0.8 },
+    weights: { ...NO_WRITES, newOrder: 10, fault: 0.8, ...NO_FAULT, loseAnswer: 3, drop: 3, readFault: 0, twice: 0.8 },
   },
   charges: {
     about: 'the delivery charge changed without an answer while the other till sets another',
-    weights: { deliveryCharge: 8, otherCharge: 2, fault: 0.8, ...NO_FAULT, loseAnswer: 3, drop: 1, readFault: 0, twice: 0.8, chargeRetry: 1 },
+    weights: { ...NO_WRITES, deliveryCharge: 8, otherCharge: 2, fault: 0.8, ...NO_FAULT, loseAnswer: 3, drop: 1, readFault: 0, twice: 0.8, chargeRetry: 1 },
   },
   writes: {
     about: 'every other write of Cashier Control, with faults, the other till\'s same writes between the tries, and the presses again',
@@ -492,7 +495,10 @@ function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
   }
   if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && rng.chance(w.awayWhileHeld)) {
     const away = rng.pick<Step[]>([[{ kind: 'signOut' }], [{ kind: 'expire' }], [{ kind: 'closeCheckout' }, { kind: 'other', action: 'paysAll', table: step.table }]]);
-    if (away[0].kind !== 'closeCheckout' || !rng.chance(w.openAfterRefusal)) return away;
+    if (away[0].kind !== 'closeCheckout') return away;
+    // Held long enough for the other till to pay the rest first: the press is refused with its checkout closed.
+    fault.holdMs = Math.max(fault.holdMs ?? 0, 9000);
+    if (!rng.chance(w.openAfterRefusal)) return away;
     // The whole due, held long: a part paid at the other till meanwhile leaves it refused while its checkout is
     // closed, the bill still open; the bill's checkout is opened again before "Seen" is pressed.
     Object.assign(step, { part: false });
