@@ -55,6 +55,9 @@ function history(parts: Partial<TrialRecord>): TrialRecord {
   return { ...emptyRecord(T0), sessions: [{ station: 'here', who: 'priya', from: at(-100), to: null }], ...parts };
 }
 const rules = (broken: { rule: number }[]) => broken.map((b) => b.rule);
+/** The mutants whose story a case below records (as the trial recorded it, cut to what breaks the rule). */
+const storiesRecorded = new Set<string>();
+const recording = (mutant: string) => (storiesRecorded.add(mutant), mutant);
 
 describe('the money trial: its history generator', () => {
   it('draws the same history from the same seed and weights, another from another seed', () => {
@@ -213,13 +216,19 @@ describe('the money trial: its rules', () => {
     const cases: { name: string; record: Partial<TrialRecord>; bills: DevBill[]; broken: boolean; sixth?: boolean }[] = [
       { name: 'one payment in her shift', record: {}, bills: [bill({ payments: [pay(100000, 'r1')] })], broken: false },
       { name: 'recorded twice', record: { presses: [press({ requestIds: ['r1', 'r2'] })] }, bills: [bill({ payments: [pay(100000, 'r1'), pay(100000, 'r2')] })], broken: true },
+      {
+        name: `recorded once, and once more from a repeat sent under a new id (${recording('payment-repeat-new-id')})`,
+        record: { strays: [{ station: 'here', requestId: 'r9', at: at(3) }] },
+        bills: [bill({ payments: [pay(100000, 'r1'), pay(100000, 'r9')] })],
+        broken: true,
+      },
       { name: 'in another person’s shift', record: {}, bills: [bill({ payments: [pay(100000, 'r1', { shiftId: 'shift-2', byId: 'u-owner' })] })], broken: true },
-      { name: 'not recorded, nothing said', record: { sights: [sight(2)] }, bills: [bill()], broken: true },
+      { name: `not recorded, nothing said (${recording('refusal-dropped')})`, record: { sights: [sight(2)] }, bills: [bill()], broken: true },
       // What her checkout said after the press: only a text that says what became of this press counts.
       ...(
         [
           ['words the main PC did not answer this press with', ['Only ₹12.58 is left to pay.'], [], true],
-          ['"may or may not be recorded"', ['₹1,000.00 Cash may or may not be recorded: no answer came back.'], [], true],
+          [`"may or may not be recorded" (${recording('lost-payment-dropped')})`, ['₹1,000.00 Cash may or may not be recorded: no answer came back.'], [], true],
           ['another amount not recorded', ['₹500.00 Cash was not recorded: The bill changed meanwhile.'], [], true],
           ['another bill named', ['Bill ST/2026-27/00031: ₹1,000.00 Cash was not recorded.'], [], true],
           ['this press not recorded', ['₹1,000.00 Cash was not recorded: The bill changed meanwhile; try again.'], [], false],
@@ -324,7 +333,7 @@ describe('the money trial: its rules', () => {
       { name: 'within the limit', record: {}, until: limit - 5, broken: false },
       { name: 'its cancels cut meanwhile', record: { faults: [{ route: 'upiCancel', kind: 'drop', from: at(2), to: at(10), applied: true }] }, until: limit + 5, broken: false },
       { name: 'a cut of its cancels armed and never used', record: { faults: [{ route: 'upiCancel', kind: 'drop', from: at(2), to: at(10), applied: false }] }, until: limit + 5, broken: true },
-      { name: 'under Ravi (kitchen), nothing said', record: { sessions: [{ station: 'here', who: 'ravi', from: at(-1), to: null }] }, until: limit + 5, broken: true },
+      { name: `under Ravi (kitchen), nothing said (${recording('stale-qr-left')})`, record: { sessions: [{ station: 'here', who: 'ravi', from: at(-1), to: null }] }, until: limit + 5, broken: true },
       {
         name: 'under Arjun (waiter), the dock says it',
         record: { sessions: [{ station: 'here', who: 'arjun', from: at(-1), to: null }], sights: [sight(limit + 4, { who: 'arjun', notices: ['Old QR ₹2,258.00 must not be paid · T7'] })] },
@@ -350,7 +359,7 @@ describe('the money trial: its rules', () => {
     });
   });
 
-  it('rule 4: every dish on exactly one open or paid bill while its order is billed, a merge billed together, one order per start', () => {
+  it(`rule 4: every dish on exactly one open or paid bill while its order is billed, a merge billed together, one order per start (${recording('merged-billed-apart')}, ${recording('order-made-twice')})`, () => {
     const order = (id: string, billId: string | null, lines = [{ id: `${id}-l1`, itemName: 'Dal Makhani', quantity: 1, status: 'sent', held: false }]) => ({
       id,
       orderNumber: 1000 + Number(id.split('-')[1]),
@@ -379,7 +388,7 @@ describe('the money trial: its rules', () => {
 
   describe('rule 5: the record and the screens agree', () => {
     const qrAt = (s: number): DevQr => ({ id: 'upi-1', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', status: 'waiting', amountMinor: 225800, provider: '', reference: 'R1', utr: null, createdAt: iso(s), closeReason: null });
-    it('no money is taken here once the page had to read a record that cannot be read', () => {
+    it(`no money is taken here once the page had to read a record that cannot be read (${recording('unreadable-taken-as-empty')})`, () => {
       const base = { recordFaults: [{ station: 'here' as const, state: 'unreadable' as const, from: at(1), to: null }], qrAsks: [{ station: 'here' as const, at: at(4) }] };
       const read = history({ ...base, pageLoads: [{ station: 'here' as const, at: at(2) }], snapshots: [snapshot(0), snapshot(5, { qrs: [qrAt(4)] })] });
       assert.match(rule5(read, 1, false)[0].text, /QR upi-1 of ₹2,258.00 on ST\/2026-27\/00030 was made here while this station's record could not be read/);
@@ -409,6 +418,14 @@ describe('the money trial: its rules', () => {
       // Settled, a payment still not known is not what a person has to see or do.
       assert.match(rule5(offering(false), 1, true)[0].text, /still not known after settling/);
     });
+    it(`a QR live at the main PC is kept by the record of the station that asked for it (${recording('qr-not-kept')})`, () => {
+      const qr: DevQr = { id: 'upi-1', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', status: 'waiting', amountMinor: 225800, provider: '', reference: 'R1', utr: null, createdAt: iso(4), closeReason: null };
+      const kept = { kind: 'qr', id: 'qr:upi-1', upiId: 'upi-1', state: 'live', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', by: { id: 'u-cashier' } };
+      const settled = (entries: Record<string, unknown>[]) =>
+        history({ qrAsks: [{ station: 'here', at: at(4) }], snapshots: [snapshot(0), snapshot(9, { qrs: [qr], owed: { here: { readable: true, entries }, there: { readable: true, entries: [] } } })] });
+      assert.match(rule5(settled([]), 1, true)[0].text, /QR upi-1 of ₹2,258.00 on ST\/2026-27\/00030 is live at the main PC, and the record of the station that made it \(here\) does not keep it/);
+      assert.deepEqual(rule5(settled([kept]), 1, true), []);
+    });
     it('a refusal kept once settled is said by the screen up: its amount, its bill and that it was not recorded', () => {
       const refused = { kind: 'payment', id: 'pay:r1', state: 'refused', text: '₹1,000.00 Cash', invoiceNumber: 'ST/2026-27/00030', by: { id: 'u-cashier' } };
       const cases: [string, Partial<Sight>, boolean][] = [
@@ -424,7 +441,7 @@ describe('the money trial: its rules', () => {
     });
   });
 
-  it('rule 6: nothing shown done that the main PC does not hold; no "not recorded" of a recorded payment', () => {
+  it(`rule 6: nothing shown done that the main PC does not hold; no "not recorded" of a recorded payment (${recording('charge-done-on-replay')})`, () => {
     const paidTitle = history({ sights: [sight(2, { checkout: { title: 'Paid · ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: [], texts: [], takesMoney: false } })], snapshots: [snapshot(0), snapshot(2)] });
     assert.deepEqual(rules(rule6(paidTitle, 1, false)), [6]);
     const charge = history({ charges: [{ step: 2, amountMinor: 5500, done: true, heldMinor: 7000 }], snapshots: [snapshot(0), snapshot(2)] });
@@ -488,6 +505,7 @@ describe('the money trial: its rules', () => {
       { name: 'a switch shown done that the order holds', writes: [intent('switchType', 'ord-10', 'delivery', [[1, 'done']])], after: world(1, { type: 'delivery' }), broken: false },
       { name: 'a switch shown done, the order switched back at the other till', writes: [intent('switchType', 'ord-10', 'delivery', [[1, 'mayHave'], [1, 'done']])], after: world(1), broken: true },
       { name: 'a refund shown done that her own drawer holds', writes: [intent('refund', 'bill-1', 2000, [[1, 'done']])], after: world(1, { refunds: ['shift-1'] }), broken: false },
+      { name: `a refund shown done, nothing in her drawer (${recording('refund-assumed-done')})`, writes: [intent('refund', 'bill-1', 2000, [[1, 'done']])], after: world(1), broken: true },
       { name: 'a refund shown done: only another person’s identical refund', writes: [intent('refund', 'bill-1', 2000, [[1, 'done']])], after: world(1, { refunds: ['shift-2'] }), broken: true },
       { name: 'one refund pressed twice over, two in her drawer', writes: [intent('refund', 'bill-1', 2000, [[1, 'mayHave'], [1, 'done']])], after: world(1, { refunds: ['shift-1', 'shift-1'] }), broken: true },
       { name: 'a refund said failed that her drawer holds', writes: [intent('refund', 'bill-1', 2000, [[1, 'failed', lost]])], after: world(1, { refunds: ['shift-1'] }), broken: true },
@@ -500,7 +518,7 @@ describe('the money trial: its rules', () => {
         broken: false,
       },
       {
-        name: 'her cash in done, only her second session’s made',
+        name: `her cash in done, only her second session’s made (${recording('cash-move-assumed-done')})`,
         writes: [intent('cashIn', 'shift-1', 'Drawer, step 1', [[1, 'done']])],
         others: [{ kind: 'cashIn', step: 1, at: at(1), target: 'shift-1', typed: 'Drawer, step 1', by: 'priya', ok: true }],
         after: world(1, { moves: 1 }),
@@ -518,6 +536,8 @@ describe('the money trial: its rules', () => {
         after: world(1, { asked: 2 }),
         broken: false,
       },
+      { name: `a discount shown applied, none on the bill (${recording('discount-assumed-applied')})`, writes: [intent('discount', 'bill-4', 5, [[1, 'done']])], after: world(1), broken: true },
+      { name: 'a discount shown applied that the bill holds', writes: [intent('discount', 'bill-4', 5, [[1, 'done']])], after: { ...world(1), bills: [bill({ discountMinor: 11290 })] }, broken: false },
       { name: 'a dish for T1 on T1’s order', writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T1: 1 } }), broken: false },
       { name: 'a dish for T1 on the order moved to T3', writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T3: 1 } }), broken: true },
     ];
@@ -527,5 +547,11 @@ describe('the money trial: its rules', () => {
         assert.deepEqual([...new Set(rules(rule7(record, 1, true)))], c.broken ? [7] : []);
       });
     }
+  });
+});
+
+describe('the money trial: its mutants, recorded', () => {
+  it('the rules break on a recording of every mutant’s story (the cases above)', () => {
+    assert.deepEqual(MUTANTS.map((m) => m.name).filter((name) => !storiesRecorded.has(name)), []);
   });
 });

@@ -59,7 +59,7 @@ export const checkoutOf = (page: Page) => page.locator('.dialog.checkout');
 export const panel = (page: Page) => page.getByRole('region', { name: 'Order and KOT' });
 const upiPanel = (page: Page) => checkoutOf(page).getByRole('region', { name: 'UPI QR' });
 
-type Sign = Locator | (() => Promise<boolean>);
+export type Sign = Locator | (() => Promise<boolean>);
 
 /** Waits for the first of these to show (or hold); answers its index, or -1 after `ms`. */
 export async function first(signs: Sign[], ms = WAIT): Promise<number> {

@@ -99,6 +99,8 @@ export const DEFAULT_WEIGHTS = {
   staleQrAway: 0.25,
   keptThenDamaged: 0.35,
   chargeRetry: 0.5,
+  /** After a new order got no answer twice: the page is reloaded or the program killed, and the same order typed again. */
+  orderReload: 0.4,
   /** After a write got no answer twice or was held: the other till makes the same write (or puts it back), and the presser presses again. */
   writeRetry: 0.6,
   /** The chance that a write held at the main PC is then cut, never made. */
@@ -526,6 +528,10 @@ function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
     return next;
   }
   if (step.kind === 'write') return writeStory(step, rng, w);
+  if (step.kind === 'newOrder' && fault?.route === 'order' && fault.kind === 'loseAnswer' && fault.times > 1 && rng.chance(w.orderReload)) {
+    // The page is reloaded (or the program killed) before the creation is settled; the same customer is typed again.
+    return [rng.chance(0.5) ? { kind: 'reload' } : { kind: 'restart' }, { kind: 'signIn', who: m.who && m.who !== 'ravi' ? m.who : 'priya' }, { kind: 'newOrder', name: step.name, phone: step.phone, reopen: step.reopen }];
+  }
   if (step.kind === 'deliveryCharge' && fault && fault.times > 1 && fault.kind === 'loseAnswer' && rng.chance(w.chargeRetry)) {
     return [
       { kind: 'other', action: 'setsCharge', amountMinor: step.amountMinor + 1500 },

@@ -240,8 +240,10 @@ export interface TrialRecord {
   payAnswers: { station: StationName; requestId: string; at: number; status: number; message: string }[];
   /** When a person pressed "Seen" or "OK" on what a station told them. */
   seens: { station: StationName; at: number }[];
+  /** Payments a page sent that no press made (neither a press's request nor its own repeat). */
+  strays: { station: StationName; requestId: string; at: number }[];
 }
 
 export function emptyRecord(at: number): TrialRecord {
-  return { startedAt: at, presses: [], sights: [], snapshots: [], sessions: [], recordFaults: [], faults: [], intents: [], charges: [], pageLoads: [], qrAsks: [], writes: [], otherWrites: [], payAnswers: [], seens: [] };
+  return { startedAt: at, presses: [], sights: [], snapshots: [], sessions: [], recordFaults: [], faults: [], intents: [], charges: [], pageLoads: [], qrAsks: [], writes: [], otherWrites: [], payAnswers: [], seens: [], strays: [] };
 }

@@ -162,6 +162,14 @@ export function rule1(record: TrialRecord, last: Snapshot): Broken[] {
     }
     if (made.length === 0 && !notRecordedSeen(record, p)) broken.push({ rule: 1, text: `${name} is not recorded at the main PC, and no screen of ${p.by} said so` });
   }
+  // Money no press asked for: a payment a page sent by itself, under an id no press sent.
+  for (const stray of record.strays ?? []) {
+    for (const b of last.bills) {
+      for (const x of b.payments.filter((y) => y.kind === 'payment' && y.requestId === stray.requestId)) {
+        broken.push({ rule: 1, text: `${money(x.amountMinor)} ${x.methodName} is recorded on ${b.invoiceNumber} from a payment ${stray.station === 'here' ? 'this station' : 'the second station'} sent with no press` });
+      }
+    }
+  }
   return broken;
 }
 

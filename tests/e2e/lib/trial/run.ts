@@ -87,7 +87,10 @@ export async function runHistory(station: Station, seed: number, weights: Weight
       if (pressed && pressed.billId === decodeURIComponent(paying[1])) {
         if (!pressed.requestIds.includes(requestId)) pressed.requestIds.push(requestId);
         tills.awaiting[name] = null;
-      } else if (!record.presses.some((p) => p.requestIds.includes(requestId!))) tills.notes.push(`a payment went out that no press of this history made (${requestId})`);
+      } else if (!record.presses.some((p) => p.requestIds.includes(requestId!))) {
+        record.strays.push({ station: name, requestId, at: Date.now() });
+        tills.notes.push(`a payment went out that no press of this history made (${requestId})`);
+      }
     });
   }
   // What the main PC answered to each payment: a refusal's words, said in the checkout, tell that press it was not recorded.

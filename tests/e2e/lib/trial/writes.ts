@@ -25,6 +25,7 @@ import {
   tab,
   toFloor,
   WAIT,
+  type Sign,
   type Tills,
 } from './drivers.ts';
 import type { DevOrder, DevShift, WriteIntent, WriteShown } from './record.ts';
@@ -102,6 +103,20 @@ async function dialogOutcome(t: Tills, dialog: Locator, done?: Locator, ms = WAI
     }
     return { shown: writeWord(text), text };
   }
+}
+
+/** The words of a failure, as what the screen said. */
+const failed = async (failure: Locator) => {
+  const text = await say(failure);
+  return { shown: writeWord(text), text };
+};
+
+/** What the screen said after a press, by what came first: the sign of it done, or a failure's words. */
+async function saidAfter(t: Tills, done: Sign, failure: Locator, doneText: () => Promise<string> = async () => ''): Promise<{ shown: WriteShown; text: string }> {
+  const seen = await first([signInPage(t.here), done, failure]);
+  if (seen === 1) return { shown: 'done', text: await doneText() };
+  if (seen === 2) return failed(failure);
+  return { shown: 'none', text: seen === 0 ? 'the session ended' : 'no outcome showed' };
 }
 
 /** Fills a manager's approval where the dialog asks for one. */
@@ -381,12 +396,7 @@ async function print(t: Tills, step: WriteStep): Promise<void> {
   const intent = intentOf(t, step, billId, step.write);
   const note = box.locator('.checkout__note');
   const error = box.locator('.checkout__error');
-  await pressWrite(t, step, intent, button.first(), async () => {
-    const seen = await first([note, error, signInPage(t.here)]);
-    if (seen === 0) return { shown: 'done', text: await say(note) };
-    if (seen === 1) return { shown: writeWord(await say(error)), text: await say(error) };
-    return { shown: 'none', text: seen < 0 ? 'no outcome showed' : 'the session ended' };
-  });
+  await pressWrite(t, step, intent, button.first(), () => saidAfter(t, note, error, () => say(note)));
 }
 
 async function lineQty(t: Tills, step: WriteStep): Promise<void> {
@@ -449,13 +459,7 @@ async function voidLine(t: Tills, step: WriteStep): Promise<void> {
     return closeDialogs(t);
   }
   const intent = intentOf(t, step, order.id, heldLine.id);
-  await pressWrite(t, step, intent, cancel, async () => {
-    const failure = dialog.getByRole('alert');
-    const seen = await first([signInPage(t.here), gone(cancel), failure]);
-    if (seen === 1) return { shown: 'done', text: '' };
-    if (seen === 2) return { shown: writeWord(await say(failure)), text: await say(failure) };
-    return { shown: 'none', text: seen === 0 ? 'the session ended' : 'no outcome showed' };
-  });
+  await pressWrite(t, step, intent, cancel, () => saidAfter(t, gone(cancel), dialog.getByRole('alert')));
   await closeDialogs(t);
 }
 
@@ -476,13 +480,7 @@ async function discount(t: Tills, step: WriteStep): Promise<void> {
   if ((await first([async () => !(await apply.isDisabled())], 5000)) < 0) return void t.notes.push('no discount to apply');
   const intent = intentOf(t, step, billId, step.amountMinor ?? 5);
   const doneNote = form.locator('.discount-form__done');
-  await pressWrite(t, step, intent, apply, async () => {
-    const failure = form.locator('.error-text, [role=alert]');
-    const seen = await first([signInPage(t.here), doneNote, failure]);
-    if (seen === 1) return { shown: 'done', text: await say(doneNote) };
-    if (seen === 2) return { shown: writeWord(await say(failure)), text: await say(failure) };
-    return { shown: 'none', text: seen === 0 ? 'the session ended' : 'no outcome showed' };
-  });
+  await pressWrite(t, step, intent, apply, () => saidAfter(t, doneNote, form.locator('.error-text, [role=alert]'), () => say(doneNote)));
 }
 
 async function voidBill(t: Tills, step: WriteStep): Promise<void> {
@@ -527,11 +525,9 @@ async function mergeOrNot(t: Tills, step: WriteStep): Promise<void> {
   const button = t.here.getByRole('button', { name: 'Unmerge' });
   if ((await first([button], 8000)) < 0 || (await button.first().isDisabled())) return void t.notes.push('no Unmerge offered');
   await pressWrite(t, step, intent(), button.first(), async () => {
-    const seen = await first([signInPage(t.here), t.here.getByRole('button', { name: 'Merge Table' }), panelFailure(t.here)]);
+    const end = await saidAfter(t, t.here.getByRole('button', { name: 'Merge Table' }), panelFailure(t.here));
     // Unmerged: the panel's failure line, if any is left, is what the screen still says.
-    if (seen === 1) return (await panelFailure(t.here).count()) > 0 ? { shown: writeWord(await say(panelFailure(t.here))), text: await say(panelFailure(t.here)) } : { shown: 'done', text: '' };
-    if (seen === 2) return { shown: writeWord(await say(panelFailure(t.here))), text: await say(panelFailure(t.here)) };
-    return { shown: 'none', text: seen === 0 ? 'the session ended' : 'no outcome showed' };
+    return end.shown === 'done' && (await panelFailure(t.here).count()) > 0 ? failed(panelFailure(t.here)) : end;
   });
 }
 
