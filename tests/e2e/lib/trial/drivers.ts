@@ -673,9 +673,12 @@ async function deliveryCharge(t: Tills, step: Extract<Step, { kind: 'deliveryCha
     dialog = t.here.getByRole('dialog', { name: 'Change the delivery charge of order #1012' });
     await dialog.getByLabel('Reason').fill('Road works on the way', { timeout: WAIT });
   } else t.notes.push('the dialog was still open');
-  await dialog.getByLabel('New delivery charge').fill(plain(step.amountMinor));
-  if ((await dialog.locator('#charge-approver').count()) > 0) {
-    await dialog.locator('#charge-approver').fill('vikram');
+  // Pressed again unchanged, what was typed stays as it was.
+  const amount = dialog.getByLabel('New delivery charge');
+  if ((await amount.inputValue({ timeout: WAIT })) !== plain(step.amountMinor)) await amount.fill(plain(step.amountMinor));
+  const approver = dialog.locator('#charge-approver');
+  if ((await approver.count()) > 0 && (await approver.inputValue()) !== 'vikram') {
+    await approver.fill('vikram');
     await dialog.locator('#charge-pin').fill('24680');
   }
   const change = dialog.getByRole('button', { name: 'Change charge' });
@@ -687,7 +690,9 @@ async function deliveryCharge(t: Tills, step: Extract<Step, { kind: 'deliveryCha
   }
   await press(t, change);
   t.acted = true;
-  let outcome = await first([signInPage(t.here), gone(dialog), dialog.getByRole('alert')], WAIT);
+  // "…Checking by sending the same request again…" is on its way to an outcome.
+  const ended = async () => (await dialog.getByRole('alert').count()) > 0 && !/Checking/.test(await say(dialog.getByRole('alert')));
+  let outcome = await first([signInPage(t.here), gone(dialog), ended], WAIT);
   // A session that ended takes the dialog away a moment before the sign-in
   // page is up: done only if the order is still on the screen.
   if (outcome === 1 && (await first([signInPage(t.here), t.here.locator('.delivery-bar')], WAIT)) !== 1) outcome = 0;
