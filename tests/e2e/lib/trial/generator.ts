@@ -354,7 +354,7 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
   const unbilledPair = !m.billed.has('T2') && !m.billed.has('T9');
   if (cashier) {
     add(w.moveTable, () => here('moveTable', { table: rng.pick(MOVE_TO.filter((x) => x !== m.t5At)) }));
-    if (!m.billed.has('T2')) add(w.lineQty, () => here('lineQty', { quantity: rng.pick([2, 1]) }));
+    if (!m.billed.has('T2')) add(w.lineQty, () => here('lineQty', { quantity: rng.pick([2, 1, 0]) }));
     if (!m.heldGone && !m.billed.has('G6')) add(w.voidLine, () => here('voidLine'));
     add(w.tableDish, () => here('tableDish', { table: rng.pick(DISH_AT) }));
     if (!m.merged && unbilledPair) add(w.mergeHere, () => here('merge'));

@@ -4,8 +4,14 @@
 
 import { readWeights, type Weights } from './generator.ts';
 
-/** The test run's seeds: about three minutes of histories on eight busy cores. */
-export const CI_SEEDS = [21, 34, 35, 40, 44];
+/**
+ * The test run's seeds, about three minutes of histories on eight busy
+ * cores: money kept through a lost answer, a restart and a record that
+ * cannot be read (109); the order type switched at both tills, merges and a
+ * held dish taken off (107); a QR, a dish for a free table and bills made
+ * without an answer (102).
+ */
+export const CI_SEEDS = [109, 107, 102];
 
 export interface Plan {
   /** The seeds in order; for a timed run, the first of an open-ended row. */
