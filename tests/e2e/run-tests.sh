@@ -105,15 +105,26 @@ end_netns() {
 
 run_one() {
   local file=$1 log=$2
-  local start=$SECONDS limit rc ns= pids nsfd= gofd=
+  local start=$SECONDS limit rc ns= pids nsfd= gofd= pid=
   limit=$(limit_of "$file")
+  # Stopped (the run was): end this file's processes, and only while its
+  # namespace is still held here; a number no longer held may already
+  # belong to another program's namespace.
+  trap 'stop_one' TERM
+  stop_one() {
+    # The run's own stop sends TERM again: it must not cut this short.
+    trap '' TERM
+    [ -n "$nsfd" ] && [ "$(readlink /proc/self/fd/"$nsfd" 2>/dev/null)" = "$ns" ] && end_netns "$ns"
+    [ -z "$pid" ] || { kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
+    exit 130
+  }
   # The file's namespace is held open while the file runs and is checked:
   # its number then cannot pass to a namespace made meanwhile (another
   # file's, another run's), whose processes would pass for this file's.
   mkfifo "$log.go"
   unshare -n sh -c 'ip link set lo up && readlink /proc/self/ns/net >"$2.part" && mv "$2.part" "$2" && read go <"$3" &&
     exec node --import tsx --test --test-force-exit "$1"' sh "$file" "$log.netns" "$log.go" >"$log" 2>&1 &
-  local pid=$!
+  pid=$!
   while kill -0 "$pid" 2>/dev/null && [ ! -s "$log.netns" ]; do sleep 0.1; done
   if [ -s "$log.netns" ]; then
     if exec {nsfd}</proc/"$pid"/ns/net; then
@@ -154,21 +165,20 @@ run_one() {
       [ "$rc" -ne 0 ] || rc=125
     fi
   fi
+  trap - TERM
   [ -z "$nsfd" ] || exec {nsfd}<&-
+  nsfd=
   [ -z "$gofd" ] || exec {gofd}<&-
   echo "# $file: exit $rc in $((SECONDS - start)) s" >>"$log"
   return $rc
 }
 
-# Stopped itself (CI cancelled, ^C): end every file that is running.
+# Stopped itself (CI cancelled, ^C): each file still running ends its own
+# processes, by the namespace it holds; files that ended hold none.
 end_all() {
-  local ns
   trap - INT TERM
-  # While each file's runner still holds its namespace open.
-  for ns in "$work"/*.netns; do
-    [ -f "$ns" ] && end_netns "$(cat "$ns")"
-  done
-  kill "${!pid_file[@]}" 2>/dev/null
+  kill -TERM "${!pid_file[@]}" 2>/dev/null
+  wait "${!pid_file[@]}" 2>/dev/null
   exit 130
 }
 trap end_all INT TERM

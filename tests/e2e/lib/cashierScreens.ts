@@ -1,5 +1,5 @@
 import type { Locator, Page } from 'playwright-core';
-import { afterPageTimers } from './browser.ts';
+import { afterPageTimers, eventually } from './browser.ts';
 
 // Where a cashier goes in Cashier Control, in both looks, as the browser tests find it.
 
@@ -34,4 +34,18 @@ export async function keyboardFromSearch(p: Page, touch: boolean): Promise<Locat
   await keyboard(p).waitFor();
   await afterPageTimers(p, 500);
   return search;
+}
+
+/**
+ * The bill view of an order's bill, found in the Classic bills list by the order's number: the demo's bills may lie
+ * on the day before, seen from the browser.
+ */
+export async function openBillByNumber(page: Page, orderNumber: number): Promise<Locator> {
+  await page.getByPlaceholder(/Invoice or order number/).fill(String(orderNumber));
+  // The search's own list first: a row of the day's list may go from under the click.
+  await eventually(() => page.locator('.bills-table__row').count(), (n) => n === 1);
+  await page.locator('.bills-table__row', { hasText: `#${orderNumber} ` }).click();
+  const view = page.locator('.dialog.bill-view');
+  await view.getByText('TAX INVOICE', { exact: false }).first().waitFor();
+  return view;
 }

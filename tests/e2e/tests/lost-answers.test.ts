@@ -3,6 +3,7 @@ import { beforeEach, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
 import { eventually, pagesClosedAfterEach, resizeTo, screenshot, shootAtBothSizes } from '../lib/browser.ts';
+import { openBillByNumber } from '../lib/cashierScreens.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, openHarness, pairedStation, type StaffId } from '../lib/station.ts';
 
@@ -68,17 +69,20 @@ describe('after a lost answer', () => {
   // apart from another station's same write: after a lost answer they say so and wait.
   const maybeRecorded = (scope: Page | Locator) => scope.getByRole('alert').filter({ hasText: 'the main PC may have recorded this' });
 
-  it('a refund and a tip are recorded once; exactly they being new on the bill, each ends as done', async (t) => {
+  it('a refund and a cash tip are recorded once; each, told by the cashier’s own shift, is said with its figures', async (t) => {
     if (station.skip(t)) return;
     const page = await harness({ screen: 'bills', look: 'classic' });
     const refund = await refundDialog(page);
     const view = page.locator('.dialog.bill-view');
 
+    // Only Priya's own sign-in adds to her shift's refunds, but she may be signed in elsewhere too: never taken as done.
     await lose('POST', '/api/v1/bills/:id/refund');
     await refund.getByRole('button', { name: 'Refund' }).click();
-    await refund.waitFor({ state: 'detached' });
+    await maybeRecorded(refund).waitFor();
     await lost();
-    assert.equal(await maybeRecorded(page).count(), 0, 'no "may have recorded" for a refund that is exactly this one');
+    assert.match(await maybeRecorded(refund).innerText(), /Refunds by Cash on your shift: ₹0\.00 when you pressed, ₹120\.00 now\. Only your own sign-in adds to it/);
+    await refund.getByRole('button', { name: 'Back' }).click();
+    await view.locator('.bill-pill', { hasText: 'Part refunded' }).waitFor();
     let bill = await billOf('ord-1');
     assert.deepEqual(
       bill.payments.filter((p: { kind: string }) => p.kind === 'refund').map((p: { amountMinor: number }) => p.amountMinor),
@@ -91,14 +95,14 @@ describe('after a lost answer', () => {
     const tip = page.getByRole('dialog', { name: /^Tip for / });
     await tip.getByLabel(/^Tip/).fill('50');
     await tip.getByRole('button', { name: 'Save tip' }).click();
-    await view.getByText('Tip saved.').waitFor();
+    await maybeRecorded(tip).waitFor();
     await lost();
-    assert.equal(await tip.count(), 0);
+    assert.match(await maybeRecorded(tip).innerText(), /Cash tips on your shift: ₹0\.00 when you pressed, ₹50\.00 now\. Only your own sign-in adds to it/);
     bill = await billOf('ord-1');
     assert.equal(bill.tipsMinor, 5000, 'one press of Save tip, one tip');
   });
 
-  it('a shift opened, cash taken out and put in, the shift closed: each once, each shown as done', async (t) => {
+  it('a shift opened, cash taken out and put in, the shift closed: each once; the opening and the close shown as done, each move said with the shift’s figures', async (t) => {
     if (station.skip(t)) return;
     const owner = await staffApi('anita');
     const page = await cashierControl('u-owner');
@@ -125,9 +129,11 @@ describe('after a lost answer', () => {
       await move.getByLabel(/^Amount/).fill(amount);
       await move.getByLabel(/^Reason/).fill(reason);
       await move.getByRole('button', { name: 'Record' }).click();
-      // The total rose by exactly this move: done.
-      await move.waitFor({ state: 'detached' });
+      // The total rose by exactly this move, which only the owner's own sign-in could add: told, never taken as done.
+      await maybeRecorded(move).waitFor();
       await lost();
+      assert.match(await maybeRecorded(move).innerText(), new RegExp(`${name} on this shift: ₹0\\.00 when you pressed, ₹${amount}\\.00 now\\. Only your own sign-in adds to it`));
+      await move.getByRole('button', { name: 'Back' }).click();
     }
     const report = (await owner.get(`/api/v1/shifts/${shift.id}`)).body;
     assert.deepEqual([report.cashOutMinor, report.cashInMinor], [12000, 50000], 'one record per press');
@@ -446,16 +452,8 @@ describe('after a lost answer', () => {
     assert.equal(await cashIn(), 10000, 'one press that went out, one record');
   });
 
-  /** The bill of order #1001, found by its number: the demo's bills may lie on the day before, seen from the browser. */
-  async function billView(page: Page) {
-    await page.getByPlaceholder(/Invoice or order number/).fill('1001');
-    // The search's own list first: a row of the day's list may go from under the click.
-    await eventually(() => page.locator('.bills-table__row').count(), (n) => n === 1);
-    await page.locator('.bills-table__row', { hasText: '#1001 ' }).click();
-    const view = page.locator('.dialog.bill-view');
-    await view.getByText('TAX INVOICE', { exact: false }).first().waitFor();
-    return view;
-  }
+  /** The bill of order #1001. */
+  const billView = (page: Page) => openBillByNumber(page, 1001);
 
   async function refundDialog(page: Page) {
     const view = await billView(page);

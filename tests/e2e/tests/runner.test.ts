@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import type { ChildProcess } from 'node:child_process';
+import { existsSync, readFileSync, readlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { startTime, type Recorded } from '../fixtures/runner/record.ts';
@@ -22,16 +23,32 @@ interface Run {
   failures: string;
 }
 
-async function runTests(file: string, limitSeconds: number): Promise<Run> {
+/**
+ * run-tests.sh on `files`, two at a time. `meanwhile` runs beside it with
+ * the runner's process and the paths its fixtures write to.
+ */
+async function runTests(
+  files: string | string[],
+  limitSeconds: number,
+  meanwhile?: (runner: ChildProcess, paths: { recorded: string; netns: string }) => Promise<void>,
+): Promise<Run> {
   const dir = tempDir('runner');
   const out = join(dir, 'recorded.json');
+  const netns = join(dir, 'netns.txt');
   const failures = join(dir, 'failures.txt');
   const startedAt = Date.now();
   // Without the outer runner's mark, or node would not run the file as a test file of its own.
   const { NODE_TEST_CONTEXT: _, ...env } = process.env;
-  const child = startProcess('run-tests.sh', 'bash', ['run-tests.sh', file], {
+  const child = startProcess('run-tests.sh', 'bash', ['run-tests.sh', ...[files].flat()], {
     cwd: e2eDir,
-    env: { ...env, E2E_FILE_LIMIT: String(limitSeconds), RUNNER_FIXTURE_OUT: out, E2E_FAILURES: failures },
+    env: {
+      ...env,
+      E2E_JOBS: '2',
+      E2E_FILE_LIMIT: String(limitSeconds),
+      RUNNER_FIXTURE_OUT: out,
+      RUNNER_FIXTURE_NETNS_OUT: netns,
+      E2E_FAILURES: failures,
+    },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';
@@ -39,8 +56,10 @@ async function runTests(file: string, limitSeconds: number): Promise<Run> {
   child.stderr!.on('data', (d) => (output += d));
   // Past its own limit and more, the runner itself has failed: stop it (it ends its files).
   const cap = setTimeout(() => void stopProcess(child), (limitSeconds + 120) * 1000);
+  const beside = meanwhile?.(child, { recorded: out, netns });
   const code = await new Promise<number | null>((resolve) => child.once('exit', resolve));
   clearTimeout(cap);
+  await beside;
   const endedAt = Date.now();
   return {
     code,
@@ -60,7 +79,59 @@ const stillThere = (processes: Recorded[]) =>
     10_000,
   ).catch(() => processes.filter((p) => startTime(p.pid) === p.startTime).map((p) => `${p.name} (${p.pid})`));
 
+/**
+ * A program of another's in a network namespace that has the number
+ * `wanted`, which was freed a moment ago: the kernel gives the lowest free
+ * number to the next namespace made, once its old one is cleaned up.
+ */
+async function otherProgramWithNetns(wanted: string): Promise<{ child: ChildProcess; others: ChildProcess[] }> {
+  const made: ChildProcess[] = [];
+  for (let i = 0; i < 100; i += 1) {
+    const child = startProcess('another program', 'unshare', ['-n', 'sleep', '600'], { stdio: 'ignore' });
+    made.push(child);
+    const ns = await eventually(
+      () => {
+        try {
+          return readlinkSync(`/proc/${child.pid}/ns/net`);
+        } catch {
+          return '';
+        }
+      },
+      (link) => link !== '' && link !== readlinkSync('/proc/self/ns/net'),
+      10_000,
+    );
+    if (ns === wanted) return { child, others: made.slice(0, -1) };
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  throw new Error(`no namespace made got the freed number ${wanted}`);
+}
+
 describe('the browser test runner', { concurrency: true }, () => {
+  it('stopped, ends the files still running and nothing in a namespace that took the number of a file that ended', async () => {
+    let other: ChildProcess | null = null;
+    const run = await runTests(['fixtures/runner/ends-at-once.ts', 'fixtures/runner/hangs.ts'], 300, async (runner, paths) => {
+      // The first file ended and its namespace is gone; the second waits for ever.
+      const freed = await eventually(
+        () => (existsSync(paths.netns) && existsSync(paths.recorded) ? readFileSync(paths.netns, 'utf8') : ''),
+        (ns) => ns !== '',
+        120_000,
+      );
+      const made = await otherProgramWithNetns(freed);
+      for (const spare of made.others) await stopProcess(spare);
+      other = made.child;
+      await stopProcess(runner); // as a cancelled CI or ^C: the runner's group is signalled
+    });
+    assert.ok(run.recorded, `the hanging fixture never got to its wait:\n${run.output}`);
+    assert.notEqual(run.code, 0);
+    assert.deepEqual(await stillThere(run.recorded.processes), [], 'the running file is ended with what it started');
+    const survivor = other as ChildProcess | null;
+    assert.ok(survivor, 'another program was started');
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    assert.notEqual(startTime(survivor.pid!), null, 'the other program in the freed namespace number still runs');
+    await stopProcess(survivor);
+  });
+
+
   it('ends a file whose start-up failed after the program started at once, with nothing left running', async (t) => {
     const pending = desktopPending();
     if (pending) return t.skip(`PENDING: ${pending}`);

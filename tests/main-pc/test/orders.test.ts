@@ -265,6 +265,8 @@ describe('changing a dish whose units are in different kitchen states', () => {
     const asked = (await kitchen.get('/api/v1/kitchen/changes')).body;
     assert.deepEqual(asked.map((c: { quantity: number; kitchenStatus: string; tableName: string }) => [c.quantity, c.kitchenStatus, c.tableName]), [[2, 'preparing', 'T10']]);
     assert.equal((await kitchen.post(`/api/v1/kitchen/changes/${asked[0].id}/resolve`, { decision: 'accept', note: 'Stopped by the kitchen' })).status, 204);
+    const held = (await tpc.dev('GET', '/dev/orders')).find((o: { id: string }) => o.id === order.id);
+    assert.deepEqual(held.changes, [{ id: asked[0].id, lineId: sent.id, quantity: 2, status: 'accepted', requestedById: 'u-cashier' }], 'the request as the tests count it');
     const withdrawn = await cashier.post(`/api/v1/orders/${order.id}/changes/${asked[0].id}/withdraw`, {});
     assert.equal(withdrawn.body.error.code, 'CHANGE_DECIDED');
     const final = (await cashier.get(`/api/v1/orders/${order.id}`)).body;

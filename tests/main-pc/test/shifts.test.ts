@@ -37,6 +37,8 @@ describe('shift drawer and quick bills', () => {
     const before = (await cashier.get(`/api/v1/shifts/${shift.id}`)).body;
     assert.deepEqual([before.cashInMinor, before.cashOutMinor, before.shift.countedCashMinor, before.shift.differenceMinor], [50000, 12000, null, null]);
     assert.equal(typeof before.cashTipsMinor, 'number');
+    const held = (await tpc.dev('GET', '/dev/shifts')).find((s: { id: string }) => s.id === shift.id);
+    assert.deepEqual(held.cashMoves.map((m: { kind: string; amountMinor: number; reason: string }) => [m.kind, m.amountMinor, m.reason]), [['in', 50000, 'Change from bank'], ['out', 12000, 'Vegetables']], 'each move as the tests count them');
 
     const closed = (await cashier.post(`/api/v1/shifts/${shift.id}/close`, { countedCashMinor: before.expectedCashMinor - 2550, notes: 'Short' })).body;
     assert.deepEqual([closed.shift.countedCashMinor, closed.shift.differenceMinor], [before.expectedCashMinor - 2550, -2550]);

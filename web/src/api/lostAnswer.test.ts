@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError, BAD_ANSWER_MESSAGE, NETWORK_MESSAGE } from './client';
-import { answerMayBeLost, MayHaveRecorded, NotSent, StillUnknown, totalSince, unreadText, writeAfterLook, writeOrRecheck, writeOrRepeat } from './lostAnswer';
+import { answerMayBeLost, MayHaveRecorded, NotSent, OWN_RECORDS_ONLY, ownTotalSince, StillUnknown, totalsText, unreadText, type SincePress, writeAfterLook, writeOrRecheck, writeOrRepeat } from './lostAnswer';
 
 const unreachable = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC (Operation timed out).');
 const refused = new ApiError(409, 'SHIFT_OPEN', 'Your shift is already open.');
@@ -78,8 +78,10 @@ describe('writeOrRepeat', () => {
 });
 
 describe('writeAfterLook', () => {
-  // A cash total as the main PC holds it: read at the press and again after a lost answer.
-  const since = (before: number, now: number) => totalSince('Cash in', before, now, 10000, 'done');
+  // A cash total as the main PC holds it, read at the press and again after a lost answer, where exactly ₹100 more
+  // can only be this write.
+  const since = (before: number, now: number): SincePress<string> =>
+    now === before ? { kind: 'nothing' } : now - before === 10000 ? { kind: 'ours', answer: 'done' } : { kind: 'unsure', told: totalsText('Cash in', before, now) };
   const unread = (before: number) => unreadText('Cash in', before);
   const reads = (...answers: (number | Error)[]) => {
     const queue = [...answers];
@@ -123,6 +125,14 @@ describe('writeAfterLook', () => {
       expect(result).toBeInstanceOf(MayHaveRecorded);
       expect((result as MayHaveRecorded).holds).toBe(told);
     }
+  });
+
+  it.each([
+    ['unchanged: not made', 0, { kind: 'nothing' }],
+    ['rose by exactly what was asked: never taken as done', 10000, { kind: 'unsure', told: `Cash in: ₹0.00 when you pressed, ₹100.00 now. ${OWN_RECORDS_ONLY}` }],
+    ['rose by another amount', 5000, { kind: 'unsure', told: 'Cash in: ₹0.00 when you pressed, ₹50.00 now.' }],
+  ])('a total only the presser’s own records move: %s', (_name, now, seen) => {
+    expect(ownTotalSince('Cash in', 0, now, 10000)).toEqual(seen);
   });
 
   it('raises a refusal of the main PC as it came, reading nothing back', async () => {

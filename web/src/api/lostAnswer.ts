@@ -147,15 +147,20 @@ export async function writeAfterLook<S, T>(
   }
 }
 
+/** Said of a total that only the presser's own records move, when it moved by exactly what was asked. */
+export const OWN_RECORDS_ONLY = 'Only your own sign-in adds to it: unless you did the same on another screen meanwhile, it is this press.';
+
 /**
- * A total that a write adds to, read at the press and again after a lost
- * answer: unchanged means not made; risen by exactly the amount asked is this
- * write; anything else is told as the value at the press and now.
+ * A total that only the presser's own records add to (their shift's), read
+ * at the press and again after a lost answer. Unchanged: not made, whatever
+ * anyone else recorded meanwhile. Changed: this press may have made it, but
+ * so may the same person on another screen with the same record, so it is
+ * told with the figures and never taken as done.
  */
-export function totalSince<T>(label: string, before: number, now: number, asked: number, answer: T): SincePress<T> {
+export function ownTotalSince(label: string, before: number, now: number, asked: number): SincePress<never> {
   if (now === before) return { kind: 'nothing' };
-  if (now - before === asked) return { kind: 'ours', answer };
-  return { kind: 'unsure', told: totalsText(label, before, now) };
+  const told = totalsText(label, before, now);
+  return { kind: 'unsure', told: now - before === asked ? `${told} ${OWN_RECORDS_ONLY}` : told };
 }
 
 export const totalsText = (label: string, before: number, now: number) => `${label}: ${formatMoney(before)} when you pressed, ${formatMoney(now)} now.`;

@@ -1,3 +1,5 @@
+// Every write of the interface, with its id (or none) and how a lost answer is settled: writes.md beside this file.
+
 /** A fresh random version 4 UUID for an action that must not run twice. */
 export function newRequestId(): string {
   const c = globalThis.crypto;

@@ -18,20 +18,20 @@ describe('tip', () => {
     ['only credit methods', [method('pm-credit', 'Credit', 'other', { isCredit: true })], true],
   ])('"Save tip" when %s', async (_name, methods, blocked) => {
     fakeFetch(() => ({ body: config({ paymentMethods: methods }) }));
-    render(<TipDialog bill={bill()} onClose={() => undefined} onSaved={() => undefined} />);
+    render(<TipDialog bill={bill()} onClose={() => undefined} onSaved={() => undefined} />, { wrapper: checkoutWrapper([]) });
     await waitFor(() => expect(screen.getByRole('button', { name: 'Save tip' }).hasAttribute('disabled')).toBe(blocked));
   });
 
   it('without a method list nothing can be saved; a tip of 0 is refused', async () => {
     const failing = fakeFetch(() => ({ status: 500, body: { error: { code: 'X', message: 'Down.' } } }));
-    const view = render(<TipDialog bill={bill()} onClose={() => undefined} onSaved={() => undefined} />);
+    const view = render(<TipDialog bill={bill()} onClose={() => undefined} onSaved={() => undefined} />, { wrapper: checkoutWrapper([]) });
     await waitFor(() => expect(failing.calls).toHaveLength(1));
     expect(screen.getByRole('button', { name: 'Save tip' }).hasAttribute('disabled')).toBe(true);
     view.unmount();
 
     const onSaved = vi.fn();
     const server = fakeFetch((call) => (call.method === 'GET' ? { body: call.path === '/api/v1/bills/b1' ? bill() : config() } : { status: 204 }));
-    render(<TipDialog bill={bill()} onClose={() => undefined} onSaved={onSaved} />);
+    render(<TipDialog bill={bill()} onClose={() => undefined} onSaved={onSaved} />, { wrapper: checkoutWrapper([]) });
     const save = screen.getByRole('button', { name: 'Save tip' });
     await waitFor(() => expect(save.hasAttribute('disabled')).toBe(false));
     fireEvent.change(screen.getByLabelText(/^Tip \(₹\)/), { target: { value: '0' } });

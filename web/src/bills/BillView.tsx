@@ -5,7 +5,7 @@ import type { Bill } from '../api/contract/bills';
 import type { Order } from '../api/contract/orders';
 import { useSession } from '../api/session';
 import { loadOrder } from '../orders/api';
-import { printBill, sentNote } from '../printing/chain';
+import { printBill, printPress, sentNote } from '../printing/chain';
 import { Receipt } from '../printing/Receipt';
 import { ReceiptPrintout } from '../printing/ReceiptPrintout';
 import { Dialog } from '../ui/Dialog';
@@ -76,7 +76,7 @@ export function BillView({ billId, onClose, onChanged }: BillViewProps) {
   };
 
   const reprint = async () => {
-    if (!bill || busy) return;
+    if (!bill || busy || !(await printPress('bill', bill.id))) return;
     setBusy(true);
     setError(null);
     setNote(null);
@@ -175,7 +175,11 @@ export function BillView({ billId, onClose, onChanged }: BillViewProps) {
         <RefundDialog
           bill={bill}
           refundable={refundable}
-          onClose={() => setBox(null)}
+          onClose={() => {
+            // A refund whose outcome was not known may be on the bill now.
+            setBox(null);
+            reloadQuietly();
+          }}
           onRefunded={(next) => {
             setBox(null);
             setBill(next);

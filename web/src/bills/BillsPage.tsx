@@ -3,7 +3,7 @@ import { lazy, Suspense, useEffect, useRef, useState } from 'react';
 import { errorText } from '../api/client';
 import type { Bill } from '../api/contract/bills';
 import { useSession } from '../api/session';
-import { printBill, sentNote } from '../printing/chain';
+import { printBill, printPress, sentNote } from '../printing/chain';
 import { SegmentedTiles } from '../ui/SegmentedTiles';
 import { isoDate } from '../ui/dates';
 import { formatMoney } from '../ui/money';
@@ -86,7 +86,7 @@ export function BillsPage({ refreshKey, onReports }: BillsPageProps) {
     });
 
   const printAgain = async () => {
-    if (!focusedBill) return;
+    if (!focusedBill || !(await printPress('bill', focusedBill.id))) return;
     setMessage(null);
     list.setError(null);
     try {

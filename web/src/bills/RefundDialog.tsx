@@ -10,7 +10,8 @@ import { formatMoney, minorToPlain, parseMoney } from '../ui/money';
 import { MayHaveRecorded, NotSent, unreadText, writeAfterLook } from '../api/lostAnswer';
 import { MayHaveRecordedNote, NotSentNote } from '../ui/MayHaveRecordedNote';
 import { loadBill, loadBilling, refundBill } from './api';
-import { REFUNDED_LABEL, refundsSince } from './billRules';
+import { REFUNDED_LABEL, refundSince, type BillAndShift } from './billRules';
+import { ownShiftReader } from '../shifts/ownShift';
 import './bills.css';
 
 /** Money back to the customer, up to what was paid and not yet refunded. */
@@ -72,16 +73,22 @@ export function RefundDialog({
     try {
       const body: RefundRequest = { methodId, amountMinor: value, reason };
       const asked = { methodName: methods.find((m) => m.id === methodId)?.name ?? '', amountMinor: value };
-      // A refund carries nothing of its own: a lost answer is judged by the bill's refunds as read at the press,
-      // and nothing is sent unless that read succeeded. The approval comes after it: it is used up by the refund.
-      const refunded = await writeAfterLook(
-        () => loadBill(bill.id),
+      // A refund carries nothing of its own: a lost answer is judged by the presser's own shift (and the bill) as
+      // read at the press, and nothing is sent unless that read succeeded. The approval comes after it: it is used
+      // up by the refund.
+      const ownShift = ownShiftReader(can('bills.settle'));
+      const look = async (): Promise<BillAndShift> => {
+        const [now, shift] = await Promise.all([loadBill(bill.id), ownShift()]);
+        return { bill: now, shift };
+      };
+      const refunded = await writeAfterLook<BillAndShift, Bill>(
+        look,
         async () => {
           if (needsManager) body.approvalToken = await requestApproval('bills.refund', approval, reason);
           return refundBill(bill.id, body);
         },
-        (before, now) => refundsSince(before, now, asked),
-        (before) => unreadText(REFUNDED_LABEL, before.refundedMinor),
+        (before, now) => refundSince(before, now, asked),
+        (before) => unreadText(REFUNDED_LABEL, before.bill.refundedMinor),
       );
       onRefunded(refunded);
     } catch (failure) {

@@ -4,12 +4,13 @@ import type { Bill, PaymentMethod } from '../api/contract/bills';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 import { parseMoney } from '../ui/money';
-import { MayHaveRecorded, NotSent, totalSince, unreadText, writeAfterLook } from '../api/lostAnswer';
+import { MayHaveRecorded, NotSent, unreadText, writeAfterLook } from '../api/lostAnswer';
+import { useSession } from '../api/session';
+import { ownShiftReader } from '../shifts/ownShift';
 import { MayHaveRecordedNote, NotSentNote } from '../ui/MayHaveRecordedNote';
 import { loadBill, loadBilling, saveTip } from './api';
+import { TIPS_LABEL, tipSince, type BillAndShift } from './billRules';
 import './bills.css';
-
-const TIPS_LABEL = 'Tips on this bill';
 
 /** A tip recorded against the bill; it is not a sale. */
 export function TipDialog({
@@ -21,6 +22,7 @@ export function TipDialog({
   onClose: () => void;
   onSaved: () => void;
 }) {
+  const { can } = useSession();
   const [methods, setMethods] = useState<PaymentMethod[]>([]);
   const [methodId, setMethodId] = useState('pm-cash');
   const [amount, setAmount] = useState('');
@@ -56,14 +58,18 @@ export function TipDialog({
     setUnsure(null);
     setNotSent(null);
     try {
-      // A tip carries nothing of its own: a lost answer is judged by the bill's tips as read at the press,
-      // and nothing is sent unless that read succeeded.
-      const tips = (b: { tipsMinor?: number }) => b.tipsMinor ?? 0;
-      await writeAfterLook<Bill, unknown>(
-        () => loadBill(bill.id),
+      // A tip carries nothing of its own: a lost answer is judged by the presser's own shift (a cash tip) and the
+      // bill's tips as read at the press, and nothing is sent unless that read succeeded.
+      const ownShift = ownShiftReader(can('bills.settle'));
+      const cash = methods.find((m) => m.id === methodId)?.kind === 'cash';
+      await writeAfterLook<BillAndShift, unknown>(
+        async () => {
+          const [now, shift] = await Promise.all([loadBill(bill.id), ownShift()]);
+          return { bill: now, shift };
+        },
         () => saveTip(bill.id, value, methodId),
-        (before, now) => totalSince(TIPS_LABEL, tips(before), tips(now), value, null),
-        (before) => unreadText(TIPS_LABEL, tips(before)),
+        (before, now) => tipSince(before, now, { amountMinor: value, cash }),
+        (before) => unreadText(TIPS_LABEL, before.bill.tipsMinor ?? 0),
       );
       onSaved();
     } catch (failure) {

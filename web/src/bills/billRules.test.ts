@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { billSummary } from '../../test/billFixtures';
-import { billLabel, billsQuery, grandTotalMinor, kindName, kindWithHyphen, refundsSince, shownPage, takenMinor } from './billRules';
+import type { Bill } from '../api/contract/bills';
+import type { ShiftReport } from '../api/contract/shifts';
+import { billLabel, billsQuery, grandTotalMinor, kindName, kindWithHyphen, refundSince, refundsSince, shownPage, takenMinor, tipSince } from './billRules';
 
 describe('billsQuery', () => {
   it.each([
@@ -59,7 +61,12 @@ describe('a lost refund is judged by the bill read at the press', () => {
   it.each([
     ['nothing changed: not made', { payments: [pay, refund('r1', 1000)], refundedMinor: 1000 }, 'nothing', null],
     ['a payment came in meanwhile: not made', { payments: [pay, refund('r1', 1000), { ...pay, id: 'p2' }], refundedMinor: 1000 }, 'nothing', null],
-    ['exactly the refund asked for is new: done', { payments: [pay, refund('r1', 1000), refund('r2', 2000)], refundedMinor: 3000 }, 'ours', null],
+    [
+      'exactly the refund asked for is new: anyone may have made it, never taken as done',
+      { payments: [pay, refund('r1', 1000), refund('r2', 2000)], refundedMinor: 3000 },
+      'unsure',
+      'Since you pressed: ₹20.00 Cash refund. Refunded on this bill: ₹10.00 when you pressed, ₹30.00 now. A refund made by anyone looks the same on the bill: check with the staff before you refund again.',
+    ],
     [
       'two refunds like it: both listed, with the totals',
       { payments: [pay, refund('r1', 1000), refund('r2', 2000), refund('r3', 2000)], refundedMinor: 5000 },
@@ -83,6 +90,49 @@ describe('a lost refund is judged by the bill read at the press', () => {
     const seen = refundsSince(before, now, asked);
     expect(seen.kind).toBe(kind);
     if (seen.kind === 'unsure') expect(seen.told).toBe(told);
-    if (seen.kind === 'ours') expect(seen.answer).toBe(now);
+  });
+
+  // Judged by the presser's own shift when they have one open: another person's refund never shows there.
+  const report = (cashRefunds: number, closed = false) =>
+    ({
+      shift: { id: 's1', openedAt: '', openingCashMinor: 0, countedCashMinor: closed ? 0 : null, differenceMinor: null },
+      cashPaymentsMinor: 0,
+      cashRefundsMinor: cashRefunds,
+      cashInMinor: 0,
+      cashOutMinor: 0,
+      expectedCashMinor: 0,
+      methods: [{ methodName: 'Card', count: 1, paymentsMinor: 9000, refundsMinor: 500 }, ...(cashRefunds ? [{ methodName: 'Cash', count: 0, paymentsMinor: 0, refundsMinor: cashRefunds }] : [])],
+    }) as ShiftReport;
+  const look = (bill: typeof before, shift: ShiftReport | null) => ({ bill: bill as Bill, shift });
+  const anotherAlike = { payments: [pay, refund('r1', 1000), refund('r2', 2000)], refundedMinor: 3000 };
+  it.each([
+    ['another person’s identical refund on the bill, the shift unchanged: not made', look(before, report(0)), look(anotherAlike, report(0)), 'nothing', null],
+    [
+      'the shift rose by exactly the refund: this press or the same person elsewhere, told with the figures',
+      look(before, report(0)),
+      look(anotherAlike, report(2000)),
+      'unsure',
+      'Refunds by Cash on your shift: ₹0.00 when you pressed, ₹20.00 now. Only your own sign-in adds to it: unless you did the same on another screen meanwhile, it is this press.',
+    ],
+    ['the shift rose by more', look(before, report(1000)), look(anotherAlike, report(5000)), 'unsure', 'Refunds by Cash on your shift: ₹10.00 when you pressed, ₹50.00 now.'],
+    ['no shift open: the bill alone, never done', look(before, null), look(anotherAlike, null), 'unsure', expect.stringMatching(/^Since you pressed: ₹20\.00 Cash refund\. .* A refund made by anyone/)],
+    ['the shift closed meanwhile: the bill alone', look(before, report(0)), look(before, report(0, true)), 'nothing', null],
+  ])('%s', (_name, was, now, kind, told) => {
+    const seen = refundSince(was, now, asked);
+    expect(seen.kind).toBe(kind);
+    if (seen.kind === 'unsure') expect(seen.told).toEqual(told);
+  });
+});
+
+describe('a lost tip', () => {
+  const drawer = (cashTipsMinor: number) => ({ shift: { countedCashMinor: null }, cashTipsMinor }) as ShiftReport;
+  const at = (tipsMinor: number, shift: ShiftReport | null) => ({ bill: { tipsMinor } as Bill, shift });
+  it.each([
+    ['a cash tip: another person’s tip on the bill, her drawer unchanged: not made', true, at(0, drawer(0)), at(5000, drawer(0)), { kind: 'nothing' }],
+    ['a cash tip: her drawer rose by it: told, never done', true, at(0, drawer(0)), at(5000, drawer(5000)), { kind: 'unsure', told: expect.stringMatching(/^Cash tips on your shift: ₹0\.00 when you pressed, ₹50\.00 now\. Only your own sign-in/) }],
+    ['a card tip: only the bill tells, and anyone’s looks the same', false, at(0, drawer(0)), at(5000, drawer(0)), { kind: 'unsure', told: expect.stringMatching(/^Tips on this bill: ₹0\.00 when you pressed, ₹50\.00 now\. A tip saved by anyone/) }],
+    ['a card tip, the bill unchanged: not made', false, at(0, null), at(0, null), { kind: 'nothing' }],
+  ])('%s', (_name, cash, before, now, seen) => {
+    expect(tipSince(before, now, { amountMinor: 5000, cash })).toEqual(seen);
   });
 });

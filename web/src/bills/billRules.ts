@@ -1,6 +1,8 @@
 import type { KeyboardEvent } from 'react';
 import type { Bill, BillPayment, BillStatus, BillSummary } from '../api/contract/bills';
-import { totalsText, type SincePress } from '../api/lostAnswer';
+import { ownTotalSince, totalsText, type SincePress } from '../api/lostAnswer';
+import type { ShiftReport } from '../api/contract/shifts';
+import { stillOpen } from '../shifts/ownShift';
 import { formatMoney } from '../ui/money';
 
 export const STATUS_LABELS: Record<BillStatus, string> = {
@@ -77,21 +79,62 @@ const refundsOf = (bill: Pick<Bill, 'payments'>) => bill.payments.filter((p) => 
 export const refundText = (p: Pick<BillPayment, 'amountMinor' | 'methodName'>) => `${formatMoney(p.amountMinor)} ${p.methodName} refund`;
 
 type RefundFigures = Pick<Bill, 'payments' | 'refundedMinor'>;
+type AskedRefund = Pick<BillPayment, 'amountMinor' | 'methodName'>;
 
 /**
  * What a refund whose answer was lost left on the bill, from the bill at the
- * press and now: no new refund; exactly the one asked for; or else the new
- * refunds and the refunded total at the press and now.
+ * press and now: no new refund, or the new refunds with the refunded total at
+ * the press and now. A bill's refunds do not say who made them, so even
+ * exactly the one asked for may be another person's: never taken as done.
  */
-export function refundsSince<B extends RefundFigures>(before: RefundFigures, now: B, asked: Pick<BillPayment, 'amountMinor' | 'methodName'>): SincePress<B> {
+export function refundsSince(before: RefundFigures, now: RefundFigures, asked: AskedRefund): SincePress<never> {
   const known = new Set(refundsOf(before).map((p) => p.id));
   const fresh = refundsOf(now).filter((p) => !known.has(p.id));
   const rose = now.refundedMinor - before.refundedMinor;
   if (fresh.length === 0 && rose === 0) return { kind: 'nothing' };
-  const [only] = fresh;
-  if (fresh.length === 1 && only.methodName === asked.methodName && only.amountMinor === asked.amountMinor && rose === asked.amountMinor) return { kind: 'ours', answer: now };
   const listed = fresh.length > 0 ? `Since you pressed: ${fresh.map(refundText).join(', ')}. ` : '';
-  return { kind: 'unsure', told: listed + totalsText(REFUNDED_LABEL, before.refundedMinor, now.refundedMinor) };
+  const totals = totalsText(REFUNDED_LABEL, before.refundedMinor, now.refundedMinor);
+  const alike = fresh.length === 1 && fresh[0].methodName === asked.methodName && fresh[0].amountMinor === asked.amountMinor && rose === asked.amountMinor;
+  return { kind: 'unsure', told: listed + totals + (alike ? ` ${ANYONES_REFUND}` : '') };
 }
 
 export const REFUNDED_LABEL = 'Refunded on this bill';
+const ANYONES_REFUND = 'A refund made by anyone looks the same on the bill: check with the staff before you refund again.';
+
+/** What a refund's or a tip's lost answer is judged by: the bill, and the presser's own open shift when they have one. */
+export interface BillAndShift {
+  bill: Bill;
+  shift: ShiftReport | null;
+}
+
+const shiftRefunds = (report: ShiftReport, methodName: string) => report.methods.find((m) => m.methodName === methodName)?.refundsMinor ?? 0;
+
+/**
+ * A refund is recorded on the shift of whoever presses it, so the presser's
+ * own shift settles a lost answer: unchanged means not made, whatever another
+ * person refunded on the bill meanwhile; changed may be this press or the
+ * same person on another screen, and is told with the figures. Without an
+ * open shift (or once it closed) only the bill can tell.
+ */
+export function refundSince(before: BillAndShift, now: BillAndShift, asked: AskedRefund): SincePress<never> {
+  const [was, is] = [before.shift, now.shift];
+  if (was === null || is === null || !stillOpen(is)) return refundsSince(before.bill, now.bill, asked);
+  return ownTotalSince(`Refunds by ${asked.methodName} on your shift`, shiftRefunds(was, asked.methodName), shiftRefunds(is, asked.methodName), asked.amountMinor);
+}
+
+export const TIPS_LABEL = 'Tips on this bill';
+const ANYONES_TIP = 'A tip saved by anyone looks the same on the bill: check with the staff before you save it again.';
+
+/**
+ * A cash tip is counted in the presser's own drawer, so their open shift
+ * settles its lost answer as for a refund. Any other tip shows only on the
+ * bill, where anyone's identical tip looks the same: told, never done.
+ */
+export function tipSince(before: BillAndShift, now: BillAndShift, asked: { amountMinor: number; cash: boolean }): SincePress<never> {
+  const [was, is] = [before.shift, now.shift];
+  if (asked.cash && was !== null && is !== null && stillOpen(is)) return ownTotalSince('Cash tips on your shift', was.cashTipsMinor ?? 0, is.cashTipsMinor ?? 0, asked.amountMinor);
+  const [tipsThen, tipsNow] = [before.bill.tipsMinor ?? 0, now.bill.tipsMinor ?? 0];
+  if (tipsNow === tipsThen) return { kind: 'nothing' };
+  const told = totalsText(TIPS_LABEL, tipsThen, tipsNow);
+  return { kind: 'unsure', told: tipsNow - tipsThen === asked.amountMinor ? `${told} ${ANYONES_TIP}` : told };
+}

@@ -6,7 +6,7 @@ import type { Menu } from '../api/contract/menu';
 import type { Order } from '../api/contract/orders';
 import type { GatewayOption, UpiRequest } from '../api/contract/upi';
 import { loadBill, loadBilling } from '../bills/api';
-import { sentNote } from '../printing/chain';
+import { printPress, sentNote } from '../printing/chain';
 import { Receipt } from '../printing/Receipt';
 import { ReceiptPrintout } from '../printing/ReceiptPrintout';
 import { useShift } from '../shifts/ShiftContext';
@@ -235,6 +235,8 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
 
   const printBill = async () => {
     if (!bill) return;
+    const press = await printPress('bill', bill.id);
+    if (!press) return;
     setNote(null);
     setError(null);
     setPagePrint(null);
@@ -247,6 +249,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
         printer: billPrinter,
         loadUpi: loadUpiRequest,
         newUpi: makeQr,
+        reprint: press === 'again',
       });
       // A printed bill's QR is the station's to watch.
       noteQr(result.upi, me);
@@ -258,7 +261,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
   };
 
   const printKot = async () => {
-    if (!bill) return;
+    if (!bill || !(await printPress('kot', bill.id))) return;
     setNote(null);
     setError(null);
     try {

@@ -18,6 +18,8 @@ export interface PrintBillInput {
   printer: BillPrinter;
   loadUpi: (billId: string) => Promise<UpiRequest | null>;
   newUpi: (billId: string, dueMinor: number) => Promise<UpiRequest>;
+  /** Printed again after a print whose answer was lost: the copy says it is a duplicate. */
+  reprint?: boolean;
 }
 
 /**
@@ -43,6 +45,6 @@ export async function printBillFlow(input: PrintBillInput): Promise<{ printed: t
       upi = null;
     }
   }
-  const place = await printer.printBill(bill.id, { ...(upi ? { upiRequestId: upi.id } : {}), reprint: false });
+  const place = await printer.printBill(bill.id, { ...(upi ? { upiRequestId: upi.id } : {}), reprint: input.reprint === true });
   return place ? { printed: true, place, upi } : { printed: false, upi };
 }

@@ -71,6 +71,25 @@ describe('line change dialog', () => {
     expect(onStale).toHaveBeenCalledTimes(1);
   });
 
+  it('with a cancel waiting for the kitchen it starts from what stays: that quantity is no change, and one less asks about one more unit only', async () => {
+    const naan = line({ id: 'a', status: 'preparing', quantity: 3, pendingCancel: 1 });
+    const asked: LineHistory = { ...history(3, { preparing: 3 }), requests: [{ id: 'c1', status: 'pending', quantity: 1, reason: 'Customer changed the order' }] };
+    const { server } = open(order({ items: [naan] }), (call) => {
+      if (call.method === 'GET') return { body: asked };
+      return { body: { plan: { wanted: call.body.quantity, steps: [{ action: 'ask_kitchen', quantity: 1, stage: 'preparing' }] } } };
+    });
+    await screen.findByText('Where it stands');
+    expect((quantity() as HTMLInputElement).value).toBe('2');
+    fireEvent.change(quantity(), { target: { value: '3' } });
+    fireEvent.change(quantity(), { target: { value: '2' } });
+    expect(submit().textContent).toBe('Update');
+    expect(submit().hasAttribute('disabled')).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: 'One less' }));
+    await waitFor(() => expect(submit().textContent).toBe('Ask the kitchen'));
+    // The unit already asked about is sent as kept, so the main PC plans one more unit, not the same one again.
+    expect(previews(server.calls).map((c) => c.body.quantity)).toEqual([2]);
+  });
+
   it('Enter in the rate field sends only a valid rate that differs from the current one', async () => {
     const dal = line({ id: 'a', unitPriceMinor: 20000 });
     const { server } = open(order({ items: [dal] }), (call) => (call.method === 'GET' ? { body: history(1, { waiting: 1 }) } : { body: order({ version: 2 }) }), [

@@ -8,7 +8,7 @@ import { requestFor, type KeptRequest } from '../api/requestId';
 import { useSession } from '../api/session';
 import { formatMoney, minorToPlain } from '../ui/money';
 import * as api from './api';
-import { changeBody, changeRequestKey, dishGroup, isChange, pickStart, planApplies, planTooltip, standRows, startedText, submitLabel, unitsOf } from './changeRules';
+import { askedUnits, changeBody, changeRequestKey, dishGroup, isChange, pickStart, planApplies, planTooltip, staying, standRows, startedText, submitLabel, unitsOf } from './changeRules';
 import { ChangeDialogFrame } from './ChangeDialogFrame';
 import { CustomizationPicker, type QuickNote } from './CustomizationPicker';
 import { DishHeading, Stepper } from './DishHeading';
@@ -67,20 +67,21 @@ export function ChangeItemDialog({
   const [reloads, setReloads] = useState(0);
   const [pick, setPick] = useState<Pick | null>(null);
   const remembered = useRef<KeptRequest | null>(null);
-  const shownCurrent = useRef<number | null>(null);
+  const shownStaying = useRef<number | null>(null);
 
   const reloadHistory = () => setReloads((n) => n + 1);
 
-  // History: the quantity follows the dish unless the user typed another.
+  // History: the quantity follows what stays of the dish unless the user typed another.
   useEffect(() => {
     let current = true;
     api.lineHistory(order, dishLine.id).then(
       (answer) => {
         if (!current) return;
-        const previous = shownCurrent.current;
-        shownCurrent.current = answer.current;
+        const previous = shownStaying.current;
+        const stays = staying(answer);
+        shownStaying.current = stays;
         setHistory(answer);
-        setWanted((w) => (w === null || w === previous ? answer.current : w));
+        setWanted((w) => (w === null || w === previous ? stays : w));
       },
       (failure) => current && setError(errorText(failure)),
     );
@@ -202,8 +203,10 @@ export function ChangeItemDialog({
   };
 
   const label = draft ? submitLabel(draft, plan, working) : { label: working ? 'Working…' : 'Update', danger: false };
-  const current = history?.current ?? 0;
-  const more = wanted !== null && wanted > current ? wanted - current : 0;
+  const stays = history ? staying(history) : 0;
+  const more = wanted !== null && wanted > stays ? wanted - stays : 0;
+  // The main PC takes at most 999 units of a dish, those the kitchen was asked about among them.
+  const maxWanted = MAX_QUANTITY - (history ? askedUnits(history) : 0);
   const stageDisabled = working || busy;
   const started = history ? startedText(history) : '';
   const pending = history?.requests.filter((r) => r.status === 'pending') ?? [];
@@ -327,11 +330,11 @@ export function ChangeItemDialog({
                 less="One less"
                 more="One more"
                 lessDisabled={(wanted ?? 0) <= 0 || working}
-                moreDisabled={(wanted ?? 0) >= MAX_QUANTITY || working}
+                moreDisabled={(wanted ?? 0) >= maxWanted || working}
                 onLess={() => setWanted((w) => Math.max(0, (w ?? 0) - 1))}
-                onMore={() => setWanted((w) => Math.min(MAX_QUANTITY, (w ?? 0) + 1))}
+                onMore={() => setWanted((w) => Math.min(maxWanted, (w ?? 0) + 1))}
               >
-                <QuantityBox value={wanted ?? 0} min={0} max={MAX_QUANTITY} label="Quantity" onChange={setWanted} />
+                <QuantityBox value={wanted ?? 0} min={0} max={maxWanted} label="Quantity" onChange={setWanted} />
               </Stepper>
             </div>
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ChangePlan, LineHistory } from '../api/contract/orders';
-import { changeBody, dishGroup, pickStart, planTooltip, standRows, startedText, submitLabel, type ChangeDraft } from './changeRules';
+import { changeBody, dishGroup, isChange, pickStart, planTooltip, standRows, startedText, submitLabel, type ChangeDraft } from './changeRules';
 import { line, order } from '../../test/orderFixtures';
 
 const history = (current: number, stages: Partial<LineHistory['stages']> = {}, cancelled = 0): LineHistory => ({
@@ -48,6 +48,23 @@ describe('submit button', () => {
       note: 'less oil',
       seen: history(2).stages,
     });
+  });
+});
+
+describe('with a cancel waiting for the kitchen', () => {
+  // Butter Naan ×3 being prepared, the kitchen asked to cancel 1: 2 stay.
+  const asked = (status: string): LineHistory => ({ ...history(3, { preparing: 3 }), requests: [{ id: 'c1', status, quantity: 1, reason: 'r' }] });
+  const d = (wanted: number, status = 'pending', more: Partial<ChangeDraft> = {}) => draft(3, wanted, { history: asked(status), ...more });
+
+  it.each([
+    ['what stays is no change', d(2), null, false, 'Update'],
+    ['one less asks about one more unit', d(1), plan(2, 'ask_kitchen'), { quantity: 2, seen: asked('pending').stages }, 'Ask the kitchen'],
+    ['a plan made for the whole is not this one', d(1), plan(1, 'ask_kitchen'), { quantity: 2, seen: asked('pending').stages }, 'Change'],
+    ['one more is added beside the units asked about', d(3, 'pending', { extra: 'send' }), plan(4), { quantity: 4, extra: 'send', seen: asked('pending').stages }, 'Add 1 & send'],
+    ['an answered request counts nothing', d(2, 'rejected'), plan(2, 'ask_kitchen'), { quantity: 2, seen: asked('rejected').stages }, 'Ask the kitchen'],
+  ])('%s', (_, draft, p, body, label) => {
+    expect(isChange(draft) ? changeBody(draft) : false).toEqual(body);
+    expect(submitLabel(draft, p, false).label).toBe(label);
   });
 });
 

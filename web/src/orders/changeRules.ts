@@ -60,12 +60,26 @@ export interface ChangeDraft {
   lineNote: string;
 }
 
+/** Units of the dish the kitchen is already asked to cancel and has not answered. */
+export const askedUnits = (h: LineHistory) => h.requests.filter((r) => r.status === 'pending').reduce((sum, r) => sum + r.quantity, 0);
+
+/**
+ * What stays of the dish once the kitchen does what it was asked: the quantity
+ * the dialog starts from and measures a change against. Units already asked
+ * about still count on the order, so a wanted quantity taken from the whole
+ * would ask the kitchen a second time for what it was asked once.
+ */
+export const staying = (h: LineHistory) => Math.max(0, h.current - askedUnits(h));
+
 export const noteChanged = (d: Pick<ChangeDraft, 'note' | 'lineNote'>) => d.note.trim() !== (d.lineNote ?? '').trim();
-export const isChange = (d: ChangeDraft) => d.wanted !== d.history.current || noteChanged(d);
+export const isChange = (d: ChangeDraft) => d.wanted !== staying(d.history) || noteChanged(d);
+
+/** The main PC counts the units it was asked about as on the order: they are sent as kept, so only the rest is planned. */
+const sentQuantity = (d: ChangeDraft) => d.wanted + askedUnits(d.history);
 
 export function changeBody(d: ChangeDraft): ChangeBody {
-  const body: ChangeBody = { quantity: d.wanted, seen: d.history.stages };
-  if (d.wanted > d.history.current) body.extra = d.extra;
+  const body: ChangeBody = { quantity: sentQuantity(d), seen: d.history.stages };
+  if (d.wanted > staying(d.history)) body.extra = d.extra;
   if (noteChanged(d)) body.note = d.note.trim();
   return body;
 }
@@ -74,7 +88,7 @@ export function changeBody(d: ChangeDraft): ChangeBody {
 export const changeRequestKey = (d: ChangeDraft) => inputsKey(changeBody(d));
 
 export const planApplies = (plan: ChangePlan | null, d: ChangeDraft) =>
-  plan !== null && plan.wanted === d.wanted && isChange(d);
+  plan !== null && plan.wanted === sentQuantity(d) && isChange(d);
 
 const units = (q: number) => (q === 1 ? 'it' : 'them');
 
@@ -102,14 +116,14 @@ export function submitLabel(d: ChangeDraft, plan: ChangePlan | null, working: bo
   const danger = applies && plan!.steps.length > 0;
   if (working) return { label: 'Working…', danger };
   if (!isChange(d)) return { label: 'Update', danger };
-  const current = d.history.current;
-  if (d.wanted > current) {
-    const n = d.wanted - current;
+  const stays = staying(d.history);
+  if (d.wanted > stays) {
+    const n = d.wanted - stays;
     const label = d.extra === 'send' ? `Add ${n} & send` : d.extra === 'hold' ? `Add ${n} on hold` : `Add ${n}`;
     return { label, danger };
   }
-  if (d.wanted < current) {
-    const n = current - d.wanted;
+  if (d.wanted < stays) {
+    const n = stays - d.wanted;
     if (!applies) return { label: 'Change', danger };
     const steps = plan!.steps;
     if (steps.length > 0 && steps.every((s) => s.action === 'remove')) return { label: `Take ${n} off`, danger };

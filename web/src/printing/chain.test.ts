@@ -1,6 +1,6 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { envelope, fakeServer, type Routes } from '../../test/fakeServer';
-import { forgetChoice, OLDER_MAIN_PC_MESSAGE, printBill, printBillHere, printKot, sentNote } from './chain';
+import { forgetChoice, forgetUnsurePrints, MayHavePrinted, OLDER_MAIN_PC_MESSAGE, printBill, printBillHere, printKot, printPress, sentNote } from './chain';
 
 const settings = (mode: string, printerKind = 'thermal', printingAvailable = true, printerName = 'Counter') => ({
   body: { billPrinter: { mode, printerName: mode === 'local' ? printerName : '', printerKind }, printingAvailable },
@@ -131,5 +131,40 @@ describe('printKot', () => {
     });
     expect(await printKot('b-1')).toBe(false);
     expect(bodyOf(server, 'POST /api/v1/bills/b-1/print-kot')).toEqual({});
+  });
+});
+
+describe('a print whose answer was lost', () => {
+  afterEach(() => {
+    forgetUnsurePrints();
+    vi.restoreAllMocks();
+  });
+  const lost = () => envelope(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC.');
+
+  it.each([
+    ['a bill at the main PC', settings('main'), { 'POST /api/v1/bills/b-1/print': lost }, () => printBill('b-1', { reprint: false }), 'bill', "the bill may have printed on the main PC's printer"],
+    ['a KOT at the main PC', settings('main'), { 'POST /api/v1/bills/b-1/print-kot': lost }, () => printKot('b-1'), 'kot', "the KOT may have printed on the main PC's printer"],
+    ['a bill on this PC', settings('local', 'escpos'), { 'POST /kesta/print': () => ({ status: 0 }) }, () => printBill('b-1', { reprint: false }), 'bill', "the bill may have printed on this PC's printer"],
+  ] as const)('%s: may have printed; the next press of that print asks first, and an answer ends the doubt', async (_name, choice, routes, print, kind, said) => {
+    station({ 'GET /kesta/settings': () => choice, ...routes });
+    const failure = await print().catch((e: unknown) => e);
+    expect(failure).toBeInstanceOf(MayHavePrinted);
+    expect((failure as Error).message).toBe(`No answer came back: ${said}. Look at the printer before you print it again.`);
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValueOnce(false).mockReturnValueOnce(true);
+    expect(await printPress(kind, 'b-2')).toBe('first');
+    expect(await printPress(kind === 'bill' ? 'kot' : 'bill', 'b-1')).toBe('first');
+    expect(await printPress(kind, 'b-1')).toBeNull();
+    expect(await printPress(kind, 'b-1')).toBe('again');
+    expect(confirm).toHaveBeenCalledTimes(2);
+    station({ 'GET /kesta/settings': () => choice });
+    await print();
+    expect(await printPress(kind, 'b-1')).toBe('first');
+  });
+
+  it('a lost answer of the ticket text printed nothing: a plain failure, and no question after it', async () => {
+    station({ 'GET /kesta/settings': () => settings('local', 'escpos'), 'POST /api/v1/bills/b-1/print-text': lost });
+    const failure = await printBill('b-1', { reprint: false }).catch((e: unknown) => e);
+    expect(failure).not.toBeInstanceOf(MayHavePrinted);
+    expect(await printPress('bill', 'b-1')).toBe('first');
   });
 });

@@ -7,6 +7,8 @@
 import { ApiError, apiObject, apiRequest, errorText, pathPart } from '../api/client';
 import { kestaPaper, kestaPrint, kestaSettings, type KestaSettingsView } from '../api/kesta';
 import type { PrintBillRequest, TicketText } from '../api/contract/bills';
+import { answerMayBeLost } from '../api/lostAnswer';
+import { confirmQuestion } from '../ui/confirm';
 
 export const OLDER_MAIN_PC_MESSAGE =
   "The main PC needs the latest Tavolen before this PC can print on its own printer. Ask the owner to update the main PC. Until then open Settings and choose the main PC's printer.";
@@ -88,10 +90,64 @@ async function ticketText(path: string, body: object): Promise<string> {
   return answer.text;
 }
 
-/** Prints at the main PC; false when no bill printer is chosen there. */
-async function atMainPc(path: string, body: object): Promise<boolean> {
+export type PrintKind = 'bill' | 'kot';
+const SUBJECTS: Record<PrintKind, string> = { bill: 'the bill', kot: 'the KOT' };
+
+/**
+ * The print call went out but no answer came back: the ticket may have come
+ * out. Said as such, never as a failure that invites printing again.
+ */
+export class MayHavePrinted extends Error {
+  constructor(kind: PrintKind, where: string) {
+    super(`No answer came back: ${SUBJECTS[kind]} may have printed on ${where}. Look at the printer before you print it again.`);
+    this.name = 'MayHavePrinted';
+  }
+}
+
+/** Prints of this page whose answer was lost, by kind and bill: the next press of the same print asks first. */
+const unsurePrints = new Set<string>();
+const printKey = (kind: PrintKind, billId: string) => `${kind}:${billId}`;
+
+/** For tests: forget prints whose answer was lost. */
+export function forgetUnsurePrints(): void {
+  unsurePrints.clear();
+}
+
+/** The call that prints: a lost answer marks the print as perhaps made; an answer clears the mark. */
+async function printCall<T>(kind: PrintKind, billId: string, where: string, call: () => Promise<T>): Promise<T> {
   try {
-    await apiRequest('POST', path, body);
+    const answer = await call();
+    unsurePrints.delete(printKey(kind, billId));
+    return answer;
+  } catch (failure) {
+    if (!answerMayBeLost(failure)) throw failure;
+    unsurePrints.add(printKey(kind, billId));
+    throw new MayHavePrinted(kind, where);
+  }
+}
+
+const MAIN_PRINTER = "the main PC's printer";
+const OWN_PRINTER = "this PC's printer";
+
+/**
+ * Before a print: when the same print's answer was lost here it may have come
+ * out, so the cashier looks at the printer and says whether to print again
+ * ('again': a bill then prints as a reprint, marked duplicate); null when they
+ * do not. 'first' when nothing is in doubt.
+ */
+export async function printPress(kind: PrintKind, billId: string): Promise<'first' | 'again' | null> {
+  if (!unsurePrints.has(printKey(kind, billId))) return 'first';
+  const question =
+    kind === 'bill'
+      ? 'The bill may already have printed: no answer came back to the last print. Look at the printer. Print it again, marked as a duplicate?'
+      : 'The KOT may already have printed: no answer came back to the last print. Look at the printer. Print it again?';
+  return (await confirmQuestion(question)) ? 'again' : null;
+}
+
+/** Prints at the main PC; false when no bill printer is chosen there. */
+async function atMainPc(kind: PrintKind, billId: string, path: string, body: object): Promise<boolean> {
+  try {
+    await printCall(kind, billId, MAIN_PRINTER, () => apiRequest('POST', path, body));
     return true;
   } catch (failure) {
     if (failure instanceof ApiError && failure.code === 'BILL_PRINTER_NOT_SET') return false;
@@ -103,8 +159,9 @@ async function billHere(billId: string, options: PrintOptions): Promise<PrintPla
   const choice = await readChoice('The bill');
   if (!choice.local) return choice.unread ? 'main-unread' : 'main';
   const columns = choice.local.printerKind === 'thermal' ? await paperColumns(choice.local.printerName) : DEFAULT_COLUMNS;
+  // A lost answer of the text printed nothing yet; only the print itself may have come out unanswered.
   const text = await ticketText(`${billPath(billId)}/print-text`, { ...options, columns });
-  await kestaPrint({ text, document: BILL_DOCUMENT });
+  await printCall('bill', billId, OWN_PRINTER, () => kestaPrint({ text, document: BILL_DOCUMENT }));
   return 'here';
 }
 
@@ -121,7 +178,7 @@ export async function printBillHere(billId: string, options: PrintOptions): Prom
 export async function printBill(billId: string, options: PrintOptions): Promise<PrintPlace | false> {
   const place = await billHere(billId, options);
   if (place === 'here') return place;
-  return (await atMainPc(`${billPath(billId)}/print`, options)) ? place : false;
+  return (await atMainPc('bill', billId, `${billPath(billId)}/print`, options)) ? place : false;
 }
 
 /** The kitchen ticket of a bill, on the same road; false when no printer is chosen at the main PC. */
@@ -129,10 +186,10 @@ export async function printKot(billId: string): Promise<PrintPlace | false> {
   const choice = await readChoice('The KOT');
   if (choice.local) {
     const text = await ticketText(`${billPath(billId)}/print-kot-text`, {});
-    await kestaPrint({ text, document: KOT_DOCUMENT });
+    await printCall('kot', billId, OWN_PRINTER, () => kestaPrint({ text, document: KOT_DOCUMENT }));
     return 'here';
   }
-  return (await atMainPc(`${billPath(billId)}/print-kot`, {})) ? (choice.unread ? 'main-unread' : 'main') : false;
+  return (await atMainPc('kot', billId, `${billPath(billId)}/print-kot`, {})) ? (choice.unread ? 'main-unread' : 'main') : false;
 }
 
 /** The note a caller shows once something was sent to a printer. */

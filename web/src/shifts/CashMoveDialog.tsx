@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import { errorText } from '../api/client';
 import type { ShiftReport } from '../api/contract/shifts';
-import { MayHaveRecorded, NotSent, totalSince, unreadText, writeAfterLook } from '../api/lostAnswer';
+import { MayHaveRecorded, NotSent, ownTotalSince, unreadText, writeAfterLook } from '../api/lostAnswer';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 import { MayHaveRecordedNote, NotSentNote } from '../ui/MayHaveRecordedNote';
@@ -35,13 +35,14 @@ export function CashMoveDialog({ shiftId, kind, onClose }: { shiftId: string; ki
     setBusy(true);
     try {
       // A move carries nothing of its own: a lost answer is judged by the shift's total as read at the press,
-      // and nothing is sent unless that read succeeded.
+      // and nothing is sent unless that read succeeded. Only this cashier moves cash on their shift, but from any
+      // screen they are signed in at: a total that moved is told, never taken as this press.
       const total = (report: ShiftReport) => (kind === 'in' ? report.cashInMinor : report.cashOutMinor);
       const label = `${title} on this shift`;
       await writeAfterLook<ShiftReport, unknown>(
         () => loadShiftReport(shiftId),
         () => moveCash(shiftId, { kind, amountMinor, reason }),
-        (before, now) => totalSince(label, total(before), total(now), amountMinor, null),
+        (before, now) => ownTotalSince(label, total(before), total(now), amountMinor),
         (before) => unreadText(label, total(before)),
       );
       onClose();

@@ -84,7 +84,8 @@ export function ordersArea(api: Api): void {
       version: o.version,
       createdById: o.createdById,
       lines: o.lines.map((l) => ({ id: l.id, itemName: l.itemName, quantity: l.quantity, status: l.status, held: l.held })),
-      changes: o.changes.map((c) => ({ id: c.id, lineId: c.lineId, quantity: c.quantity, status: c.status, requestedById: c.requestedById, requestedAt: ctx.r.clock.iso(c.requestedAt) })),
+      // What the kitchen was asked to cancel, by whom, and its answer.
+      changes: o.changes.map((c) => ({ id: c.id, lineId: c.lineId, quantity: c.quantity, status: c.status, requestedById: c.requestedById })),
     })),
   );
 

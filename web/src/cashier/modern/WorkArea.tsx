@@ -252,7 +252,7 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
   const print = async () => {
     if (!order?.bill) return;
     const outcome = await reprintBill(order.bill);
-    showToast(outcome.text, outcome.kind);
+    if (outcome) showToast(outcome.text, outcome.kind);
   };
 
   const home = nav.view === 'tables';
