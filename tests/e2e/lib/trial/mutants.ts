@@ -115,6 +115,35 @@ export const MUTANTS: Mutant[] = [
     story: (steps) => some(steps, (s) => s.kind === 'write' && (s.write === 'cashIn' || s.write === 'cashOut') && 'fault' in s && s.fault?.route === 'cash' && (s.fault.kind === 'drop' || !!s.fault.dropAfter)),
   },
   {
+    name: 'refund-taken-for-another',
+    fault: 'a refund whose answer was lost is shown done when the bill holds an identical refund another person recorded meanwhile',
+    rule: 7,
+    weights: 'drawer,steps=6,heldDropped=1,writeRetry=1',
+    story: (steps) => some(steps, (s) => s.kind === 'write' && s.write === 'refund' && !!s.meanwhile && !!s.fault?.dropAfter),
+  },
+  {
+    name: 'cash-in-taken-for-another',
+    fault: 'cash put in whose answer was lost is shown done when the drawer rose by as much, the same person’s other screen having recorded it',
+    rule: 7,
+    weights: 'drawer,steps=6,heldDropped=1,writeRetry=1,refund=1',
+    story: (steps) => some(steps, (s) => s.kind === 'write' && (s.write === 'cashIn' || s.write === 'cashOut') && !!s.meanwhile && !!s.fault?.dropAfter),
+  },
+  {
+    name: 'print-said-failed',
+    fault: 'a KOT or a bill printed whose answer was lost is said failed, and printed again at the next press',
+    rule: 7,
+    weights: 'prints,steps=5',
+    story: (steps) => some(steps, (s) => s.kind === 'write' && (s.write === 'printKot' || s.write === 'printBill') && s.fault?.kind === 'loseAnswer' && s.fault.route === s.write),
+  },
+  {
+    name: 'line-cancel-asked-twice',
+    fault: 'a dish’s change dialog with a cancel waiting for the kitchen starts from the whole quantity: the same wanted quantity asks the kitchen again',
+    rule: 7,
+    weights: 'lines,steps=5',
+    story: (steps) =>
+      some(steps, (s, i) => s.kind === 'write' && s.write === 'lineQty' && !s.again && some(steps.slice(i + 1), (n) => n.kind === 'write' && n.write === 'lineQty' && !n.again && n.quantity === s.quantity)),
+  },
+  {
     name: 'discount-assumed-applied',
     fault: 'a discount whose answer was lost is shown applied whatever the bill read back holds',
     rule: 7,
