@@ -7,7 +7,7 @@ import { DEFAULT_WEIGHTS, generate, lookOf, PRESETS, readWeights, weightsText } 
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
 import { emptyRecord, money, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
 import { table } from '../lib/trial/report.ts';
-import { rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS } from '../lib/trial/rules.ts';
+import { qrAsksRule7, rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS } from '../lib/trial/rules.ts';
 import { rule7 } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
 import { MUTANTS, mutantTable, patchOf, storySeeds } from '../lib/trial/mutants.ts';
@@ -418,7 +418,14 @@ describe('the money trial: its rules', () => {
       // Settled, a payment still not known is not what a person has to see or do.
       assert.match(rule5(offering(false), 1, true)[0].text, /still not known after settling/);
     });
-    it(`a QR live at the main PC is kept by the record of the station that asked for it (${recording('qr-not-kept')})`, () => {
+    it(`a QR the main PC made for an ask here is never said not made without "may have been made" (${recording('qr-not-kept')})`, () => {
+      const qr: DevQr = { id: 'upi-2', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', status: 'waiting', amountMinor: 50000, provider: '', reference: 'R2', utr: null, createdAt: iso(4.2), closeReason: null };
+      const asked = (text: string) =>
+        history({ qrAsks: [{ station: 'here', at: at(4) }], qrAsksSaid: [{ askedAt: at(4), at: at(5), invoiceNumber: 'ST/2026-27/00030', text }], snapshots: [snapshot(5, { qrs: [qr] })] });
+      assert.deepEqual(rules(qrAsksRule7(asked('Cannot reach the main PC (the connection closed before the main PC answered).'), snapshot(5, { qrs: [qr] }))), [7]);
+      assert.deepEqual(qrAsksRule7(asked('No answer came back when Priya asked for a UPI QR of ₹500.00: it may have been made.'), snapshot(5, { qrs: [qr] })), []);
+    });
+    it('a QR live at the main PC is kept by the record of the station that asked for it', () => {
       const qr: DevQr = { id: 'upi-1', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', status: 'waiting', amountMinor: 225800, provider: '', reference: 'R1', utr: null, createdAt: iso(4), closeReason: null };
       const kept = { kind: 'qr', id: 'qr:upi-1', upiId: 'upi-1', state: 'live', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', by: { id: 'u-cashier' } };
       const settled = (entries: Record<string, unknown>[]) =>

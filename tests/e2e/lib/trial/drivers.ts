@@ -341,11 +341,15 @@ async function ownQr(t: Tills, amountMinor: number | null, fresh: boolean): Prom
     return false;
   }
   const before = (await say(qr.locator('.qr-panel__ref'))) || null;
+  const askedAt = Date.now();
   await press(t, button);
   t.acted = true;
   const made = await first([qr.locator('.qr-panel__ref').filter({ hasNotText: before ?? '\u0000' }), qr.locator('.error-text')], WAIT);
   if (made !== 0) {
-    t.notes.push(made < 0 ? 'no QR came' : `no QR shown: ${await say(qr.locator('.error-text'))}`);
+    const text = made < 0 ? '' : await say(qr.locator('.error-text'));
+    t.notes.push(made < 0 ? 'no QR came' : `no QR shown: ${text}`);
+    const invoiceNumber = /(\S+\/\S+)$/.exec((await checkoutOf(t.here).getAttribute('aria-label')) ?? '')?.[1] ?? '';
+    if (text) t.record.qrAsksSaid.push({ askedAt, at: Date.now(), invoiceNumber, text });
     return false;
   }
   return true;

@@ -67,8 +67,8 @@ export const MUTANTS: Mutant[] = [
   },
   {
     name: 'qr-not-kept',
-    fault: 'a UPI QR is asked for before the record keeps the ask: one made without an answer is nobody’s to watch',
-    rule: 5,
+    fault: 'a UPI QR is asked for before the record keeps the ask: one made without an answer is said not made, and is nobody’s to watch',
+    rule: 7,
     weights: 'qrs,steps=6,cancelQr=0',
     story: (steps) => some(steps, (s) => s.kind === 'newQr' && faultOn(s, 'upiCreate', ['loseAnswer'])),
   },

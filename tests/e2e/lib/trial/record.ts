@@ -242,8 +242,10 @@ export interface TrialRecord {
   seens: { station: StationName; at: number }[];
   /** Payments a page sent that no press made (neither a press's request nor its own repeat). */
   strays: { station: StationName; requestId: string; at: number }[];
+  /** What this station's checkout said when a QR it asked for did not show. */
+  qrAsksSaid: { askedAt: number; at: number; invoiceNumber: string; text: string }[];
 }
 
 export function emptyRecord(at: number): TrialRecord {
-  return { startedAt: at, presses: [], sights: [], snapshots: [], sessions: [], recordFaults: [], faults: [], intents: [], charges: [], pageLoads: [], qrAsks: [], writes: [], otherWrites: [], payAnswers: [], seens: [], strays: [] };
+  return { startedAt: at, presses: [], sights: [], snapshots: [], sessions: [], recordFaults: [], faults: [], intents: [], charges: [], pageLoads: [], qrAsks: [], writes: [], otherWrites: [], payAnswers: [], seens: [], strays: [], qrAsksSaid: [] };
 }

@@ -6,7 +6,7 @@
 
 import { money, type DevBill, type DevQr, type Press, type Sight, type Snapshot, type StationName, type TrialRecord } from './record.ts';
 import { STAFF, whoOfId, type Who } from './steps.ts';
-import { rule7 } from './writeRules.ts';
+import { rule7, writeWord } from './writeRules.ts';
 
 export interface Broken {
   rule: 1 | 2 | 3 | 4 | 5 | 6 | 7;
@@ -488,15 +488,28 @@ export function rule6(record: TrialRecord, snapshotIndex: number, final: boolean
   return broken;
 }
 
+/**
+ * Rule 7 for a QR asked for here: one the main PC made is never said failed
+ * without "may have been made" (a QR nobody knows of asks money nobody watches).
+ */
+export function qrAsksRule7(record: TrialRecord, snapshot: Snapshot): Broken[] {
+  const broken: Broken[] = [];
+  for (const said of (record.qrAsksSaid ?? []).filter((x) => writeWord(x.text) === 'failed')) {
+    const made = snapshot.qrs.filter((q) => q.invoiceNumber === said.invoiceNumber && makerOf(record, q) === 'here' && Date.parse(q.createdAt) >= said.askedAt - 1000 && Date.parse(q.createdAt) <= said.at);
+    for (const q of made) broken.push({ rule: 7, text: `a UPI QR asked for on ${said.invoiceNumber} was said not made ("${said.text}"); the main PC made QR ${q.id} of ${money(q.amountMinor)}` });
+  }
+  return broken;
+}
+
 /** The rules that must hold after every step. */
 export function during(record: TrialRecord, snapshotIndex: number): Broken[] {
   const snapshot = record.snapshots[snapshotIndex];
-  return [...rule2(record, snapshot, false), ...rule3(record, snapshotIndex), ...rule4(record, snapshot), ...rule5(record, snapshotIndex, false), ...rule6(record, snapshotIndex, false), ...rule7(record, snapshotIndex, false)];
+  return [...rule2(record, snapshot, false), ...rule3(record, snapshotIndex), ...rule4(record, snapshot), ...rule5(record, snapshotIndex, false), ...rule6(record, snapshotIndex, false), ...rule7(record, snapshotIndex, false), ...qrAsksRule7(record, snapshot)];
 }
 
 /** All seven, once the history has settled (the last snapshot). */
 export function atEnd(record: TrialRecord): Broken[] {
   const index = record.snapshots.length - 1;
   const last = record.snapshots[index];
-  return [...rule1(record, last), ...rule2(record, last, true), ...rule3(record, index), ...rule4(record, last), ...rule5(record, index, true), ...rule6(record, index, true), ...rule7(record, index, true)];
+  return [...rule1(record, last), ...rule2(record, last, true), ...rule3(record, index), ...rule4(record, last), ...rule5(record, index, true), ...rule6(record, index, true), ...rule7(record, index, true), ...qrAsksRule7(record, last)];
 }

@@ -3,13 +3,17 @@
 // is held twice; none the main PC holds is said failed without "may have";
 // food for a table is on that table's order.
 
-import type { OtherWrite, Snapshot, TrialRecord, WriteIntent } from './record.ts';
+import type { OtherWrite, Snapshot, TrialRecord, WriteIntent, WriteShown } from './record.ts';
 import { LOWERED_DISH, STAFF, TABLES, TABLE_DISH, type WriteKind } from './steps.ts';
 
 export interface Broken7 {
   rule: 7;
   text: string;
 }
+
+/** What a text after a press says: that it may have been made (no answer), else a failure. */
+export const writeWord = (text: string): WriteShown =>
+  /may have|may or may not|not known whether|No answer came back|being checked|Checking|is being sent again/i.test(text) ? 'mayHave' : 'failed';
 
 /** Writes the main PC keeps a record of each time (counted); the others set a state. */
 const COUNTED: readonly WriteKind[] = ['refund', 'cashIn', 'cashOut', 'printKot', 'printBill', 'tableDish'];

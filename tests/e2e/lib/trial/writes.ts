@@ -30,7 +30,7 @@ import {
 } from './drivers.ts';
 import type { DevOrder, DevShift, WriteIntent, WriteShown } from './record.ts';
 import { LOWERED_DISH, STAFF, TABLE_DISH, TABLES, WRITE_ORDERS, type Step, type Table, type Who } from './steps.ts';
-import { heldNow } from './writeRules.ts';
+import { heldNow, writeWord } from './writeRules.ts';
 
 type WriteStep = Extract<Step, { kind: 'write' }>;
 type OtherWriteStep = Extract<Step, { kind: 'otherWrite' }>;
@@ -38,9 +38,6 @@ type OtherWriteStep = Extract<Step, { kind: 'otherWrite' }>;
 /** The manager who approves at this till. */
 const APPROVER = { username: 'vikram', pin: '24680' };
 
-/** What a text after a press says: that it may have been made (no answer), else a failure. */
-export const writeWord = (text: string): WriteShown =>
-  /may have|may or may not|not known whether|No answer came back|being checked|Checking|is being sent again/i.test(text) ? 'mayHave' : 'failed';
 
 const orders = async (t: Tills) => (await t.world.dev('GET', '/dev/orders')) as DevOrder[];
 const orderById = async (t: Tills, id: string) => (await orders(t)).find((o) => o.id === id) ?? null;
