@@ -217,12 +217,15 @@ export function readWeights(text: string | undefined): Weights {
   return weights;
 }
 
-/** The weights that differ from the defaults, as readWeights reads them. */
+/** The weights as readWeights reads them: the changes from the defaults, or from the preset they differ least from. */
 export function weightsText(weights: Weights): string {
-  return (Object.keys(weights) as WeightName[])
-    .filter((k) => weights[k] !== DEFAULT_WEIGHTS[k])
-    .map((k) => `${k}=${weights[k]}`)
-    .join(',');
+  const from = (base: Weights) => (Object.keys(weights) as WeightName[]).filter((k) => weights[k] !== base[k]).map((k) => `${k}=${weights[k]}`);
+  let best = from(DEFAULT_WEIGHTS);
+  for (const name of Object.keys(PRESETS) as PresetName[]) {
+    const changes = from(readWeights(name));
+    if (changes.length + 1 < best.length) best = [name, ...changes];
+  }
+  return best.join(',');
 }
 
 /** What the generator believes the steps so far left; the run may differ, and its drivers read the screen. */
@@ -244,10 +247,12 @@ export interface Model {
   t5At: string;
   /** G6's held dish was taken off. */
   heldGone: boolean;
+  /** What stays of T2's Butter Naan. */
+  naan: number;
 }
 
 export function startModel(): Model {
-  return { view: 'cashier', who: 'priya', checkout: null, billed: new Set(BILLED_AT_START), paid: new Set(), merged: false, qr: null, record: 'ok', presser: 'priya', orders: 0, otherRecord: 'ok', t5At: 'T5', heldGone: false };
+  return { view: 'cashier', who: 'priya', checkout: null, billed: new Set(BILLED_AT_START), paid: new Set(), merged: false, qr: null, record: 'ok', presser: 'priya', orders: 0, otherRecord: 'ok', t5At: 'T5', heldGone: false, naan: 3 };
 }
 
 const PART_AMOUNTS = [10000, 20000, 50000, 100000];
@@ -354,7 +359,7 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
   const unbilledPair = !m.billed.has('T2') && !m.billed.has('T9');
   if (cashier) {
     add(w.moveTable, () => here('moveTable', { table: rng.pick(MOVE_TO.filter((x) => x !== m.t5At)) }));
-    if (!m.billed.has('T2')) add(w.lineQty, () => here('lineQty', { quantity: rng.pick([2, 1, 0]) }));
+    if (!m.billed.has('T2') && m.naan > 0) add(w.lineQty, () => here('lineQty', { quantity: rng.int(0, m.naan - 1) }));
     if (!m.heldGone && !m.billed.has('G6')) add(w.voidLine, () => here('voidLine'));
     add(w.tableDish, () => here('tableDish', { table: rng.pick(DISH_AT) }));
     if (!m.merged && unbilledPair) add(w.mergeHere, () => here('merge'));
@@ -379,7 +384,7 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
     { kind: 'otherWrite', write: 'moveTable', table: rng.pick(MOVE_TO.filter((x) => x !== m.t5At)) },
     { kind: 'otherWrite', write: 'refund', amountMinor: 2000 },
     { kind: 'otherWrite', write: 'cashIn', amountMinor: 10000, same: true },
-    ...(m.billed.has('T2') ? [] : [{ kind: 'otherWrite', write: 'lineQty' } as Step]),
+    ...(m.billed.has('T2') || m.naan === 0 ? [] : [{ kind: 'otherWrite', write: 'lineQty' } as Step]),
     ...(m.merged && unbilledPair ? [{ kind: 'otherWrite', write: 'unmerge' } as Step] : []),
   ];
   add(w.otherWrites, () => rng.pick(others));
@@ -460,6 +465,7 @@ export function apply(m: Model, step: Step): void {
     case 'otherWrite':
       if (step.write === 'moveTable' && !('from' in step && step.from) && step.table) m.t5At = step.table;
       if (step.kind === 'write' && step.write === 'voidLine') m.heldGone = true;
+      if (step.write === 'lineQty') m.naan = step.kind === 'write' ? (step.quantity ?? m.naan) : Math.max(0, m.naan - 1);
       if (step.write === 'merge') m.merged = true;
       if (step.write === 'unmerge') m.merged = false;
       if (step.kind === 'write' && step.write === 'voidBill' && step.table) {
