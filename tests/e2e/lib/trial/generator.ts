@@ -121,11 +121,11 @@ export const DEFAULT_WEIGHTS = {
 export type Weights = typeof DEFAULT_WEIGHTS;
 export type WeightName = keyof Weights;
 
-/** The steps of money and orders drawn rarely, for the presets of the other writes. */
-const NO_WRITES_ELSE = { pay: 1, newQr: 0.3, cancelQr: 0.1, customerClaims: 0.1, newOrder: 0.2, deliveryCharge: 0.1, otherPays: 0.5, otherDish: 0.3, otherCharge: 0.1 } as const;
-
 /** The other writes of Cashier Control off, for the presets of money stories. */
 const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
+
+/** The steps of money and orders drawn rarely, for the presets of the other writes. */
+const NO_WRITES_ELSE = { ...NO_WRITES, pay: 1, newQr: 0.3, cancelQr: 0.1, customerClaims: 0.1, newOrder: 0.2, deliveryCharge: 0.1, otherPays: 0.5, otherDish: 0.3, otherCharge: 0.1 } as const;
 
 /** Every fault of the main PC off; a preset turns on those its story needs. */
 const NO_FAULT = { loseAnswer: 0, drop: 0, held: 0, status500: 0, status503: 0, status401: 0 } as const;

@@ -140,8 +140,8 @@ export const MUTANTS: Mutant[] = [
     fault: 'a dish’s change dialog with a cancel waiting for the kitchen starts from the whole quantity: the same wanted quantity asks the kitchen again',
     rule: 7,
     weights: 'lines,steps=5',
-    story: (steps) =>
-      some(steps, (s, i) => s.kind === 'write' && s.write === 'lineQty' && !s.again && some(steps.slice(i + 1), (n) => n.kind === 'write' && n.write === 'lineQty' && !n.again && n.quantity === s.quantity)),
+    // The dialog opened again and the same quantity (one or two: none cannot be asked twice) typed.
+    story: (steps) => some(steps, (s, i) => s.kind === 'write' && s.write === 'lineQty' && !s.again && (s.quantity ?? 0) > 0 && steps[i + 1]?.kind === 'write' && (steps[i + 1] as Step & { quantity?: number }).quantity === s.quantity),
   },
   {
     name: 'discount-assumed-applied',
