@@ -498,6 +498,8 @@ function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
   }
   if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && (step.method === 'cash' || step.method === 'card') && rng.chance(w.refusedUnnoted)) {
     // Refused while the record cannot note it; the other till takes money; the program or page comes back on a mended record.
+    // A part, so that the same payment sent again would still fit in what is due.
+    Object.assign(step, { part: true });
     Object.assign(fault, { holdMs: 3000, refuseAfter: true });
     return [{ kind: 'record', state: 'unwritable' }, { kind: 'other', action: 'pays', table: step.table, amountMinor: 10000 }, rng.chance(0.5) ? { kind: 'restart' } : { kind: 'reload' }, { kind: 'record', state: 'mended' }, { kind: 'signIn', who: m.presser }];
   }
