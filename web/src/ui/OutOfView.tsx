@@ -61,32 +61,23 @@ const more = (count: number, what: [string, string]) => `${count} more ${count =
  * (an engine's own scroll bar may not show), each bringing the next one into view.
  */
 export function OutOfViewButtons({ hidden, what, onShow }: { hidden: OutOfView; what: [string, string]; onShow: (index: number) => void }) {
-  return (
-    <>
-      {hidden.above > 0 && (
-        <button
-          type="button"
-          className="out-of-view out-of-view--above secondary"
-          aria-label={`${more(hidden.above, what)} above`}
-          title={`${more(hidden.above, what)} above: show the next`}
-          onClick={() => onShow(hidden.nextAbove)}
-        >
-          <ArrowUp size={16} aria-hidden="true" />
-          {hidden.above}
-        </button>
-      )}
-      {hidden.below > 0 && (
-        <button
-          type="button"
-          className="out-of-view out-of-view--below secondary"
-          aria-label={`${more(hidden.below, what)} below`}
-          title={`${more(hidden.below, what)} below: show the next`}
-          onClick={() => onShow(hidden.nextBelow)}
-        >
-          <ArrowDown size={16} aria-hidden="true" />
-          {hidden.below}
-        </button>
-      )}
-    </>
-  );
+  const sides = [
+    { side: 'above', count: hidden.above, next: hidden.nextAbove, Arrow: ArrowUp },
+    { side: 'below', count: hidden.below, next: hidden.nextBelow, Arrow: ArrowDown },
+  ] as const;
+  return sides
+    .filter(({ count }) => count > 0)
+    .map(({ side, count, next, Arrow }) => (
+      <button
+        key={side}
+        type="button"
+        className={`out-of-view out-of-view--${side} secondary`}
+        aria-label={`${more(count, what)} ${side}`}
+        title={`${more(count, what)} ${side}: show the next`}
+        onClick={() => onShow(next)}
+      >
+        <Arrow size={16} aria-hidden="true" />
+        {count}
+      </button>
+    ));
 }
