@@ -108,6 +108,15 @@ describe('the notice dock', () => {
       await waitFor(() => expect(focusedName()).toBe(to));
     });
 
+    it('folded and opened again by keyboard: the bar, then the first notice\'s control', async () => {
+      render(page(notices(['A', 'B'])));
+      screen.getByRole('button', { name: 'Fold to a bar' }).focus();
+      fireEvent.click(screen.getByRole('button', { name: 'Fold to a bar' }));
+      await waitFor(() => expect(document.activeElement?.getAttribute('aria-expanded')).toBe('false'));
+      fireEvent.click(document.activeElement!);
+      await waitFor(() => expect(focusedName()).toBe('Seen A'));
+    });
+
     it('the dock goes with its last notice: the screen\'s main place', async () => {
       const { rerender } = render(page([seen('A')]));
       screen.getByRole('button', { name: 'Seen A' }).focus();

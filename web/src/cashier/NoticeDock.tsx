@@ -72,8 +72,8 @@ const lostFocus = () => document.activeElement === null || document.activeElemen
  * Keeps the focus on a control when the one it was on goes with its notice
  * (Seen, OK, Returned) or with what the notice shows: the notice now at its
  * place, else the nearest other notice with a control, else the fold button;
- * when the dock itself goes, the screen's main place. A focus the person
- * moved away is left where they put it.
+ * folded, the bar; when the dock itself goes, the screen's main place. A
+ * focus the person moved away is left where they put it.
  */
 function useFocusKept(dock: HTMLElement | null, list: HTMLElement | null, fold: () => HTMLElement | null) {
   useEffect(() => {
@@ -97,6 +97,9 @@ function useFocusKept(dock: HTMLElement | null, list: HTMLElement | null, fold: 
     };
     const putBack = () => {
       if (inside === null || !lostFocus()) return;
+      // Folded: the bar that opens it again.
+      const bar = dock.querySelector<HTMLElement>('.notice-dock__bar');
+      if (bar) return bar.focus();
       const notices = list ? Array.from(list.children) : [];
       const at = focusAfter(inside, notices.map((n) => controlIn(n) !== null));
       (at >= 0 ? controlIn(notices[at]) : fold())?.focus();
@@ -104,7 +107,7 @@ function useFocusKept(dock: HTMLElement | null, list: HTMLElement | null, fold: 
     document.addEventListener('focusin', onFocusIn);
     dock.addEventListener('focusout', onFocusOut);
     const changes = new MutationObserver(putBack);
-    if (list) changes.observe(list, { childList: true, subtree: true });
+    changes.observe(dock, { childList: true, subtree: true });
     return () => {
       document.removeEventListener('focusin', onFocusIn);
       dock.removeEventListener('focusout', onFocusOut);
