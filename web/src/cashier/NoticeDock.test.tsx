@@ -108,13 +108,13 @@ describe('the notice dock', () => {
       await waitFor(() => expect(focusedName()).toBe(to));
     });
 
-    it('folded and opened again by keyboard: the bar, then the first notice\'s control', async () => {
+    it('folded and opened again by keyboard: the bar, then the fold button', async () => {
       render(page(notices(['A', 'B'])));
       screen.getByRole('button', { name: 'Fold to a bar' }).focus();
       fireEvent.click(screen.getByRole('button', { name: 'Fold to a bar' }));
       await waitFor(() => expect(document.activeElement?.getAttribute('aria-expanded')).toBe('false'));
       fireEvent.click(document.activeElement!);
-      await waitFor(() => expect(focusedName()).toBe('Seen A'));
+      await waitFor(() => expect(focusedName()).toBe('Fold to a bar'));
     });
 
     it('the dock goes with its last notice: the screen\'s main place', async () => {

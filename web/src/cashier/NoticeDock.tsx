@@ -72,8 +72,9 @@ const lostFocus = () => document.activeElement === null || document.activeElemen
  * Keeps the focus on a control when the one it was on goes with its notice
  * (Seen, OK, Returned) or with what the notice shows: the notice now at its
  * place, else the nearest other notice with a control, else the fold button;
- * folded, the bar; when the dock itself goes, the screen's main place. A
- * focus the person moved away is left where they put it.
+ * folded, the bar; opened again, or a button that counted notices out of
+ * view gone, the dock's own buttons; when the dock itself goes, the screen's
+ * main place. A focus the person moved away is left where they put it.
  */
 function useFocusKept(dock: HTMLElement | null, list: HTMLElement | null, fold: () => HTMLElement | null) {
   useEffect(() => {
@@ -101,8 +102,10 @@ function useFocusKept(dock: HTMLElement | null, list: HTMLElement | null, fold: 
       const bar = dock.querySelector<HTMLElement>('.notice-dock__bar');
       if (bar) return bar.focus();
       const notices = list ? Array.from(list.children) : [];
-      const at = focusAfter(inside, notices.map((n) => controlIn(n) !== null));
-      (at >= 0 ? controlIn(notices[at]) : fold())?.focus();
+      const at = inside < 0 ? -1 : focusAfter(inside, notices.map((n) => controlIn(n) !== null));
+      if (at >= 0) return controlIn(notices[at])?.focus();
+      // One of the dock's own buttons went (no notice left out of view): the other one, else the fold button; the list stays as scrolled.
+      (dock.querySelector<HTMLElement>('.out-of-view') ?? fold())?.focus({ preventScroll: true });
     };
     document.addEventListener('focusin', onFocusIn);
     dock.addEventListener('focusout', onFocusOut);

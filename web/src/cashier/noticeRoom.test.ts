@@ -57,7 +57,6 @@ describe('the focus when its control went with a notice', () => {
     ['the next with a control', 0, [false, true], 1],
     ['none after: the nearest before', 2, [true, false, false], 0],
     ['no notice has a control: the fold button', 0, [false], -1],
-    ['the dock\'s own button had it', -1, [false, true], 1],
   ])('%s', (_name, index, withControl, to) => {
     expect(focusAfter(index, withControl)).toBe(to);
   });
