@@ -454,13 +454,11 @@ export const outOfReach = (page: Page, list: string, items: string, cue: string)
     { list, items, cue },
   );
 
-/** The keys of the on-screen keyboard under 44 px wide or high (only high: `highOnly`), as "label width×height". */
-export const smallKeys = (page: Page, highOnly = false): Promise<string[]> =>
-  page.evaluate(
-    (highOnly) =>
-      Array.from(document.querySelectorAll('.vkb .vkb__key'))
-        .map((k) => ({ name: k.getAttribute('aria-label') ?? k.textContent ?? '', r: k.getBoundingClientRect() }))
-        .filter(({ r }) => r.height < 43.5 || (!highOnly && r.width < 43.5))
-        .map(({ name, r }) => `${name} ${Math.round(r.width * 10) / 10}×${Math.round(r.height * 10) / 10}`),
-    highOnly,
+/** The keys of the on-screen keyboard under 44 px wide or high, as "label width×height". */
+export const smallKeys = (page: Page): Promise<string[]> =>
+  page.evaluate(() =>
+    Array.from(document.querySelectorAll('.vkb .vkb__key'))
+      .map((k) => ({ name: k.getAttribute('aria-label') ?? k.textContent ?? '', r: k.getBoundingClientRect() }))
+      .filter(({ r }) => r.height < 43.5 || r.width < 43.5)
+      .map(({ name, r }) => `${name} ${Math.round(r.width * 10) / 10}×${Math.round(r.height * 10) / 10}`),
   );

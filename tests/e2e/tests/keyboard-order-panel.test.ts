@@ -11,7 +11,7 @@ import { openCashierControl, pairedStation } from '../lib/station.ts';
 // panel: opened from the menu's search and from the panel's own field, in
 // both looks, with the mouse and on touch, at the till's window sizes, every
 // control of the panel stays on top, on touch every key is a finger high
-// (and wide, where the room beside the panel allows), and the presses made
+// and wide, and the presses made
 // there reach the main PC (a dish added, the note or guests saved, the order
 // sent).
 
@@ -60,9 +60,8 @@ describe('the on-screen keyboard beside the order panel', () => {
       for (const c of controls) if (!c.reachable) faults.push(`${at}: "${c.name}" is covered`);
       if (!(await reachable(field))) faults.push(`${at}: the field typed in is covered`);
       if (!at.includes('touch')) return;
-      // On touch every key is a finger high, and a finger wide unless the room beside the panel is narrower than that.
-      const narrowed = await keyboard(p).evaluate((el) => el.style.getPropertyValue('--vkb-room-w') !== '');
-      for (const key of await smallKeys(p, narrowed)) faults.push(`${at}: the key ${key}${narrowed ? ' (narrowed beside the panel)' : ''}`);
+      // On touch every key is a finger high and a finger wide, also narrowed beside the panel.
+      for (const key of await smallKeys(p)) faults.push(`${at}: the key ${key}`);
     };
 
     const sweep = async (look: 'classic' | 'modern', touch: boolean, order: Listed) => {

@@ -115,6 +115,7 @@ export default function KeyboardPanel() {
   useLayoutEffect(() => {
     const el = ref.current!;
     el.style.removeProperty('--vkb-room-w');
+    delete el.dataset.narrowed;
     if (phone || userAt) return;
     const field = keyboardPage.target;
     if (!field?.isConnected) return;
@@ -126,7 +127,10 @@ export default function KeyboardPanel() {
       return { top, bottom, left, right, main: k.getAttribute('data-vkb-keep') === 'main' };
     });
     const place = placePanel(rect, keep, el.offsetWidth, el.offsetHeight, window.innerWidth, window.innerHeight, inDialog);
-    if (place.width !== undefined) el.style.setProperty('--vkb-room-w', `${Math.floor(place.width)}px`);
+    if (place.width !== undefined) {
+      el.style.setProperty('--vkb-room-w', `${Math.floor(place.width)}px`);
+      el.dataset.narrowed = '';
+    }
     setAutoAt(place.top === null && place.left === null ? null : { top: place.top, left: place.left });
     // Chosen again only when the field, its layout, the panel's kind or the window changes.
     // eslint-disable-next-line react-hooks/exhaustive-deps
