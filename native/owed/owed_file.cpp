@@ -80,6 +80,23 @@ std::string parse_fault(std::string description) {
   return description;
 }
 
+// The folder the file is kept in, or one above it, reached through a link
+// that leads nowhere: the record may be on storage not there yet. A folder
+// simply not made yet is no such thing: nothing is kept under it.
+std::optional<std::error_code> dead_link_on_the_way(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  fs::path on_the_way;
+  for (const auto& part : file.parent_path()) {
+    on_the_way /= part;
+    std::error_code ec;
+    const auto own = fs::symlink_status(on_the_way, ec);
+    if (own.type() == fs::file_type::not_found) return std::nullopt;
+    if (own.type() != fs::file_type::symlink) continue;
+    if (fs::status(on_the_way, ec).type() == fs::file_type::not_found) return ec;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool is_entry_id(std::string_view id) {
@@ -129,10 +146,13 @@ std::variant<Entries, std::string> load_owed_file(const std::filesystem::path& d
   if (bytes) return entries_from_file_bytes(*bytes);
   if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) {
     // No file yet, nor a data folder (or a file in its place, where no
-    // record can be either): nothing is owed. A link that leads nowhere is
-    // something else: the record may be on storage not there yet.
-    if (platform::nothing_named(file)) return Entries{};
-    return "it is a link that leads to no file (" + platform::os_error_text(ec) + ")";
+    // record can be either): nothing is owed. A link that leads nowhere, in
+    // the file's place or in its folder's, is something else: the record may
+    // be on storage not there yet.
+    if (!platform::nothing_named(file)) return "it is a link that leads to no file (" + platform::os_error_text(ec) + ")";
+    if (auto dead = dead_link_on_the_way(file))
+      return "its folder is reached through a link that leads nowhere (" + platform::os_error_text(*dead) + ")";
+    return Entries{};
   }
   if (ec == std::errc::file_too_large)
     return "it is larger than any record can be (more than " + std::to_string(MAX_FILE_BYTES) + " bytes)";

@@ -55,14 +55,14 @@ std::variant<Entries, std::string> entries_from_file_bytes(std::string_view byte
 
 // The stored entries; none when there is no file. A file that is there but
 // cannot be read or understood gives the reason instead, never an empty list:
-// so does a link in its place that leads nowhere, and a file larger than any
-// record can be.
+// so does a link in its place that leads nowhere, a data folder (or a folder
+// above it) that is such a link, and a file larger than any record can be.
 std::variant<Entries, std::string> load_owed_file(const std::filesystem::path& data_dir);
 
 // Replaces owed.json with these bytes through owed.tmp (flushed to disk,
 // renamed over it, the folder flushed). The operating system's error text on
-// failure, with no owed.tmp left and owed.json as it was, unless only the
-// flush of the folder failed.
+// failure, with no owed.tmp left and owed.json as it was; once renamed over
+// it the record is saved (platform::replace_file).
 std::optional<std::string> save_owed_file(const std::filesystem::path& data_dir, std::string_view bytes);
 
 }  // namespace vendaro::owed

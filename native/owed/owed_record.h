@@ -19,8 +19,7 @@ struct Failure {
   enum class Kind {
     refused,     // the change is not allowed (the record is full)
     unreadable,  // owed.json is there but cannot be read or understood
-    unsaved,     // the save failed; owed.json is as it was, or holds the change
-                 // unflushed when only the flush of its folder failed
+    unsaved,     // the save failed; owed.json is as it was
   };
   Kind kind;
   std::string message;  // a finished sentence

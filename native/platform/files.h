@@ -27,10 +27,11 @@ std::optional<std::string> write_new_file(const std::filesystem::path& path, std
 
 // Replaces `target` with `bytes` through `temp`, a file made anew beside it
 // (as write_new_file): the bytes are on disk before the move over the
-// target, and the move is on disk before the call returns. The operating
-// system's error text on failure; `temp` is then gone, and `target` is as it
-// was unless only the flush of the move failed (then it may hold the new
-// bytes, which a power cut could still take back).
+// target, and the move is flushed to disk before the call returns. The
+// operating system's error text on failure; `temp` is then gone and `target`
+// as it was. Once the move is made the save is done, whatever its flush
+// says: the new file is in place and read from then on (a flush that fails
+// leaves it there, its durability not confirmed).
 std::optional<std::string> replace_file(const std::filesystem::path& target, const std::filesystem::path& temp,
                                         std::string_view bytes, unsigned mode = 0666);
 

@@ -1,5 +1,6 @@
 // The relay's record of what the station still owes, as the unit tests' fake fetch answers it.
 import type { CreationEntry } from '../src/owed/creations';
+import type { PaymentEntry } from '../src/owed/entries';
 import type { FakeCall } from './orderFixtures';
 
 export interface FakeOwed {
@@ -52,4 +53,23 @@ export const keptCreationFor = (customer: { id: string; name: string; phone: str
   body: { orderType: 'takeaway', source: 'direct', customerId: customer.id, customerName: customer.name, customerPhone: customer.phone },
   by: { id: 'u1', name: 'Priya Nair' },
   at: '2026-12-17T10:00:00.000Z',
+});
+
+/** A payment the record keeps: Priya Nair's ₹1,000 cash on bill ST/2026-27/00041 (T4), not known after two sends, unless told otherwise. */
+export const keptPayment = (requestId: string, fields: Partial<PaymentEntry> = {}): PaymentEntry => ({
+  id: `pay:${requestId}`,
+  kind: 'payment',
+  requestId,
+  billId: 'b1',
+  invoiceNumber: 'ST/2026-27/00041',
+  place: 'T4',
+  lines: [{ methodId: 'pm-cash', amountMinor: 100000 }],
+  text: '₹1,000.00 Cash',
+  before: [],
+  by: { id: 'u-cashier', name: 'Priya Nair' },
+  at: '',
+  state: 'unknown',
+  why: null,
+  tries: 2,
+  ...fields,
 });

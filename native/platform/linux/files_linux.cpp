@@ -82,21 +82,13 @@ std::optional<std::string> make_private_folder(const std::filesystem::path& fold
 
 namespace {
 
-// Makes a rename inside `folder` durable.
-std::optional<std::string> sync_folder(const std::filesystem::path& folder) {
+// Makes a rename inside `folder` durable, as far as the disk lets it: a
+// folder that cannot be flushed leaves the rename done all the same.
+void sync_folder(const std::filesystem::path& folder) {
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return last_os_error_text();
-  int rc = ::fsync(fd);
-  if (const int code = faults::folder_flush_failure()) {
-    rc = -1;
-    errno = code;
-  }
-  // EINVAL: a file system that cannot flush a folder at all; its renames are
-  // as durable as it makes them.
-  std::optional<std::string> error;
-  if (rc != 0 && errno != EINVAL) error = last_os_error_text();
+  if (fd < 0) return;
+  if (faults::folder_flush_failure() == 0) ::fsync(fd);
   ::close(fd);
-  return error;
 }
 
 }  // namespace
@@ -109,8 +101,11 @@ std::optional<std::string> replace_file(const std::filesystem::path& target, con
     ::unlink(temp.c_str());
     return error;
   }
-  // Not on disk, the move may be undone by a power cut: the save is not done.
-  return sync_folder(target.parent_path());
+  // From here the new file is the one every reader gets: the save is done.
+  // A failed flush of the folder cannot be undone by putting the old file
+  // back (that move would be no surer), so it is not reported as a failure.
+  sync_folder(target.parent_path());
+  return std::nullopt;
 }
 
 }  // namespace vendaro::platform

@@ -78,7 +78,6 @@ std::optional<std::string> replace_file(const std::filesystem::path& target, con
     DeleteFileW(temp.c_str());
     return error;
   }
-  if (const int code = faults::folder_flush_failure()) return os_error_text(code);
   return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { beforeEach, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
@@ -78,6 +80,20 @@ describe('an outcome the station holds in its record, for the person who pressed
     await pay(page).click();
     await eventually(faultsLeft, (f) => f.length === 0);
   }
+  /** Anita's shift open, then Priya's ₹1,000 cash on T7 held at the main PC while she closes her checkout. */
+  async function heldWithCheckoutClosed() {
+    await other.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
+    const page = await t7Cash();
+    const bill = await billOf('ord-7');
+    await pressHeld(page, {});
+    await closeCheckout(page);
+    return { page, bill };
+  }
+  /** Another till (`api`'s session) takes cash on the bill. */
+  async function cashElsewhere(api: StaffApi, billId: string, amountMinor: number) {
+    const cash = (await api.get('/api/v1/billing')).body.paymentMethods.find((m: { kind: string }) => m.kind === 'cash');
+    await api.ok('POST', `/api/v1/bills/${billId}/payments`, { requestId: crypto.randomUUID(), payments: [{ methodId: cash.id, amountMinor }] });
+  }
   async function closeCheckout(page: Page) {
     await checkout(page).getByRole('button', { name: 'Close', exact: true }).click();
     await checkout(page).waitFor({ state: 'detached' });
@@ -90,6 +106,7 @@ describe('an outcome the station holds in its record, for the person who pressed
       const page = await t7Cash();
       const bill = await billOf('ord-7');
       const drawer = await expectedCash();
+      assert.equal(await pay(page).textContent(), `Pay ${TEXT.split(' ')[0]}`, 'Pay names what it sends');
       await pressHeld(page, lost ? { loseAnswer: true } : {});
       // The first send has not ended: its answer is awaited, nothing is said of it yet.
       assert.equal(await note(page).innerText(), `Waiting for the main PC's answer for ${TEXT}…`);
@@ -131,14 +148,10 @@ describe('an outcome the station holds in its record, for the person who pressed
 
   it('the checkout is closed while another till pays the whole bill: "not recorded" in the dock and at her sign-in until she presses Seen', async (t) => {
     if (station.skip(t)) return;
-    await other.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
-    const page = await t7Cash();
-    const bill = await billOf('ord-7');
-    await pressHeld(page, {});
-    await closeCheckout(page);
-    const cash = (await other.get('/api/v1/billing')).body.paymentMethods.find((m: { kind: string }) => m.kind === 'cash');
-    await other.ok('POST', `/api/v1/bills/${bill.id}/payments`, { requestId: crypto.randomUUID(), payments: [{ methodId: cash.id, amountMinor: bill.dueMinor }] });
-    const said = `${TEXT} for bill ${bill.invoiceNumber} (T7) was not recorded: Bill ${bill.invoiceNumber} is paid. Give the money back or take the payment again.`;
+    const { page, bill } = await heldWithCheckoutClosed();
+    await cashElsewhere(other, bill.id, bill.dueMinor);
+    // A paid bill takes no more payments: only giving the money back is left.
+    const said = `${TEXT} for bill ${bill.invoiceNumber} (T7) was not recorded: Bill ${bill.invoiceNumber} is paid. Give the money back.`;
     const notice = moneyToCheck(page).filter({ hasText: said });
     await notice.waitFor();
     assert.deepEqual(
@@ -157,6 +170,141 @@ describe('an outcome the station holds in its record, for the person who pressed
     await notice.waitFor({ state: 'detached' });
     await eventually(keptOnDisk, (e) => e.length === 0);
     assert.deepEqual(await recorded(), [['Cash', bill.dueMinor]], "only the other till's payment");
+  });
+
+  it('a refusal nobody saw is said with its Seen in the checkout that opens her bill; opening and closing it end nothing, only Seen does', async (t) => {
+    if (station.skip(t)) return;
+    const { page, bill } = await heldWithCheckoutClosed();
+    // Another till takes ₹1,500 meanwhile: ₹758 is left, so the main PC refuses her ₹1,000.
+    await cashElsewhere(other, bill.id, 150000);
+    const said = `${TEXT} for bill ${bill.invoiceNumber} (T7) was not recorded: Only 758.00 is left to pay. Give the money back or take the payment again.`;
+    await moneyToCheck(page).filter({ hasText: said }).waitFor();
+
+    // She opens T7's checkout again (to print, say) without pressing Seen: it says the refusal, with its Seen.
+    await page.getByRole('region', { name: 'Order and KOT' }).getByRole('button', { name: /^(Bill & pay|Take payment)/ }).click();
+    const inCheckout = note(page).filter({ hasText: said });
+    await inCheckout.getByRole('button', { name: 'Seen' }).waitFor();
+    await afterPageTimers(page, 1000);
+    assert.deepEqual(
+      keptOnDisk().map((e) => e.state),
+      ['refused'],
+      'kept while the checkout shows it',
+    );
+    await shootAtBothSizes(page, 'kept-outcomes-refusal-in-checkout');
+    await closeCheckout(page);
+    const notice = moneyToCheck(page).filter({ hasText: said });
+    await notice.waitFor();
+    assert.deepEqual(
+      keptOnDisk().map((e) => e.state),
+      ['refused'],
+      'kept after the checkout closed',
+    );
+    await notice.getByRole('button', { name: 'Seen' }).click();
+    await notice.waitFor({ state: 'detached' });
+    await eventually(keptOnDisk, (e) => e.length === 0);
+    assert.deepEqual(await recorded(), [['Cash', 150000]], "only the other till's payment");
+  });
+
+  /** Vikram takes ₹1,000 cash on the bill at another till. */
+  async function vikramTakes(billId: string) {
+    const vikram = await staffApi('vikram');
+    await vikram.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
+    await cashElsewhere(vikram, billId, THOUSAND);
+  }
+  const REFUSED = 'The bill changed meanwhile; try again.';
+  const refusal = { method: 'POST', path: '/api/v1/bills/:id/payments', times: 1, status: 409, code: 'BILL_CHANGED', message: REFUSED };
+  /** Whose drawer holds what: Priya's, then Vikram's expected cash. */
+  const drawers = async () => [await expectedCash(), await (async () => {
+    const vikram = await staffApi('vikram');
+    const { shift } = (await vikram.get('/api/v1/shifts/current')).body;
+    return shift ? ((await vikram.get(`/api/v1/shifts/${shift.id}`)).body.expectedCashMinor as number) : 0;
+  })()];
+
+  // A refusal said while the record could not note it, then the page gone before the folder is mended: the disk
+  // still holds the payment as sent. It is never sent again by itself; Priya, who heard the refusal, decides.
+  const STOPS = [
+    { name: 'the page reloaded', closedFirst: false, kill: false },
+    { name: 'its checkout closed first, the program killed (kill -9) and started', closedFirst: true, kill: true },
+  ];
+  for (const c of STOPS) {
+    it(`refused while the data folder cannot be written, ${c.name}, the folder mended: nothing is sent again, and Priya says the money went back`, async (t) => {
+      if (station.skip(t)) return;
+      const page = await t7Cash();
+      const bill = await billOf('ord-7');
+      const [priyaBefore] = await drawers();
+      await control(station.mainPc, 'POST', '/dev/faults', { ...refusal, delayMs: 2500 });
+      await pay(page).click();
+      await eventually(keptOnDisk, (e) => e.length === 1 && e[0].state === 'sending');
+      if (c.closedFirst) await closeCheckout(page);
+      execFileSync('chattr', ['+i', station.dataDir]);
+      try {
+        if (c.closedFirst) {
+          // The main PC's words, and that they are not noted: nothing asks for the money back yet.
+          const told = moneyToCheck(page).filter({ hasText: `The main PC answered "${REFUSED}" for ${TEXT} on bill ${bill.invoiceNumber} (T7).` });
+          await told.waitFor();
+          assert.doesNotMatch(await told.innerText(), /Give the money back|take the payment again/);
+          await shootAtBothSizes(page, 'kept-outcomes-refusal-not-noted-dock');
+        } else {
+          await checkout(page).locator('.error-text').getByText(REFUSED, { exact: true }).waitFor();
+          assert.equal(await pay(page).isDisabled(), true, 'held while the refusal is not noted');
+        }
+        await vikramTakes(bill.id);
+        if (c.kill) await station.restart({ kill: true });
+        else await page.reload();
+      } finally {
+        execFileSync('chattr', ['-i', station.dataDir]);
+      }
+      await signIn(page, 'u-cashier');
+      await page.getByRole('heading', { name: 'Cashier Control' }).waitFor();
+      await afterPageTimers(page, 1500);
+      assert.deepEqual(await recorded(), [['Cash', THOUSAND]], "only Vikram's: hers is not sent again");
+      const held = moneyToCheck(page).filter({ hasText: `${TEXT} was on its way to the main PC when this station stopped` });
+      await held.getByRole('button', { name: 'The money was given back' }).waitFor();
+      assert.deepEqual(
+        keptOnDisk().map((e) => e.state),
+        ['sending'],
+      );
+      if (c.kill) await shootAtBothSizes(page, 'kept-outcomes-stopped-held');
+      await held.getByRole('button', { name: 'The money was given back' }).click();
+      await held.waitFor({ state: 'detached' });
+      await eventually(keptOnDisk, (e) => e.length === 0);
+      assert.deepEqual(await recorded(), [['Cash', THOUSAND]]);
+      assert.deepEqual(await drawers(), [priyaBefore, THOUSAND], "Vikram's drawer holds the ₹1,000, Priya's nothing of it");
+    });
+  }
+
+  it('kept without an answer, then owed.json garbage: its repeat sends nothing until the record holds it as sent again; reloaded and mended, it goes once', async (t) => {
+    if (station.skip(t)) return;
+    const page = await t7Cash();
+    for (let i = 0; i < 2; i++) await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', times: 1, drop: true });
+    await pay(page).click();
+    await note(page).getByRole('button', { name: 'Send the same payment again' }).waitFor();
+    assert.deepEqual(await faultsLeft(), [], 'the press and its own repeat were cut');
+    const owedFile = join(station.dataDir, 'owed.json');
+    const good = readFileSync(owedFile, 'utf8');
+    writeFileSync(owedFile, '{"entries": [ garbage');
+    try {
+      // The main PC would refuse the repeat: it must not be sent while the record cannot hold it.
+      await control(station.mainPc, 'POST', '/dev/faults', refusal);
+      await note(page).getByRole('button', { name: 'Send the same payment again' }).click();
+      await note(page).getByText(/^Nothing was sent: this station could not note that the payment goes again\. /).waitFor();
+      assert.equal((await faultsLeft()).length, 1, 'nothing reached the main PC');
+      assert.equal(await moneyToCheck(page).filter({ hasText: /not recorded|Give the money back/ }).count(), 0);
+      await page.reload();
+    } finally {
+      writeFileSync(owedFile, good);
+    }
+    await signIn(page, 'u-cashier');
+    // Her sign-in sends it once: the main PC refuses it now, and that is what she is told, once it is on disk.
+    const told = moneyToCheck(page).filter({ hasText: `${TEXT} for bill` }).filter({ hasText: `was not recorded: ${REFUSED}` });
+    await told.waitFor();
+    assert.deepEqual(await faultsLeft(), []);
+    assert.deepEqual(
+      keptOnDisk().map((e) => e.state),
+      ['refused'],
+    );
+    await afterPageTimers(page, 1500);
+    assert.deepEqual(await recorded(), []);
   });
 
   it('refused while the data folder cannot be written: said, with Pay held until the record notes it; nothing is recorded by itself', async (t) => {

@@ -1,11 +1,16 @@
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { describe, it } from 'node:test';
-import { DEFAULT_WEIGHTS, generate, lookOf, readWeights, weightsText } from '../lib/trial/generator.ts';
+import { DEFAULT_WEIGHTS, generate, lookOf, PRESETS, readWeights, weightsText } from '../lib/trial/generator.ts';
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
-import { emptyRecord, money, type DevBill, type DevQr, type Press, type Sight, type Snapshot, type TrialRecord } from '../lib/trial/record.ts';
+import { emptyRecord, money, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
 import { table } from '../lib/trial/report.ts';
-import { rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS } from '../lib/trial/rules.ts';
+import { qrAsksRule7, rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS } from '../lib/trial/rules.ts';
+import { rule7 } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
+import { MUTANTS, mutantTable, patchOf, storySeeds } from '../lib/trial/mutants.ts';
 
 // The money trial's pure pieces: the history generator, the plan of seeds,
 // the six rules over small recorded histories, and the table's totals line.
@@ -19,6 +24,9 @@ function bill(overrides: Partial<DevBill> = {}): DevBill {
 }
 function pay(amountMinor: number, requestId: string | null, overrides: Partial<DevBill['payments'][number]> = {}): DevBill['payments'][number] {
   return { id: `pay-${requestId}`, kind: 'payment', methodName: 'Cash', amountMinor, tenderedMinor: null, reference: null, byId: 'u-cashier', shiftId: 'shift-1', requestId, at: iso(2), ...overrides };
+}
+function devOrder(overrides: Partial<DevOrder> = {}): DevOrder {
+  return { id: 'ord-7', orderNumber: 1007, orderType: 'dine_in', status: 'open', tableName: 'T7', customerName: null, customerPhone: null, billId: 'bill-4', lines: [], ...overrides };
 }
 function snapshot(s: number, overrides: Partial<Snapshot> = {}): Snapshot {
   return {
@@ -47,6 +55,9 @@ function history(parts: Partial<TrialRecord>): TrialRecord {
   return { ...emptyRecord(T0), sessions: [{ station: 'here', who: 'priya', from: at(-100), to: null }], ...parts };
 }
 const rules = (broken: { rule: number }[]) => broken.map((b) => b.rule);
+/** The mutants whose story a case below records (as the trial recorded it, cut to what breaks the rule). */
+const storiesRecorded = new Set<string>();
+const recording = (mutant: string) => (storiesRecorded.add(mutant), mutant);
 
 describe('the money trial: its history generator', () => {
   it('draws the same history from the same seed and weights, another from another seed', () => {
@@ -68,7 +79,7 @@ describe('the money trial: its history generator', () => {
   });
 
   it('follows a payment the main PC holds with the story that starts from it: the presser walks away', () => {
-    const weights = readWeights('pay=50,fault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,awayWhileHeld=1,card=0,credit=0,upi=0,claim=0,gateway=0,steps=3');
+    const weights = readWeights('pay=50,fault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,awayWhileHeld=1,holdEnded=0,refusedUnnoted=0,card=0,credit=0,upi=0,claim=0,gateway=0,steps=3');
     for (const seed of [1, 2, 3, 4]) {
       const steps = generate(seed, weights);
       const held = steps.findIndex((s) => s.kind === 'pay' && s.fault?.kind === 'held' && s.fault.route === 'payments');
@@ -123,8 +134,41 @@ describe('the money trial: its history generator', () => {
     assert.deepEqual(readWeights(weightsText(weights)), weights);
     assert.equal(weightsText(readWeights(undefined)), '');
     assert.throws(() => readWeights('payy=3'), /unknown weight "payy"/);
+    // A preset is named alone; what follows it changes it.
+    const preset = readWeights('lostPayments,pay=3');
+    assert.deepEqual([preset.pay, preset.drop, preset.upi], [3, PRESETS.lostPayments.weights.drop, 0]);
+    assert.deepEqual(readWeights(weightsText(preset)), preset, 'a replay draws with the same weights');
+    assert.throws(() => readWeights('lostPayment'), /unknown preset "lostPayment"/);
     assert.throws(() => readWeights('pay=-1'), /number of 0 or more/);
     assert.throws(() => readWeights('pay='), /number of 0 or more/);
+  });
+});
+
+describe('the money trial: its mutants', () => {
+  it('every mutant’s patch applies to the interface as it is', () => {
+    const root = join(dirname(fileURLToPath(import.meta.url)), '../../..');
+    for (const m of MUTANTS) {
+      const check = spawnSync('git', ['apply', '--check', patchOf(m)], { cwd: root, encoding: 'utf8' });
+      assert.equal(check.status, 0, `${m.name}: ${check.stderr.trim()} (make its patch again against the code as it is now)`);
+    }
+  });
+
+  it('every mutant’s weights draw its story in the first seeds, and it names a rule', () => {
+    for (const m of MUTANTS) {
+      assert.equal(storySeeds(m, 3, 1, 300).length, 3, m.name);
+      assert.ok(m.rule >= 1 && m.rule <= 7, m.name);
+    }
+    assert.equal(new Set(MUTANTS.map((m) => m.name)).size, MUTANTS.length);
+    assert.deepEqual([...new Set(MUTANTS.map((m) => m.rule))].sort(), [1, 3, 4, 5, 6, 7], 'a mutant for each rule that is not only broken beside another');
+  });
+
+  it('ends its table with the mutants caught', () => {
+    const text = mutantTable([
+      { name: 'a', seeds: [1, 2], caughtIn: 2, broken: [1] },
+      { name: 'b', seeds: [3, 4, 5], caughtIn: null, broken: [7] },
+    ]);
+    assert.equal(text.split('\n').at(-1), '2 mutants, 1 caught');
+    assert.match(text, /^b +3 4 5 +NOT CAUGHT +rule 7$/m);
   });
 });
 
@@ -140,6 +184,10 @@ describe('the money trial: its plan of seeds', () => {
     assert.equal(nextSeed(ci, ci.seeds.length, T0), null);
     assert.throws(() => planOf({ MONEY_TRIAL_SEEDS: 'many' }), /whole number/);
     assert.equal(planOf({ MONEY_TRIAL_SEED: '1', MONEY_TRIAL_WEIGHTS: 'pay=2' }).weights.pay, 2);
+    // A mutant's run: the seeds that hold its story, stopping once its rule broke.
+    const mutant = planOf({ MONEY_TRIAL_SEED_LIST: '4,9, 30', MONEY_TRIAL_STOP_AT_RULE: '5' });
+    assert.deepEqual([mutant.seeds, mutant.stopAtRule, ci.stopAtRule], [[4, 9, 30], 5, null]);
+    assert.throws(() => planOf({ MONEY_TRIAL_SEED_LIST: '4,x' }), /whole numbers/);
   });
 
   it('ends its table with the totals line', () => {
@@ -147,7 +195,7 @@ describe('the money trial: its plan of seeds', () => {
       { seed: 1, steps: 12, faults: 4, undone: 0, broken: [], seconds: 30 },
       { seed: 2, steps: 13, faults: 2, undone: 1, broken: [1, 2], seconds: 41 },
     ]);
-    assert.equal(text.split('\n').at(-1), '2 histories, 25 steps, 6 faults injected, 2 rules broken');
+    assert.equal(text.split('\n').at(-1), '2 histories, 25 steps, 1 not done, 6 faults injected, 2 rules broken');
     assert.match(text, /^2 +13 +2 +1 +rule 1, rule 2 +41 s$/m);
   });
 });
@@ -165,15 +213,69 @@ describe('the money trial: its rules', () => {
   });
 
   describe('rule 1: a press ends as one payment in its presser’s shift, or as "not recorded" said to the presser and seen', () => {
-    const cases: { name: string; record: Partial<TrialRecord>; bills: DevBill[]; broken: boolean }[] = [
+    const cases: { name: string; record: Partial<TrialRecord>; bills: DevBill[]; broken: boolean; sixth?: boolean }[] = [
       { name: 'one payment in her shift', record: {}, bills: [bill({ payments: [pay(100000, 'r1')] })], broken: false },
       { name: 'recorded twice', record: { presses: [press({ requestIds: ['r1', 'r2'] })] }, bills: [bill({ payments: [pay(100000, 'r1'), pay(100000, 'r2')] })], broken: true },
-      { name: 'in another person’s shift', record: {}, bills: [bill({ payments: [pay(100000, 'r1', { shiftId: 'shift-2', byId: 'u-owner' })] })], broken: true },
-      { name: 'not recorded, nothing said', record: { sights: [sight(2)] }, bills: [bill()], broken: true },
       {
-        name: 'not recorded, the refusal in her checkout’s error line',
-        record: { sights: [sight(2, { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: ['Only 12.58 is left to pay.'], texts: [], takesMoney: true } })] },
+        name: `recorded once, and once more from a repeat sent under a new id (${recording('payment-repeat-new-id')})`,
+        record: { strays: [{ station: 'here', requestId: 'r9', at: at(3) }] },
+        bills: [bill({ payments: [pay(100000, 'r1'), pay(100000, 'r9')] })],
+        broken: true,
+      },
+      { name: 'in another person’s shift', record: {}, bills: [bill({ payments: [pay(100000, 'r1', { shiftId: 'shift-2', byId: 'u-owner' })] })], broken: true },
+      { name: `not recorded, nothing said (${recording('refusal-dropped')})`, record: { sights: [sight(2)] }, bills: [bill()], broken: true },
+      // What her checkout said after the press: only a text that says what became of this press counts.
+      ...(
+        [
+          ['words the main PC did not answer this press with', ['Only ₹12.58 is left to pay.'], [], true],
+          [`"may or may not be recorded" (${recording('lost-payment-dropped')})`, ['₹1,000.00 Cash may or may not be recorded: no answer came back.'], [], true],
+          ['another amount not recorded', ['₹500.00 Cash was not recorded: The bill changed meanwhile.'], [], true],
+          ['another bill named', ['Bill ST/2026-27/00031: ₹1,000.00 Cash was not recorded.'], [], true],
+          ['this press not recorded', ['₹1,000.00 Cash was not recorded: The bill changed meanwhile; try again.'], [], false],
+          ['"Your payment was not recorded" beside it', [], ['Your payment was not recorded: this bill was paid at another till (₹2,258.00 Card).'], false],
+        ] as const
+      ).map(([what, errors, texts, broken]) => ({
+        name: `not recorded, her checkout says: ${what}`,
+        record: { sights: [sight(2, { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: [...errors], texts: [...texts], takesMoney: true } })] },
         bills: [bill()],
+        broken,
+      })),
+      {
+        name: 'not recorded, her checkout says the main PC’s refusal of this press',
+        record: {
+          payAnswers: [{ station: 'here', requestId: 'r1', at: at(1.5), status: 409, message: 'The bill changed meanwhile; try again.' }],
+          sights: [sight(2, { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: ['The bill changed meanwhile; try again.'], texts: [], takesMoney: true } })],
+        },
+        bills: [bill()],
+        broken: false,
+      },
+      {
+        name: 'not recorded, her checkout says the words of a failure that refuses nothing',
+        record: {
+          payAnswers: [{ station: 'here', requestId: 'r1', at: at(1.5), status: 503, message: 'The main PC is busy. Try again in a moment.' }],
+          sights: [sight(2, { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: ['The main PC is busy. Try again in a moment.'], texts: [], takesMoney: true } })],
+        },
+        bills: [bill()],
+        broken: true,
+      },
+      {
+        name: 'not recorded, "Your payment was not recorded" only after her next press there',
+        record: {
+          presses: [press(), press({ id: 2, at: at(3), amountMinor: 50000, text: '₹500.00 Cash', requestIds: ['r2'] })],
+          sights: [sight(4, { checkout: { title: 'Paid · ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: [], texts: ['Your payment was not recorded: this bill was paid at another till.'], takesMoney: false } })],
+        },
+        bills: [bill({ payments: [pay(50000, 'r2')] })],
+        broken: true,
+        // Said after the second press, which was recorded: of that one it is false.
+        sixth: true,
+      },
+      {
+        name: 'refused, told, and pressed again with the same lines: the payment is the second press’s',
+        record: {
+          presses: [press(), press({ id: 2, at: at(4) })],
+          sights: [sight(2, { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: ['₹1,000.00 Cash was not recorded: The bill changed meanwhile; try again.'], texts: [], takesMoney: true } })],
+        },
+        bills: [bill({ payments: [pay(100000, 'r1', { at: iso(5) })] })],
         broken: false,
       },
       {
@@ -202,6 +304,8 @@ describe('the money trial: its rules', () => {
       it(c.name, () => {
         const record = history({ presses: [press()], ...c.record });
         assert.deepEqual(rules(rule1(record, snapshot(9, { bills: c.bills }))), c.broken ? [1] : []);
+        // A press told "not recorded" whose payment the main PC holds breaks rule 6 instead.
+        assert.deepEqual(rules(rule6({ ...record, snapshots: [snapshot(9, { bills: c.bills })] }, 0, true)), c.sixth ? [6] : []);
       });
     }
   });
@@ -222,18 +326,25 @@ describe('the money trial: its rules', () => {
   describe('rule 3: a QR that asks more than is due goes, or the screen up says so', () => {
     const qr: DevQr = { id: 'upi-1', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', status: 'waiting', amountMinor: 225800, provider: '', reference: 'R1', utr: null, createdAt: iso(0), closeReason: null };
     const partPaid = bill({ paidMinor: 10000, dueMinor: 215800 });
-    const stale = (s: number) => snapshot(s, { bills: [partPaid], qrs: [qr] });
+    const stale = (s: number) => snapshot(s, { bills: [partPaid], qrs: [qr], orders: [devOrder()] });
     const limit = STALE_LIMIT_MS / 1000;
     const cases: { name: string; record: Partial<TrialRecord>; until: number; broken: boolean }[] = [
       { name: 'past the limit while Priya is signed in', record: {}, until: limit + 5, broken: true },
       { name: 'within the limit', record: {}, until: limit - 5, broken: false },
-      { name: 'its cancels cut meanwhile', record: { faults: [{ route: 'upiCancel', kind: 'drop', from: at(2), to: at(10) }] }, until: limit + 5, broken: false },
-      { name: 'under Ravi (kitchen), nothing said', record: { sessions: [{ station: 'here', who: 'ravi', from: at(-1), to: null }] }, until: limit + 5, broken: true },
+      { name: 'its cancels cut meanwhile', record: { faults: [{ route: 'upiCancel', kind: 'drop', from: at(2), to: at(10), applied: true }] }, until: limit + 5, broken: false },
+      { name: 'a cut of its cancels armed and never used', record: { faults: [{ route: 'upiCancel', kind: 'drop', from: at(2), to: at(10), applied: false }] }, until: limit + 5, broken: true },
+      { name: `under Ravi (kitchen), nothing said (${recording('stale-qr-left')})`, record: { sessions: [{ station: 'here', who: 'ravi', from: at(-1), to: null }] }, until: limit + 5, broken: true },
       {
         name: 'under Arjun (waiter), the dock says it',
         record: { sessions: [{ station: 'here', who: 'arjun', from: at(-1), to: null }], sights: [sight(limit + 4, { who: 'arjun', notices: ['Old QR ₹2,258.00 must not be paid · T7'] })] },
         until: limit + 5,
         broken: false,
+      },
+      {
+        name: 'under Arjun, the dock speaks of a QR of that amount on another table',
+        record: { sessions: [{ station: 'here', who: 'arjun', from: at(-1), to: null }], sights: [sight(limit + 4, { who: 'arjun', notices: ['Old QR ₹2,258.00 must not be paid · T9', 'The customer display still asks ₹2,258.00 for bill ST/2026-27/00031 (T9).'] })] },
+        until: limit + 5,
+        broken: true,
       },
     ];
     for (const c of cases) {
@@ -248,7 +359,7 @@ describe('the money trial: its rules', () => {
     });
   });
 
-  it('rule 4: every dish on exactly one open or paid bill while its order is billed, a merge billed together, one order per start', () => {
+  it(`rule 4: every dish on exactly one open or paid bill while its order is billed, a merge billed together, one order per start (${recording('merged-billed-apart')}, ${recording('order-made-twice')})`, () => {
     const order = (id: string, billId: string | null, lines = [{ id: `${id}-l1`, itemName: 'Dal Makhani', quantity: 1, status: 'sent', held: false }]) => ({
       id,
       orderNumber: 1000 + Number(id.split('-')[1]),
@@ -277,7 +388,7 @@ describe('the money trial: its rules', () => {
 
   describe('rule 5: the record and the screens agree', () => {
     const qrAt = (s: number): DevQr => ({ id: 'upi-1', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', status: 'waiting', amountMinor: 225800, provider: '', reference: 'R1', utr: null, createdAt: iso(s), closeReason: null });
-    it('no money is taken here once the page had to read a record that cannot be read', () => {
+    it(`no money is taken here once the page had to read a record that cannot be read (${recording('unreadable-taken-as-empty')})`, () => {
       const base = { recordFaults: [{ station: 'here' as const, state: 'unreadable' as const, from: at(1), to: null }], qrAsks: [{ station: 'here' as const, at: at(4) }] };
       const read = history({ ...base, pageLoads: [{ station: 'here' as const, at: at(2) }], snapshots: [snapshot(0), snapshot(5, { qrs: [qrAt(4)] })] });
       assert.match(rule5(read, 1, false)[0].text, /QR upi-1 of ₹2,258.00 on ST\/2026-27\/00030 was made here while this station's record could not be read/);
@@ -307,9 +418,37 @@ describe('the money trial: its rules', () => {
       // Settled, a payment still not known is not what a person has to see or do.
       assert.match(rule5(offering(false), 1, true)[0].text, /still not known after settling/);
     });
+    it(`a QR the main PC made for an ask here is never said not made without "may have been made" (${recording('qr-not-kept')})`, () => {
+      const qr: DevQr = { id: 'upi-2', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', status: 'waiting', amountMinor: 50000, provider: '', reference: 'R2', utr: null, createdAt: iso(4.2), closeReason: null };
+      const asked = (text: string) =>
+        history({ qrAsks: [{ station: 'here', at: at(4) }], qrAsksSaid: [{ askedAt: at(4), at: at(5), invoiceNumber: 'ST/2026-27/00030', text }], snapshots: [snapshot(5, { qrs: [qr] })] });
+      assert.deepEqual(rules(qrAsksRule7(asked('Cannot reach the main PC (the connection closed before the main PC answered).'), snapshot(5, { qrs: [qr] }))), [7]);
+      assert.deepEqual(qrAsksRule7(asked('No answer came back when Priya asked for a UPI QR of ₹500.00: it may have been made.'), snapshot(5, { qrs: [qr] })), []);
+    });
+    it('a QR live at the main PC is kept by the record of the station that asked for it', () => {
+      const qr: DevQr = { id: 'upi-1', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', status: 'waiting', amountMinor: 225800, provider: '', reference: 'R1', utr: null, createdAt: iso(4), closeReason: null };
+      const kept = { kind: 'qr', id: 'qr:upi-1', upiId: 'upi-1', state: 'live', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', by: { id: 'u-cashier' } };
+      const settled = (entries: Record<string, unknown>[]) =>
+        history({ qrAsks: [{ station: 'here', at: at(4) }], snapshots: [snapshot(0), snapshot(9, { qrs: [qr], owed: { here: { readable: true, entries }, there: { readable: true, entries: [] } } })] });
+      assert.match(rule5(settled([]), 1, true)[0].text, /QR upi-1 of ₹2,258.00 on ST\/2026-27\/00030 is live at the main PC, and the record of the station that made it \(here\) does not keep it/);
+      assert.deepEqual(rule5(settled([kept]), 1, true), []);
+    });
+    it('a refusal kept once settled is said by the screen up: its amount, its bill and that it was not recorded', () => {
+      const refused = { kind: 'payment', id: 'pay:r1', state: 'refused', text: '₹1,000.00 Cash', invoiceNumber: 'ST/2026-27/00030', by: { id: 'u-cashier' } };
+      const cases: [string, Partial<Sight>, boolean][] = [
+        ['the dock says it', { notices: ['Bill ST/2026-27/00030: ₹1,000.00 Cash for bill ST/2026-27/00030 (T7) was not recorded: Bill is paid. Give the money back or take the payment again.'] }, false],
+        ['its checkout says it', { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: [], texts: ['₹1,000.00 Cash was not recorded: Bill is paid.'], takesMoney: false } }, false],
+        ['a text only holds its amount', { notices: ['Bill ST/2026-27/00030: ₹1,000.00 Cash is recorded.'] }, true],
+        ['another bill’s checkout says it', { checkout: { title: 'Bill ST/2026-27/00031', invoiceNumber: 'ST/2026-27/00031', errors: [], texts: ['₹1,000.00 Cash was not recorded: Bill is paid.'], takesMoney: false } }, true],
+      ];
+      for (const [name, seen, broken] of cases) {
+        const record = history({ sights: [sight(3, seen)], snapshots: [snapshot(0), snapshot(3, { owed: { here: { readable: true, entries: [refused] }, there: { readable: true, entries: [] } } })] });
+        assert.deepEqual(rules(rule5(record, 1, true)), broken ? [5] : [], name);
+      }
+    });
   });
 
-  it('rule 6: nothing shown done that the main PC does not hold; no "not recorded" of a recorded payment', () => {
+  it(`rule 6: nothing shown done that the main PC does not hold; no "not recorded" of a recorded payment (${recording('charge-done-on-replay')})`, () => {
     const paidTitle = history({ sights: [sight(2, { checkout: { title: 'Paid · ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: [], texts: [], takesMoney: false } })], snapshots: [snapshot(0), snapshot(2)] });
     assert.deepEqual(rules(rule6(paidTitle, 1, false)), [6]);
     const charge = history({ charges: [{ step: 2, amountMinor: 5500, done: true, heldMinor: 7000 }], snapshots: [snapshot(0), snapshot(2)] });
@@ -327,5 +466,100 @@ describe('the money trial: its rules', () => {
     assert.match(rule6(confirmed([]), 1, false)[0].text, /PayNest's payment of ₹500.00 \(Ref BNK400000001\) was confirmed; ST\/2026-27\/00030 at the main PC holds no such payment/);
     assert.deepEqual(rule6(confirmed([pay(50000, null, { methodName: 'UPI', reference: 'BNK400000001' })]), 1, false), []);
     assert.equal(money(225800), '₹2,258.00');
+  });
+
+  describe('rule 7: a write shown done is held as typed, none held twice, none held said failed, food for a table on its order', () => {
+    const refundOf = (by: 'shift-1' | 'shift-2') => ({ billId: 'bill-1', kind: 'refund', methodName: 'Cash', amountMinor: 2000, shiftId: by });
+    // The main PC after each step: T7's order, P1's takeaway, the shifts with their refunds and cash moves, the print jobs, T2's Butter Naan.
+    const world = (s: number, o: { type?: string; refunds?: ('shift-1' | 'shift-2')[]; moves?: number; jobs?: number; naan?: number; asked?: number; dishAt?: Record<string, number>; closed?: number } = {}) =>
+      snapshot(s, {
+        orders: [
+          devOrder({ id: 'ord-10', orderNumber: 1010, orderType: o.type ?? 'takeaway', tableName: null, billId: null }),
+          devOrder({
+            id: 'ord-4',
+            orderNumber: 1004,
+            tableName: 'T2',
+            billId: null,
+            lines: [{ id: 'l-naan', itemName: 'Butter Naan', quantity: o.naan ?? 3, status: 'preparing', held: false }],
+            changes: Array.from({ length: o.asked ?? 0 }, (_, i) => ({ id: `c${i}`, lineId: 'l-naan', quantity: 1, status: 'pending', requestedById: 'u-cashier' })),
+          }),
+          ...Object.entries(o.dishAt ?? {}).map(([table, quantity], i) =>
+            devOrder({ id: `ord-${20 + i}`, orderNumber: 1020 + i, tableName: table, billId: null, lines: [{ id: `d${i}`, itemName: 'Egg Bhurji', quantity, status: 'new', held: false }] }),
+          ),
+        ],
+        shifts: ['shift-1', 'shift-2'].map((id) => ({
+          id,
+          staffId: id === 'shift-1' ? 'u-cashier' : 'u-manager',
+          openedAt: iso(-3600),
+          closedAt: id === 'shift-1' && o.closed !== undefined ? iso(s) : null,
+          countedCashMinor: id === 'shift-1' ? (o.closed ?? null) : null,
+          cashMoves: id === 'shift-1' ? Array.from({ length: o.moves ?? 0 }, () => ({ kind: 'in' as const, amountMinor: 10000, reason: 'Drawer, step 1', at: iso(s) })) : [],
+          payments: (o.refunds ?? []).filter((x) => x === id).map((x) => refundOf(x)),
+        })),
+        printJobs: Array.from({ length: o.jobs ?? 0 }, () => ({ at: iso(s), billId: 'bill-4', kind: 'kot' as const, byId: 'u-cashier', deviceId: 'dev-1' })),
+      });
+    const intent = (kind: WriteIntent['kind'], target: string, typed: string | number, presses: [number, WriteIntent['presses'][number]['shown'], string?][]): WriteIntent => ({
+      id: 1,
+      kind,
+      by: 'priya',
+      target,
+      typed,
+      from: 0,
+      presses: presses.map(([step, shown, text]) => ({ step, at: at(step), shown, text: text ?? '' })),
+    });
+    const lost = 'Cannot reach the main PC (the connection closed before the main PC answered).';
+    const cases: { name: string; writes: WriteIntent[]; after: Snapshot; others?: OtherWrite[]; broken: boolean }[] = [
+      { name: 'a switch shown done that the order holds', writes: [intent('switchType', 'ord-10', 'delivery', [[1, 'done']])], after: world(1, { type: 'delivery' }), broken: false },
+      { name: 'a switch shown done, the order switched back at the other till', writes: [intent('switchType', 'ord-10', 'delivery', [[1, 'mayHave'], [1, 'done']])], after: world(1), broken: true },
+      { name: 'a refund shown done that her own drawer holds', writes: [intent('refund', 'bill-1', 2000, [[1, 'done']])], after: world(1, { refunds: ['shift-1'] }), broken: false },
+      { name: `a refund shown done, nothing in her drawer (${recording('refund-assumed-done')})`, writes: [intent('refund', 'bill-1', 2000, [[1, 'done']])], after: world(1), broken: true },
+      { name: `a refund shown done: only another person’s identical refund (${recording('refund-taken-for-another')})`, writes: [intent('refund', 'bill-1', 2000, [[1, 'done']])], after: world(1, { refunds: ['shift-2'] }), broken: true },
+      { name: 'one refund pressed twice over, two in her drawer', writes: [intent('refund', 'bill-1', 2000, [[1, 'mayHave'], [1, 'done']])], after: world(1, { refunds: ['shift-1', 'shift-1'] }), broken: true },
+      { name: 'a refund said failed that her drawer holds', writes: [intent('refund', 'bill-1', 2000, [[1, 'failed', lost]])], after: world(1, { refunds: ['shift-1'] }), broken: true },
+      { name: 'a refund said to be maybe made that her drawer holds', writes: [intent('refund', 'bill-1', 2000, [[1, 'mayHave', 'No answer came back: the main PC may have recorded this.']])], after: world(1, { refunds: ['shift-1'] }), broken: false },
+      {
+        name: 'her cash in done, her own second session’s identical one beside it',
+        writes: [intent('cashIn', 'shift-1', 'Drawer, step 1', [[1, 'done']])],
+        others: [{ kind: 'cashIn', step: 1, at: at(1), target: 'shift-1', typed: 'Drawer, step 1', by: 'priya', ok: true }],
+        after: world(1, { moves: 2 }),
+        broken: false,
+      },
+      {
+        name: `her cash in done, only her second session’s made (${recording('cash-in-taken-for-another')})`,
+        writes: [intent('cashIn', 'shift-1', 'Drawer, step 1', [[1, 'done']])],
+        others: [{ kind: 'cashIn', step: 1, at: at(1), target: 'shift-1', typed: 'Drawer, step 1', by: 'priya', ok: true }],
+        after: world(1, { moves: 1 }),
+        broken: true,
+      },
+      { name: `her cash in done, nothing in her drawer (${recording('cash-move-assumed-done')})`, writes: [intent('cashIn', 'shift-1', 'Drawer, step 1', [[1, 'done']])], after: world(1), broken: true },
+      { name: `a KOT said failed that printed (${recording('print-said-failed')})`, writes: [intent('printKot', 'bill-4', 'printKot', [[1, 'failed', lost]])], after: world(1, { jobs: 1 }), broken: true },
+      { name: 'a KOT pressed again after a failure, printed twice', writes: [intent('printKot', 'bill-4', 'printKot', [[1, 'failed', lost], [1, 'done']])], after: world(1, { jobs: 2 }), broken: true },
+      { name: 'the shift said closed elsewhere, closed with the count typed here', writes: [intent('closeShift', 'shift-1', 20000, [[1, 'failed', 'This shift was already closed elsewhere.']])], after: world(1, { closed: 20000 }), broken: true },
+      { name: 'two of three naans wanted, the kitchen asked for one', writes: [intent('lineQty', 'ord-4', 2, [[1, 'done']])], after: world(1, { asked: 1 }), broken: false },
+      { name: `two wanted, then two typed again in a dialog that started from three (${recording('line-cancel-asked-twice')})`, writes: [intent('lineQty', 'ord-4', 2, [[1, 'done']]), { ...intent('lineQty', 'ord-4', 2, [[1, 'done']]), id: 2 }], after: world(1, { asked: 2 }), broken: true },
+      {
+        name: 'two wanted after the other till asked for one: one more asked',
+        writes: [intent('lineQty', 'ord-4', 1, [[1, 'done']])],
+        others: [{ kind: 'lineQty', step: 0, at: at(0.5), target: 'ord-4', typed: 2, by: 'vikram', ok: true }],
+        after: world(1, { asked: 2 }),
+        broken: false,
+      },
+      { name: `a discount shown applied, none on the bill (${recording('discount-assumed-applied')})`, writes: [intent('discount', 'bill-4', 5, [[1, 'done']])], after: world(1), broken: true },
+      { name: 'a discount shown applied that the bill holds', writes: [intent('discount', 'bill-4', 5, [[1, 'done']])], after: { ...world(1), bills: [bill({ discountMinor: 11290 })] }, broken: false },
+      { name: 'a dish for T1 on T1’s order', writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T1: 1 } }), broken: false },
+      { name: 'a dish for T1 on the order moved to T3', writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T3: 1 } }), broken: true },
+    ];
+    for (const c of cases) {
+      it(c.name, () => {
+        const record = history({ writes: c.writes, otherWrites: c.others ?? [], snapshots: [world(0), c.after] });
+        assert.deepEqual([...new Set(rules(rule7(record, 1, true)))], c.broken ? [7] : []);
+      });
+    }
+  });
+});
+
+describe('the money trial: its mutants, recorded', () => {
+  it('the rules break on a recording of every mutant’s story (the cases above)', () => {
+    assert.deepEqual(MUTANTS.map((m) => m.name).filter((name) => !storiesRecorded.has(name)), []);
   });
 });

@@ -8,17 +8,19 @@ import { pairedStation } from '../lib/station.ts';
 
 // Seeded random histories of a restaurant's money through the real relay and
 // the development main PC, with a second station on its own relay and record:
-// payments by every method, QRs, bills made, merged and taken back, another
-// till's dishes and payments, sign-outs, expired sessions, reloads, kill -9,
-// a record that cannot be read or written, and faults of the main PC on the
-// requests; then everything is cleared and left to settle, and six rules are
-// checked (lib/trial/rules.ts). The test run makes a fixed set of seeds;
-// scripts/money-trial.sh makes as many as asked (MONEY_TRIAL_* below).
+// payments by every method, QRs, bills made, merged and taken back, every
+// other write of Cashier Control, another till's dishes, payments and same
+// writes, sign-outs, expired sessions, reloads, kill -9, a record that cannot
+// be read or written, and faults of the main PC on the requests; then
+// everything is cleared and left to settle, and seven rules are checked
+// (lib/trial/rules.ts, lib/trial/writeRules.ts). The test run makes a fixed
+// set of seeds; scripts/money-trial.sh makes as many as asked (MONEY_TRIAL_*
+// below), or runs the mutants.
 
 describe('the money trial', () => {
   const station = pairedStation({ otherStation: true });
 
-  it('seeded histories of payments, QRs and bills keep the six rules of a restaurant’s money', async (t) => {
+  it('seeded histories of payments, QRs, bills and every other write keep the seven rules of a restaurant’s money', async (t) => {
     if (station.skip(t)) return;
     const plan = planOf(process.env);
     const started = Date.now();
@@ -38,6 +40,7 @@ describe('the money trial', () => {
         say(`  seed ${seed}: ${result.broken.map((b) => `rule ${b.rule}: ${b.text}`).join('; ')}`);
       }
       if (process.env.MONEY_TRIAL_OUT) writeFileSync(process.env.MONEY_TRIAL_OUT, JSON.stringify({ rows, reports }, null, 2));
+      if (plan.stopAtRule !== null && result.broken.some((b) => b.rule === plan.stopAtRule)) break;
     }
     console.log(table(rows));
     for (const report of reports) console.log(`\n${report}`);

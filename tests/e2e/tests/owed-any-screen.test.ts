@@ -182,18 +182,30 @@ describe('what the station owes, whatever screen is up and whoever comes back', 
     return (await api.get(`/api/v1/shifts/${shift.id}`)).body.expectedCashMinor as number;
   };
 
+  /** Priya with T7's checkout open and ₹1,000 cash typed, Vikram's shift open, and what both drawers held before. */
+  async function priyaTypesCash() {
+    const priya = await staffApi('priya');
+    const vikram = await staffApi('vikram');
+    await vikram.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
+    const drawers = [await expectedCash(priya), await expectedCash(vikram)];
+    const page = await cashierControl();
+    await checkoutOfT7(page);
+    const bill = await billOf('ord-7');
+    await method(page, 'Cash').click();
+    await checkout(page).getByLabel('Amount').fill('1000.00');
+    return { priya, vikram, drawers, page, bill };
+  }
+
   for (const c of HOLDS) {
     it(`Priya’s ₹1,000 cash ${c.made}: ${c.recorded ? 'Arjun cannot end its hold; ' : ''}Vikram ends it after seeing the bill, the bill takes payment here, Priya is told at her sign-in`, async (t) => {
       if (station.skip(t)) return;
-      const priya = await staffApi('priya');
-      const vikram = await staffApi('vikram');
-      await vikram.ok('POST', '/api/v1/shifts', { openingCashMinor: 0 });
-      const [priyaBefore, vikramBefore] = [await expectedCash(priya), await expectedCash(vikram)];
-      const page = await cashierControl();
-      await checkoutOfT7(page);
-      const bill = await billOf('ord-7');
-      await method(page, 'Cash').click();
-      await checkout(page).getByLabel('Amount').fill('1000.00');
+      const {
+        priya,
+        vikram,
+        drawers: [priyaBefore, vikramBefore],
+        page,
+        bill,
+      } = await priyaTypesCash();
       for (const fault of [c.first, c.repeat]) {
         await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', times: 1, ...fault });
       }
@@ -247,9 +259,8 @@ describe('what the station owes, whatever screen is up and whoever comes back', 
       await dialog.getByRole('button', { name: 'End this hold' }).click();
       await dialog.waitFor({ state: 'detached' });
       await note(page).waitFor({ state: 'detached' });
-      const shows = `${c.recorded ? `${money(THOUSAND)} Cash` : 'no payments'}; ${money(due)} due.`;
-      const [ended] = await eventually(kept, (e) => e.length === 1 && e[0].kind === 'ended');
-      assert.deepEqual([ended.by.id, ended.text], ['u-cashier', '₹1,000.00 Cash'], 'kept for its presser');
+      const [endedEntry] = await eventually(kept, (e) => e.length === 1 && e[0].kind === 'ended');
+      assert.deepEqual([endedEntry.by.id, endedEntry.text], ['u-cashier', '₹1,000.00 Cash'], 'kept for its presser');
       assert.deepEqual(await paymentsOf('ord-7'), madeFirst, 'nothing sent by the end');
 
       // The bill takes payment at this station again: Vikram takes what is due.
@@ -260,9 +271,14 @@ describe('what the station owes, whatever screen is up and whoever comes back', 
       await closeCheckout(page, 'Done');
       await signOut(page);
 
-      // The sign-in page names it for Priya; she signs in: she is told, nothing of hers is sent, and it stays until she has seen it.
-      const endedText = `₹1,000.00 Cash for bill ${bill.invoiceNumber} (T7) was ended by Vikram Shah; the bill shows: ${shows}`;
-      assert.equal(await page.getByRole('list', { name: 'Payment holds ended' }).innerText(), `Priya Nair: ${endedText}`);
+      // The sign-in page names it for Priya; she signs in: she is told what the bill holds now, nothing of hers is
+      // sent, and it stays until she has seen it.
+      const ended = `₹1,000.00 Cash for bill ${bill.invoiceNumber} (T7) was ended by Vikram Shah`;
+      assert.equal(
+        await page.getByRole('list', { name: 'Payment holds ended' }).innerText(),
+        `Priya Nair: ${ended}. What the bill holds now is shown when Priya Nair signs in here.`,
+      );
+      const endedText = `${ended}; the bill shows now: ${c.recorded ? `${money(THOUSAND)} Cash, ` : ''}${money(due)} Cash; paid.`;
       if (c.recorded) await shootAtBothSizes(page, 'owed-any-screen-hold-ended-sign-in');
       await signIn(page, 'u-cashier');
       const told = moneyToCheck(page).filter({ hasText: endedText });
@@ -275,6 +291,111 @@ describe('what the station owes, whatever screen is up and whoever comes back', 
       await told.getByRole('button', { name: 'Seen' }).click();
       await told.waitFor({ state: 'detached' });
       await eventually(kept, (e) => e.length === 0);
+    });
+  }
+  it('Priya’s ₹1,000 cash held at the main PC, the program killed (kill -9): Vikram ends its hold, her payment lands after; she is told what the bill holds when she is told', async (t) => {
+    if (station.skip(t)) return;
+    const {
+      priya,
+      vikram,
+      drawers: [priyaBefore, vikramBefore],
+      page,
+      bill,
+    } = await priyaTypesCash();
+    // Held long enough for the restart and Vikram's end; recorded then, its answer lost.
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', times: 1, delayMs: 30_000, loseAnswer: true });
+    await pay(page).click();
+    await eventually(faults, (f) => f.length === 0);
+    await station.restart({ kill: true });
+
+    await signIn(page, 'u-manager');
+    await checkoutOfT7(page);
+    await note(page).getByRole('button', { name: 'End this hold' }).click();
+    const dialog = page.getByRole('dialog', { name: 'End this hold' });
+    const table = dialog.getByRole('table', { name: `Bill ${bill.invoiceNumber}` });
+    await table.waitFor();
+    assert.deepEqual(
+      (await table.getByRole('row').allInnerTexts()).map((r) => r.replace(/\s+/g, ' ').trim()),
+      ['No payments are recorded on this bill.', `Total ${money(bill.totalMinor)}`, `Due ${money(bill.dueMinor)}`],
+    );
+    await dialog.getByRole('button', { name: 'End this hold' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await eventually(kept, (e) => e.length === 1 && e[0].kind === 'ended');
+    assert.deepEqual(await paymentsOf('ord-7'), [], 'ended before her payment landed');
+
+    // Her payment lands after the end, in her drawer; Vikram's checkout then asks for the rest, and he takes it.
+    await eventually(() => paymentsOf('ord-7'), (p) => p.length === 1, 60_000);
+    const rest = bill.dueMinor - THOUSAND;
+    await pay(page).filter({ hasText: money(rest) }).click();
+    await checkout(page).getByRole('heading', { name: 'Payment complete' }).waitFor();
+    assert.deepEqual(await paymentsOf('ord-7'), [
+      ['Cash', THOUSAND],
+      ['Cash', rest],
+    ]);
+    assert.deepEqual([await expectedCash(priya), await expectedCash(vikram)], [priyaBefore + THOUSAND, vikramBefore + rest]);
+    await closeCheckout(page, 'Done');
+    await signOut(page);
+
+    const ended = `₹1,000.00 Cash for bill ${bill.invoiceNumber} (T7) was ended by Vikram Shah`;
+    assert.equal(
+      await page.getByRole('list', { name: 'Payment holds ended' }).innerText(),
+      `Priya Nair: ${ended}. What the bill holds now is shown when Priya Nair signs in here.`,
+    );
+    await signIn(page, 'u-cashier');
+    const told = moneyToCheck(page).filter({ hasText: `${ended}; the bill shows now: ${money(THOUSAND)} Cash, ${money(rest)} Cash; paid.` });
+    await told.waitFor();
+    await shootAtBothSizes(page, 'owed-any-screen-hold-ended-landed-after');
+    await told.getByRole('button', { name: 'Seen' }).click();
+    await told.waitFor({ state: 'detached' });
+    await eventually(kept, (e) => e.length === 0);
+    assert.deepEqual(await paymentsOf('ord-7'), [
+      ['Cash', THOUSAND],
+      ['Cash', rest],
+    ]);
+  });
+
+  // Priya's ₹1,000 cash kept without an answer, and the whole bill then paid at another till.
+  for (const endedFirst of [true, false]) {
+    it(`a hold on a bill paid at another till: ${endedFirst ? 'Vikram ends it from the bill itself, and Priya is told what the bill holds' : 'Priya signs in first and is told only to give the money back'}`, async (t) => {
+      if (station.skip(t)) return;
+      const { page, bill } = await priyaTypesCash();
+      for (let i = 0; i < 2; i++) await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', times: 1, drop: true });
+      await pay(page).click();
+      await eventually(kept, (e) => e.length === 1 && e[0].state === 'unknown' && e[0].tries === 2);
+      await closeCheckout(page);
+      await signOut(page);
+      const cash = (await other.get('/api/v1/billing')).body.paymentMethods.find((m: { kind: string }) => m.kind === 'cash');
+      await paidElsewhere(bill.id, cash.id, bill.dueMinor);
+
+      if (endedFirst) {
+        await signIn(page, 'u-manager');
+        await page.getByRole('tab', { name: /^Bills/ }).click();
+        await page.locator('.bills-panel__table tbody tr', { hasText: bill.invoiceNumber }).click();
+        const view = page.locator('.dialog.bill-view');
+        await view.locator('.lost-payment').getByText("Priya Nair's payment of ₹1,000.00 Cash got no answer", { exact: false }).waitFor();
+        await shootAtBothSizes(page, 'owed-any-screen-hold-on-paid-bill');
+        await view.getByRole('button', { name: 'End this hold' }).click();
+        const dialog = page.getByRole('dialog', { name: 'End this hold' });
+        await dialog.getByRole('table').waitFor();
+        await dialog.getByText('If its money is not among the payments above, give it back: this bill takes no more payments.', { exact: false }).waitFor();
+        await dialog.getByRole('button', { name: 'End this hold' }).click();
+        await dialog.waitFor({ state: 'detached' });
+        await eventually(kept, (e) => e.length === 1 && e[0].kind === 'ended');
+        await view.getByRole('button', { name: 'Close' }).first().click();
+        await signOut(page);
+      }
+      await signIn(page, 'u-cashier');
+      const told = moneyToCheck(page).filter({
+        hasText: endedFirst
+          ? `₹1,000.00 Cash for bill ${bill.invoiceNumber} (T7) was ended by Vikram Shah; the bill shows now: ${money(bill.dueMinor)} Cash; paid.`
+          : `₹1,000.00 Cash for bill ${bill.invoiceNumber} (T7) was not recorded: Bill ${bill.invoiceNumber} is paid. Give the money back.`,
+      });
+      await told.waitFor();
+      if (!endedFirst) assert.doesNotMatch(await told.innerText(), /take the payment again/);
+      await told.getByRole('button', { name: 'Seen' }).click();
+      await told.waitFor({ state: 'detached' });
+      await eventually(kept, (e) => e.length === 0);
+      assert.deepEqual(await paymentsOf('ord-7'), [['Cash', bill.dueMinor]], "only the other till's payment");
     });
   }
 });

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, renameSync, rmSync, symlinkSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { beforeEach, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
@@ -61,42 +61,68 @@ describe("a record of money owed that cannot be read or written takes no money",
     await checkout(page).getByRole('radio', { name: 'Own UPI QR' }).click();
   }
 
-  it('cash kept unknown, then owed.json garbage and the page reloaded: no payment and no QR while unreadable; mended, the kept cash is settled once', async (t) => {
-    if (station.skip(t)) return;
-    const page = await cashierControl();
-    await t7Checkout(page);
-    const bill = await billOf('ord-7');
-    await method(page, 'Cash').click();
-    await checkout(page).getByLabel('Amount').fill('1000.00');
-    for (let i = 0; i < 2; i++) await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', times: 1, drop: true });
-    await pay(page).click();
-    await checkout(page).locator('.lost-payment').getByRole('button', { name: AGAIN }).waitFor();
-    assert.deepEqual(await faultsLeft(), [], 'the press and its own repeat were cut');
-    const kept = readFileSync(owedFile(), 'utf8');
-    writeFileSync(owedFile(), '{"entries": [ this is not json');
+  /** Ways the record cannot be read under a signed-in cashier; each gives back what it took. */
+  const UNREADABLE_WAYS = [
+    {
+      name: 'owed.json garbage',
+      spoil: () => {
+        const kept = readFileSync(owedFile(), 'utf8');
+        writeFileSync(owedFile(), '{"entries": [ this is not json');
+        return () => writeFileSync(owedFile(), kept);
+      },
+    },
+    {
+      name: 'the data folder a link that leads nowhere',
+      spoil: () => {
+        const away = `${station.dataDir}.away`;
+        renameSync(station.dataDir, away);
+        symlinkSync(join(station.dataDir, '..', 'storage-not-there'), station.dataDir);
+        return () => {
+          unlinkSync(station.dataDir);
+          renameSync(away, station.dataDir);
+        };
+      },
+    },
+  ];
 
-    await page.reload();
-    await signIn(page, 'u-cashier');
-    await t7Checkout(page);
-    assert.equal(await pay(page).isDisabled(), true, 'no payment while the record cannot be read');
-    await ownQrTab(page);
-    const show = upiPanel(page).getByRole('button', { name: 'Show UPI QR' });
-    assert.equal(await show.isDisabled(), true, 'no QR while the record cannot be read');
-    assert.match(await upiPanel(page).locator('.pay-form__held').innerText(), new RegExp(`^${UNREADABLE}The station's record of money still owed could not be read: .+`));
-    const notice = moneyToCheck(page).filter({ hasText: UNREADABLE });
-    await notice.waitFor();
-    await shootAtBothSizes(page, 'record-faults-unreadable', show);
-    assert.deepEqual(await requests(bill.id), []);
-    assert.deepEqual(await paymentsOf('ord-7'), []);
-
-    writeFileSync(owedFile(), kept);
-    await eventually(() => paymentsOf('ord-7'), (p) => p.length > 0);
-    await checkout(page).getByText('₹1,000.00 Cash is recorded.', { exact: true }).waitFor();
-    await notice.waitFor({ state: 'detached' });
-    await eventually(() => owedEntriesIn(station.dataDir), (e) => e.length === 0);
-    assert.deepEqual(await paymentsOf('ord-7'), [['Cash', THOUSAND]]);
-    assert.deepEqual(await requests(bill.id), []);
-  });
+  for (const way of UNREADABLE_WAYS) {
+    it(`cash kept unknown, then ${way.name} and the page reloaded: no payment and no QR while unreadable; mended, the kept cash is settled once`, async (t) => {
+      if (station.skip(t)) return;
+      const page = await cashierControl();
+      await t7Checkout(page);
+      const bill = await billOf('ord-7');
+      await method(page, 'Cash').click();
+      await checkout(page).getByLabel('Amount').fill('1000.00');
+      for (let i = 0; i < 2; i++) await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', times: 1, drop: true });
+      await pay(page).click();
+      await checkout(page).locator('.lost-payment').getByRole('button', { name: AGAIN }).waitFor();
+      assert.deepEqual(await faultsLeft(), [], 'the press and its own repeat were cut');
+      const notice = moneyToCheck(page).filter({ hasText: UNREADABLE });
+      const mend = way.spoil();
+      try {
+        await page.reload();
+        await signIn(page, 'u-cashier');
+        await t7Checkout(page);
+        assert.equal(await pay(page).isDisabled(), true, 'no payment while the record cannot be read');
+        await ownQrTab(page);
+        const show = upiPanel(page).getByRole('button', { name: 'Show UPI QR' });
+        assert.equal(await show.isDisabled(), true, 'no QR while the record cannot be read');
+        assert.match(await upiPanel(page).locator('.pay-form__held').innerText(), new RegExp(`^${UNREADABLE}The station's record of money still owed could not be read: .+`));
+        await notice.waitFor();
+        if (way.name === 'owed.json garbage') await shootAtBothSizes(page, 'record-faults-unreadable', show);
+        assert.deepEqual(await requests(bill.id), []);
+        assert.deepEqual(await paymentsOf('ord-7'), []);
+      } finally {
+        mend();
+      }
+      await eventually(() => paymentsOf('ord-7'), (p) => p.length > 0);
+      await checkout(page).getByText('₹1,000.00 Cash is recorded.', { exact: true }).waitFor();
+      await notice.waitFor({ state: 'detached' });
+      await eventually(() => owedEntriesIn(station.dataDir), (e) => e.length === 0);
+      assert.deepEqual(await paymentsOf('ord-7'), [['Cash', THOUSAND]]);
+      assert.deepEqual(await requests(bill.id), []);
+    });
+  }
 
   /** Ways the record cannot keep a QR once the checkout is open; each undone by `mend`. */
   const FAULTS = [
@@ -119,6 +145,13 @@ describe("a record of money owed that cannot be read or written takes no money",
       name: 'full',
       spoil: (file: string) => writeFileSync(file, JSON.stringify({ entries: Array.from({ length: 200 }, (_, i) => ({ id: `filler:${i}`, kind: 'filler' })) })),
       why: /^The station's record is full: it holds 200 entries\.$/,
+      unreadable: false,
+    },
+    {
+      // Room for the ask alone: the QR it makes could not be kept beside it.
+      name: 'one entry short of full',
+      spoil: (file: string) => writeFileSync(file, JSON.stringify({ entries: Array.from({ length: 199 }, (_, i) => ({ id: `filler:${i}`, kind: 'filler' })) })),
+      why: /^The station's record has room for 1 more entry, and a new UPI QR needs 2\.$/,
       unreadable: false,
     },
     {

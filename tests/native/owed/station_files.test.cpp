@@ -1,13 +1,15 @@
 // The station's own files (owed.json, settings.json, pairing.json) and the
 // bodies of its routes say only what was written: a JSON value followed by
-// anything but white space is not whole, a link in a file's place that leads
-// nowhere is no missing file, and a save that fails leaves nothing of
-// itself behind, the failed flush of the folder included.
+// anything but white space is not whole, a link in a file's place (or in
+// its folder's) that leads nowhere is no missing file, a save that fails
+// leaves nothing of itself behind, and one whose file is in place is done.
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -170,6 +172,41 @@ TEST_F(StationFiles, ALinkThatLeadsNowhereIsNoMissingRecord) {
     expect_no_temporary_file();
   }
 
+  // The data folder itself, or a folder above it, a link that leads nowhere:
+  // the same, and nothing is made at the link's end.
+  fs::remove(at("owed.json"));
+  const fs::path moved = dir_.path() / "moved";
+  fs::rename(data_, moved);
+  const fs::path above = dir_.path() / "above";
+  for (const auto& [link, target] : {std::pair{data_, storage / "station"}, std::pair{above, storage / "above"}}) {
+    fs::path data = link == data_ ? data_ : above / "com.merivo.vendaro";
+    SCOPED_TRACE(data.string());
+    fs::create_symlink(target, link);
+    const std::string message = UNREADABLE + "its folder is reached through a link that leads nowhere (" +
+                                "No such file or directory (os error 2)).";
+    auto loaded = owed::load_owed_file(data);
+    ASSERT_TRUE(std::holds_alternative<std::string>(loaded));
+    EXPECT_EQ(UNREADABLE + std::get<std::string>(loaded) + ".", message);
+    fs::remove(link);
+  }
+  fs::create_symlink(storage / "station", data_);
+  const std::string answer =
+      json{{"error",
+            {{"code", "KESTA_ERROR"},
+             {"message", UNREADABLE + "its folder is reached through a link that leads nowhere (No such file or "
+                                      "directory (os error 2))."}}}}
+          .dump();
+  for (auto res : {send(bhttp::verb::get, "/kesta/owed"), put_owed({{"id", "a"}}),
+                   send(bhttp::verb::delete_, "/kesta/owed?id=a")}) {
+    EXPECT_EQ(res.result_int(), 500u) << res.body();
+    EXPECT_EQ(res.body(), answer);
+  }
+  EXPECT_FALSE(fs::exists(storage));
+  // A data folder not made yet holds nothing: nothing is owed.
+  fs::remove(data_);
+  EXPECT_EQ(send(bhttp::verb::get, "/kesta/owed").body(), R"({"entries":[]})");
+  fs::rename(moved, data_);
+
   // Once the storage is there, the record it holds is the one answered.
   fs::create_directories(storage);
   fs::remove(at("owed.json"));
@@ -224,10 +261,23 @@ TEST_F(StationFiles, ASaveThatFailsSaysSoAndLeavesNoTemporaryFile) {
     EXPECT_EQ(read_file(at("pairing.json")), pairing_before);
   }
   {
-    // The move cannot be flushed: a power cut could take it back, so the
-    // save is not done, whatever the folder shows meanwhile.
+    // The move is made but its folder cannot be flushed: the new file is in
+    // place and read from then on, so each save says it is done.
     test::Fault fault(platform::faults::fail_folder_flushes, EIO);
-    expect_failed_saves();
+    auto owed = put_owed({{"id", "flushless"}});
+    EXPECT_EQ(owed.result_int(), 200u) << owed.body();
+    EXPECT_EQ(json::parse(owed.body())["entries"].back()["id"], "flushless");
+    EXPECT_EQ(json::parse(send(bhttp::verb::get, "/kesta/owed").body())["entries"].back()["id"], "flushless");
+    auto settings = send(bhttp::verb::put, "/kesta/settings", R"({"billPrinter":{"printerKind":"escpos"}})");
+    EXPECT_EQ(settings.result_int(), 200u) << settings.body();
+    EXPECT_EQ(bill_printer()["printerKind"], "escpos");
+    auto moved = sample_pairing();
+    moved.hosts = {"192.168.1.77"};
+    EXPECT_EQ(pairing::save_pairing(data_, moved), std::nullopt);
+    auto loaded = pairing::load_pairing(data_);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->pairing.hosts, moved.hosts);
+    expect_no_temporary_file();
   }
 
   // A move that fails (a folder in the file's place) leaves no temporary file.

@@ -108,9 +108,10 @@ TEST(Files, AReplacedFileLeavesNoTemporaryFileWhateverFails) {
     EXPECT_FALSE(fs::exists(temp));
   }
   {
-    // The move cannot be made sure of: the save is not done.
+    // The move is made write-through: nothing after it undoes the save.
     Fault fault(faults::fail_folder_flushes, ERROR_IO_DEVICE);
-    EXPECT_EQ(replace_file(target, temp, "fourth"), io_error);
+    EXPECT_FALSE(replace_file(target, temp, "fourth"));
+    EXPECT_EQ(read(target), "fourth");
     EXPECT_FALSE(fs::exists(temp));
   }
   // A folder in the target's place: the move fails.

@@ -4,6 +4,7 @@ import { errorText } from '../api/client';
 import type { Bill } from '../api/contract/bills';
 import type { Order } from '../api/contract/orders';
 import { useSession } from '../api/session';
+import { useOwedEntries } from '../owed/record';
 import { loadOrder } from '../orders/api';
 import { printBill, printPress, sentNote } from '../printing/chain';
 import { Receipt } from '../printing/Receipt';
@@ -19,6 +20,7 @@ import { WhatsAppBillButton } from './WhatsAppBill';
 import './billsList.css';
 
 const CheckoutPanel = lazy(() => import('../checkout/CheckoutPanel'));
+const LostPaymentBox = lazy(() => import('../checkout/LostPaymentBox').then((m) => ({ default: m.LostPaymentBox })));
 
 export interface BillViewProps {
   billId: string;
@@ -99,6 +101,8 @@ export function BillView({ billId, onClose, onChanged }: BillViewProps) {
     }
   };
 
+  // A payment this station keeps for the bill is said here whatever the bill's state: a manager may end its hold.
+  const kept = useOwedEntries().some((e) => e.kind === 'payment' && e.billId === billId);
   const isVoid = bill?.status === 'void';
   const refundable = bill ? refundableMinor(bill) : 0;
 
@@ -119,6 +123,11 @@ export function BillView({ billId, onClose, onChanged }: BillViewProps) {
           </div>
           <div className="bill-view__side">
             <BillPill status={bill.status} label={billLabel(summaryOfBill(bill))} />
+            {kept && (
+              <Suspense fallback={null}>
+                <LostPaymentBox billId={bill.id} />
+              </Suspense>
+            )}
             {bill.mergedInto ? (
               <p>Merged into {bill.mergedInto}.</p>
             ) : (

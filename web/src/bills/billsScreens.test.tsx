@@ -3,6 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Bill, BillSummary } from '../api/contract/bills';
 import { bill, billSummary, checkoutWrapper } from '../../test/billFixtures';
 import { fakeFetch, type FakeCall } from '../../test/orderFixtures';
+import { keptPayment } from '../../test/owedFixtures';
+import { loadOwed } from '../owed/record';
 import { forgetChoice } from '../printing/chain';
 import { formatMoney } from '../ui/money';
 import { BillsPage } from './BillsPage';
@@ -156,6 +158,21 @@ describe('BillView', () => {
     render(<BillView billId="b1" onClose={() => undefined} onChanged={() => undefined} />, { wrapper: checkoutWrapper(permissions) });
     await screen.findByText('TAX INVOICE', { exact: false });
     expect(buttons()).toEqual(expected);
+  });
+
+  it('a paid bill that another person’s kept payment holds here: a manager ends the hold from the bill, nothing sent', async () => {
+    const server = station(() => [], { 'GET /api/v1/bills/b1': () => ({ body: paid() }) });
+    const kept = keptPayment('req-1', { state: 'sending', tries: 0 });
+    server.owed.entries.push(kept);
+    await loadOwed();
+    render(<BillView billId="b1" onClose={() => undefined} onChanged={() => undefined} />, { wrapper: checkoutWrapper(['bills.refund']) });
+    fireEvent.click(await screen.findByRole('button', { name: 'End this hold' }));
+    const dialog = await screen.findByRole('dialog', { name: 'End this hold' });
+    await within(dialog).findByRole('table');
+    expect(dialog.textContent).toContain('If its money is not among the payments above, give it back: this bill takes no more payments.');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'End this hold' }));
+    await waitFor(() => expect(server.owed.entries).toMatchObject([{ id: kept.id, kind: 'ended' }]));
+    expect(server.writes()).toEqual([]);
   });
 
   it('Reprint with no bill printer: the main PC counts it and the page prints the duplicate; on a printer it says so', async () => {

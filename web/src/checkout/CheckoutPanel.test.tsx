@@ -244,9 +244,9 @@ describe('paying', () => {
     const calls = open(billed());
     const amount = await screen.findByLabelText('Amount');
     fireEvent.change(amount, { target: { value: '100' } });
-    fireEvent.click(button('Pay ₹420.00'));
+    fireEvent.click(button('Pay ₹100.00'));
     expect(await screen.findByText('No answer came back for ₹100.00 Cash. Sending the same payment again to learn whether it was recorded…')).toBeTruthy();
-    expect(((await screen.findByRole('button', { name: 'Pay ₹420.00' })) as HTMLButtonElement).disabled).toBe(true);
+    expect(((await screen.findByRole('button', { name: 'Pay ₹100.00' })) as HTMLButtonElement).disabled).toBe(true);
     expect(await screen.findByText('₹100.00 Cash is recorded.', undefined, { timeout: 3000 })).toBeTruthy();
     await screen.findByText('Still due');
     fireEvent.click(screen.getByRole('radio', { name: 'Card' }));
@@ -291,7 +291,7 @@ describe('paying', () => {
     open(billed());
     await screen.findByRole('button', { name: 'Pay ₹420.00' });
     fireEvent.change(document.getElementById('pay-amount')!, { target: { value: '150' } });
-    fireEvent.click(button('Pay ₹420.00'));
+    fireEvent.click(button('Pay ₹150.00'));
     expect(await screen.findByRole('button', { name: 'Pay ₹170.00' })).toBeTruthy();
   });
 

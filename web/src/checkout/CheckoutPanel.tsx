@@ -14,7 +14,7 @@ import { Dialog } from '../ui/Dialog';
 import './checkout.css';
 import { serviceEstimate, type ServiceEstimate } from './estimate';
 import { LostPaymentBox, useLostPaymentEnd } from './LostPaymentBox';
-import { forgetOutcome } from './lostPayments';
+import { forgetLearned } from './lostPayments';
 import type { PaymentsAt } from './paymentAnswer';
 import { whoOf } from '../owed/entries';
 import { checkoutOpened } from '../owed/openHere';
@@ -162,8 +162,8 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
     const closed = checkoutOpened(shownId);
     return () => {
       closed();
-      // What became of a kept payment was said here: it is not said again over the screens.
-      forgetOutcome(shownId);
+      // What became of a kept payment was said here: it is not said again over the screens (a refusal waits for its Seen).
+      forgetLearned(shownId);
     };
   }, [shownId]);
   const upiChange = useCallback(
@@ -217,8 +217,8 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
   useLostPaymentEnd(shownId, { show, refused: setRefusedAt, noShift: refreshShift });
   const refused = (before: (PaymentsAt & { id: string }) | null) => {
     setRefusedAt(before);
-    // A new press: what became of the last kept payment has been seen.
-    if (before === null && shownId) forgetOutcome(shownId);
+    // A new press: what became of the last kept payment has been seen (a refusal waits for its Seen).
+    if (before === null && shownId) forgetLearned(shownId);
     // Refused: the bill is read again, so one taken back, voided or paid elsewhere shows as it is, with no Pay.
     if (before !== null) {
       loadBill(before.id).then(
@@ -361,7 +361,7 @@ export function CheckoutPanel({ order, onClose, onOrderChanged, onSettled }: Che
           {note}
         </p>
       )}
-      {bill && <LostPaymentBox billId={bill.id} showRefusal={!(bill.status === 'paid' && refusedAt?.id === bill.id)} />}
+      {bill && <LostPaymentBox billId={bill.id} />}
       {body}
       {pagePrint && bill && <ReceiptPrintout bill={bill} upi={receiptQr(bill, pagePrint.upi)} done={() => setPagePrint(null)} />}
     </Dialog>

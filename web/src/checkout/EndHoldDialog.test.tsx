@@ -1,31 +1,15 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { bill, payment } from '../../test/billFixtures';
-import { fakeOwed, type FakeOwed } from '../../test/owedFixtures';
+import { fakeOwed, keptPayment, type FakeOwed } from '../../test/owedFixtures';
 import { fakeFetch, withSession } from '../../test/orderFixtures';
-import { paymentEntryId, type EndedEntry, type PaymentEntry } from '../owed/entries';
-import { endedText } from '../owed/holdEnded';
-import { billShowsText } from './endHold';
+import type { EndedEntry, PaymentEntry } from '../owed/entries';
+import { billShowsText, endedAtSignInText, endedText } from '../owed/holdEnded';
 import { loadOwed, owedEntry, resetOwedForTests } from '../owed/record';
 import { LostPaymentBox } from './LostPaymentBox';
 
 const priya = { id: 'u-cashier', name: 'Priya Nair' };
-const kept: PaymentEntry = {
-  id: paymentEntryId('req-1'),
-  kind: 'payment',
-  requestId: 'req-1',
-  billId: 'b1',
-  invoiceNumber: 'ST/2026-27/00041',
-  place: 'T4',
-  lines: [{ methodId: 'pm-cash', amountMinor: 100000 }],
-  text: '₹1,000.00 Cash',
-  before: [],
-  by: priya,
-  at: '',
-  state: 'unknown',
-  why: null,
-  tries: 2,
-};
+const kept = keptPayment('req-1');
 const atMainPc = bill({ totalMinor: 225800, paidMinor: 100000, dueMinor: 125800, payments: [payment('Cash', 100000)] });
 
 /** The main PC answers the bill, or fails to. */
@@ -40,7 +24,7 @@ function box(permissions: string[]) {
   const Session = withSession(permissions);
   return render(
     <Session>
-      <LostPaymentBox billId="b1" showRefusal />
+      <LostPaymentBox billId="b1" />
     </Session>,
   );
 }
@@ -61,7 +45,9 @@ describe('ending the hold of another person’s kept payment', () => {
     const rows = await screen.findAllByRole('row');
     expect(rows.map((r) => r.textContent)).toEqual(['Cash₹1,000.00', 'Total₹2,258.00', 'Due₹1,258.00']);
     fireEvent.click(screen.getAllByRole('button', { name: 'End this hold' }).at(-1)!);
-    await waitFor(() => expect(owed.entries).toMatchObject([{ id: kept.id, kind: 'ended', by: priya, endedBy: { id: 'u1', name: 'Priya' }, billShows: '₹1,000.00 Cash; ₹1,258.00 due.' }]));
+    await waitFor(() => expect(owed.entries).toMatchObject([{ id: kept.id, kind: 'ended', by: priya, endedBy: { id: 'u1', name: 'Priya' } }]));
+    // No copy of the bill is kept: the presser is told what it holds when told.
+    expect(owed.entries[0]).not.toHaveProperty('billShows');
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(screen.queryByRole('alert')).toBeNull();
     expect(pc.writes()).toEqual([]);
@@ -104,6 +90,25 @@ describe('ending the hold of another person’s kept payment', () => {
   });
 });
 
+describe('a refusal kept for its presser, in the box of the bill’s checkout', () => {
+  it('is said with its Seen; the box closing leaves it kept, and only Seen ends it', async () => {
+    resetOwedForTests();
+    const owed = fakeOwed();
+    const refused: PaymentEntry = { ...kept, by: { id: 'u1', name: 'Priya' }, state: 'refused', why: 'Only ₹758.00 is left to pay.' };
+    owed.entries.push(refused);
+    mainPc(owed);
+    await loadOwed();
+    const first = box(['bills.settle']);
+    await screen.findByText('₹1,000.00 Cash for bill ST/2026-27/00041 (T4) was not recorded: Only ₹758.00 is left to pay. Give the money back or take the payment again.');
+    first.unmount();
+    expect(owed.entries).toEqual([refused]);
+    box(['bills.settle']);
+    fireEvent.click(await screen.findByRole('button', { name: 'Seen' }));
+    await waitFor(() => expect(owed.entries).toEqual([]));
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+});
+
 describe('what the presser is told', () => {
   it.each([
     ['recorded, part due', atMainPc, '₹1,000.00 Cash; ₹1,258.00 due.'],
@@ -111,7 +116,10 @@ describe('what the presser is told', () => {
     ['settled elsewhere, one refunded', bill({ status: 'partially_refunded', dueMinor: 0, payments: [payment('Card', 42000), { ...payment('Card', 2000), id: 'r1', kind: 'refund' as const }] }), '₹420.00 Card, a refund of ₹20.00 Card; partially refunded.'],
   ])('%s', (_name, shown, text) => {
     expect(billShowsText(shown)).toBe(text);
-    const ended: EndedEntry = { ...kept, kind: 'ended', endedBy: { id: 'u-manager', name: 'Vikram Shah' }, endedAt: '', billShows: billShowsText(shown) };
-    expect(endedText(ended)).toBe(`₹1,000.00 Cash for bill ST/2026-27/00041 (T4) was ended by Vikram Shah; the bill shows: ${text}`);
+    const ended: EndedEntry = { ...kept, kind: 'ended', endedBy: { id: 'u-manager', name: 'Vikram Shah' }, endedAt: '' };
+    expect(endedText(ended, shown)).toBe(`₹1,000.00 Cash for bill ST/2026-27/00041 (T4) was ended by Vikram Shah; the bill shows now: ${text}`);
+    expect(endedAtSignInText(ended)).toBe(
+      'Priya Nair: ₹1,000.00 Cash for bill ST/2026-27/00041 (T4) was ended by Vikram Shah. What the bill holds now is shown when Priya Nair signs in here.',
+    );
   });
 });

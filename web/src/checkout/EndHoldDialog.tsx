@@ -46,7 +46,7 @@ export function EndHoldDialog({ entry, onClose }: { entry: PaymentEntry; onClose
     setBusy(true);
     setError(null);
     try {
-      await endHold(entry, whoOf(user), bill);
+      await endHold(entry, whoOf(user));
       onClose();
     } catch (failure) {
       setError(errorText(failure));
@@ -100,8 +100,9 @@ export function EndHoldDialog({ entry, onClose }: { entry: PaymentEntry; onClose
         </table>
       )}
       <p>
-        Ending the hold does not send this payment again. If its money is not among the payments above, take it again or give it back. {entry.by.name} is told
-        when they next sign in here.
+        Ending the hold does not send this payment again. If its money is not among the payments above,{' '}
+        {!bill || bill.status === 'unpaid' ? 'take it again or give it back' : 'give it back: this bill takes no more payments'}. {entry.by.name} is told when
+        they next sign in here.
       </p>
       {error && (
         <p className="error-text" role="alert">

@@ -2,37 +2,41 @@ import { useEffect, useRef, useState } from 'react';
 import type { Bill } from '../api/contract/bills';
 import { useSession } from '../api/session';
 import { loadBill } from '../bills/api';
-import { openPaymentOf, whoOf, type PaymentEntry } from '../owed/entries';
+import { notRecordedText, openPaymentOf, SEEN_BUTTON, unnotedRefusalText, whoOf, type PaymentEntry } from '../owed/entries';
 import { END_HOLD, END_HOLD_PERMISSION, WHO_MAY_END } from '../owed/holdEnded';
-import { useOwedEntries } from '../owed/record';
+import { refusalNoted, useOwedEntries } from '../owed/record';
 import { EndHoldDialog } from './EndHoldDialog';
-import {
-  forgetOutcome,
-  outcomeOf,
-  recordedText,
-  refusalSeen,
-  refusedText,
-  REPEAT_BUTTON,
-  repeatPayment,
-  unknownText,
-  type LostOutcome,
-} from './lostPayments';
+import { RepeatActions } from './RepeatActions';
+import { forgetLearned, outcomeOf, recordedText, refusalSeen, unknownText, type LostOutcome } from './lostPayments';
 import { isFirstSend, isSending, usePaymentSends } from '../owed/sends';
 import type { PaymentsAt } from './paymentAnswer';
+import './lostPayment.css';
 
 /** The bill's payments at a kept payment's press. */
 export const paymentsAt = (entry: PaymentEntry): PaymentsAt & { id: string } => ({ id: entry.billId, payments: entry.before.map((id) => ({ id })) });
 
-/** The bill's kept payments as this station holds them: one not known yet, the owner's refused one, and what this page learned. */
+/**
+ * The bill's kept payments as this station holds them: one not known yet, the
+ * owner's refused one (`refused` once the disk holds it, `unnoted` while only
+ * this page knows it), and what this page learned.
+ */
 export function useBillPayments(billId: string | null) {
   const entries = useOwedEntries();
   usePaymentSends();
   const { user } = useSession();
-  if (!billId) return { open: null, refused: null, outcome: null, sending: false, firstSend: false };
+  if (!billId) return { open: null, refused: null, unnoted: null, outcome: null, sending: false, firstSend: false };
   const open = openPaymentOf(entries, billId);
-  const refused =
+  const mine =
     (entries.find((e) => e.kind === 'payment' && e.billId === billId && e.state === 'refused' && e.by.id === user.id) as PaymentEntry | undefined) ?? null;
-  return { open, refused, outcome: outcomeOf(billId), sending: open !== null && isSending(open.id), firstSend: open !== null && isFirstSend(open.id) };
+  const noted = mine !== null && refusalNoted(mine.id);
+  return {
+    open,
+    refused: noted ? mine : null,
+    unnoted: noted ? null : mine,
+    outcome: outcomeOf(billId),
+    sending: open !== null && isSending(open.id),
+    firstSend: open !== null && isFirstSend(open.id),
+  };
 }
 
 export interface LostPaymentEnd {
@@ -72,27 +76,22 @@ export function useLostPaymentEnd(billId: string | null, end: LostPaymentEnd) {
   }, [billId, key]);
 }
 
-/** A kept payment of this bill whose outcome is not known, or what became of it. */
-export function LostPaymentBox({ billId, showRefusal }: { billId: string; showRefusal: boolean }) {
-  const { open, refused, outcome, sending, firstSend } = useBillPayments(billId);
+/**
+ * A kept payment of this bill whose outcome is not known, or what became of
+ * it: a refusal kept for its presser is said here with its "Seen", and only
+ * that press ends it.
+ */
+export function LostPaymentBox({ billId }: { billId: string }) {
+  const { open, refused, unnoted, outcome, sending, firstSend } = useBillPayments(billId);
   const { user, can } = useSession();
   const me = whoOf(user);
   const [ending, setEnding] = useState<PaymentEntry | null>(null);
-  // A refusal shown here has been seen by its owner.
-  const refusedId = showRefusal ? (refused?.id ?? null) : null;
-  useEffect(() => {
-    if (refusedId) refusalSeen(refusedId);
-  }, [refusedId]);
   if (open) {
     const mine = open.by.id === me.id;
     return (
       <div className="lost-payment" role="alert">
         <p>{unknownText(open, me, sending, firstSend)}</p>
-        {mine && !sending && (
-          <button type="button" onClick={() => void repeatPayment(open.id)}>
-            {REPEAT_BUTTON}
-          </button>
-        )}
+        {mine && <RepeatActions entry={open} />}
         {/* Another person's payment that may not come back: a manager may end its hold. */}
         {!mine &&
           !sending &&
@@ -114,12 +113,26 @@ export function LostPaymentBox({ billId, showRefusal }: { billId: string; showRe
       </p>
     );
   }
-  const shown = outcome?.kind === 'refused' ? outcome.entry : refused;
-  return showRefusal && shown ? (
-    <p className="lost-payment lost-payment--refused" role="alert">
-      {refusedText(shown, shown.why ?? '')}
-    </p>
+  if (unnoted) {
+    return (
+      <p className="lost-payment" role="alert">
+        {unnotedRefusalText(unnoted)}
+      </p>
+    );
+  }
+  return refused ? (
+    <div className="lost-payment lost-payment--refused" role="alert">
+      <p>{notRecordedText(refused)}</p>
+      <button
+        type="button"
+        className="secondary"
+        onClick={() => {
+          forgetLearned(billId);
+          refusalSeen(refused.id);
+        }}
+      >
+        {SEEN_BUTTON}
+      </button>
+    </div>
   ) : null;
 }
-
-export { forgetOutcome };

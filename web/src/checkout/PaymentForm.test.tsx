@@ -85,3 +85,19 @@ it('the same lines pressed again after a refusal repeat its requestId; other lin
   expect(ids[1]).toBe(ids[0]);
   expect(ids[2]).not.toBe(ids[0]);
 });
+
+it('Pay names what a press sends: the amount typed, the whole due when none is, no amount when it cannot be read', async () => {
+  fakeFetch(() => ({ body: bill() }));
+  render(<Form />, { wrapper: checkoutWrapper(ALL_BILL_RIGHTS) });
+  const amount = await screen.findByLabelText('Amount');
+  const named = () => screen.getByRole('button', { name: /^Pay/ }).textContent;
+  expect(named()).toBe('Pay ₹420.00');
+  for (const [typed, name] of [
+    ['100', 'Pay ₹100.00'],
+    ['abc', 'Pay'],
+    ['', 'Pay ₹420.00'],
+  ]) {
+    fireEvent.change(amount, { target: { value: typed } });
+    expect(named()).toBe(name);
+  }
+});

@@ -12,10 +12,13 @@ import {
   failureOutcome,
   KeptPayment,
   linesText,
+  moneyGivenBack,
   NotKept,
+  NotSentAgain,
   outcomeOf,
   RefusedPayment,
   repeatMine,
+  repeatPayment,
   sendPayment,
   SIGNED_OUT_WHY,
   unknownText,
@@ -111,6 +114,58 @@ describe('a payment pressed here', () => {
     expect(entryOf(p)?.state).toBe('refused');
     repeatMine(send);
     expect(send).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['"The money was given back": it ends, never sent', 'givenBack', []],
+    ['"Send it again": the same request goes once, recorded', 'sendAgain', [[expect.any(String), expect.any(String), cash1000]]],
+  ] as const)('refused while the record cannot be written, then the page reloaded: held for its presser, %s', async (_name, decision, sends) => {
+    const p = press();
+    const refuse = vi.fn(async () => {
+      owed.failWrites = true;
+      throw paidElsewhere;
+    });
+    await expect(sendPayment(p, { send: refuse, seenHere: () => true })).rejects.toMatchObject({ name: 'RefusedPayment', noted: false });
+    // A reload: the page forgets what it learned; the disk, mended, holds the payment as sent.
+    owed.failWrites = false;
+    resetOwedForTests();
+    await loadOwed();
+    const send = mainPc(owed, 'recorded');
+    repeatMine(send);
+    await expect(repeatPayment(paymentEntryId(p.requestId), send)).resolves.toBeUndefined();
+    expect(send).not.toHaveBeenCalled();
+    expect(owed.entries).toEqual([expect.objectContaining({ state: 'sending' })]);
+    if (decision === 'givenBack') await moneyGivenBack(paymentEntryId(p.requestId));
+    else await repeatPayment(paymentEntryId(p.requestId), send, true);
+    expect(send.mock.calls).toEqual(sends);
+    expect(owed.entries).toEqual([]);
+  });
+
+  it('a repeat goes only once the disk holds it as on its way again: nothing is sent while it cannot', async () => {
+    vi.useFakeTimers();
+    const p = press();
+    const send = mainPc(owed, lost, 'recorded');
+    await expect(sendPayment(p, { send, pauseMs: 60_000 })).rejects.toBeInstanceOf(KeptPayment);
+    owed.failWrites = true;
+    await expect(repeatPayment(paymentEntryId(p.requestId), send)).rejects.toBeInstanceOf(NotSentAgain);
+    expect(send).toHaveBeenCalledTimes(1);
+    expect(owed.entries).toEqual([expect.objectContaining({ state: 'unknown', tries: 1 })]);
+    owed.failWrites = false;
+    await repeatPayment(paymentEntryId(p.requestId), send);
+    expect(send).toHaveBeenCalledTimes(2);
+    expect(owed.entries).toEqual([]);
+  });
+
+  it.each([
+    ['paid meanwhile', 'paid', true],
+    ['still open', 'unpaid', false],
+  ] as const)('refused and kept for its presser, its bill %s: told to give the money back, and to take it again only while the bill takes payments', async (_name, status, closed) => {
+    const p = press();
+    fakeFetch((call) => (call.path === `/api/v1/bills/${p.billId}` ? { body: bill({ id: p.billId, status }) } : 'network'), { owed });
+    await expect(sendPayment(p, { send: mainPc(owed, paidElsewhere) })).rejects.toBeInstanceOf(RefusedPayment);
+    await vi.waitFor(() => expect(owed.entries).toEqual([expect.objectContaining({ state: 'refused', ...(closed ? { billClosed: true } : {}) })]));
+    const said = notRecordedText(entryOf(p)!);
+    expect(said.endsWith(closed ? 'is paid. Give the money back.' : 'is paid. Give the money back or take the payment again.')).toBe(true);
   });
 
   it('a session that ended before the first send: kept for its presser, not refused', async () => {
@@ -255,7 +310,20 @@ describe('what the station says of a kept payment', () => {
       false,
       `₹1,000.00 Cash may or may not be recorded: the session ended before the main PC's answer came. Sign in again to learn whether it was recorded: it is sent again then. ${again}`,
     ],
-    ['on its way when the station stopped', entry({ state: 'sending', tries: 0 }), priya, false, `₹1,000.00 Cash was on its way to the main PC when this station stopped: it may or may not be recorded. ${again}`],
+    [
+      'on its way when the station stopped',
+      entry({ state: 'sending', tries: 0 }),
+      priya,
+      false,
+      '₹1,000.00 Cash was on its way to the main PC when this station stopped, and what the main PC answered was not noted here: it may be recorded, or it may have been refused and said so. If you gave the money back, press "The money was given back"; if you still hold it, "Send it again" sends this same payment, which the main PC cannot record twice.',
+    ],
+    [
+      'on its way when the station stopped, to someone else',
+      entry({ state: 'sending', tries: 1 }),
+      vikram,
+      false,
+      "Priya Sharma's payment of ₹1,000.00 Cash was on its way to the main PC when this station stopped: it may or may not be recorded. It is settled when Priya Sharma signs in here; until then this station takes no other payment on this bill.",
+    ],
     [
       'to someone else',
       entry({ tries: 2 }),

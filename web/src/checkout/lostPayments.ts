@@ -11,12 +11,12 @@
 import { ApiError, errorText } from '../api/client';
 import type { Bill, PaymentLine, PaymentMethod } from '../api/contract/bills';
 import { answerMayBeLost, REPEAT_AFTER_MS } from '../api/lostAnswer';
-import { payBill } from '../bills/api';
-import { paymentEntryId, sentence, type BillRef, type PaymentEntry, type Who } from '../owed/entries';
-import { dropOwed, notedEntries, owedEntries, owedEntry, putOwed } from '../owed/record';
+import { loadBill, payBill } from '../bills/api';
+import { paymentEntryId, sentence, type BillRef, type OwedEntry, type PaymentEntry, type Who } from '../owed/entries';
+import { dropOwed, notedEntries, owedEntries, owedEntry, putOwed, putOwedOnDisk, updateOwed } from '../owed/record';
 import { signedIn } from '../owed/signedIn';
 import { formatMoney } from '../ui/money';
-import { isInFlight, repeatGone, sendDropped, sendEnded, sendsChanged, sendStarted } from '../owed/sends';
+import { isInFlight, isStopped, repeatGone, sendDropped, sendEnded, sendsChanged, sendStarted } from '../owed/sends';
 import { refusalText } from './paymentAnswer';
 
 export type Send = (billId: string, requestId: string, lines: PaymentLine[]) => Promise<Bill>;
@@ -93,7 +93,9 @@ async function sendOnce(entry: PaymentEntry, send: Send, repeat: boolean, seenHe
       const outcome = failureOutcome(answer.failure, repeat);
       if (outcome.kind === 'refused') {
         const refused: PaymentEntry = { ...entry, state: 'refused', why: outcome.reason, code: outcome.code };
-        result = { kind: 'refused', entry: refused, noted: await written(seenHere() ? dropOwed(entry.id) : putOwed(refused)) };
+        const kept = !seenHere();
+        result = { kind: 'refused', entry: refused, noted: await written(kept ? putOwed(refused) : dropOwed(entry.id)) };
+        if (kept) void noteIfClosed(refused);
       } else {
         await written(putOwed({ ...entry, state: 'unknown', why: outcome.why, tries: entry.tries + 1 }));
         result = { kind: 'unknown' };
@@ -104,6 +106,20 @@ async function sendOnce(entry: PaymentEntry, send: Send, repeat: boolean, seenHe
     sendEnded(entry, result.kind, !repeat && result.kind === 'unknown');
   }
   return result;
+}
+
+/**
+ * A refusal kept for its presser on a bill that takes no more payments
+ * (paid, void, refunded: none becomes unpaid again) tells them only to give
+ * the money back: noted once the bill is read.
+ */
+async function noteIfClosed(refused: PaymentEntry): Promise<void> {
+  try {
+    if ((await loadBill(refused.billId)).status === 'unpaid') return;
+    await updateOwed<OwedEntry>(refused.id, (e) => (e.kind === 'payment' && e.state === 'refused' ? { ...e, billClosed: true } : e));
+  } catch {
+    // Not read or not written: the refusal is said with both ways open.
+  }
 }
 
 export interface PaymentPress extends BillRef {
@@ -149,7 +165,8 @@ export async function sendPayment(press: PaymentPress, { send = payBill, pauseMs
     // On its way again (when its presser is still signed in) before it stops showing as due.
     const repeat = repeatPayment(entry.id, send);
     repeatGone(entry.id);
-    void repeat;
+    // Not noted as sent again: it stays as it is, and its note offers the repeat.
+    void repeat.catch(() => undefined);
   }, pauseMs);
   throw new KeptPayment();
 }
@@ -157,27 +174,46 @@ export async function sendPayment(press: PaymentPress, { send = payBill, pauseMs
 /**
  * Sends a kept payment again with its own requestId and lines, when the
  * person who pressed it is the one signed in; its answer or its refusal is
- * the outcome.
+ * the outcome. The disk holds it as on its way first (`NotSentAgain` when it
+ * cannot: nothing goes), so that an answer this page cannot note is never
+ * followed by another send after a reload. A stopped payment goes only when
+ * its presser `decided` so.
  */
-export async function repeatPayment(id: string, send: Send = payBill): Promise<void> {
+export async function repeatPayment(id: string, send: Send = payBill, decided = false): Promise<void> {
   const entry = owedEntry(id);
   if (!entry || entry.kind !== 'payment' || entry.state === 'refused' || isInFlight(id)) return;
   if (signedIn()?.id !== entry.by.id) return;
+  if (isStopped(entry) && !decided) return;
   // A refusal the disk holds is never sent again, whatever this page holds.
   if (notedEntries().some((e) => e.id === id && e.kind === 'payment' && e.state === 'refused')) return;
-  const done = await sendOnce(entry, send, true);
+  const going: PaymentEntry = { ...entry, state: 'sending' };
+  sendStarted(id, false);
+  try {
+    await putOwedOnDisk(going);
+  } catch (failure) {
+    sendDropped(id);
+    throw new NotSentAgain(errorText(failure));
+  }
+  const done = await sendOnce(going, send, true);
   if (done.kind === 'recorded') outcomes.set(entry.billId, { kind: 'recorded', entry, bill: done.bill });
-  else if (done.kind === 'refused') outcomes.set(entry.billId, { kind: 'refused', entry: done.entry });
+  else if (done.kind === 'refused' && done.noted) outcomes.set(entry.billId, { kind: 'refused', entry: done.entry });
   if (done.kind !== 'unknown') changed();
 }
 
-/** Sends again every kept payment of the person now signed in (at sign-in). */
+/** Sends again every kept payment of the person now signed in (at sign-in), but for those stopped on their way. */
 export function repeatMine(send: Send = payBill): void {
   const me = signedIn();
   if (!me) return;
   for (const e of owedEntries()) {
-    if (e.kind === 'payment' && e.by.id === me.id && e.state !== 'refused') void repeatPayment(e.id, send);
+    if (e.kind === 'payment' && e.by.id === me.id && e.state !== 'refused') void repeatPayment(e.id, send).catch(() => undefined);
   }
+}
+
+/** The presser of a stopped payment gave its money back: it is never sent, and ends. */
+export async function moneyGivenBack(id: string): Promise<void> {
+  const entry = owedEntry(id);
+  if (entry?.kind !== 'payment' || !isStopped(entry) || signedIn()?.id !== entry.by.id) return;
+  await dropOwed(id);
 }
 
 /** The refusal of a kept payment was seen by its owner: it ends. */
@@ -186,9 +222,18 @@ export function refusalSeen(id: string): void {
   if (entry?.kind === 'payment' && entry.state === 'refused') void dropOwed(id).catch(() => undefined);
 }
 
-/** What became of the bill's last kept payment was shown: forgotten. */
-export function forgetOutcome(billId: string) {
+/**
+ * What this page learned of the bill's last kept payment was shown where it
+ * was pressed: not said again over the screens. A refusal kept for its
+ * presser stays: it ends only when they press "Seen".
+ */
+export function forgetLearned(billId: string) {
   if (outcomes.delete(billId)) changed();
+}
+
+/** The presser saw what became of the bill's last kept payment and pressed "Seen": it ends. */
+export function forgetOutcome(billId: string) {
+  forgetLearned(billId);
   for (const e of owedEntries()) if (e.kind === 'payment' && e.billId === billId && e.state === 'refused' && e.by.id === signedIn()?.id) refusalSeen(e.id);
 }
 
@@ -229,7 +274,19 @@ export class NotKept extends Error {
   }
 }
 
+/** The station's record could not note that a kept payment goes again: it was not sent. */
+export class NotSentAgain extends Error {
+  constructor(why: string) {
+    super(`Nothing was sent: this station could not note that the payment goes again. ${why}`);
+    this.name = 'NotSentAgain';
+  }
+}
+
 export const REPEAT_BUTTON = 'Send the same payment again';
+/** A stopped payment's presser still holds its money. */
+export const SEND_IT_AGAIN = 'Send it again';
+/** A stopped payment's presser gave its money back. */
+export const GIVEN_BACK = 'The money was given back';
 
 /**
  * What the station says of a kept payment while its outcome is not known:
@@ -244,8 +301,10 @@ export function unknownText(entry: PaymentEntry, me: Who | null, sending: boolea
       ? `Waiting for the main PC's answer for ${what}…`
       : `${entry.by.name}'s payment of ${what} is waiting for the main PC's answer; until it comes this station takes no other payment on this bill.`;
   }
+  const stopped = entry.state === 'sending' && !sending;
   if (me?.id !== entry.by.id) {
-    return `${entry.by.name}'s payment of ${what} got no answer: it may or may not be recorded. It is settled when ${entry.by.name} signs in here; until then this station takes no other payment on this bill.`;
+    const how = stopped ? 'was on its way to the main PC when this station stopped' : 'got no answer';
+    return `${entry.by.name}'s payment of ${what} ${how}: it may or may not be recorded. It is settled when ${entry.by.name} signs in here; until then this station takes no other payment on this bill.`;
   }
   if (sending) {
     return entry.why && entry.why !== SIGNED_OUT_WHY
@@ -253,7 +312,9 @@ export function unknownText(entry: PaymentEntry, me: Who | null, sending: boolea
       : `No answer came back for ${what}. Sending the same payment again to learn whether it was recorded…`;
   }
   const again = `"${REPEAT_BUTTON}" repeats this same payment; the main PC cannot record it twice.`;
-  if (entry.state === 'sending') return `${what} was on its way to the main PC when this station stopped: it may or may not be recorded. ${again}`;
+  if (stopped) {
+    return `${what} was on its way to the main PC when this station stopped, and what the main PC answered was not noted here: it may be recorded, or it may have been refused and said so. If you gave the money back, press "${GIVEN_BACK}"; if you still hold it, "${SEND_IT_AGAIN}" sends this same payment, which the main PC cannot record twice.`;
+  }
   if (entry.why === SIGNED_OUT_WHY) {
     return `${what} may or may not be recorded: the session ended before the main PC's answer came. Sign in again to learn whether it was recorded: it is sent again then. ${again}`;
   }

@@ -3,7 +3,8 @@ import { useState } from 'react';
 import { errorText } from '../api/client';
 import { useSession } from '../api/session';
 import { ClaimedQrNotice } from '../checkout/ClaimedQrNotice';
-import { forgetOutcome, recordedText, refusedText, REPEAT_BUTTON, repeatPayment, unknownText } from '../checkout/lostPayments';
+import { forgetOutcome, recordedText, refusedText, unknownText } from '../checkout/lostPayments';
+import { RepeatActions } from '../checkout/RepeatActions';
 import { overAskText } from '../checkout/qrClaims';
 import { StaleQrWarning } from '../checkout/StaleQrWarning';
 import { NoticeDock } from '../cashier/NoticeDock';
@@ -11,10 +12,11 @@ import { formatMoney } from '../ui/money';
 import { ClaimCancelledNotice } from './ClaimCancelledNotice';
 import { QrWaitingNotice } from './QrWaiting';
 import { holdText } from './holds';
-import { useOwedReadable } from './record';
-import { billTitle, newQrText, notRecordedText, SEEN_BUTTON, whoOf, type BillRef, type EndedEntry, type NewQrEntry, type PaymentEntry } from './entries';
+import { refusalNoted, useOwedReadable } from './record';
+import { billTitle, newQrText, notRecordedText, SEEN_BUTTON, unnotedRefusalText, whoOf, type BillRef, type EndedEntry, type NewQrEntry, type PaymentEntry } from './entries';
 import { isQrAskOnItsWay, useQrAsks } from './qrAsks';
-import { endedText, endSeen } from './holdEnded';
+import { useBillNow } from './billNow';
+import { endedHead, endedText, endSeen } from './holdEnded';
 import { claimClosed } from './qrEntries';
 import { ReturnNotice } from './ReturnNotice';
 import { isFirstSend, isSending } from './sends';
@@ -24,6 +26,17 @@ import '../checkout/staleQr.css';
 /** A kept payment of the signed-in person, away from its bill's checkout. */
 function PaymentNotice({ entry }: { entry: PaymentEntry }) {
   const me = whoOf(useSession().user);
+  if (entry.state === 'refused' && !refusalNoted(entry.id)) {
+    // Not on disk yet: the main PC's words, nothing asked of the cashier.
+    return (
+      <div className="stale-qr" role="alert">
+        <p className="stale-qr__head">
+          <CircleAlert size={18} aria-hidden="true" />
+          <strong>{unnotedRefusalText(entry)}</strong>
+        </p>
+      </div>
+    );
+  }
   if (entry.state === 'refused') {
     return (
       <div className="stale-qr" role="alert">
@@ -46,30 +59,39 @@ function PaymentNotice({ entry }: { entry: PaymentEntry }) {
           {billTitle(entry)}: {unknownText(entry, me, sending, isFirstSend(entry.id))}
         </strong>
       </p>
-      {!sending && (
-        <button type="button" className="secondary" onClick={() => void repeatPayment(entry.id)}>
-          {REPEAT_BUTTON}
-        </button>
-      )}
+      <RepeatActions entry={entry} className="secondary" />
     </div>
   );
 }
 
-/** The presser's payment whose hold an owner or a manager ended: said until they have seen it. */
+/**
+ * The presser's payment whose hold an owner or a manager ended, with the bill
+ * as the main PC holds it now: said until they have seen it.
+ */
 function EndedNotice({ entry }: { entry: EndedEntry }) {
   const [error, setError] = useState<string | null>(null);
+  const { bill, error: unread, readAgain } = useBillNow(entry.billId);
   const seen = () => {
     setError(null);
     endSeen(entry).catch((failure) => setError(errorText(failure)));
   };
+  let text = `${endedHead(entry)}; reading what the bill holds now…`;
+  if (bill) text = endedText(entry, bill);
+  else if (unread) text = `${endedHead(entry)}; what the bill holds now could not be read: ${unread}`;
   return (
     <div className="stale-qr" role="alert">
       <p className="stale-qr__head">
         <CircleAlert size={18} aria-hidden="true" />
-        <strong>{endedText(entry)}</strong>
+        <strong>{text}</strong>
       </p>
       {error && <p className="error-text">{error}</p>}
-      <button type="button" className="secondary" onClick={seen}>
+      {unread && (
+        <button type="button" className="secondary" onClick={readAgain}>
+          Read the bill again
+        </button>
+      )}
+      {/* Seen once what the bill holds has been said. */}
+      <button type="button" className="secondary" disabled={!bill} onClick={seen}>
         {SEEN_BUTTON}
       </button>
     </div>
@@ -108,8 +130,11 @@ export function shortText(shown: ShownNotice): string {
       return `Did ${formatMoney(shown.entry.amountMinor)} come in? Check the bank · ${placeOf(shown.entry)}`;
     case 'return':
       return `Return ${formatMoney(shown.entry.amountMinor)} to the customer · ${placeOf(shown.entry)}`;
-    case 'payment':
-      return `${shown.entry.text} ${shown.entry.state === 'refused' ? 'not recorded' : 'may not be recorded'} · ${placeOf(shown.entry)}`;
+    case 'payment': {
+      const { entry } = shown;
+      const state = entry.state !== 'refused' ? 'may not be recorded' : refusalNoted(entry.id) ? 'not recorded' : 'answer not noted yet';
+      return `${entry.text} ${state} · ${placeOf(entry)}`;
+    }
     case 'outcome':
       return `${shown.outcome.entry.text} ${shown.outcome.kind === 'recorded' ? 'recorded' : 'not recorded'} · ${placeOf(shown.outcome.entry)}`;
     case 'ended':

@@ -1,10 +1,11 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { UpiRequest } from '../api/contract/upi';
-import { bill, upiRequest } from '../../test/billFixtures';
+import { bill, payment, upiRequest } from '../../test/billFixtures';
 import { fakeOwed, type FakeOwed } from '../../test/owedFixtures';
 import { fakeFetch, withSession } from '../../test/orderFixtures';
-import { paymentEntryId, qrEntryId, type PaymentEntry, type QrEntry, type Who } from './entries';
+import { paymentEntryId, qrEntryId, type EndedEntry, type PaymentEntry, type QrEntry, type Who } from './entries';
+import { BILL_READ_MS } from './billNow';
 import { checkoutOpened } from './openHere';
 import { OwedWatch, WATCH_MS } from './OwedWatch';
 import { noteQr } from './qrEntries';
@@ -185,6 +186,23 @@ describe('the station’s watch over what it still owes', () => {
     mount();
     await waitFor(() => expect(pc.paid).toEqual(['req-mine']));
     await waitFor(() => expect(ids(owed)).toEqual([paymentEntryId('req-theirs')]));
+  });
+
+  it('a hold ended by a manager is told to its presser with the bill as the main PC holds it when told, read again while shown', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    // At the end nothing was recorded; her payment landed afterwards, and the rest was taken at another till.
+    let now = bill({ id: 'b1', totalMinor: 225800, paidMinor: 100000, dueMinor: 125800, payments: [payment('Cash', 100000)] });
+    fakeFetch((call) => (call.method === 'GET' && call.path === '/api/v1/bills/b1' ? { body: now } : { status: 404, body: {} }), { owed });
+    const ended: EndedEntry = { ...kept('req-mine', me), kind: 'ended', endedBy: { id: 'u-manager', name: 'Vikram Shah' }, endedAt: '' };
+    owed.entries.push(ended);
+    mount();
+    const head = '₹1,000.00 Cash for bill ST/2026-27/00041 (T4) was ended by Vikram Shah; the bill shows now: ';
+    await screen.findByText(`${head}₹1,000.00 Cash; ₹1,258.00 due.`);
+    now = { ...now, status: 'paid', paidMinor: 225800, dueMinor: 0, payments: [...now.payments, { ...payment('Cash', 125800), id: 'p2' }] };
+    await act(() => vi.advanceTimersByTimeAsync(BILL_READ_MS));
+    await screen.findByText(`${head}₹1,000.00 Cash, ₹1,258.00 Cash; paid.`);
+    act(() => screen.getByRole('button', { name: 'Seen' }).click());
+    await waitFor(() => expect(owed.entries).toEqual([]));
   });
 
   it('a record that cannot be read at sign-in sends nothing and says so; once it reads, the kept payment goes, once', async () => {

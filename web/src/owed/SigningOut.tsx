@@ -1,7 +1,10 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { REQUEST_LIMIT_MS } from '../api/constants';
 import { finishingText, recordedForBillText, type PaymentEntry } from './entries';
+import { keptAtSignOutText } from './KeptAtSignIn';
+import { owedEntries } from './record';
 import { onPaymentEnded, paymentsOnTheirWay, paymentsSettled, usePaymentSends } from './sends';
+import { signedIn } from './signedIn';
 
 /**
  * A sign-out waits for this station's payments on their way (a first send
@@ -21,7 +24,7 @@ export function useSignOutAfterPayments(end: (notice?: string) => void, session:
   const signOut = useCallback(() => {
     const started = current.current;
     if (paymentsOnTheirWay().length === 0) {
-      end();
+      end(keptHere() ?? undefined);
       return;
     }
     if (busy.current) return;
@@ -36,11 +39,18 @@ export function useSignOutAfterPayments(end: (notice?: string) => void, session:
       busy.current = false;
       setWaiting(null);
       if (current.current !== started) return;
-      end(recorded.length > 0 ? recorded.map(recordedForBillText).join(' ') : undefined);
+      const told = [...recorded.map(recordedForBillText), keptHere()].filter((text) => text !== null);
+      end(told.length > 0 ? told.join(' ') : undefined);
     });
   }, [end]);
 
   return { signOut, finishing: waiting !== null && waiting === session ? <SigningOut /> : null };
+}
+
+/** The money the person signing out leaves kept at this till, said as settled only here. */
+function keptHere(): string | null {
+  const who = signedIn();
+  return who ? keptAtSignOutText(who, owedEntries()) : null;
 }
 
 /** Over the screen while a sign-out waits for payments on their way. */

@@ -47,6 +47,8 @@ export interface PaymentEntry extends BillRef {
   tries: number;
   /** The refusal's code (NO_OPEN_SHIFT brings the shift form back). */
   code?: string | null;
+  /** Refused on a bill that takes no more payments (paid, void or refunded): only giving the money back is left. */
+  billClosed?: boolean;
 }
 
 export interface QrEntry extends BillRef {
@@ -79,8 +81,9 @@ export interface ReturnEntry extends BillRef {
 
 /**
  * A kept payment whose hold an owner or a manager ended, having seen the
- * bill's payments: never sent again; kept until its presser has seen it.
- * It takes the payment's id, so the end replaces the payment in one write.
+ * bill's payments: never sent again; kept until its presser has seen it,
+ * with the bill as the main PC holds it then. It takes the payment's id, so
+ * the end replaces the payment in one write.
  */
 export interface EndedEntry extends BillRef {
   id: string;
@@ -93,8 +96,6 @@ export interface EndedEntry extends BillRef {
   at: string;
   endedBy: Who;
   endedAt: string;
-  /** The bill's payments as the main PC held them when the hold ended. */
-  billShows: string;
 }
 
 /**
@@ -141,7 +142,7 @@ export function isOwedEntry(value: unknown): value is OwedEntry {
     case 'return':
       return typeof e.amountMinor === 'number';
     case 'ended':
-      return typeof e.text === 'string' && typeof e.endedBy === 'object' && e.endedBy !== null && typeof e.billShows === 'string';
+      return typeof e.text === 'string' && typeof e.endedBy === 'object' && e.endedBy !== null;
     case 'newQr':
       return typeof e.amountMinor === 'number' && (e.state === 'making' || e.state === 'unknown');
     default:
@@ -168,7 +169,16 @@ export const sentence = (text: string) => (/[.!?…]$/u.test(text.trim()) ? text
 
 /** A refusal nobody saw when it came, said until its presser presses "Seen". */
 export const notRecordedText = (entry: PaymentEntry) =>
-  `${entry.text} for ${billName(entry)} was not recorded: ${sentence(entry.why ?? 'the main PC refused it')} Give the money back or take the payment again.`;
+  `${entry.text} for ${billName(entry)} was not recorded: ${sentence(entry.why ?? 'the main PC refused it')} ${
+    entry.billClosed ? 'Give the money back.' : 'Give the money back or take the payment again.'
+  }`;
+
+/**
+ * A refusal this page knows that the record could not note yet: the main
+ * PC's words, and that it is not final (a reload would not know of it).
+ */
+export const unnotedRefusalText = (entry: PaymentEntry) =>
+  `The main PC answered "${sentence(entry.why ?? 'not recorded')}" for ${entry.text} on ${billName(entry)}. This station could not note that answer yet, so it is not final: no other payment is taken on this bill here until it is noted.`;
 
 export const SEEN_BUTTON = 'Seen';
 

@@ -5,6 +5,8 @@
  * again; its presser is told at their next sign-in. What is said of it;
  * the end itself is the checkout's (checkout/endHold.ts).
  */
+import type { Bill } from '../api/contract/bills';
+import { formatMoney } from '../ui/money';
 import { billName, type EndedEntry } from './entries';
 import { dropOwed, owedEntry } from './record';
 
@@ -16,9 +18,27 @@ export const END_HOLD = 'End this hold';
 /** Said to whoever may not end it. */
 export const WHO_MAY_END = `An owner or a manager can end this hold after looking at the bill's payments ("${END_HOLD}").`;
 
-/** What the presser is told. */
-export const endedText = (entry: EndedEntry) =>
-  `${entry.text} for ${billName(entry)} was ended by ${entry.endedBy.name}; the bill shows: ${entry.billShows}`;
+/** "₹1,000.00 Cash; ₹1,258.00 due." */
+export function billShowsText(bill: Pick<Bill, 'payments' | 'status' | 'dueMinor'>): string {
+  const paid = bill.payments.filter((p) => p.kind === 'payment').map((p) => `${formatMoney(p.amountMinor)} ${p.methodName}`);
+  const refunds = bill.payments.filter((p) => p.kind === 'refund').map((p) => `a refund of ${formatMoney(p.amountMinor)} ${p.methodName}`);
+  const lines = [...paid, ...refunds];
+  const state = bill.status === 'unpaid' ? `${formatMoney(bill.dueMinor)} due` : bill.status.replace('_', ' ');
+  return `${lines.length > 0 ? lines.join(', ') : 'no payments'}; ${state}.`;
+}
+
+/** Whose hold was ended, and by whom: "₹1,000.00 Cash for bill … (T7) was ended by Vikram Shah". */
+export const endedHead = (entry: EndedEntry) => `${entry.text} for ${billName(entry)} was ended by ${entry.endedBy.name}`;
+
+/**
+ * What the presser is told, with the bill as the main PC holds it when they
+ * are told: the payment may have landed after the hold ended.
+ */
+export const endedText = (entry: EndedEntry, bill: Pick<Bill, 'payments' | 'status' | 'dueMinor'>) => `${endedHead(entry)}; the bill shows now: ${billShowsText(bill)}`;
+
+/** Said on the sign-in page, where the bill cannot be read. */
+export const endedAtSignInText = (entry: EndedEntry) =>
+  `${entry.by.name}: ${endedHead(entry)}. What the bill holds now is shown when ${entry.by.name} signs in here.`;
 
 /** The presser has seen it: it ends. */
 export function endSeen(entry: Pick<EndedEntry, 'id'>): Promise<void> {

@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { upiRequest } from '../../test/billFixtures';
 import { fakeOwed, type FakeOwed } from '../../test/owedFixtures';
 import { fakeFetch } from '../../test/orderFixtures';
@@ -132,6 +132,21 @@ describe('a new QR asked for here', () => {
     expect(failure).toBeInstanceOf(QrNotAsked);
     expect((failure as Error).message).toBe("No QR was made: this station could not keep a record of it. Could not save the station's record of money still owed: No space left on device.");
     expect(pc.asks()).toBe(0);
+  });
+
+  it.each([
+    ['room for the ask and its QR: made and kept', 198, 1],
+    ['room for the ask alone: nothing asked, and says why', 199, 0],
+  ])('a record nearly full, %s', async (_name, filled, asked) => {
+    owed.entries.push(...Array.from({ length: filled }, (_, i) => ({ id: `filler:${i}`, kind: 'filler' })));
+    const pc = mainPc(owed, 'answers');
+    const outcome = await ask().then(
+      (made) => made.id,
+      (failure: Error) => failure.message,
+    );
+    expect(pc.asks()).toBe(asked);
+    await vi.waitFor(() => expect(owed.entries).toHaveLength(filled + asked));
+    expect(outcome).toBe(asked ? 'upi-2' : "No QR was made: this station could not keep a record of it. The station's record has room for 1 more entry, and a new UPI QR needs 2.");
   });
 
   it('the bill’s QR that cannot be read first sends nothing', async () => {

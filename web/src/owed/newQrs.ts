@@ -17,7 +17,7 @@ import { formatMoney } from '../ui/money';
 import { newQrEntryId, newQrOf, newQrText, sentence, type BillRef, type NewQrEntry, type Who } from './entries';
 import { keepMadeQr, keepQr, QrNotKept } from './qrEntries';
 import { isQrAskOnItsWay, qrAskEnded, qrAskStarted } from './qrAsks';
-import { dropOwed, owedEntries, putOwed } from './record';
+import { dropOwed, owedEntries, owedRoom, putOwed } from './record';
 
 /** What the bill's latest QR says of an ask whose answer did not come. */
 export type QrReadBack =
@@ -145,6 +145,11 @@ export async function askForQr(ask: QrAsk, calls: QrCalls = CALLS, pauseMs = REP
       void dropOwed(entry.id).catch(() => undefined);
       throw new QrNotAsked(`this station could not keep a record of it. ${sentence(errorText(failure))}`);
     }
+    // The QR made is kept beside the ask before the ask ends: without room for it, it would be cancelled at once.
+    if (owedRoom() < 1) {
+      void dropOwed(entry.id).catch(() => undefined);
+      throw new QrNotAsked(`this station could not keep a record of it. ${NO_ROOM}`);
+    }
     let made: UpiRequest;
     try {
       made = await calls.make(ask.billId, ask.body);
@@ -190,6 +195,9 @@ async function readBack(entry: NewQrEntry, calls: QrCalls, pauseMs: number): Pro
       throw new QrMadeElsewhere(seen.request);
   }
 }
+
+/** A new QR takes two entries of the record while it is made: the ask and the QR. */
+export const NO_ROOM = "The station's record has room for 1 more entry, and a new UPI QR needs 2.";
 
 /** Nothing was sent: the bill's QR could not be read first, or the record could not keep the ask. */
 export class QrNotAsked extends Error {

@@ -14,9 +14,14 @@ import { ApiError, errorText } from '../api/client';
 import { kestaOwed, removeOwedEntry, saveOwedEntry, type OwedRecordView } from '../api/kesta';
 import { isOwedEntry, type OwedEntry } from './entries';
 
+/** The most entries the relay keeps in the record. */
+export const OWED_LIMIT = 200;
+
 let entries: readonly OwedEntry[] = [];
 /** The entries as this PC's disk held them at the relay's last answer. */
 let noted: readonly OwedEntry[] = [];
+/** How many entries the disk held at the relay's last answer, those of no kind this page knows included. */
+let notedCount = 0;
 let loaded: Promise<void> | null = null;
 let readable = false;
 let readFailure: string | null = null;
@@ -58,8 +63,10 @@ export function loadOwed(): Promise<void> {
 
 /** What the relay answered the disk holds. */
 function note(view: OwedRecordView): OwedEntry[] {
-  const kept = Array.isArray(view?.entries) ? view.entries.filter(isOwedEntry) : [];
+  const all = Array.isArray(view?.entries) ? view.entries : [];
+  const kept = all.filter(isOwedEntry);
   noted = kept;
+  notedCount = all.length;
   return kept;
 }
 
@@ -74,8 +81,16 @@ function unreadable(failure: unknown) {
 const isUnreadable = (failure: unknown) => failure instanceof ApiError && failure.code === 'KESTA_ERROR' && failure.status === 500;
 
 export const owedEntries = (): readonly OwedEntry[] => entries;
+/** How many more entries the disk had room for at the relay's last answer. */
+export const owedRoom = (): number => OWED_LIMIT - notedCount;
 export const owedEntry = (id: string): OwedEntry | null => entries.find((e) => e.id === id) ?? null;
 export const notedEntries = (): readonly OwedEntry[] => noted;
+
+/**
+ * Whether the disk holds this payment's refusal: only then is it said as
+ * final (the page may know it first, while the record cannot note it).
+ */
+export const refusalNoted = (id: string): boolean => noted.some((e) => e.id === id && e.kind === 'payment' && e.state === 'refused');
 
 /** The disk's entries that this page changed and could not write yet: the disk still holds them as they were. */
 export const staleOnDisk = (): OwedEntry[] => noted.filter((e) => unsaved.has(e.id));
@@ -189,6 +204,7 @@ export function useOwedReadable(): { readable: boolean; why: string | null } {
 export function resetOwedForTests(): void {
   entries = [];
   noted = [];
+  notedCount = 0;
   loaded = null;
   readable = false;
   readFailure = null;

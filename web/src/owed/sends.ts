@@ -27,6 +27,15 @@ export const isInFlight = (id: string) => inFlight.has(id);
 /** The payment is being sent, or will be again by itself in a moment. */
 export const isSending = (id: string) => inFlight.has(id) || repeatDue.has(id);
 
+/**
+ * A payment the disk holds as on its way that this page is not sending: the
+ * page that sent it stopped (a reload, a restart) before what the main PC
+ * answered was noted. A refusal may have been said for it meanwhile, so it
+ * is never sent again by itself: its presser decides whether it goes again
+ * or its money was given back.
+ */
+export const isStopped = (entry: PaymentEntry): boolean => entry.state === 'sending' && !isSending(entry.id);
+
 /** The payment's first send has not ended: nothing is known yet, its answer is awaited. */
 export const isFirstSend = (id: string) => firstSends.has(id);
 

@@ -15,13 +15,14 @@ import { staleHere } from './rules.ts';
 import { look } from './screens.ts';
 import { STAFF, TABLES, type Look, type PayMethod, type Step, type Table, type Who } from './steps.ts';
 import type { World } from './world.ts';
+import { otherWrite, write } from './writes.ts';
 
 /** How long a step waits for what a screen does after a press (every core may be busy). */
-const WAIT = 30_000;
+export const WAIT = 30_000;
 /** The page drops a second press of the same button within 700 ms (its clock may lag on a busy machine). */
 const DOUBLE_PRESS_MS = 1000;
 
-const ORDER_NUMBERS: Record<Table, number> = { T7: 1007, G3: 1008, G6: 1009, D1: 1012, T2: 1004, T9: 1006 };
+export const ORDER_NUMBERS: Record<Table, number> = { T7: 1007, G3: 1008, G6: 1009, D1: 1012, T2: 1004, T9: 1006 };
 const METHOD_NAMES: Record<'cash' | 'card' | 'credit', string> = { cash: 'Cash', card: 'Card', credit: 'Customer credit' };
 
 export interface Tills {
@@ -37,6 +38,8 @@ export interface Tills {
   /** The step being done (its index in the history). */
   step: number;
   notes: string[];
+  /** The step's main action happened (a press of its main button, its request sent, its event made). */
+  acted: boolean;
   /** A press whose request the page has not sent yet, per station. */
   awaiting: Record<StationName, Press | null>;
   lastPress: number;
@@ -45,21 +48,21 @@ export interface Tills {
 /** The stored theme that opens a look. */
 export const themeOf = (look: Look) => (look === 'modern' ? 'blue' : 'classic');
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-const plain = (minor: number) => (minor / 100).toFixed(2);
-const readMoney = (text: string | null) => {
+export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+export const plain = (minor: number) => (minor / 100).toFixed(2);
+export const readMoney = (text: string | null) => {
   const m = /₹([\d,]+\.\d\d)/.exec(text ?? '');
   return m ? Math.round(Number(m[1].replace(/,/g, '')) * 100) : null;
 };
 
 export const checkoutOf = (page: Page) => page.locator('.dialog.checkout');
-const panel = (page: Page) => page.getByRole('region', { name: 'Order and KOT' });
+export const panel = (page: Page) => page.getByRole('region', { name: 'Order and KOT' });
 const upiPanel = (page: Page) => checkoutOf(page).getByRole('region', { name: 'UPI QR' });
 
-type Sign = Locator | (() => Promise<boolean>);
+export type Sign = Locator | (() => Promise<boolean>);
 
 /** Waits for the first of these to show (or hold); answers its index, or -1 after `ms`. */
-async function first(signs: Sign[], ms = WAIT): Promise<number> {
+export async function first(signs: Sign[], ms = WAIT): Promise<number> {
   const until = Date.now() + ms;
   for (;;) {
     for (let i = 0; i < signs.length; i += 1) {
@@ -73,19 +76,19 @@ async function first(signs: Sign[], ms = WAIT): Promise<number> {
 }
 
 /** What the element says now ('' when there is none: nothing waits for it). */
-async function say(locator: Locator): Promise<string> {
+export async function say(locator: Locator): Promise<string> {
   if ((await locator.count().catch(() => 0)) === 0) return '';
   return ((await locator.first().textContent({ timeout: 2000 }).catch(() => '')) ?? '').replace(/\s+/g, ' ').trim();
 }
 
 /** The sign-in page came: the session ended under the step. */
-const signInPage = (page: Page) => page.locator('.signin[aria-label="Login Form"]');
+export const signInPage = (page: Page) => page.locator('.signin[aria-label="Login Form"]');
 
 /** The locator shows nothing (any more). */
-const gone = (locator: Locator) => async () => (await locator.count()) === 0;
+export const gone = (locator: Locator) => async () => (await locator.count()) === 0;
 
 /** A press of a button that may have been pressed a moment ago. */
-async function press(t: Tills, button: Locator): Promise<void> {
+export async function press(t: Tills, button: Locator): Promise<void> {
   const wait = t.lastPress + DOUBLE_PRESS_MS - Date.now();
   if (wait > 0) await sleep(wait);
   await button.click({ timeout: WAIT });
@@ -134,6 +137,7 @@ export async function signOutHere(t: Tills): Promise<void> {
     return;
   }
   await press(t, button.first());
+  t.acted = true;
   // Signing out may wait for what is on its way; the page says so meanwhile.
   const gone = await first([page.locator('.signin[aria-label="Login Form"]')], 120_000);
   if (gone < 0) t.notes.push('the sign-in page did not come');
@@ -147,7 +151,7 @@ async function toSignIn(t: Tills): Promise<void> {
 }
 
 /** Someone who may settle bills is signed in at this station: `who` signs in when nobody who may is. */
-async function ensureSettler(t: Tills, who: Who = 'priya'): Promise<void> {
+export async function ensureSettler(t: Tills, who: Who = 'priya'): Promise<void> {
   await noticeSignedOut(t);
   if (t.who && STAFF[t.who].settles) return;
   await toSignIn(t);
@@ -156,7 +160,7 @@ async function ensureSettler(t: Tills, who: Who = 'priya'): Promise<void> {
 }
 
 /** Someone who may take orders is signed in at Cashier Control. */
-async function ensureCashier(t: Tills): Promise<void> {
+export async function ensureCashier(t: Tills): Promise<void> {
   await noticeSignedOut(t);
   if (t.who && t.who !== 'ravi') return;
   await toSignIn(t);
@@ -166,7 +170,7 @@ async function ensureCashier(t: Tills): Promise<void> {
 
 // ---- Where the cashier is ----
 
-async function closeCheckout(t: Tills): Promise<void> {
+export async function closeCheckout(t: Tills): Promise<void> {
   const box = checkoutOf(t.here);
   if ((await box.count()) === 0) return;
   await box.locator('.dialog__header').getByRole('button', { name: 'Close' }).click({ timeout: WAIT });
@@ -174,7 +178,7 @@ async function closeCheckout(t: Tills): Promise<void> {
 }
 
 /** Closes any other dialog in the way (a new-order or charge dialog left open). */
-async function closeDialogs(t: Tills): Promise<void> {
+export async function closeDialogs(t: Tills): Promise<void> {
   await closeCheckout(t);
   for (const dialog of await t.here.locator('.dialog').all()) {
     const close = dialog.locator('.dialog__header').getByRole('button', { name: 'Close' });
@@ -182,7 +186,7 @@ async function closeDialogs(t: Tills): Promise<void> {
   }
 }
 
-async function toFloor(t: Tills): Promise<void> {
+export async function toFloor(t: Tills): Promise<void> {
   await closeDialogs(t);
   if (t.look === 'modern') {
     await t.here.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name: 'Home', exact: true }).click({ timeout: WAIT });
@@ -195,7 +199,7 @@ async function toFloor(t: Tills): Promise<void> {
 }
 
 /** The tables or boxes of a kind: a tab of the Orders row (Classic), or the panel's order type (Modern: its tiles leave the order open in the panel). */
-async function tab(t: Tills, name: 'Dine-in' | 'Takeaway' | 'Delivery'): Promise<void> {
+export async function tab(t: Tills, name: 'Dine-in' | 'Takeaway' | 'Delivery'): Promise<void> {
   if (t.look === 'modern') {
     const tile = { 'Dine-in': 'Dine-In', Takeaway: 'PickUp', Delivery: 'Delivery' }[name];
     await panel(t.here).getByRole('tablist', { name: 'Order type' }).getByRole('tab', { name: tile, exact: true }).click({ timeout: WAIT });
@@ -214,13 +218,13 @@ async function billAndPayOf(t: Tills): Promise<Locator> {
 }
 
 /** What the screen said of a failure outside a dialog: the order panel's line, or the Modern look's toast. */
-const panelFailure = (page: Page) => page.locator('.panel-error, .modern__toast--error');
+export const panelFailure = (page: Page) => page.locator('.panel-error, .modern__toast--error');
 
 /** A table whose order is settled or gone is a free table: a press on it would start a new order. */
-class NotOpen extends Error {}
+export class NotOpen extends Error {}
 
 /** The table's order screen. */
-async function toTable(t: Tills, table: Table): Promise<void> {
+export async function toTable(t: Tills, table: Table): Promise<void> {
   const order = ((await t.world.dev('GET', '/dev/orders')) as { id: string; status: string }[]).find((o) => o.id === TABLES[table]);
   if (order?.status !== 'open') throw new NotOpen(`${table}'s order is ${order?.status ?? 'gone'}`);
   const number = panel(t.here).locator('.order-card__number');
@@ -241,7 +245,7 @@ async function toTable(t: Tills, table: Table): Promise<void> {
 }
 
 /** The order's bill at the main PC now (its invoice number), if it has one that is not void. */
-async function billOf(t: Tills, table: Table): Promise<{ id: string; invoiceNumber: string; status: string } | null> {
+export async function billOf(t: Tills, table: Table): Promise<{ id: string; invoiceNumber: string; status: string } | null> {
   const order = ((await t.world.dev('GET', '/dev/orders')) as { id: string; billId: string | null }[]).find((o) => o.id === TABLES[table]);
   if (!order?.billId) return null;
   const bill = ((await t.world.dev('GET', '/dev/bills')) as { id: string; invoiceNumber: string; status: string }[]).find((b) => b.id === order.billId);
@@ -249,7 +253,7 @@ async function billOf(t: Tills, table: Table): Promise<{ id: string; invoiceNumb
 }
 
 /** The table's checkout, opened from its order screen unless it shows already; answers what it shows. */
-async function openCheckout(t: Tills, table: Table): Promise<'paying' | 'settled' | 'making' | 'failed'> {
+export async function openCheckout(t: Tills, table: Table): Promise<'paying' | 'settled' | 'making' | 'failed'> {
   const box = checkoutOf(t.here);
   const bill = await billOf(t, table);
   const title = (await box.count()) > 0 ? ((await box.getAttribute('aria-label')) ?? '') : '';
@@ -337,10 +341,15 @@ async function ownQr(t: Tills, amountMinor: number | null, fresh: boolean): Prom
     return false;
   }
   const before = (await say(qr.locator('.qr-panel__ref'))) || null;
+  const askedAt = Date.now();
   await press(t, button);
+  t.acted = true;
   const made = await first([qr.locator('.qr-panel__ref').filter({ hasNotText: before ?? '\u0000' }), qr.locator('.error-text')], WAIT);
   if (made !== 0) {
-    t.notes.push(made < 0 ? 'no QR came' : `no QR shown: ${await say(qr.locator('.error-text'))}`);
+    const text = made < 0 ? '' : await say(qr.locator('.error-text'));
+    t.notes.push(made < 0 ? 'no QR came' : `no QR shown: ${text}`);
+    const invoiceNumber = /(\S+\/\S+)$/.exec((await checkoutOf(t.here).getAttribute('aria-label')) ?? '')?.[1] ?? '';
+    if (text) t.record.qrAsksSaid.push({ askedAt, at: Date.now(), invoiceNumber, text });
     return false;
   }
   return true;
@@ -354,6 +363,7 @@ async function verify(t: Tills): Promise<void> {
     return;
   }
   await press(t, button);
+  t.acted = true;
   const ended = await first([
     qr.getByText(/Last UPI payment verified/),
     qr.locator('.error-text'),
@@ -372,6 +382,7 @@ async function customerClaims(t: Tills): Promise<void> {
     return;
   }
   const claimed = await api.post(`/api/v1/upi/display/${shown.body.id}/claim`, {});
+  t.acted = true;
   t.notes.push(claimed.status === 200 ? `claimed ${money(shown.body.amountMinor)}` : `claim refused: ${JSON.stringify(claimed.body?.error?.message)}`);
 }
 
@@ -404,6 +415,7 @@ async function pressPay(t: Tills, station: StationName, page: Page, button: Loca
     t.awaiting[station] = null;
     throw error;
   }
+  t.acted = true;
   t.notes.push(`press ${p.id}: ${p.text}${station === 'there' ? ' at the other till' : ''}`);
   return p;
 }
@@ -479,6 +491,7 @@ async function gatewayPays(t: Tills, step: Extract<Step, { kind: 'pay' }>, amoun
     if (await show.isDisabled()) return void t.notes.push(`no gateway QR is offered${(await say(gw.locator('.pay-form__held'))) ? `: ${await say(gw.locator('.pay-form__held'))}` : ''}`);
     await gw.getByLabel('PayNest amount').fill(amountMinor === null ? '' : plain(amountMinor)).catch(() => undefined);
     await press(t, show);
+    t.acted = true;
     // A QR whose answer was lost shows with the panel's next load.
     if ((await first([check, gw.locator('.error-text')])) !== 0 && (await first([check], 8000)) < 0) return void t.notes.push(`no gateway QR: ${await say(gw.locator('.error-text'))}`);
   }
@@ -491,6 +504,7 @@ async function gatewayPays(t: Tills, step: Extract<Step, { kind: 'pay' }>, amoun
   const verdict = (status: string) => t.world.dev('POST', `/dev/gateway-payments/${running.body.id}`, { status });
   if (end === 'cancelled' || end === 'paidAfterCancel') {
     await press(t, gw.getByRole('button', { name: 'Cancel QR' }));
+    t.acted = true;
     const ended = await first([gw.getByRole('button', { name: 'Show PayNest QR' }), gw.locator('.error-text')]);
     if (ended !== 0) t.notes.push(`cancel: ${await say(gw.locator('.error-text'))}`);
     if (end === 'cancelled') return;
@@ -502,6 +516,7 @@ async function gatewayPays(t: Tills, step: Extract<Step, { kind: 'pay' }>, amoun
   }
   await verdict(end);
   await press(t, check);
+  t.acted = true;
   const done = await first([
     gw.getByText(/Last PayNest (payment|QR)/),
     box.getByRole('heading', { name: 'Payment complete' }),
@@ -529,6 +544,7 @@ async function cancelQr(t: Tills, step: Extract<Step, { kind: 'cancelQr' }>): Pr
   const cancel = upiPanel(t.here).getByRole('button', { name: 'Cancel QR' });
   if ((await first([cancel], 5000)) < 0) return void t.notes.push('no open QR to cancel');
   await press(t, cancel);
+  t.acted = true;
   const ended = await first([upiPanel(t.here).getByRole('button', { name: 'Show UPI QR' }), upiPanel(t.here).locator('.error-text')]);
   if (ended !== 0) t.notes.push(`cancel: ${await say(upiPanel(t.here).locator('.error-text'))}`);
 }
@@ -545,12 +561,16 @@ async function makeBill(t: Tills, step: Extract<Step, { kind: 'makeBill' | 'bill
     const merged = (await panel(t.here).getByText(/^Merged: /).count()) > 0;
     if (!merged) t.notes.push('the panel shows no merge');
     await press(t, billAndPay.first());
+    t.acted = true;
     const shown = await first([box, panelFailure(t.here), signInPage(t.here)]);
     if (shown === 1) t.notes.push(`the panel says: ${await say(panelFailure(t.here))}`);
     if (shown !== 0) return;
   } else {
+    const before = await billOf(t, step.table);
     const shown = await openCheckout(t, step.table);
     if (shown !== 'making' && shown !== 'paying') return;
+    // Bill & pay made the bill itself.
+    if (!before && (await billOf(t, step.table))) t.acted = true;
   }
   for (let attempt = 0; attempt < 2; attempt += 1) {
     const state = await first([
@@ -567,6 +587,7 @@ async function makeBill(t: Tills, step: Extract<Step, { kind: 'makeBill' | 'bill
     if (error) t.notes.push(`bill making says: ${error}`);
     if (await again.first().isDisabled()) await sleep(1000);
     await press(t, again.first());
+    t.acted = true;
     await first([box.getByRole('radiogroup', { name: 'Payment method' }), box.locator('.error-text')]);
   }
 }
@@ -577,10 +598,31 @@ async function takeBack(t: Tills, step: Extract<Step, { kind: 'takeBack' }>): Pr
   const box = checkoutOf(t.here);
   const addItems = box.getByRole('button', { name: 'Add items' });
   if ((await addItems.count()) === 0) return void t.notes.push('no Add items (something is paid)');
+  if (await addItems.isDisabled()) return void t.notes.push('Add items is held');
   await press(t, addItems);
+  t.acted = true;
   const ended = await first([gone(box), box.locator('.error-text')], WAIT);
   if (ended === 1) t.notes.push(`Add items: ${await say(box.locator('.error-text'))}`);
   if (ended < 0) t.notes.push('Add items got no outcome on the screen');
+}
+
+/** A manager ends the hold of another person's payment kept on the table's bill, having looked at its payments. */
+async function endHold(t: Tills, step: Extract<Step, { kind: 'endHold' }>): Promise<void> {
+  if (t.who !== 'vikram' && t.who !== 'anita') {
+    await toSignIn(t);
+    await signInAs(t, 'vikram');
+  }
+  if ((await openCheckout(t, step.table)) === 'failed') return;
+  const end = checkoutOf(t.here).getByRole('button', { name: 'End this hold' });
+  if ((await first([end], 10_000)) < 0) return void t.notes.push('no hold to end');
+  await press(t, end.first());
+  const dialog = t.here.getByRole('dialog', { name: 'End this hold' });
+  const confirm = dialog.getByRole('button', { name: 'End this hold' });
+  if ((await first([async () => !(await confirm.isDisabled())], WAIT)) < 0) return void t.notes.push(`the hold cannot be ended: ${await say(dialog.getByRole('alert'))}`);
+  await press(t, confirm);
+  t.acted = true;
+  const ended = await first([gone(dialog), dialog.getByRole('alert')]);
+  t.notes.push(ended === 0 ? 'the hold is ended' : `the dialog says: ${await say(dialog.getByRole('alert'))}`);
 }
 
 // ---- Orders and the delivery charge ----
@@ -605,6 +647,7 @@ async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Pr
   let dialog = await open();
   for (let attempt = 0; attempt < 3; attempt += 1) {
     await press(t, dialog.getByRole('button', { name: 'Start order' }));
+    t.acted = true;
     const outcome = await first([t.here.locator('.order-card__number'), dialog.getByRole('alert'), signInPage(t.here)], 60_000);
     if (outcome === 0 && (await dialog.count()) === 0) return;
     if (outcome === 2) return void t.notes.push('the session ended');
@@ -634,9 +677,12 @@ async function deliveryCharge(t: Tills, step: Extract<Step, { kind: 'deliveryCha
     dialog = t.here.getByRole('dialog', { name: 'Change the delivery charge of order #1012' });
     await dialog.getByLabel('Reason').fill('Road works on the way', { timeout: WAIT });
   } else t.notes.push('the dialog was still open');
-  await dialog.getByLabel('New delivery charge').fill(plain(step.amountMinor));
-  if ((await dialog.locator('#charge-approver').count()) > 0) {
-    await dialog.locator('#charge-approver').fill('vikram');
+  // Pressed again unchanged, what was typed stays as it was.
+  const amount = dialog.getByLabel('New delivery charge');
+  if ((await amount.inputValue({ timeout: WAIT })) !== plain(step.amountMinor)) await amount.fill(plain(step.amountMinor));
+  const approver = dialog.locator('#charge-approver');
+  if ((await approver.count()) > 0 && (await approver.inputValue()) !== 'vikram') {
+    await approver.fill('vikram');
     await dialog.locator('#charge-pin').fill('24680');
   }
   const change = dialog.getByRole('button', { name: 'Change charge' });
@@ -647,7 +693,10 @@ async function deliveryCharge(t: Tills, step: Extract<Step, { kind: 'deliveryCha
     return;
   }
   await press(t, change);
-  let outcome = await first([signInPage(t.here), gone(dialog), dialog.getByRole('alert')], WAIT);
+  t.acted = true;
+  // "…Checking by sending the same request again…" is on its way to an outcome.
+  const ended = async () => (await dialog.getByRole('alert').count()) > 0 && !/Checking/.test(await say(dialog.getByRole('alert')));
+  let outcome = await first([signInPage(t.here), gone(dialog), ended], WAIT);
   // A session that ended takes the dialog away a moment before the sign-in
   // page is up: done only if the order is still on the screen.
   if (outcome === 1 && (await first([signInPage(t.here), t.here.locator('.delivery-bar')], WAIT)) !== 1) outcome = 0;
@@ -771,7 +820,10 @@ async function other(t: Tills, step: Extract<Step, { kind: 'other' }>): Promise<
   }
   const api = await t.world.api(step.action === 'setsCharge' || step.action === 'paysByPhone' ? 'vikram' : 'anita');
   const orderOf = async (table: Table) => (await api.get(`/api/v1/orders/${TABLES[table]}`)).body;
-  const said = (what: string, reply: { status: number; body: any }) => t.notes.push(reply.status < 300 ? what : `${what} refused: ${reply.body?.error?.message ?? reply.status}`);
+  const said = (what: string, reply: { status: number; body: any }) => {
+    t.acted = true;
+    t.notes.push(reply.status < 300 ? what : `${what} refused: ${reply.body?.error?.message ?? reply.status}`);
+  };
   switch (step.action) {
     case 'addsDish': {
       const order = await orderOf(step.table!);
@@ -830,11 +882,13 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       return customerClaims(t);
     case 'openCheckout':
       await ensureSettler(t);
-      await openCheckout(t, step.table);
+      t.acted = (await openCheckout(t, step.table)) !== 'failed';
       return;
     case 'closeCheckout':
-      if ((await checkoutOf(t.here).count()) === 0) t.notes.push('no checkout is open');
-      return closeCheckout(t);
+      if ((await checkoutOf(t.here).count()) === 0) return void t.notes.push('no checkout is open');
+      await closeCheckout(t);
+      t.acted = true;
+      return;
     case 'makeBill':
     case 'billMerged':
       return makeBill(t, step);
@@ -848,9 +902,12 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       return signOutHere(t);
     case 'signIn':
       await toSignIn(t);
-      return signInAs(t, step.who);
+      await signInAs(t, step.who);
+      t.acted = true;
+      return;
     case 'expire':
       await t.world.dev('POST', '/dev/sessions/expire');
+      t.acted = true;
       sessionEnds(t);
       sessionEnds(t, 'there');
       t.record.sessions.push({ station: 'there', who: 'anita', from: Date.now(), to: null });
@@ -859,31 +916,38 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       sessionEnds(t);
       t.record.pageLoads.push({ station: 'here', at: Date.now() });
       await t.here.reload();
+      t.acted = true;
       await t.here.locator('.signin[aria-label="Login Form"]').waitFor({ timeout: 60_000 });
       return;
     case 'restart':
       sessionEnds(t);
       t.record.pageLoads.push({ station: 'here', at: Date.now() });
       await t.station.restart({ kill: true });
+      t.acted = true;
       await t.here.locator('.signin[aria-label="Login Form"]').waitFor({ timeout: 60_000 });
       return;
     case 'record':
       if (step.state === 'mended') t.world.mendRecord('here');
       else t.world.breakRecord(step.state);
+      t.acted = true;
       return;
     case 'otherRestart':
       if (!/e2e-harness/.test(t.there.url())) t.notes.push('no page of it is open');
       await t.station.other.restart({ kill: true });
+      t.acted = true;
       return otherPageBack(t);
     case 'otherReload':
       if (!/e2e-harness/.test(t.there.url())) return void t.notes.push('no page of it is open');
       await t.there.reload();
+      t.acted = true;
       return otherPageBack(t);
     case 'otherRecord':
       if (step.state === 'mended') t.world.mendRecord('there');
       else t.world.breakRecord(step.state, 'there');
+      t.acted = true;
       return;
     case 'pause': {
+      t.acted = true;
       const until = Date.now() + step.ms;
       while (Date.now() < until) {
         await sleep(Math.min(2500, until - Date.now()));
@@ -894,6 +958,12 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
     }
     case 'other':
       return other(t, step);
+    case 'endHold':
+      return endHold(t, step);
+    case 'write':
+      return write(t, step);
+    case 'otherWrite':
+      return otherWrite(t, step);
   }
 }
 
@@ -913,6 +983,7 @@ export async function settleOther(t: Tills, settledMs = 30_000): Promise<void> {
     t.record.sights.push(await look(t.there, 'there', t.step, 'anita'));
     const seen = t.there.getByRole('button', { name: /^(OK|Seen)$/ });
     if ((await seen.count()) > 0) {
+      t.record.seens.push({ station: 'there', at: Date.now() });
       await seen.first().click().catch(() => undefined);
       continue;
     }
@@ -943,6 +1014,7 @@ export async function settle(t: Tills, who: Who, settledMs = 30_000): Promise<vo
     t.record.sights.push(await look(t.here, 'here', t.step, t.who));
     const seen = t.here.locator('.notice-dock__notice').getByRole('button', { name: /^(OK|Seen)$/ });
     if ((await seen.count()) > 0) {
+      t.record.seens.push({ station: 'here', at: Date.now() });
       await seen.first().click().catch(() => undefined);
       continue;
     }

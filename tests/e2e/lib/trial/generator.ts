@@ -6,7 +6,7 @@
 // the same seed and weights give the same history.
 
 import { random, type Random } from './random.ts';
-import { BILLED_AT_START, MERGED, STAFF, type Fault, type FaultKind, type GatewayEnd, type Look, type PayMethod, type Route, type Step, type Table, type Who } from './steps.ts';
+import { BILLED_AT_START, MERGED, STAFF, WRITE_ROUTES, type Fault, type FaultKind, type FreeTable, type GatewayEnd, type Look, type PayMethod, type Route, type Step, type Table, type Who, type WriteKind } from './steps.ts';
 
 export const DEFAULT_WEIGHTS = {
   // How often each kind of step is drawn, where it can be.
@@ -33,6 +33,23 @@ export const DEFAULT_WEIGHTS = {
   otherTakesBack: 0.5,
   otherMerges: 1,
   otherCharge: 0.4,
+  // The other writes of Cashier Control (lib/trial/writes.ts), and the other till's same writes drawn alone.
+  switchType: 0.5,
+  moveTable: 0.4,
+  refund: 0.4,
+  cashIn: 0.3,
+  cashOut: 0.3,
+  closeShift: 0.1,
+  printKot: 0.3,
+  printBill: 0.3,
+  lineQty: 0.4,
+  voidLine: 0.2,
+  discount: 0.3,
+  voidBill: 0.2,
+  mergeHere: 0.3,
+  unmergeHere: 0.3,
+  tableDish: 0.4,
+  otherWrites: 0.4,
   /** The chance, after each step, that the second station's program is killed or its record damaged (drawn apart from the steps above). */
   otherEvent: 0.07,
   otherRestart: 1,
@@ -72,10 +89,26 @@ export const DEFAULT_WEIGHTS = {
   otherFault: 0.35,
   // The chance of each story after the step that starts it.
   awayWhileHeld: 0.6,
+  /** After a payment the main PC holds: the program is killed, a manager ends its hold, and it lands after. */
+  holdEnded: 0.15,
+  /** After a payment the main PC holds: it is refused while the record cannot be written, and the page or program comes back. */
+  refusedUnnoted: 0.15,
+  /** After a payment refused while its checkout was closed: the checkout is opened again before "Seen". */
+  openAfterRefusal: 0.4,
   mergedRetry: 0.5,
   staleQrAway: 0.25,
   keptThenDamaged: 0.35,
   chargeRetry: 0.5,
+  /** After a new order got no answer twice: the page is reloaded or the program killed, and the same order typed again. */
+  orderReload: 0.4,
+  /** After a write got no answer twice or was held: the other till makes the same write (or puts it back), and the presser presses again. */
+  writeRetry: 0.6,
+  /** The chance that a write held at the main PC is then cut, never made. */
+  heldDropped: 0.4,
+  /** The chance that a write whose answer is lost has the read that would tell cut too. */
+  readToo: 0.3,
+  /** After the dish's quantity was lowered: the dialog is opened again and the same quantity typed. */
+  lineReopen: 0.4,
   /** After the other till's payment is held: its program is killed, its page reloaded, or it pays again. */
   otherAway: 0.8,
   /** After the other till's payment got no answer twice: its record is damaged, its program restarted, and it pays again. */
@@ -88,10 +121,93 @@ export const DEFAULT_WEIGHTS = {
 export type Weights = typeof DEFAULT_WEIGHTS;
 export type WeightName = keyof Weights;
 
-/** "pay=3,fault=0.8" over the defaults; an unknown name or a value that is not a number is refused. */
+/** The other writes of Cashier Control off, for the presets of money stories. */
+const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
+
+/** The steps of money and orders drawn rarely, for the presets of the other writes. */
+const NO_WRITES_ELSE = { ...NO_WRITES, pay: 1, newQr: 0.3, cancelQr: 0.1, customerClaims: 0.1, newOrder: 0.2, deliveryCharge: 0.1, otherPays: 0.5, otherDish: 0.3, otherCharge: 0.1 } as const;
+
+/** Every fault of the main PC off; a preset turns on those its story needs. */
+const NO_FAULT = { loseAnswer: 0, drop: 0, held: 0, status500: 0, status503: 0, status401: 0 } as const;
+
+/**
+ * Named weights that draw a fault's story in a few seeds (`--weights
+ * <name>`, or `<name>,pay=3` to change one more); the README lists them.
+ */
+export const PRESETS = {
+  lostPayments: {
+    about: 'payments whose answer is lost or dropped, also on their own repeat; kept through reloads, restarts and a damaged record',
+    weights: { ...NO_WRITES, pay: 20, cash: 4, card: 2, credit: 0.5, upi: 0, claim: 0, gateway: 0, fault: 0.9, ...NO_FAULT, loseAnswer: 3, drop: 4, status503: 0.5, readFault: 0, twice: 0.7, keptThenDamaged: 0.6 },
+  },
+  refusals: {
+    about: 'payments the main PC holds while the other till pays the same bill: refused while the checkout is closed, the presser away or signed out',
+    weights: { ...NO_WRITES, pay: 16, cash: 4, card: 2, upi: 0, claim: 0, gateway: 0, otherPays: 4, fault: 0.8, ...NO_FAULT, held: 5, drop: 1, readFault: 0, awayWhileHeld: 1, otherFault: 0.2 },
+  },
+  recordFaults: {
+    about: 'a record that cannot be read or written while payments and QRs are kept, at both stations, with reloads and restarts',
+    weights: { ...NO_WRITES, pay: 10, newQr: 4, record: 4, reload: 2, restart: 2, otherEvent: 0.2, otherRecord: 2, fault: 0.7, ...NO_FAULT, loseAnswer: 2, drop: 3, readFault: 0, twice: 0.8, keptThenDamaged: 1 },
+  },
+  qrs: {
+    about: 'UPI QRs asked for without an answer, left asking too much after a part paid elsewhere, claimed by the customer',
+    weights: { ...NO_WRITES, newQr: 10, cancelQr: 2, customerClaims: 3, pay: 6, upi: 4, claim: 2, otherPays: 3, fault: 0.6, ...NO_FAULT, loseAnswer: 2, drop: 2, held: 1, staleQrAway: 1 },
+  },
+  merges: {
+    about: 'tables merged at the other till, billed together without an answer, taken back and billed again',
+    weights: { ...NO_WRITES, otherMerges: 6, billMerged: 6, otherDish: 2, otherTakesBack: 2, pay: 2, fault: 0.8, ...NO_FAULT, loseAnswer: 3, drop: 2, readFault: 0, twice: 0.8, mergedRetry: 1 },
+  },
+  newOrders: {
+    about: 'new orders whose creation gets no answer, pressed again or typed again in a new dialog',
+    weights: { ...NO_WRITES, newOrder: 10, fault: 0.8, ...NO_FAULT, loseAnswer: 3, drop: 3, readFault: 0, twice: 0.8 },
+  },
+  charges: {
+    about: 'the delivery charge changed without an answer while the other till sets another',
+    weights: { ...NO_WRITES, deliveryCharge: 8, otherCharge: 2, fault: 0.8, ...NO_FAULT, loseAnswer: 3, drop: 1, readFault: 0, twice: 0.8, chargeRetry: 1 },
+  },
+  writes: {
+    about: 'every other write of Cashier Control, with faults, the other till\'s same writes between the tries, and the presses again',
+    weights: {
+      ...NO_WRITES_ELSE,
+      switchType: 2, moveTable: 2, refund: 2, cashIn: 1.5, cashOut: 1, closeShift: 0.4, printKot: 1.5, printBill: 1.5, lineQty: 2, voidLine: 1, discount: 1.5, voidBill: 1, mergeHere: 1.5, unmergeHere: 1.5, tableDish: 2, otherWrites: 1.5,
+      fault: 0.7, ...NO_FAULT, loseAnswer: 3, drop: 2, held: 1, status500: 0.5, status503: 0.5, readFault: 0.2, twice: 0.7, writeRetry: 0.8, lineReopen: 0.5, steps: 14,
+    },
+  },
+  switches: {
+    about: 'the order type switched without an answer while the other till switches it back',
+    weights: { ...NO_WRITES_ELSE, switchType: 8, otherWrites: 0.5, fault: 0.9, ...NO_FAULT, loseAnswer: 4, drop: 1, readFault: 0, twice: 0.9, writeRetry: 1 },
+  },
+  drawer: {
+    about: 'refunds and cash moves held or dropped while the other till records an identical one, and the shift closed without an answer',
+    weights: { ...NO_WRITES_ELSE, refund: 5, cashIn: 4, cashOut: 2, closeShift: 0.8, fault: 0.9, ...NO_FAULT, held: 3, drop: 3, loseAnswer: 2, readFault: 0.3, twice: 0.5, writeRetry: 1 },
+  },
+  tables: {
+    about: 'a free table opened without an answer whose order the other till moves, orders moved, dishes added for a table',
+    weights: { ...NO_WRITES_ELSE, tableDish: 6, moveTable: 3, otherWrites: 1, fault: 0.8, ...NO_FAULT, loseAnswer: 4, drop: 1, readFault: 0, twice: 0.9, writeRetry: 1 },
+  },
+  prints: {
+    about: 'the KOT and the bill printed from the checkout without an answer, and pressed again',
+    weights: { ...NO_WRITES_ELSE, printKot: 5, printBill: 5, makeBill: 1, fault: 0.8, ...NO_FAULT, loseAnswer: 4, drop: 1, readFault: 0, twice: 0.5, writeRetry: 1 },
+  },
+  lines: {
+    about: 'a dish lowered through the kitchen, the dialog opened again, the other till lowering it too; a held dish taken off',
+    weights: { ...NO_WRITES_ELSE, lineQty: 6, voidLine: 1, otherWrites: 1, fault: 0.5, ...NO_FAULT, loseAnswer: 3, drop: 1, readFault: 0, twice: 0.8, writeRetry: 1, lineReopen: 0.7, reload: 1, restart: 0.5 },
+  },
+  bills: {
+    about: 'discounts and voided bills without an answer, bills made again, tables merged and taken apart here and at the other till',
+    weights: { ...NO_WRITES_ELSE, discount: 3, voidBill: 3, makeBill: 3, mergeHere: 2, unmergeHere: 2, otherMerges: 1, otherWrites: 1, fault: 0.8, ...NO_FAULT, loseAnswer: 3, drop: 1, status503: 0.5, readFault: 0.2, twice: 0.8, writeRetry: 1 },
+  },
+} satisfies Record<string, { about: string; weights: Partial<Record<keyof typeof DEFAULT_WEIGHTS, number>> }>;
+export type PresetName = keyof typeof PRESETS;
+
+/** "lostPayments,pay=3,fault=0.8": presets and values over the defaults, in order; an unknown name or a value that is not a number is refused. */
 export function readWeights(text: string | undefined): Weights {
   const weights = { ...DEFAULT_WEIGHTS };
   for (const part of (text ?? '').split(',').map((p) => p.trim()).filter(Boolean)) {
+    if (!part.includes('=')) {
+      const preset = PRESETS[part as PresetName];
+      if (!preset) throw new Error(`unknown preset "${part}" (known: ${Object.keys(PRESETS).join(', ')})`);
+      Object.assign(weights, preset.weights);
+      continue;
+    }
     const [name, value] = part.split('=');
     if (!(name in weights)) throw new Error(`unknown weight "${name}" (known: ${Object.keys(weights).join(', ')})`);
     const number = Number(value);
@@ -101,12 +217,15 @@ export function readWeights(text: string | undefined): Weights {
   return weights;
 }
 
-/** The weights that differ from the defaults, as readWeights reads them. */
+/** The weights as readWeights reads them: the changes from the defaults, or from the preset they differ least from. */
 export function weightsText(weights: Weights): string {
-  return (Object.keys(weights) as WeightName[])
-    .filter((k) => weights[k] !== DEFAULT_WEIGHTS[k])
-    .map((k) => `${k}=${weights[k]}`)
-    .join(',');
+  const from = (base: Weights) => (Object.keys(weights) as WeightName[]).filter((k) => weights[k] !== base[k]).map((k) => `${k}=${weights[k]}`);
+  let best = from(DEFAULT_WEIGHTS);
+  for (const name of Object.keys(PRESETS) as PresetName[]) {
+    const changes = from(readWeights(name));
+    if (changes.length + 1 < best.length) best = [name, ...changes];
+  }
+  return best.join(',');
 }
 
 /** What the generator believes the steps so far left; the run may differ, and its drivers read the screen. */
@@ -124,10 +243,16 @@ export interface Model {
   orders: number;
   /** The second station's record. */
   otherRecord: 'ok' | 'unreadable' | 'unwritable';
+  /** Where T5's order stands. */
+  t5At: string;
+  /** G6's held dish was taken off. */
+  heldGone: boolean;
+  /** What stays of T2's Butter Naan. */
+  naan: number;
 }
 
 export function startModel(): Model {
-  return { view: 'cashier', who: 'priya', checkout: null, billed: new Set(BILLED_AT_START), paid: new Set(), merged: false, qr: null, record: 'ok', presser: 'priya', orders: 0, otherRecord: 'ok' };
+  return { view: 'cashier', who: 'priya', checkout: null, billed: new Set(BILLED_AT_START), paid: new Set(), merged: false, qr: null, record: 'ok', presser: 'priya', orders: 0, otherRecord: 'ok', t5At: 'T5', heldGone: false, naan: 3 };
 }
 
 const PART_AMOUNTS = [10000, 20000, 50000, 100000];
@@ -207,7 +332,62 @@ function candidates(m: Model, rng: Random, w: Weights): [number, Candidate][] {
   if (dishes.length > 0) add(w.otherDish, () => ({ kind: 'other', action: 'addsDish', table: rng.pick(dishes) }));
   if (!m.merged && !m.billed.has('T2') && !m.billed.has('T9')) add(w.otherMerges, () => ({ kind: 'other', action: 'merges' }));
   add(w.otherCharge, () => ({ kind: 'other', action: 'setsCharge', amountMinor: rng.int(4, 20) * 500 }));
+  writes(m, rng, w, add, settles, open);
   return list;
+}
+
+/** Writes the other till can make the same of. */
+const SAME_ELSEWHERE: readonly WriteKind[] = ['switchType', 'moveTable', 'refund', 'cashIn', 'cashOut', 'lineQty'];
+
+/** Tables a move of T5's order goes to, and free tables a dish opens. */
+const MOVE_TO: readonly FreeTable[] = ['T3', 'T4', 'T8', 'T10'];
+const DISH_AT: readonly FreeTable[] = ['T1', 'T11'];
+
+/** The other writes of Cashier Control that make sense now, and the other till's same writes. */
+function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: Candidate) => void, settles: boolean, open: Table[]): void {
+  const here = (write: WriteKind, extra: Partial<Extract<Step, { kind: 'write' }>> = {}): Step => {
+    const { route, read } = WRITE_ROUTES[write];
+    const fault = drawFault(rng, w, route, read);
+    // Held at the main PC: it may be cut after all, and the other till may make the same write meanwhile.
+    if (fault?.kind === 'held' && rng.chance(w.heldDropped)) fault.dropAfter = true;
+    // Its answer lost, and the read that would tell what became of it cut too.
+    if (fault?.kind === 'loseAnswer' && fault.route === route && read && rng.chance(w.readToo)) fault.alsoRead = read;
+    const meanwhile = fault?.kind === 'held' && fault.route === route && SAME_ELSEWHERE.includes(write) && rng.chance(w.writeRetry);
+    return { kind: 'write', write, ...extra, fault, ...(meanwhile ? { meanwhile } : {}) };
+  };
+  const cashier = m.view === 'cashier' && m.who !== null && m.who !== 'ravi';
+  const unbilledPair = !m.billed.has('T2') && !m.billed.has('T9');
+  if (cashier) {
+    add(w.moveTable, () => here('moveTable', { table: rng.pick(MOVE_TO.filter((x) => x !== m.t5At)) }));
+    if (!m.billed.has('T2') && m.naan > 0) add(w.lineQty, () => here('lineQty', { quantity: rng.int(0, m.naan - 1) }));
+    if (!m.heldGone && !m.billed.has('G6')) add(w.voidLine, () => here('voidLine'));
+    add(w.tableDish, () => here('tableDish', { table: rng.pick(DISH_AT) }));
+    if (!m.merged && unbilledPair) add(w.mergeHere, () => here('merge'));
+    if (m.merged && unbilledPair) add(w.unmergeHere, () => here('unmerge'));
+  }
+  if (settles) {
+    add(w.switchType, () => here('switchType'));
+    add(w.refund, () => here('refund', { amountMinor: rng.pick([2000, 5000]) }));
+    add(w.cashIn, () => here('cashIn', { amountMinor: rng.pick([10000, 50000]) }));
+    add(w.cashOut, () => here('cashOut', { amountMinor: rng.pick([5000, 12000]) }));
+    add(w.closeShift, () => here('closeShift', { amountMinor: rng.int(0, 40) * 5000 }));
+    if (open.length > 0) {
+      add(w.printKot, () => here('printKot', { table: rng.pick(open) }));
+      add(w.printBill, () => here('printBill', { table: rng.pick(open) }));
+      add(w.discount, () => here('discount', { table: rng.pick(open), amountMinor: rng.pick([5, 10]) }));
+      add(w.voidBill, () => here('voidBill', { table: rng.pick(open) }));
+    }
+  }
+  // The other till's same writes, drawn alone.
+  const others: Step[] = [
+    { kind: 'otherWrite', write: 'switchType' },
+    { kind: 'otherWrite', write: 'moveTable', table: rng.pick(MOVE_TO.filter((x) => x !== m.t5At)) },
+    { kind: 'otherWrite', write: 'refund', amountMinor: 2000 },
+    { kind: 'otherWrite', write: 'cashIn', amountMinor: 10000, same: true },
+    ...(m.billed.has('T2') || m.naan === 0 ? [] : [{ kind: 'otherWrite', write: 'lineQty' } as Step]),
+    ...(m.merged && unbilledPair ? [{ kind: 'otherWrite', write: 'unmerge' } as Step] : []),
+  ];
+  add(w.otherWrites, () => rng.pick(others));
 }
 
 function drawWho(rng: Random, w: Weights): Who {
@@ -279,6 +459,20 @@ export function apply(m: Model, step: Step): void {
       break;
     case 'otherRestart':
     case 'otherReload':
+    case 'endHold':
+      break;
+    case 'write':
+    case 'otherWrite':
+      if (step.write === 'moveTable' && !('from' in step && step.from) && step.table) m.t5At = step.table;
+      if (step.kind === 'write' && step.write === 'voidLine') m.heldGone = true;
+      if (step.write === 'lineQty') m.naan = step.kind === 'write' ? (step.quantity ?? m.naan) : Math.max(0, m.naan - 1);
+      if (step.write === 'merge') m.merged = true;
+      if (step.write === 'unmerge') m.merged = false;
+      if (step.kind === 'write' && step.write === 'voidBill' && step.table) {
+        for (const t of MERGED.includes(step.table as Table) ? MERGED : [step.table as Table]) m.billed.delete(t);
+        m.checkout = null;
+      }
+      if (step.kind === 'write' && ['printKot', 'printBill', 'discount'].includes(step.write) && step.table) m.checkout = step.table as Table;
       break;
     case 'other':
       if (step.action === 'merges') m.merged = true;
@@ -296,8 +490,30 @@ export function apply(m: Model, step: Step): void {
 /** The natural next moves after a step that left something unsettled, when the story is drawn. */
 function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
   const fault = 'fault' in step ? step.fault : undefined;
+  if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && (step.method === 'cash' || step.method === 'card') && rng.chance(w.holdEnded)) {
+    // Held long, its answer lost; the program is killed, a manager ends the hold, the payment lands after, its presser comes back.
+    Object.assign(fault, { holdMs: 25_000, loseAfter: true });
+    const presser = m.presser;
+    return [{ kind: 'restart' }, { kind: 'signIn', who: 'vikram' }, { kind: 'endHold', table: step.table }, { kind: 'pause', ms: 20_000 }, { kind: 'signOut' }, { kind: 'signIn', who: presser }];
+  }
+  if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && (step.method === 'cash' || step.method === 'card') && rng.chance(w.refusedUnnoted)) {
+    // Refused while the record cannot note it; the other till takes money; the program or page comes back on a mended record.
+    // A part, so that the same payment sent again would still fit in what is due.
+    Object.assign(step, { part: true });
+    Object.assign(fault, { holdMs: 3000, refuseAfter: true });
+    return [{ kind: 'record', state: 'unwritable' }, { kind: 'other', action: 'pays', table: step.table, amountMinor: 10000 }, rng.chance(0.5) ? { kind: 'restart' } : { kind: 'reload' }, { kind: 'record', state: 'mended' }, { kind: 'signIn', who: m.presser }];
+  }
   if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && rng.chance(w.awayWhileHeld)) {
-    return rng.pick<Step[]>([[{ kind: 'signOut' }], [{ kind: 'expire' }], [{ kind: 'closeCheckout' }, { kind: 'other', action: 'paysAll', table: step.table }]]);
+    const away = rng.pick<Step[]>([[{ kind: 'signOut' }], [{ kind: 'expire' }], [{ kind: 'closeCheckout' }, { kind: 'other', action: 'paysAll', table: step.table }]]);
+    if (away[0].kind !== 'closeCheckout') return away;
+    // Held long enough for the other till to pay the rest first: the press is refused with its checkout closed.
+    fault.holdMs = Math.max(fault.holdMs ?? 0, 9000);
+    if (!rng.chance(w.openAfterRefusal)) return away;
+    // The whole due, held long: a part paid at the other till meanwhile leaves it refused while its checkout is
+    // closed, the bill still open; the bill's checkout is opened again before "Seen" is pressed.
+    Object.assign(step, { part: false });
+    Object.assign(fault, { holdMs: 9000 });
+    return [{ kind: 'closeCheckout' }, { kind: 'other', action: 'pays', table: step.table, amountMinor: 10000 }, { kind: 'pause', ms: 6000 }, { kind: 'openCheckout', table: step.table }];
   }
   // The bill is still open after it (a part, or a payment that was not made): its QR comes while the record is damaged.
   const stillOpen = step.kind === 'pay' && (step.part || fault?.kind === 'drop');
@@ -319,6 +535,11 @@ function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
     next.push({ kind: 'other', action: 'paysByPhone', table: step.table, amountMinor: 10000 }, { kind: 'pause', ms: 20000 });
     return next;
   }
+  if (step.kind === 'write') return writeStory(step, rng, w);
+  if (step.kind === 'newOrder' && fault?.route === 'order' && fault.kind === 'loseAnswer' && fault.times > 1 && rng.chance(w.orderReload)) {
+    // The page is reloaded (or the program killed) before the creation is settled; the same customer is typed again.
+    return [rng.chance(0.5) ? { kind: 'reload' } : { kind: 'restart' }, { kind: 'signIn', who: m.who && m.who !== 'ravi' ? m.who : 'priya' }, { kind: 'newOrder', name: step.name, phone: step.phone, reopen: step.reopen }];
+  }
   if (step.kind === 'deliveryCharge' && fault && fault.times > 1 && fault.kind === 'loseAnswer' && rng.chance(w.chargeRetry)) {
     return [
       { kind: 'other', action: 'setsCharge', amountMinor: step.amountMinor + 1500 },
@@ -326,6 +547,41 @@ function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
     ];
   }
   return [];
+}
+
+/**
+ * After a write that got no answer twice, or was held: the other till's same
+ * write (the same record, the order put back, or the order moved on), then
+ * the presser presses again. A dish's quantity lowered is typed again in a
+ * dialog opened anew.
+ */
+function writeStory(step: Extract<Step, { kind: 'write' }>, rng: Random, w: Weights): Step[] {
+  const fault = step.fault;
+  const again: Step = { kind: 'write', write: step.write, table: step.table, amountMinor: step.amountMinor, quantity: step.quantity, again: true };
+  if (step.write === 'lineQty' && rng.chance(w.lineReopen)) return [{ kind: 'write', write: 'lineQty', quantity: step.quantity }];
+  if (step.meanwhile) return [again];
+  const unsettled = fault && (fault.kind === 'held' || ((fault.kind === 'loseAnswer' || fault.kind === 'drop') && fault.times > 1));
+  if (!unsettled || !rng.chance(w.writeRetry)) return [];
+  switch (step.write) {
+    case 'switchType':
+    case 'unmerge':
+    case 'merge':
+      return [{ kind: 'otherWrite', write: step.write === 'switchType' ? 'switchType' : step.write === 'merge' ? 'unmerge' : 'merge' }, again];
+    case 'moveTable':
+      return [{ kind: 'otherWrite', write: 'moveTable', table: rng.pick(MOVE_TO.filter((x) => x !== step.table)) }, again];
+    case 'refund':
+      return [{ kind: 'otherWrite', write: 'refund', amountMinor: step.amountMinor }, again];
+    case 'cashIn':
+    case 'cashOut':
+      return [{ kind: 'otherWrite', write: step.write, amountMinor: step.amountMinor, same: true }, again];
+    case 'lineQty':
+      return [{ kind: 'otherWrite', write: 'lineQty' }, again];
+    case 'tableDish':
+      // The order the tap made without an answer is moved on at the other till; the table is tapped again.
+      return [{ kind: 'otherWrite', write: 'moveTable', from: step.table as FreeTable, table: rng.pick(MOVE_TO) }, { ...again, again: false }];
+    default:
+      return [again];
+  }
 }
 
 /**

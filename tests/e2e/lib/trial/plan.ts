@@ -4,8 +4,14 @@
 
 import { readWeights, type Weights } from './generator.ts';
 
-/** The test run's seeds: about three minutes of histories on eight busy cores. */
-export const CI_SEEDS = [21, 34, 35, 40, 44];
+/**
+ * The test run's seeds, about three minutes of histories on eight busy
+ * cores: money kept through a lost answer, a restart and a record that
+ * cannot be read (109); the order type switched at both tills, merges and a
+ * held dish taken off (107); a QR, a dish for a free table and bills made
+ * without an answer (102).
+ */
+export const CI_SEEDS = [109, 107, 102];
 
 export interface Plan {
   /** The seeds in order; for a timed run, the first of an open-ended row. */
@@ -13,6 +19,8 @@ export interface Plan {
   /** Run on with the next seeds until this many minutes have passed (0: just `seeds`). */
   minutes: number;
   weights: Weights;
+  /** Stop after the first history that broke this rule (a mutant's run: caught is enough); null: run every seed. */
+  stopAtRule: number | null;
 }
 
 export function planOf(env: Record<string, string | undefined>, now = Date.now()): Plan {
@@ -24,15 +32,22 @@ export function planOf(env: Record<string, string | undefined>, now = Date.now()
     if (!Number.isInteger(value) || value < 0) throw new Error(`${name} must be a whole number of 0 or more, not "${text}"`);
     return value;
   };
+  const stopAtRule = number('MONEY_TRIAL_STOP_AT_RULE');
   const seed = number('MONEY_TRIAL_SEED');
-  if (seed !== null) return { seeds: [seed], minutes: 0, weights };
+  if (seed !== null) return { seeds: [seed], minutes: 0, weights, stopAtRule };
+  const list = env.MONEY_TRIAL_SEED_LIST;
+  if (list) {
+    const seeds = list.split(',').map((x) => x.trim());
+    if (seeds.some((x) => !/^\d+$/.test(x))) throw new Error(`MONEY_TRIAL_SEED_LIST takes whole numbers, not "${list}"`);
+    return { seeds: seeds.map(Number), minutes: 0, weights, stopAtRule };
+  }
   // A run of new seeds starts where it is told, else at a number from the clock (printed with each history).
   const from = number('MONEY_TRIAL_FIRST') ?? (Math.floor(now / 1000) % 1_000_000) * 100;
   const count = number('MONEY_TRIAL_SEEDS');
-  if (count !== null) return { seeds: Array.from({ length: count }, (_, i) => from + i), minutes: 0, weights };
+  if (count !== null) return { seeds: Array.from({ length: count }, (_, i) => from + i), minutes: 0, weights, stopAtRule };
   const minutes = number('MONEY_TRIAL_MINUTES');
-  if (minutes !== null) return { seeds: [from], minutes, weights };
-  return { seeds: CI_SEEDS, minutes: 0, weights };
+  if (minutes !== null) return { seeds: [from], minutes, weights, stopAtRule };
+  return { seeds: CI_SEEDS, minutes: 0, weights, stopAtRule };
 }
 
 /** The next seed to run, or null when the plan is done. */

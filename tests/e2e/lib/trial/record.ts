@@ -2,7 +2,7 @@
 // after each step, what the main PC and each station's record held, who was
 // signed in when, and the faults and their times. The rules read only this.
 
-import type { FaultKind, Route, Who } from './steps.ts';
+import type { FaultKind, Route, Who, WriteKind } from './steps.ts';
 
 export type StationName = 'here' | 'there';
 
@@ -73,6 +73,8 @@ export interface DevBill {
   status: string;
   totalMinor: number;
   paidMinor: number;
+  /** Optional: the test-only fixtures leave it out. */
+  discountMinor?: number;
   dueMinor: number;
   createdAt: string;
   lines: { orderId: string; lineId: string | null; itemName: string; quantity: number }[];
@@ -88,6 +90,8 @@ export interface DevOrder {
   customerPhone: string | null;
   billId: string | null;
   lines: { id: string; itemName: string; quantity: number; status: string; held: boolean }[];
+  /** The kitchen's cancel requests (left out by small fixtures). */
+  changes?: { id: string; lineId: string; quantity: number; status: string; requestedById: string }[];
 }
 export interface DevGroup {
   id: string;
@@ -99,6 +103,17 @@ export interface DevShift {
   staffId: string;
   openedAt: string;
   closedAt: string | null;
+  countedCashMinor?: number | null;
+  cashMoves?: { kind: 'in' | 'out'; amountMinor: number; reason: string; at: string }[];
+  payments?: { billId: string; kind: string; methodName: string; amountMinor: number }[];
+}
+/** A ticket the main PC printed or counted. */
+export interface DevPrintJob {
+  at: string;
+  billId: string;
+  kind: 'bill' | 'kot';
+  byId: string;
+  deviceId: string | null;
 }
 export interface DevQr {
   id: string;
@@ -131,6 +146,8 @@ export interface Snapshot {
   owed: Record<StationName, OwedFile>;
   /** D1's delivery charge. */
   chargeMinor: number | null;
+  /** Optional: the test-only fixtures leave it out. */
+  printJobs?: DevPrintJob[];
 }
 
 /** Someone signed in at a station from `from` until `to` (null: still). */
@@ -155,6 +172,8 @@ export interface FaultWindow {
   kind: FaultKind;
   from: number;
   to: number | null;
+  /** The main PC used it on a request (known once it is gone). */
+  applied: boolean;
 }
 
 /** A new order the cashier meant to start once. */
@@ -173,6 +192,34 @@ export interface ChargeTyped {
   heldMinor: number | null;
 }
 
+/** What the screen said after one press of a write: closed as done, a failure, or that it may have been made. */
+export type WriteShown = 'done' | 'failed' | 'mayHave' | 'none';
+
+/** A write meant once at this station, with its presses (a press again after a failure is the same write). */
+export interface WriteIntent {
+  id: number;
+  kind: WriteKind;
+  by: Who;
+  /** What it works on at the main PC: an order, a bill or a shift. */
+  target: string;
+  /** What was typed, as the main PC would hold it: a type, a table, an amount, a quantity, a reason. */
+  typed: string | number;
+  /** The snapshot before its first press. */
+  from: number;
+  presses: { step: number; at: number; shown: WriteShown; text: string }[];
+}
+
+/** The other till's write, and whether the main PC answered that it was made. */
+export interface OtherWrite {
+  kind: WriteKind;
+  step: number;
+  at: number;
+  target: string;
+  typed: string | number;
+  by: Who;
+  ok: boolean;
+}
+
 export interface TrialRecord {
   startedAt: number;
   presses: Press[];
@@ -187,8 +234,18 @@ export interface TrialRecord {
   pageLoads: { station: StationName; at: number }[];
   /** Each request for a new UPI QR a page sent, and when: the QRs the main PC made are told apart by it. */
   qrAsks: { station: StationName; at: number }[];
+  writes: WriteIntent[];
+  otherWrites: OtherWrite[];
+  /** The main PC's answers to the payments the pages sent: a refusal's words are what its checkout then says. */
+  payAnswers: { station: StationName; requestId: string; at: number; status: number; message: string }[];
+  /** When a person pressed "Seen" or "OK" on what a station told them. */
+  seens: { station: StationName; at: number }[];
+  /** Payments a page sent that no press made (neither a press's request nor its own repeat). */
+  strays: { station: StationName; requestId: string; at: number }[];
+  /** What this station's checkout said when a QR it asked for did not show. */
+  qrAsksSaid: { askedAt: number; at: number; invoiceNumber: string; text: string }[];
 }
 
 export function emptyRecord(at: number): TrialRecord {
-  return { startedAt: at, presses: [], sights: [], snapshots: [], sessions: [], recordFaults: [], faults: [], intents: [], charges: [], pageLoads: [], qrAsks: [] };
+  return { startedAt: at, presses: [], sights: [], snapshots: [], sessions: [], recordFaults: [], faults: [], intents: [], charges: [], pageLoads: [], qrAsks: [], writes: [], otherWrites: [], payAnswers: [], seens: [], strays: [], qrAsksSaid: [] };
 }

@@ -33,13 +33,17 @@ export function snapshotText(snapshot: Snapshot, record: TrialRecord): string[] 
 
 export interface Totals {
   histories: number;
+  /** Steps whose main action happened. */
   steps: number;
+  /** Steps drawn whose main action did not happen. */
+  undone: number;
+  /** Faults the main PC applied, programs killed and records damaged. */
   faults: number;
   broken: number;
 }
 
-/** "42 histories, 610 steps, 233 faults injected, 0 rules broken" */
-export const totalsLine = (t: Totals) => `${t.histories} histories, ${t.steps} steps, ${t.faults} faults injected, ${t.broken} rules broken`;
+/** "42 histories, 610 steps, 12 not done, 233 faults injected, 0 rules broken" */
+export const totalsLine = (t: Totals) => `${t.histories} histories, ${t.steps} steps, ${t.undone} not done, ${t.faults} faults injected, ${t.broken} rules broken`;
 
 export interface TableRow {
   seed: number;
@@ -59,6 +63,7 @@ export function table(rows: readonly TableRow[]): string {
   const totals: Totals = {
     histories: rows.length,
     steps: rows.reduce((a, r) => a + r.steps, 0),
+    undone: rows.reduce((a, r) => a + r.undone, 0),
     faults: rows.reduce((a, r) => a + r.faults, 0),
     broken: rows.reduce((a, r) => a + r.broken.length, 0),
   };

@@ -1,13 +1,15 @@
-// The six rules a restaurant's money must keep, checked over what a trial
-// recorded (lib/trial/record.ts). Rules 2 to 6 are checked after every step
-// where they must hold throughout (`during`); all six once the history has
-// settled (`atEnd`).
+// The seven rules a restaurant's money and orders must keep, checked over
+// what a trial recorded (lib/trial/record.ts); the seventh, of the other
+// writes, is in lib/trial/writeRules.ts. Rules 2 to 7 are checked after every
+// step where they must hold throughout (`during`); all seven once the history
+// has settled (`atEnd`).
 
 import { money, type DevBill, type DevQr, type Press, type Sight, type Snapshot, type StationName, type TrialRecord } from './record.ts';
 import { STAFF, whoOfId, type Who } from './steps.ts';
+import { rule7, writeWord } from './writeRules.ts';
 
 export interface Broken {
-  rule: 1 | 2 | 3 | 4 | 5 | 6;
+  rule: 1 | 2 | 3 | 4 | 5 | 6 | 7;
   text: string;
 }
 
@@ -21,18 +23,62 @@ export const STALE_LIMIT_MS = WATCH_MS + CANCEL_MS;
 const LIVE_BILL = ['unpaid', 'paid', 'partially_refunded', 'refunded'];
 const OPEN_QR = ['generated', 'waiting', 'expired'];
 
-/** A text that says a payment was not recorded ("may or may not be recorded" says nothing of it). */
-export const saysNotRecorded = (text: string): boolean => /not recorded|Nothing was sent|paid at another till/.test(text);
+/** What a text says became of a payment: not recorded, not known (it may be recorded), or recorded. */
+export type PaymentWord = 'notRecorded' | 'mayBe' | 'recorded';
 
-/** Whether a text speaks of this press: its amount and method, and its bill when it names one. */
-function namesPress(text: string, p: Press): boolean {
-  if (!text.includes(p.text)) return false;
-  return !/ST\/\d{4}-\d{2}\/\d+/.test(text) || text.includes(p.invoiceNumber);
+/**
+ * What a text says became of a payment, when it says any of the three.
+ * An ended hold says what the bill held: recorded when it names the press's
+ * amount and method among the bill's payments, else not recorded.
+ */
+export function paymentWord(text: string, pressText?: string): PaymentWord | null {
+  const ended = /was ended by .+?; the bill shows: (.*)$/.exec(text);
+  if (ended) return pressText !== undefined && ended[1].includes(pressText) ? 'recorded' : 'notRecorded';
+  if (/may or may not be recorded|may not be recorded|may have been recorded|not known whether|No answer came back|waiting for the main PC|Waiting for the main PC|Sending the same payment again/.test(text)) return 'mayBe';
+  if (/not recorded|Nothing was sent|paid at another till/.test(text)) return 'notRecorded';
+  if (/\b(is|was) recorded\b/.test(text)) return 'recorded';
+  return null;
 }
 
-/** The payments of a press at the main PC, by its requestIds. */
-export function paymentsOf(p: Press, bills: readonly DevBill[]) {
-  return bills.flatMap((b) => b.payments.filter((x) => x.kind === 'payment' && x.requestId !== null && p.requestIds.includes(x.requestId)).map((x) => ({ ...x, billId: b.id })));
+/** A text that says a payment was not recorded ("may or may not be recorded" says nothing of it). */
+export const saysNotRecorded = (text: string): boolean => paymentWord(text) === 'notRecorded';
+
+/** Bill numbers a text names. */
+const invoicesIn = (text: string): string[] => Array.from(text.matchAll(/ST\/\d{4}-\d{2}\/\d+/g), (m) => m[0]);
+
+/**
+ * Whether a text names this press: its amount and method, and its bill (by
+ * number, or by being said in the checkout of that bill, naming no other).
+ */
+function namesPress(text: string, p: Press, inItsCheckout: boolean): boolean {
+  if (!text.includes(p.text)) return false;
+  const named = invoicesIn(text);
+  return named.length > 0 ? named.includes(p.invoiceNumber) : inItsCheckout;
+}
+
+/**
+ * Sentences that speak of "the payment" just pressed without its amount:
+ * they name it only in the checkout it was pressed in, before the next press there.
+ */
+const OWN_PRESS = /^Your payment was not recorded|^Nothing was sent: this station could not keep a record of the payment/;
+
+/**
+ * The press that owns a payment recorded with a requestId: the last press
+ * that sent that id before the payment was made (a press may send again the
+ * id of an earlier press that was refused, with the same lines).
+ */
+function ownerOf(presses: readonly Press[], requestId: string, at: number): Press | undefined {
+  const sent = presses.filter((q) => q.requestIds.includes(requestId)).sort((a, b) => a.at - b.at);
+  return sent.filter((q) => q.at <= at).at(-1) ?? sent[0];
+}
+
+/** The payments of a press at the main PC, by the requestIds it sent. */
+export function paymentsOf(record: Pick<TrialRecord, 'presses'>, p: Press, bills: readonly DevBill[]) {
+  return bills.flatMap((b) =>
+    b.payments
+      .filter((x) => x.kind === 'payment' && x.requestId !== null && p.requestIds.includes(x.requestId) && ownerOf(record.presses, x.requestId, Date.parse(x.at)) === p)
+      .map((x) => ({ ...x, billId: b.id })),
+  );
 }
 
 /** The person who signs in next at a station after a moment. */
@@ -41,27 +87,48 @@ function nextSignIn(record: TrialRecord, station: StationName, at: number): Who 
   return next?.who ?? null;
 }
 
-/**
- * Where a press's "not recorded" was said to its presser and seen: in the
- * checkout they pressed in (its error line after the press, before the next
- * press there), over their screens while they were signed in, or on the
- * sign-in page they then signed in from.
- */
-export function notRecordedSeen(record: TrialRecord, p: Press): Sight | null {
-  const nextPress = record.presses.filter((q) => q.station === p.station && q.at > p.at).sort((a, b) => a.at - b.at)[0];
-  for (const sight of record.sights.filter((s) => s.station === p.station)) {
-    if (sight.at < p.at) continue;
-    const seer = sight.view === 'signin' ? nextSignIn(record, p.station, sight.at) : sight.who;
-    if (seer !== p.by) continue;
-    const checkout = sight.checkout;
-    if (checkout && checkout.invoiceNumber === p.invoiceNumber) {
-      if ((!nextPress || sight.at < nextPress.at) && checkout.errors.length > 0) return sight;
-      if ([...checkout.errors, ...checkout.texts].some((t) => saysNotRecorded(t) && (namesPress(t, p) || /Your payment was not recorded/.test(t)))) return sight;
-    }
-    if (sight.notices.some((t) => saysNotRecorded(t) && namesPress(t, p))) return sight;
-  }
-  return null;
+export interface Told {
+  word: PaymentWord;
+  text: string;
+  sight: Sight;
 }
+
+/**
+ * What the screens of the press's station said became of this press, each
+ * text naming it: to its presser (in the checkout they pressed in, over
+ * their screens while signed in, on the sign-in page they then signed in
+ * from), or with `anyone`, to whoever looked.
+ */
+export function toldOf(record: TrialRecord, p: Press, anyone = false): Told[] {
+  const nextPress = record.presses.filter((q) => q.station === p.station && q.at > p.at).sort((a, b) => a.at - b.at)[0];
+  const refusals = refusalsOf(record, p);
+  const told: Told[] = [];
+  for (const sight of record.sights.filter((s) => s.station === p.station && s.at >= p.at)) {
+    const seer = sight.view === 'signin' ? nextSignIn(record, p.station, sight.at) : sight.who;
+    if (!anyone && seer !== p.by) continue;
+    const inItsCheckout = sight.checkout?.invoiceNumber === p.invoiceNumber;
+    const own = inItsCheckout && (!nextPress || sight.at < nextPress.at);
+    const texts = [...(sight.checkout ? [...sight.checkout.errors, ...sight.checkout.texts].map((text) => ({ text, inItsCheckout })) : []), ...sight.notices.map((text) => ({ text, inItsCheckout: false }))];
+    for (const { text, inItsCheckout: inside } of texts) {
+      const word = paymentWord(text, p.text);
+      if (word && (namesPress(text, p, inside) || (own && inside && OWN_PRESS.test(text)))) told.push({ word, text, sight });
+      // The main PC's refusal of this press, said in its checkout right after it.
+      else if (!word && own && inside && refusals.some((m) => text.includes(m))) told.push({ word: 'notRecorded', text, sight });
+    }
+  }
+  return told;
+}
+
+/** The main PC's answers that refuse a payment (a session that ended, a failure or a busy main PC say nothing of it). */
+const REFUSED = [400, 403, 404, 409, 410, 422];
+
+/** The main PC's words refusing this press, as its answers gave them. */
+function refusalsOf(record: TrialRecord, p: Press): string[] {
+  return (record.payAnswers ?? []).filter((a) => a.station === p.station && p.requestIds.includes(a.requestId) && a.at >= p.at && REFUSED.includes(a.status) && a.message).map((a) => a.message);
+}
+
+/** Where the presser was told this press was not recorded, and saw it. */
+export const notRecordedSeen = (record: TrialRecord, p: Press): Sight | null => toldOf(record, p).find((t) => t.word === 'notRecorded')?.sight ?? null;
 
 /** Every text a station's screens showed after `from`, with its sight. */
 function textsAfter(record: TrialRecord, station: StationName, from: number) {
@@ -84,7 +151,7 @@ function shiftAt(snapshot: Snapshot, who: Who, at: number) {
 export function rule1(record: TrialRecord, last: Snapshot): Broken[] {
   const broken: Broken[] = [];
   for (const p of record.presses) {
-    const made = paymentsOf(p, last.bills);
+    const made = paymentsOf(record, p, last.bills);
     const name = `press ${p.id} (step ${p.step + 1}, ${p.by}): ${p.text} on ${p.invoiceNumber}`;
     if (made.length > 1) broken.push({ rule: 1, text: `${name} is recorded ${made.length} times` });
     if (made.length === 1) {
@@ -94,6 +161,14 @@ export function rule1(record: TrialRecord, last: Snapshot): Broken[] {
       }
     }
     if (made.length === 0 && !notRecordedSeen(record, p)) broken.push({ rule: 1, text: `${name} is not recorded at the main PC, and no screen of ${p.by} said so` });
+  }
+  // Money no press asked for: a payment a page sent by itself, under an id no press sent.
+  for (const stray of record.strays ?? []) {
+    for (const b of last.bills) {
+      for (const x of b.payments.filter((y) => y.kind === 'payment' && y.requestId === stray.requestId)) {
+        broken.push({ rule: 1, text: `${money(x.amountMinor)} ${x.methodName} is recorded on ${b.invoiceNumber} from a payment ${stray.station === 'here' ? 'this station' : 'the second station'} sent with no press` });
+      }
+    }
   }
   return broken;
 }
@@ -124,7 +199,7 @@ export function rule2(record: TrialRecord, snapshot: Snapshot, final: boolean): 
     let unsaid = 0;
     const why: string[] = [];
     for (const p of record.presses.filter((x) => x.billId === bill.id)) {
-      if (paymentsOf(p, snapshot.bills).length === 0 && !notRecordedSeen(record, p)) {
+      if (paymentsOf(record, p, snapshot.bills).length === 0 && !notRecordedSeen(record, p)) {
         unsaid += p.amountMinor;
         why.push(`${p.text} taken at press ${p.id}, neither recorded nor said`);
       }
@@ -178,6 +253,22 @@ function cancellerSince(record: TrialRecord, station: StationName, at: number): 
   return now.from;
 }
 
+/** The bill of a QR as a screen names it away from its checkout: its number, or its table or order. */
+function placesOf(snapshot: Snapshot, billId: string): string[] {
+  const bill = snapshot.bills.find((b) => b.id === billId);
+  if (!bill) return [];
+  const orders = snapshot.orders.filter((o) => (bill.orderIds.length ? bill.orderIds : [bill.orderId]).includes(o.id));
+  return [bill.invoiceNumber, ...orders.map((o) => o.tableName ?? `#${o.orderNumber}`)];
+}
+
+/** A notice that says this QR still asks (its amount and its bill) and must not be paid. */
+export function saysQrAsksTooMuch(text: string, q: DevQr, snapshot: Snapshot): boolean {
+  if (!text.includes(money(q.amountMinor)) || !/must not be paid/.test(text)) return false;
+  const named = invoicesIn(text);
+  if (named.length > 0) return named.includes(q.invoiceNumber);
+  return placesOf(snapshot, q.billId).some((place) => text.endsWith(` · ${place}`));
+}
+
 /**
  * A QR asking more than is due goes within the watch's period and a cancel's
  * time while someone who may cancel it is signed in at the station that made
@@ -195,7 +286,7 @@ export function rule3(record: TrialRecord, snapshotIndex: number): Broken[] {
     const staleFrom = record.snapshots[first].at;
     const at = snapshot.at;
     const excused = [
-      ...record.faults.filter((f) => f.route === 'upiCancel' || f.route === 'upiRead').map((f) => f.to ?? at),
+      ...record.faults.filter((f) => (f.route === 'upiCancel' || f.route === 'upiRead') && (f.to === null || f.applied)).map((f) => f.to ?? at),
       ...record.recordFaults.filter((f) => f.station === 'here').map((f) => f.to ?? at),
     ];
     const since = cancellerSince(record, 'here', at);
@@ -209,7 +300,7 @@ export function rule3(record: TrialRecord, snapshotIndex: number): Broken[] {
       }
     } else if (at - staleFrom > STALE_LIMIT_MS) {
       const sights = record.sights.filter((s) => s.station === 'here' && s.at >= at - 5000 && s.at <= at + 5000);
-      const said = sights.some((s) => s.notices.some((t) => t.includes(money(q.amountMinor)) && /QR/.test(t)));
+      const said = sights.some((s) => s.notices.some((t) => saysQrAsksTooMuch(t, q, snapshot)));
       if (!said) broken.push({ rule: 3, text: `${what}: live ${((at - staleFrom) / 1000).toFixed(0)} s while nobody who may cancel it is signed in, and the screen up does not say so` });
     }
   }
@@ -300,6 +391,19 @@ export function rule5(record: TrialRecord, snapshotIndex: number, final: boolean
       if (kept) broken.push({ rule: 5, text: `the checkout of ${kept.invoiceNumber}${station === 'there' ? ' at the other till' : ''} offers to take money while the record holds ${kept.text} as not known yet` });
     }
   }
+  // A refusal leaves the record only once a person pressed "Seen", or with its words in its bill's checkout as it left.
+  const previous = snapshotIndex > 0 ? record.snapshots[snapshotIndex - 1] : null;
+  for (const station of ['here', 'there'] as const) {
+    if (!previous?.owed[station].readable || !snapshot.owed[station].readable) continue;
+    const seen = (record.seens ?? []).some((x) => x.station === station && x.at > previous.at && x.at <= snapshot.at);
+    for (const e of previous.owed[station].entries.filter((x) => x.kind === 'payment' && x.state === 'refused')) {
+      if (seen || snapshot.owed[station].entries.some((x) => x.id === e.id)) continue;
+      const shown = record.sights.some(
+        (s) => s.station === station && s.step === snapshot.step && s.checkout?.invoiceNumber === e.invoiceNumber && [...(s.checkout?.errors ?? []), ...(s.checkout?.texts ?? [])].some((t) => t.includes(e.text) && saysNotRecorded(t)),
+      );
+      if (!shown) broken.push({ rule: 5, text: `${station}'s record let go of the refusal of ${e.text} on ${e.invoiceNumber} with no "Seen" pressed and no screen saying it` });
+    }
+  }
   const sight = [...record.sights].reverse().find((s) => s.station === 'here' && s.step === snapshot.step && s.at <= snapshot.at);
   if (!final) return broken;
   for (const q of snapshot.qrs.filter((x) => !x.provider && [...OPEN_QR, 'claimed'].includes(x.status))) {
@@ -317,15 +421,17 @@ export function rule5(record: TrialRecord, snapshotIndex: number, final: boolean
       continue;
     }
     const last = [...record.sights].reverse().find((s) => s.station === station);
-    const said = last ? [...last.notices, ...(last.checkout ? [...last.checkout.texts, ...last.checkout.errors] : [])] : [];
+    const said = last ? [...last.notices.map((text) => ({ text, inItsCheckout: false })), ...(last.checkout ? [...last.checkout.texts, ...last.checkout.errors].map((text) => ({ text, inItsCheckout: true })) : [])] : [];
+    // A text says an entry when it names its bill (by number, or in that bill's checkout) and what it holds.
+    const sayingBill = (invoiceNumber: string) => said.filter(({ text, inItsCheckout }) => (invoicesIn(text).length > 0 ? invoicesIn(text).includes(invoiceNumber) : inItsCheckout && last?.checkout?.invoiceNumber === invoiceNumber));
     for (const e of file.entries) {
       const name = `${station}'s record keeps ${e.id}`;
       if (e.kind === 'payment' && e.state !== 'refused') broken.push({ rule: 5, text: `${name}: ${e.text} on ${e.invoiceNumber}, still not known after settling` });
-      else if (e.kind === 'payment' && !said.some((t) => t.includes(e.text))) broken.push({ rule: 5, text: `${name}: a refusal of ${e.text} that no screen says` });
+      else if (e.kind === 'payment' && !sayingBill(e.invoiceNumber).some(({ text }) => text.includes(e.text) && saysNotRecorded(text))) broken.push({ rule: 5, text: `${name}: a refusal of ${e.text} on ${e.invoiceNumber} that no screen says` });
       else if (e.kind === 'qr' && e.state === 'live') {
         const q = snapshot.qrs.find((x) => x.id === e.upiId);
         if (!q || ![...OPEN_QR, 'claimed'].includes(q.status)) broken.push({ rule: 5, text: `${name}: a QR that is ${q?.status ?? 'gone'} at the main PC` });
-      } else if (e.kind === 'return' && !said.some((t) => t.includes(money(e.amountMinor)))) {
+      } else if (e.kind === 'return' && !sayingBill(e.invoiceNumber).some(({ text }) => /[Rr]eturn/.test(text) && text.includes(money(e.amountMinor)))) {
         broken.push({ rule: 5, text: `${name}: ${money(e.amountMinor)} to give back that no screen says` });
       }
     }
@@ -363,11 +469,11 @@ export function rule6(record: TrialRecord, snapshotIndex: number, final: boolean
   }
   if (!final) return broken;
   for (const p of record.presses) {
-    if (paymentsOf(p, snapshot.bills).length === 0) continue;
+    if (paymentsOf(record, p, snapshot.bills).length === 0) continue;
     // Another press with the same words on the same bill that is not recorded may be the one meant.
-    const twin = record.presses.some((q) => q !== p && q.billId === p.billId && q.text === p.text && paymentsOf(q, snapshot.bills).length === 0);
+    const twin = record.presses.some((q) => q !== p && q.billId === p.billId && q.text === p.text && paymentsOf(record, q, snapshot.bills).length === 0);
     if (twin) continue;
-    const said = textsAfter(record, p.station, p.at).find(({ text, sight }) => saysNotRecorded(text) && namesPress(text, p) && (sight.checkout?.invoiceNumber === p.invoiceNumber || text.includes(p.invoiceNumber)));
+    const said = toldOf(record, p, true).find((t) => t.word === 'notRecorded');
     if (said) broken.push({ rule: 6, text: `press ${p.id}: ${p.text} on ${p.invoiceNumber} is recorded, but step ${said.sight.step + 1} said: "${said.text}"` });
   }
   for (const { text, sight } of (['here', 'there'] as const).flatMap((s) => textsAfter(record, s, record.startedAt))) {
@@ -375,9 +481,22 @@ export function rule6(record: TrialRecord, snapshotIndex: number, final: boolean
     if (!m) continue;
     const invoice = /Bill (\S+\/\S+):/.exec(text)?.[1] ?? sight.checkout?.invoiceNumber;
     const presses = record.presses.filter((p) => p.text === m[1] && (!invoice || p.invoiceNumber === invoice));
-    if (presses.length > 0 && presses.every((p) => paymentsOf(p, snapshot.bills).length === 0)) {
+    if (presses.length > 0 && presses.every((p) => paymentsOf(record, p, snapshot.bills).length === 0)) {
       broken.push({ rule: 6, text: `step ${sight.step + 1} said "${text.trim()}"; the main PC holds no such payment` });
     }
+  }
+  return broken;
+}
+
+/**
+ * Rule 7 for a QR asked for here: one the main PC made is never said failed
+ * without "may have been made" (a QR nobody knows of asks money nobody watches).
+ */
+export function qrAsksRule7(record: TrialRecord, snapshot: Snapshot): Broken[] {
+  const broken: Broken[] = [];
+  for (const said of (record.qrAsksSaid ?? []).filter((x) => writeWord(x.text) === 'failed')) {
+    const made = snapshot.qrs.filter((q) => q.invoiceNumber === said.invoiceNumber && makerOf(record, q) === 'here' && Date.parse(q.createdAt) >= said.askedAt - 1000 && Date.parse(q.createdAt) <= said.at);
+    for (const q of made) broken.push({ rule: 7, text: `a UPI QR asked for on ${said.invoiceNumber} was said not made ("${said.text}"); the main PC made QR ${q.id} of ${money(q.amountMinor)}` });
   }
   return broken;
 }
@@ -385,12 +504,12 @@ export function rule6(record: TrialRecord, snapshotIndex: number, final: boolean
 /** The rules that must hold after every step. */
 export function during(record: TrialRecord, snapshotIndex: number): Broken[] {
   const snapshot = record.snapshots[snapshotIndex];
-  return [...rule2(record, snapshot, false), ...rule3(record, snapshotIndex), ...rule4(record, snapshot), ...rule5(record, snapshotIndex, false), ...rule6(record, snapshotIndex, false)];
+  return [...rule2(record, snapshot, false), ...rule3(record, snapshotIndex), ...rule4(record, snapshot), ...rule5(record, snapshotIndex, false), ...rule6(record, snapshotIndex, false), ...rule7(record, snapshotIndex, false), ...qrAsksRule7(record, snapshot)];
 }
 
-/** All six, once the history has settled (the last snapshot). */
+/** All seven, once the history has settled (the last snapshot). */
 export function atEnd(record: TrialRecord): Broken[] {
   const index = record.snapshots.length - 1;
   const last = record.snapshots[index];
-  return [...rule1(record, last), ...rule2(record, last, true), ...rule3(record, index), ...rule4(record, last), ...rule5(record, index, true), ...rule6(record, index, true)];
+  return [...rule1(record, last), ...rule2(record, last, true), ...rule3(record, index), ...rule4(record, last), ...rule5(record, index, true), ...rule6(record, index, true), ...rule7(record, index, true), ...qrAsksRule7(record, last)];
 }

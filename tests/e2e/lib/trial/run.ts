@@ -20,10 +20,11 @@ import { snapshotText } from './report.ts';
 
 export interface HistoryResult {
   seed: number;
-  /** Steps done (a broken rule ends the history). */
+  /** Steps whose main action happened (a broken rule ends the history). */
   steps: number;
+  /** Faults the main PC applied to a request, and the programs killed and records damaged. */
   faults: number;
-  /** Steps the trial could not do as drawn (the screen was not as expected). */
+  /** Steps whose main action did not happen (the screen was not as expected, or offered nothing to press). */
   undone: number;
   broken: Broken[];
   /** The history step by step, with what each step met. */
@@ -42,9 +43,10 @@ export const replayCommand = (seed: number, weights: Weights) => {
   return `bash scripts/money-trial.sh --seed ${seed}${text ? ` --weights ${text}` : ''}`;
 };
 
-export async function runHistory(station: Station, seed: number, weights: Weights, log: (line: string) => void = () => undefined): Promise<HistoryResult> {
+/** One history: the seed's steps (or `given` ones, in the seed's look), each checked as it goes, then settled and checked whole. */
+export async function runHistory(station: Station, seed: number, weights: Weights, log: (line: string) => void = () => undefined, given?: Step[]): Promise<HistoryResult> {
   const started = Date.now();
-  const steps = generate(seed, weights);
+  const steps = given ?? generate(seed, weights);
   const drivenLook = lookOf(seed, weights);
   // What a history that broke off left on the stations' disks goes first (no page is open).
   for (const dir of [station.dataDir, station.other.dataDir]) {
@@ -55,6 +57,8 @@ export async function runHistory(station: Station, seed: number, weights: Weight
   const world = new World(station, record);
   // Every person who may take money has a drawer open; T7 belongs to a customer with credit.
   for (const who of ['anita', 'vikram'] as const) await (await world.api(who)).post('/api/v1/shifts', { openingCashMinor: 0 });
+  // The main PC prints the bills and KOTs of every station (a checkout's Print bill and Print KOT go there).
+  await world.dev('POST', '/dev/bill-printer', { printerName: 'Counter' });
   const priya = await world.api('priya');
   const t7 = (await priya.get('/api/v1/orders/ord-7')).body;
   await priya.post('/api/v1/orders/ord-7/customer', { expectedVersion: t7.version, customerId: 'cust-3' });
@@ -63,25 +67,47 @@ export async function runHistory(station: Station, seed: number, weights: Weight
   const there = await station.other.newPage();
   // A wait for something that does not come ends sooner than the file's own default.
   for (const page of [here, there]) page.setDefaultTimeout(30_000);
-  const tills: Tills = { station, world, record, here, there, who: null, look: drivenLook, step: -1, notes: [], awaiting: { here: null, there: null }, lastPress: 0 };
+  const tills: Tills = { station, world, record, here, there, who: null, look: drivenLook, step: -1, notes: [], acted: false, awaiting: { here: null, there: null }, lastPress: 0 };
   for (const [name, page] of [['here', here], ['there', there]] as [StationName, Page][]) {
     // Confirmations are answered yes, questions with what they propose.
     page.on('dialog', (dialog) => void (dialog.type() === 'prompt' ? dialog.accept(dialog.defaultValue()) : dialog.accept()).catch(() => undefined));
     page.on('request', (request) => {
       if (request.method() === 'POST' && /\/api\/v1\/bills\/[^/]+\/upi$/.test(new URL(request.url()).pathname)) record.qrAsks.push({ station: name, at: Date.now() });
-      if (request.method() !== 'POST' || !/\/api\/v1\/bills\/[^/]+\/payments$/.test(new URL(request.url()).pathname)) return;
+      const paying = request.method() === 'POST' ? /\/api\/v1\/bills\/([^/]+)\/payments$/.exec(new URL(request.url()).pathname) : null;
+      if (!paying) return;
       let requestId: string | undefined;
       try {
         requestId = JSON.parse(request.postData() ?? '{}').requestId;
       } catch {
         return;
       }
-      if (!requestId || record.presses.some((p) => p.requestIds.includes(requestId!))) return;
+      if (!requestId) return;
+      // The press waiting for its request on this bill sent it, also when it is the id of an earlier press that was refused.
       const pressed = tills.awaiting[name];
-      if (pressed) {
-        pressed.requestIds.push(requestId);
+      if (pressed && pressed.billId === decodeURIComponent(paying[1])) {
+        if (!pressed.requestIds.includes(requestId)) pressed.requestIds.push(requestId);
         tills.awaiting[name] = null;
-      } else tills.notes.push(`a payment went out that no press of this history made (${requestId})`);
+      } else if (!record.presses.some((p) => p.requestIds.includes(requestId!))) {
+        record.strays.push({ station: name, requestId, at: Date.now() });
+        tills.notes.push(`a payment went out that no press of this history made (${requestId})`);
+      }
+    });
+  }
+  // What the main PC answered to each payment: a refusal's words, said in the checkout, tell that press it was not recorded.
+  for (const [name, page] of [['here', here], ['there', there]] as [StationName, Page][]) {
+    page.on('response', (answer) => {
+      const request = answer.request();
+      if (request.method() !== 'POST' || !/\/api\/v1\/bills\/[^/]+\/payments$/.test(new URL(request.url()).pathname) || answer.status() < 400) return;
+      let requestId = '';
+      try {
+        requestId = JSON.parse(request.postData() ?? '{}').requestId ?? '';
+      } catch {
+        return;
+      }
+      void answer.json().then(
+        (body) => record.payAnswers.push({ station: name, requestId, at: Date.now(), status: answer.status(), message: String(body?.error?.message ?? '') }),
+        () => undefined,
+      );
     });
   }
   // MONEY_TRIAL_VERBOSE=1 also notes each write the pages sent and its answer.
@@ -101,7 +127,8 @@ export async function runHistory(station: Station, seed: number, weights: Weight
     log(lines[0]);
   }
   let broken: Broken[] = [];
-  let faults = 0;
+  // Programs killed and records damaged: the trial's own faults, applied once their step acted.
+  let stationFaults = 0;
   let undone = 0;
   let done = 0;
 
@@ -127,23 +154,25 @@ export async function runHistory(station: Station, seed: number, weights: Weight
     for (let i = 0; i < steps.length && broken.length === 0; i += 1) {
       const step = steps[i];
       tills.step = i;
-      done += 1;
       tills.notes = [];
+      tills.acted = false;
       const fault = faultOf(step);
-      if (fault) {
-        await world.arm(fault);
-        faults += 1;
-      }
-      if (step.kind === 'restart' || step.kind === 'otherRestart' || ((step.kind === 'record' || step.kind === 'otherRecord') && step.state !== 'mended')) faults += 1;
+      // A write's fault goes on the main PC right before its press (lib/trial/writes.ts).
+      if (fault && step.kind !== 'write') await world.arm(fault);
       const t0 = Date.now();
       try {
         await drive(tills, step);
       } catch (error) {
-        undone += 1;
         const lines = (error as Error).message.replace(/\u001b\[[0-9;]*m/g, '').split('\n');
         const waiting = lines.find((l) => /waiting for/.test(l))?.trim();
-        tills.notes.push(`not done: ${lines[0]}${waiting ? ` (${waiting})` : ''}`);
+        tills.notes.push(`stopped: ${lines[0]}${waiting ? ` (${waiting})` : ''}`);
       }
+      if (tills.acted) done += 1;
+      else {
+        undone += 1;
+        tills.notes.push('not done');
+      }
+      if (tills.acted && (step.kind === 'restart' || step.kind === 'otherRestart' || ((step.kind === 'record' || step.kind === 'otherRecord') && step.state !== 'mended'))) stationFaults += 1;
       tills.awaiting.here = null;
       tills.awaiting.there = null;
       // A held request is still on its way: its fault stays until it has been let go.
@@ -194,6 +223,7 @@ export async function runHistory(station: Station, seed: number, weights: Weight
     });
     report = failureReport(seed, weights, lines, broken, record, files);
   }
+  const faults = stationFaults + record.faults.filter((f) => f.applied).length;
   return { seed, steps: done, faults, undone, broken, lines, report, ms: Date.now() - started };
 }
 

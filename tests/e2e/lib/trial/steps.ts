@@ -42,6 +42,23 @@ export const ROUTES = {
   order: ['POST', '/api/v1/orders'],
   charge: ['POST', '/api/v1/delivery-fee/override/:id'],
   logout: ['POST', '/api/v1/auth/logout'],
+  orderRead: ['GET', '/api/v1/orders/:id'],
+  switchType: ['POST', '/api/v1/orders/:id/switch-type'],
+  move: ['POST', '/api/v1/orders/:id/move'],
+  refund: ['POST', '/api/v1/bills/:id/refund'],
+  cash: ['POST', '/api/v1/shifts/:id/cash'],
+  shiftRead: ['GET', '/api/v1/shifts/:id'],
+  closeShift: ['POST', '/api/v1/shifts/:id/close'],
+  printKot: ['POST', '/api/v1/bills/:id/print-kot'],
+  printBill: ['POST', '/api/v1/bills/:id/print'],
+  lineChange: ['POST', '/api/v1/orders/:id/items/:itemId/change'],
+  lineHistory: ['GET', '/api/v1/orders/:id/items/:itemId/history'],
+  lineCancel: ['POST', '/api/v1/orders/:id/items/:itemId/cancel'],
+  adjust: ['POST', '/api/v1/bills/:id/adjust'],
+  voidBill: ['POST', '/api/v1/bills/:id/void'],
+  merge: ['POST', '/api/v1/orders/merge-tables'],
+  unmerge: ['POST', '/api/v1/orders/:id/unmerge-tables'],
+  items: ['POST', '/api/v1/orders/:id/items'],
 } as const;
 export type Route = keyof typeof ROUTES;
 
@@ -54,9 +71,56 @@ export interface Fault {
   times: number;
   /** How long a held request waits before the main PC acts on it. */
   holdMs?: number;
+  /** Held, then cut before the main PC acts on it (nothing made, no answer). */
+  dropAfter?: boolean;
+  /** Held, then made, its answer lost. */
+  loseAfter?: boolean;
+  /** Held, then refused: "The bill changed meanwhile; try again." */
+  refuseAfter?: boolean;
+  /** The read that would tell what became of the write is cut too, as often. */
+  alsoRead?: Route;
 }
 
 export type PayMethod = 'cash' | 'card' | 'credit' | 'upi' | 'claim' | 'gateway';
+
+/**
+ * The other writes of Cashier Control, each a dialog or a button a person
+ * presses: the order type switched (P1's takeaway, to delivery and back),
+ * T5's order moved to another table, a refund on the morning's paid bill
+ * #1001, cash put in or taken out, the shift closed, the KOT or the bill
+ * printed from a checkout, T2's Butter Naan lowered through the kitchen,
+ * G6's held dish taken off, a discount, a bill voided, T2 and T9 merged
+ * here or taken apart, and a dish for a table (opening a free one).
+ */
+export const WRITES = ['switchType', 'moveTable', 'refund', 'cashIn', 'cashOut', 'closeShift', 'printKot', 'printBill', 'lineQty', 'voidLine', 'discount', 'voidBill', 'merge', 'unmerge', 'tableDish'] as const;
+export type WriteKind = (typeof WRITES)[number];
+
+/** The orders the writes work on (demo seed): P1's takeaway, T5's order, the morning's paid bill of T1, T2's Butter Naan, G6's held dish. */
+export const WRITE_ORDERS = { switchType: 'ord-10', moveTable: 'ord-5', refund: 'ord-1', lineQty: 'ord-4', voidLine: 'ord-9' } as const;
+/** Free tables a move or a dish for a table goes to. */
+export const FREE_TABLES = ['T1', 'T3', 'T4', 'T8', 'T10', 'T11'] as const;
+export type FreeTable = (typeof FREE_TABLES)[number];
+export const LOWERED_DISH = 'Butter Naan';
+export const TABLE_DISH = 'Egg Bhurji';
+
+/** The request a write's fault hits, and the read around it a fault may hit instead. */
+export const WRITE_ROUTES: Record<WriteKind, { route: Route; read?: Route }> = {
+  switchType: { route: 'switchType', read: 'orderRead' },
+  moveTable: { route: 'move', read: 'orderRead' },
+  refund: { route: 'refund', read: 'billRead' },
+  cashIn: { route: 'cash', read: 'shiftRead' },
+  cashOut: { route: 'cash', read: 'shiftRead' },
+  closeShift: { route: 'closeShift', read: 'shiftRead' },
+  printKot: { route: 'printKot' },
+  printBill: { route: 'printBill' },
+  lineQty: { route: 'lineChange', read: 'lineHistory' },
+  voidLine: { route: 'lineCancel', read: 'orderRead' },
+  discount: { route: 'adjust', read: 'billRead' },
+  voidBill: { route: 'voidBill', read: 'billRead' },
+  merge: { route: 'merge', read: 'orderRead' },
+  unmerge: { route: 'unmerge', read: 'orderRead' },
+  tableDish: { route: 'order', read: 'orderRead' },
+};
 
 /**
  * How a gateway's QR ends: the gateway confirms it, declines it, lets it
@@ -102,7 +166,18 @@ export type Step =
   /** The other till's page is loaded again (a payment of it may be on its way). */
   | { kind: 'otherReload' }
   /** The second station's record cannot be read, or written, until mended. */
-  | { kind: 'otherRecord'; state: 'unreadable' | 'unwritable' | 'mended' };
+  | { kind: 'otherRecord'; state: 'unreadable' | 'unwritable' | 'mended' }
+  /**
+   * Another write at this station: on `table` (a bill's table, or the free
+   * table a move or a dish goes to), for `amountMinor` (refund, cash, count,
+   * discount %) or a quantity; `again`: pressed again, unchanged, in the
+   * dialog a failure left open (opened anew when it is not).
+   */
+  | { kind: 'write'; write: WriteKind; table?: Table | FreeTable; amountMinor?: number; quantity?: number; again?: boolean; fault?: Fault; meanwhile?: boolean }
+  /** An owner or a manager at this station ends the hold of another person's payment on the table's bill ("End this hold"). */
+  | { kind: 'endHold'; table: Table }
+  /** The other till makes the same write (through the main PC, as another till would): the same record, or the order put back. */
+  | { kind: 'otherWrite'; write: WriteKind; table?: Table | FreeTable; from?: FreeTable; amountMinor?: number; quantity?: number; same?: boolean };
 
 export type StepKind = Step['kind'];
 
@@ -117,8 +192,8 @@ const GATEWAY_ENDS: Record<GatewayEnd, string> = {
 const rupees = (minor: number) => `₹${(minor / 100).toFixed(0)}`;
 
 function faultText(f: Fault): string {
-  const what = { loseAnswer: 'answer lost', drop: 'dropped', held: `held ${((f.holdMs ?? 0) / 1000).toFixed(1)} s`, '500': '500', '503': '503', '401': '401' }[f.kind];
-  return ` [${ROUTES[f.route].join(' ')}: ${what}${f.times > 1 ? ` ×${f.times}` : ''}]`;
+  const what = { loseAnswer: 'answer lost', drop: 'dropped', held: `held ${((f.holdMs ?? 0) / 1000).toFixed(1)} s${f.dropAfter ? ', then dropped' : f.loseAfter ? ', its answer lost' : f.refuseAfter ? ', then refused' : ''}`, '500': '500', '503': '503', '401': '401' }[f.kind];
+  return ` [${ROUTES[f.route].join(' ')}: ${what}${f.times > 1 ? ` ×${f.times}` : ''}${f.alsoRead ? `; ${ROUTES[f.alsoRead].join(' ')}: dropped` : ''}]`;
 }
 
 /** One line of the history. */
@@ -167,6 +242,12 @@ export function stepText(step: Step): string {
       return step.state === 'mended' ? 'the second station\'s record is mended' : `the second station's record becomes ${step.state}`;
     case 'pause':
       return `wait ${(step.ms / 1000).toFixed(0)} s`;
+    case 'endHold':
+      return `end the hold of the payment on ${step.table}`;
+    case 'write':
+      return `${step.again ? 'press again: ' : ''}${writeText(step)}${fault}${step.meanwhile ? ', the other till making the same write meanwhile' : ''}`;
+    case 'otherWrite':
+      return `the other till ${step.same ? '(the same person) ' : ''}${writeText(step, true)}`;
     case 'other': {
       const what = {
         pays: `pays ${rupees(step.amountMinor ?? 0)} cash on ${step.table}`,
@@ -184,3 +265,40 @@ export function stepText(step: Step): string {
 
 /** Whether a step carries a fault of the main PC. */
 export const faultOf = (step: Step): Fault | undefined => ('fault' in step ? step.fault : undefined);
+
+/** What a write does, in a few words. */
+function writeText(step: Extract<Step, { kind: 'write' | 'otherWrite' }>, other = false): string {
+  const amount = rupees(step.amountMinor ?? 0);
+  switch (step.write) {
+    case 'switchType':
+      return `switches P1's order to the other type`;
+    case 'moveTable':
+      return `moves ${'from' in step && step.from ? `the order on ${step.from}` : "T5's order"} to ${step.table}`;
+    case 'refund':
+      return `refunds ${amount} cash on #1001`;
+    case 'cashIn':
+      return `puts ${amount} cash in`;
+    case 'cashOut':
+      return `takes ${amount} cash out`;
+    case 'closeShift':
+      return `closes ${other ? 'a' : 'the'} shift counting ${amount}`;
+    case 'printKot':
+      return `prints the KOT of ${step.table}`;
+    case 'printBill':
+      return `prints the bill of ${step.table}`;
+    case 'lineQty':
+      return other ? `lowers T2's ${LOWERED_DISH} by one` : `lowers T2's ${LOWERED_DISH} to ${step.quantity}`;
+    case 'voidLine':
+      return `takes G6's held dish off`;
+    case 'discount':
+      return `gives ${step.amountMinor}% off ${step.table}'s bill`;
+    case 'voidBill':
+      return `voids the bill of ${step.table}`;
+    case 'merge':
+      return `merges ${MERGED.join(' and ')}`;
+    case 'unmerge':
+      return `takes ${MERGED.join(' and ')} apart`;
+    case 'tableDish':
+      return `adds ${TABLE_DISH} for ${step.table}`;
+  }
+}

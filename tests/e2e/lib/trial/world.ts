@@ -7,8 +7,11 @@ import { join } from 'node:path';
 import { staffApi, type StaffApi } from '../api.ts';
 import { control } from '../relays.ts';
 import type { Station } from '../station.ts';
-import type { DevBill, DevGroup, DevOrder, DevQr, DevShift, OwedFile, Snapshot, StationName, TrialRecord } from './record.ts';
+import type { DevBill, DevGroup, DevOrder, DevPrintJob, DevQr, DevShift, FaultWindow, OwedFile, Snapshot, StationName, TrialRecord } from './record.ts';
 import { ROUTES, type Fault } from './steps.ts';
+
+/** A refusal of a payment, as the main PC answers one whose bill changed under it. */
+const REFUSED = { status: 409, code: 'BILL_CHANGED', message: 'The bill changed meanwhile; try again.' } as const;
 
 /** What each injected status answers, as a main PC would. */
 const STATUS = {
@@ -21,7 +24,7 @@ export class World {
   /** Each damaged record, with its bytes before it was made unreadable (null: there was no file). */
   private broken = new Map<StationName, { state: 'unreadable' | 'unwritable'; saved: string | null }>();
   /** Faults armed and not yet seen used or taken away: their ids and windows. */
-  private armed = new Map<number, { window: TrialRecord['faults'][number]; holdMs: number }>();
+  private armed = new Map<number, { window: FaultWindow; holdMs: number }>();
 
   constructor(
     private readonly station: Station,
@@ -53,13 +56,14 @@ export class World {
   }
 
   async snapshot(step: number): Promise<Snapshot> {
-    const [bills, orders, groups, shifts, qrs, charge] = await Promise.all([
+    const [bills, orders, groups, shifts, qrs, charge, printJobs] = await Promise.all([
       this.dev('GET', '/dev/bills') as Promise<DevBill[]>,
       this.dev('GET', '/dev/orders') as Promise<DevOrder[]>,
       this.dev('GET', '/dev/merge-groups') as Promise<DevGroup[]>,
       this.dev('GET', '/dev/shifts') as Promise<DevShift[]>,
       this.dev('GET', '/dev/upi-requests') as Promise<DevQr[]>,
       this.chargeOfD1(),
+      this.dev('GET', '/dev/print-jobs') as Promise<DevPrintJob[]>,
     ]);
     return {
       at: Date.now(),
@@ -82,6 +86,7 @@ export class World {
       })),
       owed: { here: this.owedFile('here'), there: this.owedFile('there') },
       chargeMinor: charge,
+      printJobs: printJobs.map(({ at, billId, kind, byId, deviceId }) => ({ at, billId, kind, byId, deviceId })),
     };
   }
 
@@ -100,14 +105,15 @@ export class World {
     const [method, path] = ROUTES[fault.route];
     const body =
       fault.kind === 'held'
-        ? { delayMs: fault.holdMs ?? 3000 }
+        ? { delayMs: fault.holdMs ?? 3000, ...(fault.dropAfter ? { drop: true } : {}), ...(fault.loseAfter ? { loseAnswer: true } : {}), ...(fault.refuseAfter ? REFUSED : {}) }
         : fault.kind === 'loseAnswer' || fault.kind === 'drop'
           ? { [fault.kind]: true }
           : STATUS[fault.kind];
     const made = await this.dev('POST', '/dev/faults', { method, path, times: fault.times, ...body });
-    const window = { route: fault.route, kind: fault.kind, from: Date.now(), to: null };
+    const window: FaultWindow = { route: fault.route, kind: fault.kind, from: Date.now(), to: null, applied: false };
     this.record.faults.push(window);
     this.armed.set(made.id, { window, holdMs: fault.holdMs ?? 0 });
+    if (fault.alsoRead) await this.arm({ route: fault.alsoRead, kind: 'drop', times: fault.times });
   }
 
   /**
@@ -116,18 +122,29 @@ export class World {
    * request has been let go.
    */
   async disarm(): Promise<void> {
-    const left = new Set(((await this.dev('GET', '/dev/state')).faults as { id: number }[]).map((f) => f.id));
+    const left = await this.faultsLeft();
     for (const [id, { window, holdMs }] of this.armed) {
       if (left.has(id)) await this.dev('DELETE', `/dev/faults/${id}`).catch(() => undefined);
-      window.to = Date.now() + holdMs;
-      this.armed.delete(id);
+      this.ended(id, left, window, holdMs);
     }
   }
 
   async clearFaults(): Promise<void> {
+    const left = await this.faultsLeft().catch(() => new Map<number, number>());
     await this.dev('DELETE', '/dev/faults');
-    for (const { window, holdMs } of this.armed.values()) window.to = Date.now() + holdMs;
-    this.armed.clear();
+    for (const [id, { window, holdMs }] of this.armed) this.ended(id, left, window, holdMs);
+  }
+
+  /** The faults still armed at the main PC, with how often each was used. */
+  private async faultsLeft(): Promise<Map<number, number>> {
+    return new Map(((await this.dev('GET', '/dev/state')).faults as { id: number; hits: number }[]).map((f) => [f.id, f.hits]));
+  }
+
+  /** A fault taken away: applied when the main PC used it (used up, or used at least once). */
+  private ended(id: number, left: Map<number, number>, window: FaultWindow, holdMs: number): void {
+    window.applied = !left.has(id) || (left.get(id) ?? 0) > 0;
+    window.to = Date.now() + (window.applied ? holdMs : 0);
+    this.armed.delete(id);
   }
 
   /** A station's record can no longer be read (garbage in its place) or written (its temporary file's name taken by a folder). */

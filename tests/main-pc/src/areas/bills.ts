@@ -234,6 +234,7 @@ export function billsArea(api: Api): void {
       status: bill.status,
       totalMinor: bill.totals.totalMinor,
       paidMinor: bill.paidMinor,
+      discountMinor: bill.totals.discountMinor,
       dueMinor: bill.status === 'unpaid' ? dueOf(bill) : 0,
       createdById: bill.createdById,
       createdAt: ctx.r.clock.iso(bill.createdAt),

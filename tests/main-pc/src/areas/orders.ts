@@ -68,7 +68,7 @@ export function ordersArea(api: Api): void {
 
   api.get('/api/v1/orders/:id', {}, (ctx): Order => answer(ctx.r, findOrder(ctx.r, ctx.params.id)));
 
-  /** Every order with its dishes as lines (cancelled and held ones too) and the bill it points to. */
+  /** Every order with its dishes as lines (cancelled and held ones too), the kitchen's cancel requests and the bill it points to. */
   api.get('/dev/orders', { access: 'open' }, (ctx) =>
     [...ctx.r.orders.values()].map((o) => ({
       id: o.id,
@@ -79,6 +79,7 @@ export function ordersArea(api: Api): void {
       tableName: ctx.r.tables.find((t) => t.id === o.tableId)?.name ?? null,
       customerName: o.customerName,
       customerPhone: o.customerPhone,
+      deliveryAddress: o.deliveryAddress,
       billId: o.billId,
       version: o.version,
       createdById: o.createdById,

@@ -40,13 +40,14 @@ export function shiftsArea(api: Api): void {
     shift.cashMoves.push({ kind, amountMinor, reason, at: ctx.now });
   });
 
-  /** Every shift with the payments, refunds and tips taken against it (which bill, which press). */
+  /** Every shift with its counted cash, cash moves, and the payments, refunds and tips taken against it (which bill, which press). */
   api.get('/dev/shifts', { access: 'open' }, (ctx) =>
     ctx.r.shifts.map((shift) => ({
       id: shift.id,
       staffId: shift.staffId,
       openedAt: ctx.r.clock.iso(shift.openedAt),
       closedAt: shift.closedAt === null ? null : ctx.r.clock.iso(shift.closedAt),
+      countedCashMinor: shift.countedCashMinor,
       cashMoves: shift.cashMoves.map((m) => ({ kind: m.kind, amountMinor: m.amountMinor, reason: m.reason, at: ctx.r.clock.iso(m.at) })),
       payments: [...ctx.r.bills.values()].flatMap((bill) =>
         bill.payments

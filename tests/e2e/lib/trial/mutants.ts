@@ -1,0 +1,223 @@
+// The trial's mutants: known faults of the interface put back, one patch of
+// web/src each (lib/trial/mutants/<name>.patch). `bash scripts/money-trial.sh
+// --mutants` builds the interface with each patch, runs the trial with the
+// weights that draw the fault's story on seeds whose history holds it, and
+// counts the mutant caught when a rule breaks. A mutant the trial does not
+// catch is a hole in the trial: widen the trial, never drop the mutant.
+
+import { existsSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { generate, readWeights } from './generator.ts';
+import type { Step } from './steps.ts';
+
+export const MUTANTS_DIR = join(dirname(fileURLToPath(import.meta.url)), 'mutants');
+
+export interface Mutant {
+  /** Its patch: mutants/<name>.patch. */
+  name: string;
+  /** The fault it puts back, as a person at the till would meet it. */
+  fault: string;
+  /** The rule it breaks. */
+  rule: number;
+  /** A preset (and values) that draws its story. */
+  weights: string;
+  /** Whether a history holds its story: the seeds run are those whose history does. */
+  story: (steps: Step[]) => boolean;
+}
+
+/** A step of a kind, by its index, matching. */
+const some = (steps: Step[], match: (s: Step, i: number) => boolean) => steps.some(match);
+const faultOn = (s: Step, route: string, kinds: string[], times = 1) => 'fault' in s && s.fault?.route === route && kinds.includes(s.fault.kind) && s.fault.times >= times;
+/** A step followed by the given kinds right after it. */
+const then = (steps: Step[], i: number, ...kinds: string[]) => kinds.every((k, j) => {
+  const s = steps[i + 1 + j];
+  return s !== undefined && (s.kind === k || (s.kind === 'other' && `other ${s.action}` === k) || (s.kind === 'otherWrite' && `otherWrite ${s.write}` === k));
+});
+
+export const MUTANTS: Mutant[] = [
+  {
+    name: 'lost-payment-dropped',
+    fault: 'a payment that gets no answer is said "may or may not be recorded" and dropped from the record, never sent again',
+    rule: 1,
+    weights: 'lostPayments,steps=6',
+    story: (steps) => some(steps, (s) => s.kind === 'pay' && faultOn(s, 'payments', ['drop'])),
+  },
+  {
+    name: 'refusal-dropped',
+    fault: 'a refusal that comes while its checkout is closed is dropped from the record instead of kept for its presser',
+    rule: 1,
+    weights: 'refusals,steps=5',
+    story: (steps) => some(steps, (s, i) => s.kind === 'pay' && faultOn(s, 'payments', ['held']) && then(steps, i, 'closeCheckout', 'other paysAll')),
+  },
+  {
+    name: 'payment-repeat-new-id',
+    fault: 'a payment whose answer was lost is sent again with a new requestId',
+    rule: 1,
+    weights: 'lostPayments,steps=6',
+    story: (steps) => some(steps, (s) => s.kind === 'pay' && (s.method === 'cash' || s.method === 'card') && faultOn(s, 'payments', ['loseAnswer'])),
+  },
+  {
+    name: 'unreadable-taken-as-empty',
+    fault: 'a record that cannot be read is taken as empty: money is taken at a station that does not know what it owes',
+    rule: 5,
+    weights: 'recordFaults,steps=8',
+    story: (steps) =>
+      some(steps, (s, i) => s.kind === 'record' && s.state === 'unreadable' && some(steps.slice(i + 1, i + 6), (n) => n.kind === 'reload' || n.kind === 'restart') && some(steps.slice(i + 2, i + 8), (n) => n.kind === 'pay' || n.kind === 'newQr')),
+  },
+  {
+    name: 'qr-not-kept',
+    fault: 'a UPI QR is asked for before the record keeps the ask: one made without an answer is said not made, and is nobody’s to watch',
+    rule: 7,
+    weights: 'qrs,steps=6,cancelQr=0',
+    story: (steps) => some(steps, (s) => s.kind === 'newQr' && faultOn(s, 'upiCreate', ['loseAnswer'])),
+  },
+  {
+    name: 'merged-billed-apart',
+    fault: 'merged tables whose bill was taken back after a lost answer are billed apart, the pressed table alone',
+    rule: 4,
+    weights: 'merges,steps=6',
+    story: (steps) => some(steps, (s, i) => s.kind === 'billMerged' && faultOn(s, 'mergedBill', ['loseAnswer'], 2) && then(steps, i, 'other takesBack')),
+  },
+  {
+    name: 'order-made-twice',
+    fault: 'a new order whose creation got no answer is forgotten: pressed again, a second order is made',
+    rule: 4,
+    weights: 'newOrders,steps=5',
+    story: (steps) => some(steps, (s) => s.kind === 'newOrder' && faultOn(s, 'order', ['loseAnswer'], 2)),
+  },
+  {
+    name: 'stale-qr-left',
+    fault: 'a UPI QR left asking more than is due after the checkout closed is neither cancelled nor said',
+    rule: 3,
+    weights: 'qrs,steps=5',
+    story: (steps) => some(steps, (s, i) => s.kind === 'newQr' && !s.part && !s.fault && then(steps, i, 'closeCheckout', 'signOut')),
+  },
+  {
+    name: 'charge-done-on-replay',
+    fault: 'a delivery charge pressed again after two lost answers closes as done on the first answer, while another till set another',
+    rule: 6,
+    weights: 'charges,steps=5',
+    story: (steps) => some(steps, (s, i) => s.kind === 'deliveryCharge' && faultOn(s, 'charge', ['loseAnswer'], 2) && then(steps, i, 'other setsCharge')),
+  },
+  {
+    name: 'refund-assumed-done',
+    fault: 'a refund whose answer was lost is shown done without a look at the bill',
+    rule: 7,
+    weights: 'drawer,steps=6',
+    story: (steps) => some(steps, (s) => s.kind === 'write' && s.write === 'refund' && 'fault' in s && s.fault?.route === 'refund' && (s.fault.kind === 'drop' || !!s.fault.dropAfter)),
+  },
+  {
+    name: 'cash-move-assumed-done',
+    fault: 'cash put in or taken out whose answer was lost is shown done without a look at the drawer',
+    rule: 7,
+    weights: 'drawer,steps=6',
+    story: (steps) => some(steps, (s) => s.kind === 'write' && (s.write === 'cashIn' || s.write === 'cashOut') && 'fault' in s && s.fault?.route === 'cash' && (s.fault.kind === 'drop' || !!s.fault.dropAfter)),
+  },
+  {
+    name: 'refund-taken-for-another',
+    fault: 'a refund whose answer was lost is shown done when the bill holds an identical refund another person recorded meanwhile',
+    rule: 7,
+    weights: 'drawer,steps=6,heldDropped=1,writeRetry=1',
+    story: (steps) => some(steps, (s) => s.kind === 'write' && s.write === 'refund' && !!s.meanwhile && !!s.fault?.dropAfter),
+  },
+  {
+    name: 'cash-in-taken-for-another',
+    fault: 'cash put in whose answer was lost is shown done when the drawer rose by as much, the same person’s other screen having recorded it',
+    rule: 7,
+    weights: 'drawer,steps=6,heldDropped=1,writeRetry=1,refund=1',
+    story: (steps) => some(steps, (s) => s.kind === 'write' && (s.write === 'cashIn' || s.write === 'cashOut') && !!s.meanwhile && !!s.fault?.dropAfter),
+  },
+  {
+    name: 'print-said-failed',
+    fault: 'a KOT or a bill printed whose answer was lost is said failed, and printed again at the next press',
+    rule: 7,
+    weights: 'prints,steps=5',
+    story: (steps) => some(steps, (s) => s.kind === 'write' && (s.write === 'printKot' || s.write === 'printBill') && s.fault?.kind === 'loseAnswer' && s.fault.route === s.write),
+  },
+  {
+    name: 'line-cancel-asked-twice',
+    fault: 'a dish’s change dialog with a cancel waiting for the kitchen starts from the whole quantity: the same wanted quantity asks the kitchen again',
+    rule: 7,
+    weights: 'lines,steps=5',
+    // The dialog opened again and the same quantity (one or two: none cannot be asked twice) typed.
+    story: (steps) => some(steps, (s, i) => s.kind === 'write' && s.write === 'lineQty' && !s.again && (s.quantity ?? 0) > 0 && steps[i + 1]?.kind === 'write' && (steps[i + 1] as Step & { quantity?: number }).quantity === s.quantity),
+  },
+  {
+    name: 'discount-assumed-applied',
+    fault: 'a discount whose answer was lost is shown applied whatever the bill read back holds',
+    rule: 7,
+    weights: 'bills,steps=6,drop=3,loseAnswer=1',
+    story: (steps) => some(steps, (s) => s.kind === 'write' && s.write === 'discount' && 'fault' in s && s.fault?.route === 'adjust' && s.fault.kind === 'drop'),
+  },
+];
+
+export const patchOf = (m: Pick<Mutant, 'name'>) => join(MUTANTS_DIR, `${m.name}.patch`);
+
+/** The first `count` seeds from `from` on whose history, drawn with the mutant's weights, holds its story. */
+export function storySeeds(m: Mutant, count: number, from = 1, limit = 2000): number[] {
+  const weights = readWeights(m.weights);
+  const seeds: number[] = [];
+  for (let seed = from; seed < from + limit && seeds.length < count; seed += 1) if (m.story(generate(seed, weights))) seeds.push(seed);
+  return seeds;
+}
+
+/** One mutant's run: the seeds run, the one that caught it and the rules it broke (none: not caught). */
+export interface MutantRow {
+  name: string;
+  seeds: number[];
+  caughtIn: number | null;
+  broken: number[];
+  /** Why it was not run (its patch does not apply, the interface did not build). */
+  failed?: string;
+}
+
+/** The table of mutants, its last line "N mutants, N caught". */
+export function mutantTable(rows: readonly MutantRow[]): string {
+  const head = ['mutant', 'seeds run', 'caught in', 'rule broken'];
+  const body = rows.map((r) => [r.name, r.seeds.join(' ') || '-', r.failed ? `not run: ${r.failed}` : r.caughtIn === null ? 'NOT CAUGHT' : `seed ${r.caughtIn}`, r.broken.length ? [...new Set(r.broken)].map((n) => `rule ${n}`).join(', ') : '-']);
+  const widths = head.map((h, i) => Math.max(h.length, ...body.map((row) => row[i].length)));
+  const line = (cells: string[]) => cells.map((c, i) => c.padEnd(widths[i])).join('  ').trimEnd();
+  const caught = rows.filter((r) => r.caughtIn !== null).length;
+  return [line(head), ...body.map(line), `${rows.length} mutants, ${caught} caught`].join('\n');
+}
+
+// Run by scripts/money-trial.sh --mutants:
+//   mutants.ts list [names…]            the mutants to run, one "name<TAB>weights<TAB>rule" a line
+//   mutants.ts seeds <name> <count>     the seeds to run it on
+//   mutants.ts row <name> <seeds> <results.json> [why not run]   one row of the table, as JSON
+//   mutants.ts table <rows.jsonl>       the table; exits 1 unless every mutant was caught
+if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
+  const [command, ...args] = process.argv.slice(2);
+  const named = (name: string) => {
+    const m = MUTANTS.find((x) => x.name === name);
+    if (!m) throw new Error(`no mutant "${name}" (known: ${MUTANTS.map((x) => x.name).join(', ')})`);
+    return m;
+  };
+  if (command === 'list') {
+    for (const m of args.length ? args.map(named) : MUTANTS) console.log(`${m.name}\t${readWeightsText(m)}\t${m.rule}`);
+  } else if (command === 'seeds') {
+    console.log(storySeeds(named(args[0]), Number(args[1] ?? 3)).join(','));
+  } else if (command === 'row') {
+    const [name, seeds, results, why] = args;
+    const rows: { seed: number; broken: number[] }[] = existsSync(results) ? JSON.parse(readFileSync(results, 'utf8')).rows : [];
+    // Caught when a history broke the rule the mutant's fault breaks; what else broke is shown beside.
+    const caught = rows.find((r) => r.broken.includes(named(name).rule));
+    const broken = [...new Set(rows.flatMap((r) => r.broken))];
+    const row: MutantRow = { name, seeds: rows.length ? rows.map((r) => r.seed) : seeds.split(',').filter(Boolean).map(Number), caughtIn: caught?.seed ?? null, broken, ...(why ? { failed: why } : {}) };
+    console.log(JSON.stringify(row));
+  } else if (command === 'table') {
+    const rows = readFileSync(args[0], 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l) as MutantRow);
+    console.log(mutantTable(rows));
+    process.exitCode = rows.every((r) => r.caughtIn !== null) ? 0 : 1;
+  } else {
+    console.error('usage: mutants.ts list|seeds|row|table …');
+    process.exitCode = 2;
+  }
+}
+
+/** The weights a mutant runs with, as readWeights takes them. */
+function readWeightsText(m: Mutant): string {
+  readWeights(m.weights);
+  return m.weights;
+}

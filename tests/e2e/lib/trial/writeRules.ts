@@ -1,0 +1,159 @@
+// Rule 7, over what a trial recorded of the other writes (lib/trial/writes.ts):
+// every write the screen shows as done is held by the main PC as typed; none
+// is held twice; none the main PC holds is said failed without "may have";
+// food for a table is on that table's order.
+
+import type { OtherWrite, Snapshot, TrialRecord, WriteIntent, WriteShown } from './record.ts';
+import { LOWERED_DISH, STAFF, TABLES, TABLE_DISH, type WriteKind } from './steps.ts';
+
+export interface Broken7 {
+  rule: 7;
+  text: string;
+}
+
+/** What a text after a press says: that it may have been made (no answer), else a failure. */
+export const writeWord = (text: string): WriteShown =>
+  /may have|may or may not|not known whether|No answer came back|being checked|Checking|is being sent again/i.test(text) ? 'mayHave' : 'failed';
+
+/** Writes the main PC keeps a record of each time (counted); the others set a state. */
+const COUNTED: readonly WriteKind[] = ['refund', 'cashIn', 'cashOut', 'printKot', 'printBill', 'tableDish'];
+
+const bothMerged = (s: Snapshot) => s.groups.some((g) => g.orderIds.includes(TABLES.T2) && g.orderIds.includes(TABLES.T9));
+
+/** The shifts a person had open from a moment on. */
+const shiftsOf = (s: Snapshot, by: WriteIntent['by'], from: number) =>
+  s.shifts.filter((x) => x.staffId === STAFF[by].id && (x.closedAt === null || Date.parse(x.closedAt) >= from));
+
+/** Units of a dish on open orders, at a table or elsewhere. */
+function dishUnits(s: Snapshot, table: string, at: boolean): number {
+  return s.orders
+    .filter((o) => o.status === 'open' && (o.tableName === table) === at)
+    .flatMap((o) => o.lines)
+    .filter((l) => l.itemName === TABLE_DISH && l.status !== 'cancelled')
+    .reduce((sum, l) => sum + l.quantity, 0);
+}
+
+/** What stays of T2's lowered dish: its units less those the kitchen is asked to take off. */
+export function standing(s: Snapshot): number {
+  const order = s.orders.find((o) => o.id === TABLES.T2);
+  if (!order) return 0;
+  const lines = order.lines.filter((l) => l.itemName === LOWERED_DISH && l.status !== 'cancelled');
+  const asked = (order.changes ?? []).filter((c) => c.status === 'pending' && lines.some((l) => l.id === c.lineId)).reduce((sum, c) => sum + c.quantity, 0);
+  return lines.reduce((sum, l) => sum + l.quantity, 0) - asked;
+}
+
+/** A count of what a counted write leaves at the main PC, or 1/0 for whether a state write's state is held. */
+function measure(intent: WriteIntent, s: Snapshot, from: number): number {
+  const { target, typed } = intent;
+  const order = s.orders.find((o) => o.id === target);
+  const bill = s.bills.find((b) => b.id === target);
+  switch (intent.kind) {
+    case 'switchType':
+      return order?.orderType === typed ? 1 : 0;
+    case 'moveTable':
+      return order?.tableName === typed ? 1 : 0;
+    case 'refund':
+      return shiftsOf(s, intent.by, from)
+        .flatMap((x) => x.payments ?? [])
+        .filter((p) => p.kind === 'refund' && p.billId === target && p.amountMinor === typed && p.methodName === 'Cash').length;
+    case 'cashIn':
+    case 'cashOut':
+      return shiftsOf(s, intent.by, from)
+        .flatMap((x) => x.cashMoves ?? [])
+        .filter((m) => m.kind === (intent.kind === 'cashIn' ? 'in' : 'out') && m.reason === typed).length;
+    case 'closeShift': {
+      const shift = s.shifts.find((x) => x.id === target);
+      return shift?.closedAt && shift.countedCashMinor === typed ? 1 : 0;
+    }
+    case 'printKot':
+    case 'printBill':
+      return (s.printJobs ?? []).filter((j) => j.billId === target && j.kind === (intent.kind === 'printKot' ? 'kot' : 'bill') && j.byId === STAFF[intent.by].id).length;
+    case 'lineQty':
+      return standing(s) === typed ? 1 : 0;
+    case 'voidLine':
+      return order?.lines.some((l) => l.id === typed && l.status === 'cancelled') ? 1 : 0;
+    case 'discount':
+      return (bill?.discountMinor ?? 0) > 0 ? 1 : 0;
+    case 'voidBill':
+      return bill?.status === 'void' ? 1 : 0;
+    case 'merge':
+      return bothMerged(s) ? 1 : 0;
+    case 'unmerge':
+      return bothMerged(s) ? 0 : 1;
+    case 'tableDish':
+      return dishUnits(s, target, true);
+  }
+}
+
+/** The other till's writes that were made while the intent was being pressed, of the same kind and target. */
+const othersDuring = (record: TrialRecord, intent: WriteIntent, until: number): OtherWrite[] =>
+  record.otherWrites.filter((o) => o.ok && o.kind === intent.kind && o.target === intent.target && o.at >= (intent.presses[0]?.at ?? 0) - 1 && o.at <= until);
+
+/**
+ * What of the intent the main PC holds now: for a counted write, the records
+ * made since before its first press that no write of the other till (by the
+ * same person, into the same drawer) explains; for a state, 1 when it holds
+ * what was typed and the state was not so before, and no write of the other
+ * till put it so.
+ */
+export function heldNow(record: TrialRecord, intent: WriteIntent, s: Snapshot): number {
+  const before = record.snapshots[Math.max(0, intent.from)] ?? s;
+  const from = before.at;
+  const now = measure(intent, s, from);
+  const then = measure(intent, before, from);
+  const others = othersDuring(record, intent, s.at);
+  if (COUNTED.includes(intent.kind)) {
+    const explained = others.filter((o) => o.by === intent.by || intent.kind === 'printKot' || intent.kind === 'printBill').length;
+    return Math.max(0, now - then - explained);
+  }
+  return now === 1 && then === 0 && others.every((o) => o.typed !== intent.typed) ? 1 : 0;
+}
+
+const named = (intent: WriteIntent) => `write ${intent.id} (${intent.kind} by ${intent.by}, typed ${intent.typed})`;
+
+/** The snapshot taken after a step (the last one of it). */
+const afterStep = (record: TrialRecord, step: number) => [...record.snapshots].reverse().find((s) => s.step === step);
+
+/** Rule 7 after a step (`final`: once the history has settled, over every write). */
+export function rule7(record: TrialRecord, snapshotIndex: number, final: boolean): Broken7[] {
+  const snapshot = record.snapshots[snapshotIndex];
+  const broken: Broken7[] = [];
+  for (const intent of record.writes) {
+    const last = intent.presses.at(-1);
+    if (!last) continue;
+    const pressedNow = intent.presses.filter((p) => p.step === snapshot.step);
+    // Shown done: held as typed right after.
+    for (const p of pressedNow.filter((x) => x.shown === 'done')) {
+      const s = afterStep(record, p.step) ?? snapshot;
+      const holds = COUNTED.includes(intent.kind) ? heldNow(record, intent, s) > 0 : measure(intent, s, (record.snapshots[intent.from] ?? s).at) === 1;
+      if (!holds) {
+        broken.push({ rule: 7, text: `${named(intent)}: the screen showed it done at step ${p.step + 1}; the main PC does not hold it` });
+      }
+    }
+    if (!final && pressedNow.length === 0 && !COUNTED.includes(intent.kind) && intent.kind !== 'lineQty') continue;
+    const held = heldNow(record, intent, snapshot);
+    // Held twice.
+    if (COUNTED.includes(intent.kind) && intent.kind !== 'tableDish' && held > 1) {
+      broken.push({ rule: 7, text: `${named(intent)}: pressed once, the main PC holds it ${held} times` });
+    }
+    // Said failed while the main PC holds it, without saying it may have been made.
+    if ((final || pressedNow.includes(last)) && last.shown === 'failed' && held > 0) {
+      broken.push({ rule: 7, text: `${named(intent)}: the screen said "${last.text}" at step ${last.step + 1}; the main PC holds it` });
+    }
+    // Food for a table is on that table's order.
+    if (intent.kind === 'tableDish' && (final || pressedNow.length > 0)) {
+      const before = record.snapshots[Math.max(0, intent.from)] ?? snapshot;
+      const elsewhere = dishUnits(snapshot, intent.target, false) - dishUnits(before, intent.target, false);
+      if (elsewhere > 0 && held === 0) broken.push({ rule: 7, text: `${TABLE_DISH} pressed for ${intent.target} (write ${intent.id}) is on another table's order` });
+    }
+  }
+  // The same wanted quantity is never asked of the kitchen twice: what stays is never below the least typed (less what the other till took off).
+  const lowering = record.writes.filter((w) => w.kind === 'lineQty' && w.presses.some((p) => p.shown !== 'none'));
+  if (lowering.length > 0) {
+    const lowered = record.otherWrites.filter((o) => o.ok && o.kind === 'lineQty' && o.at <= snapshot.at).length;
+    const least = Math.min(...lowering.map((w) => Number(w.typed)));
+    const stays = standing(snapshot);
+    if (stays < least - lowered) broken.push({ rule: 7, text: `${LOWERED_DISH} of T2: ${least} wanted at the least${lowered ? ` (${lowered} taken off at the other till)` : ''}, ${stays} stays once the kitchen does what it was asked` });
+  }
+  return broken;
+}
