@@ -20,11 +20,15 @@ export default defineConfig(({ mode }) => ({
       mode === 'e2e' ? { input: { main: 'index.html', harness: 'e2e-harness.html' } } : undefined,
   },
   test: {
-    environment: 'jsdom',
-    include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['test/setup.ts'],
     restoreMocks: true,
     // Rendering a screen's first test can take seconds on a loaded machine; a hung test still fails.
     testTimeout: 30_000,
+    // A page (jsdom) costs a second or two per file: rule files run without one,
+    // unless the file asks for it (`@vitest-environment jsdom`).
+    projects: [
+      { extends: true, test: { name: 'screens', environment: 'jsdom', include: ['src/**/*.test.tsx'] } },
+      { extends: true, test: { name: 'rules', environment: 'node', include: ['src/**/*.test.ts'] } },
+    ],
   },
 }));

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import { autoPanelTop, besidePanel, clampPoint, clearance, dockedBottom, keyboardRoom, keyTouchSize, launcherGap, parseStoredPoint, placePanel, touchKeyRow } from './placement';
 import { defaultKeyboardScale, getKeyboardState, parseStoredChoice, parseStoredSize, SIZE_KEY, stepKeyboardSize, steppedSize, updateKeyboardState } from './state';

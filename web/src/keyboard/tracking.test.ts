@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ENABLED_KEY, getKeyboardState, keyboardPage, updateKeyboardState } from './state';
 import { setKeyboardEnabled, startKeyboardTracking } from './tracking';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { envelope, fakeServer, type Routes } from '../../test/fakeServer';
 import { forgetChoice, forgetUnsurePrints, MayHavePrinted, OLDER_MAIN_PC_MESSAGE, printBill, printBillHere, printKot, printPress, sentNote } from './chain';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { setSessionToken } from '../api/client';
 import { reportScreenError, resetScreenErrorReports } from './errors';
