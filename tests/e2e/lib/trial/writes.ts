@@ -190,7 +190,7 @@ async function openShiftOf(t: Tills, who: Who): Promise<DevShift | null> {
 }
 
 /** A bill's view from the bills list: searched by its number, opened from its row. */
-async function billView(t: Tills, invoiceNumber: string): Promise<Locator> {
+export async function billView(t: Tills, invoiceNumber: string): Promise<Locator> {
   await toFloor(t);
   if (t.look === 'modern') await t.here.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name: 'Bills', exact: true }).click({ timeout: WAIT });
   else await t.here.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /^Bills/ }).click({ timeout: WAIT });
