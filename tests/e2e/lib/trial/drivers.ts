@@ -575,10 +575,12 @@ async function makeBill(t: Tills, step: Extract<Step, { kind: 'makeBill' | 'bill
     if (!before && (await billOf(t, step.table))) t.acted = true;
   }
   for (let attempt = 0; attempt < 2; attempt += 1) {
+    // A person with no shift open is asked to open one first: the bill is made.
     const state = await first([
       box.getByRole('radiogroup', { name: 'Payment method' }),
       box.getByRole('button', { name: /^Make bill$|^Try again$/ }),
       box.getByRole('heading', { name: /Payment complete|Credit saved/ }),
+      box.locator('.pay-form--shift'),
     ]);
     if (state !== 1) {
       if (state < 0) t.notes.push('no bill came');
