@@ -9,9 +9,11 @@ import { readWeights, type Weights } from './generator.ts';
  * cores: money kept through a lost answer, a restart and a record that
  * cannot be read (109); the order type switched at both tills, merges and a
  * held dish taken off (107); a QR, a dish for a free table and bills made
- * without an answer (102).
+ * without an answer (102); a payment refused while the record could not
+ * note it, stopped by a restart and sent again by its presser, a move
+ * whose answer was lost and cash taken out (672).
  */
-export const CI_SEEDS = [109, 107, 102];
+export const CI_SEEDS = [109, 107, 102, 672];
 
 export interface Plan {
   /** The seeds in order; for a timed run, the first of an open-ended row. */
