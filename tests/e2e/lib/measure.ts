@@ -402,3 +402,63 @@ export const wordsOutside = (page: Page, selector: string): Promise<string[]> =>
     }
     return out;
   }, selector);
+
+/**
+ * What of a list that scrolls (`list`, a selector) a person cannot find and
+ * reach with at most one scroll: an item (`items`, a selector inside the
+ * list) not wholly in the list's view needs a control that says so (`cue`)
+ * taking a press; scrolled to (the one scroll), it lies wholly inside the
+ * list's view and the window, a press at its centre reaches it, and so does
+ * one at the centre of each of its controls. The list is left as it was.
+ */
+export const outOfReach = (page: Page, list: string, items: string, cue: string): Promise<string[]> =>
+  page.evaluate(
+    ({ list, items, cue }) => {
+      const box = document.querySelector<HTMLElement>(list);
+      if (!box) return [`nothing matches ${list}`];
+      const start = box.scrollTop;
+      const view = () => {
+        const top = box.getBoundingClientRect().top + box.clientTop;
+        return { top: Math.max(top, 0), bottom: Math.min(top + box.clientHeight, window.innerHeight) };
+      };
+      const whole = (el: Element) => {
+        const r = el.getBoundingClientRect();
+        const v = view();
+        return r.top >= v.top - 0.5 && r.bottom <= v.bottom + 0.5;
+      };
+      const takes = (el: Element) => {
+        const r = el.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return hit !== null && el.contains(hit);
+      };
+      const cueShown = () => Array.from(document.querySelectorAll(cue)).some((c) => c.getClientRects().length > 0 && takes(c));
+      const faults: string[] = [];
+      for (const item of Array.from(box.querySelectorAll(items))) {
+        box.scrollTop = start;
+        const name = (item.textContent ?? '').replace(/\s+/g, ' ').trim().slice(0, 60);
+        if (!whole(item)) {
+          if (!cueShown()) faults.push(`"${name}" lies out of view and nothing says so`);
+          const r = item.getBoundingClientRect();
+          const v = view();
+          box.scrollTop += r.top < v.top || r.height > v.bottom - v.top ? r.top - v.top : r.bottom - v.bottom;
+        }
+        if (!whole(item)) faults.push(`"${name}" is not whole in view after one scroll`);
+        else if (!takes(item)) faults.push(`"${name}" is under something else`);
+        for (const c of Array.from(item.querySelectorAll('button, input, select, textarea, a[href]'))) {
+          if (!takes(c)) faults.push(`"${name}": its "${(c.textContent ?? '').trim()}" takes no press`);
+        }
+      }
+      box.scrollTop = start;
+      return faults;
+    },
+    { list, items, cue },
+  );
+
+/** The keys of the on-screen keyboard under 44 px wide or high, as "label width×height". */
+export const smallKeys = (page: Page): Promise<string[]> =>
+  page.evaluate(() =>
+    Array.from(document.querySelectorAll('.vkb .vkb__key'))
+      .map((k) => ({ name: k.getAttribute('aria-label') ?? k.textContent ?? '', r: k.getBoundingClientRect() }))
+      .filter(({ r }) => r.height < 43.5 || r.width < 43.5)
+      .map(({ name, r }) => `${name} ${Math.round(r.width * 10) / 10}×${Math.round(r.height * 10) / 10}`),
+  );

@@ -4,7 +4,7 @@ import type { Locator, Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
 import { afterPageTimers, eventually, resizeTo, screenshot } from '../lib/browser.ts';
 import { keyboard, nav, openTable, panel, tab, type Look } from '../lib/cashierScreens.ts';
-import { boxOf, overlaps, pressMisses, reachable } from '../lib/measure.ts';
+import { boxOf, overlaps, pressMisses, reachable, smallKeys } from '../lib/measure.ts';
 import { openCashierControl, pairedStation } from '../lib/station.ts';
 
 // A dialog keeps what was typed and its main action in reach: a dialog
@@ -339,6 +339,65 @@ describe('dialogs keep what was typed and their main action in reach', () => {
       await p.context().close();
     }
     t.diagnostic(`${taps} fields tapped`);
+    assert.deepEqual(found, [], found.join('\n'));
+  });
+
+  it('with the keyboard open in Cash received, the change to return shows with Pay before it is pressed, and the keys are a finger wide and high: both looks, touch, 1366×768 and 1024×768', async (t) => {
+    if (station.skip(t)) return;
+    await station.reset({ seed: 'large' });
+    const owner = await staffApi('anita');
+    const billed = ((await owner.get('/api/v1/orders')).body as Listed[]).find((o) => o.orderType === 'dine_in' && o.tableName && o.bill?.status === 'unpaid')!;
+    const due = (await owner.get(`/api/v1/bills/${billed.bill!.id}`)).body.dueMinor as number;
+    // Whole rupees over the due, typed on the number pad.
+    const received = String(Math.floor(due / 100) + 100);
+    const change = `Change to return: ₹${((Number(received) * 100 - due) / 100).toLocaleString('en-IN', { minimumFractionDigits: 2 })}`;
+    const found: string[] = [];
+    for (const look of ['classic', 'modern'] as const) {
+      const p = await station.newPage({ hasTouch: true });
+      await openCashierControl(p, 'u-cashier', look);
+      const checkout = p.locator('.dialog.checkout');
+      for (const [width, height] of [
+        [1366, 768],
+        [1024, 768],
+      ] as const) {
+        const at = `${look} ${width}×${height}`;
+        await resizeTo(p, width, height);
+        if (look === 'classic' && (await p.locator('.menu-bar__tables').isVisible())) await p.locator('.menu-bar__tables').tap();
+        await openTable(p, look, billed.tableName!, (l) => l.tap());
+        await panel(p).getByRole('button', { name: /^(Bill & pay|Take payment)/ }).tap();
+        const pay = checkout.getByRole('button', { name: /^Pay ₹/ });
+        await pay.waitFor();
+        await checkout.getByRole('radio', { name: 'Cash', exact: true }).tap();
+        await checkout.getByLabel('Cash received').tap();
+        await keyboard(p).waitFor();
+        for (const key of received) await keyboard(p).getByRole('button', { name: key, exact: true }).tap();
+        await afterPageTimers(p, 700);
+        const line = checkout.locator('.pay-form__change');
+        if ((await line.count()) === 0 || (await line.innerText()) !== change) found.push(`${at}: the change line says ${(await line.count()) ? await line.innerText() : 'nothing'}`);
+        else {
+          const [drawn, payBox, keys, column] = await Promise.all([boxOf(line), boxOf(pay), boxOf(keyboard(p)), boxOf(checkout.locator('.checkout__side'))]);
+          if (overlaps(drawn, keys)) found.push(`${at}: the change to return is under the keyboard`);
+          else if (overlaps(drawn, payBox)) found.push(`${at}: the change to return is under Pay`);
+          else if (drawn.top < column.top - 0.5 || drawn.bottom > column.bottom + 0.5) found.push(`${at}: the change to return lies out of view (${Math.round(drawn.top)}–${Math.round(drawn.bottom)} of ${Math.round(column.top)}–${Math.round(column.bottom)})`);
+          else if (!(await reachable(line, 0.1))) found.push(`${at}: the change to return is under something else`);
+        }
+        if (!(await reachable(pay))) found.push(`${at}: Pay takes no tap`);
+        for (const key of await smallKeys(p)) found.push(`${at}: the number pad's ${key}`);
+        if (width === 1024) await screenshot(p, `dialog-reach-${look}-change-keyboard-1024x768`);
+
+        // The full keyboard from a card's reference.
+        await checkout.getByRole('radio', { name: 'Card', exact: true }).tap();
+        await checkout.getByLabel(/^Card last 4/).tap();
+        await p.locator('.vkb.vkb--alpha').waitFor();
+        await afterPageTimers(p, 700);
+        for (const key of await smallKeys(p)) found.push(`${at}: the keyboard's ${key}`);
+        await keyboard(p).getByRole('button', { name: 'Close keyboard' }).tap();
+        await keyboard(p).waitFor({ state: 'detached' });
+        await checkout.getByRole('button', { name: 'Close', exact: true }).tap();
+        await checkout.waitFor({ state: 'detached' });
+      }
+      await p.context().close();
+    }
     assert.deepEqual(found, [], found.join('\n'));
   });
 

@@ -3,15 +3,17 @@ import { describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { staffApi } from '../lib/api.ts';
 import { afterPageTimers, eventually, resizeTo, screenshot } from '../lib/browser.ts';
-import { boxOf, controlsReach, overlaps, reachable } from '../lib/measure.ts';
+import { boxOf, controlsReach, overlaps, reachable, smallKeys } from '../lib/measure.ts';
 import { keyboard, keyboardFromSearch, openTable, panel } from '../lib/cashierScreens.ts';
 import { openCashierControl, pairedStation } from '../lib/station.ts';
 
 // The on-screen keyboard never hides what a cashier presses on the order
 // panel: opened from the menu's search and from the panel's own field, in
 // both looks, with the mouse and on touch, at the till's window sizes, every
-// control of the panel stays on top, and the presses made there reach the
-// main PC (a dish added, the note or guests saved, the order sent).
+// control of the panel stays on top, on touch every key is a finger high
+// and wide, and the presses made
+// there reach the main PC (a dish added, the note or guests saved, the order
+// sent).
 
 const PANEL = 'section[aria-label="Order and KOT"]';
 
@@ -57,6 +59,9 @@ describe('the on-screen keyboard beside the order panel', () => {
       if (controls.length < 8) faults.push(`${at}: only ${controls.length} controls measured`);
       for (const c of controls) if (!c.reachable) faults.push(`${at}: "${c.name}" is covered`);
       if (!(await reachable(field))) faults.push(`${at}: the field typed in is covered`);
+      if (!at.includes('touch')) return;
+      // On touch every key is a finger high and a finger wide, also narrowed beside the panel.
+      for (const key of await smallKeys(p)) faults.push(`${at}: the key ${key}`);
     };
 
     const sweep = async (look: 'classic' | 'modern', touch: boolean, order: Listed) => {

@@ -7,7 +7,8 @@ import { boxOf, cutTexts, reachable, wordsOutside } from '../lib/measure.ts';
 import { openCashierControl, pairedStation } from '../lib/station.ts';
 
 // On touch every control a cashier presses in normal work is a finger wide
-// and high (44 px at least, 48 where its row allows), and the texts beside
+// and high (44 px at least, 48 where its row allows; a dish's name a finger
+// high in its own box, taking a press at its edges), and the texts beside
 // the controls that grew stay whole: Cashier Control in both looks, large
 // restaurant, at 1366×768, 1280×800 and 1024×768. At 1024×768 the Modern
 // table bar keeps to its column with "Order State" whole, and the bills list
@@ -119,14 +120,21 @@ describe('touch targets', () => {
           if (getComputedStyle(c).visibility === 'hidden') continue;
           const r = c.getBoundingClientRect();
           if (r.bottom <= 0 || r.top >= innerHeight || r.right <= 0 || r.left >= innerWidth) continue;
-          // A control whose tap area is drawn around it (a dish's name) counts by that area.
-          const area = parseFloat(getComputedStyle(c, '::after').height) || 0;
-          if (Math.max(r.height, area) < 43.5) out.push(`${(c.getAttribute('aria-label') ?? c.textContent ?? c.tagName).trim().slice(0, 30)} ${Math.round(r.width)}×${Math.round(r.height)}`);
+          if (r.height < 43.5) out.push(`${(c.getAttribute('aria-label') ?? c.textContent ?? c.tagName).trim().slice(0, 30)} ${Math.round(r.width)}×${Math.round(r.height)}`);
         }
         return out;
       });
       measured += 1;
       for (const c of small) faults.push(`${at}: ${c} is under 44 px high`);
+    };
+    /** A dish's name takes a press anywhere in its box, at its top and bottom edges too: no neighbour lies over it. */
+    const namesWhole = async (p: Page, at: string) => {
+      for (const name of (await panel(p).getByRole('button', { name: /^Change / }).all()).slice(0, 3)) {
+        await name.scrollIntoViewIfNeeded();
+        for (const fy of [0.08, 0.5, 0.92]) {
+          if (!(await reachable(name, 0.5, fy))) faults.push(`${at}: ${await name.getAttribute('aria-label')} takes no press at ${Math.round(fy * 100)} % of its height`);
+        }
+      }
     };
     const wholeTexts = async (p: Page, selector: string, at: string) => {
       for (const text of await cutTexts(p, selector)) faults.push(`${at}: "${text}" is cut`);
@@ -153,6 +161,7 @@ describe('touch targets', () => {
           await firstDish(p).waitFor();
           await measure(p, CLASSIC_ORDER, `${at} order`);
           await everyControl(p, `${at} order`);
+          await namesWhole(p, `${at} order`);
           await wholeTexts(p, '.dish-row :is(.dish-row__qty, .dish-row__amount), .total-bar__amount, .people__book', `${at} order`);
           await screenshot(p, `touch-targets-classic-order-${width}x${height}`);
         } else {
@@ -164,6 +173,7 @@ describe('touch targets', () => {
           await firstDish(p).waitFor();
           await measure(p, MODERN_MENU, `${at} Menu`);
           await everyControl(p, `${at} Menu`);
+          await namesWhole(p, `${at} Menu`);
           faults.push(...(await tableBarFits(p, `${at} Menu`)));
           await wholeTexts(p, '.dish-row :is(.dish-row__qty, .dish-row__amount), .total-bar__amount, .tbar__button', `${at} Menu`);
           // "Order State" shows whole beside the table bar's wider buttons.

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { NoticeDock, NoticeSlot, type DockNotice } from './NoticeDock';
 
@@ -73,5 +73,74 @@ describe('the notice dock', () => {
     const amounts = Array.from(document.querySelectorAll('.notice-dock__amount'), (el) => el.textContent);
     expect(amounts).toEqual(['₹2,258.00', '₹500.00']);
     expect(document.querySelectorAll('.notice-dock__line')).toHaveLength(2);
+  });
+
+  describe('the focus when the control it was on goes', () => {
+    const seen = (key: string, withButton = true): DockNotice => ({
+      key,
+      short: `${key} not recorded`,
+      node: (
+        <div role="alert">
+          {key} was not recorded.
+          {withButton && <button type="button">Seen {key}</button>}
+        </div>
+      ),
+    });
+    const page = (notices: DockNotice[] | null) => (
+      <>
+        <main>screen</main>
+        <NoticeSlot />
+        {notices && dock(notices)}
+      </>
+    );
+    const focusedName = () => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent;
+
+    // Notices by key; a key ending in "-" has no button.
+    const notices = (keys: string[]) => keys.map((k) => seen(k.replace('-', ''), !k.endsWith('-')));
+    it.each([
+      ['the notice now at its place takes it', ['A', 'B', 'C'], 'Seen A', ['B', 'C'], 'Seen B'],
+      ['the last went: the one before', ['A', 'B'], 'Seen B', ['A'], 'Seen A'],
+      ['the rest have no control: the fold button', ['A', 'B'], 'Seen A', ['B-'], 'Fold to a bar'],
+    ])('%s', async (_name, before, pressed, after, to) => {
+      const { rerender } = render(page(notices(before)));
+      screen.getByRole('button', { name: pressed }).focus();
+      rerender(page(notices(after)));
+      await waitFor(() => expect(focusedName()).toBe(to));
+    });
+
+    it('folded and opened again by keyboard: the bar, then the fold button', async () => {
+      render(page(notices(['A', 'B'])));
+      screen.getByRole('button', { name: 'Fold to a bar' }).focus();
+      fireEvent.click(screen.getByRole('button', { name: 'Fold to a bar' }));
+      await waitFor(() => expect(document.activeElement?.getAttribute('aria-expanded')).toBe('false'));
+      fireEvent.click(document.activeElement!);
+      await waitFor(() => expect(focusedName()).toBe('Fold to a bar'));
+    });
+
+    it('the dock goes with its last notice: the screen\'s main place', async () => {
+      const { rerender } = render(page([seen('A')]));
+      screen.getByRole('button', { name: 'Seen A' }).focus();
+      rerender(page(null));
+      await waitFor(() => expect(document.activeElement?.tagName).toBe('MAIN'));
+    });
+
+    it('a focus moved away by the person is left there', async () => {
+      const { rerender } = render(
+        <>
+          {page([seen('A'), seen('B')])}
+          <input aria-label="elsewhere" />
+        </>,
+      );
+      screen.getByRole('button', { name: 'Seen A' }).focus();
+      screen.getByLabelText('elsewhere').focus();
+      rerender(
+        <>
+          {page([seen('B')])}
+          <input aria-label="elsewhere" />
+        </>,
+      );
+      await new Promise((r) => setTimeout(r, 20));
+      expect(document.activeElement).toBe(screen.getByLabelText('elsewhere'));
+    });
   });
 });

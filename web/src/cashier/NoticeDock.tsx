@@ -1,9 +1,10 @@
 import { ChevronDown, ChevronUp, CircleAlert } from 'lucide-react';
-import { useCallback, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { useLayoutWatch } from '../keyboard/useWindowSize';
+import { OutOfViewButtons, showWhole, useOutOfView } from '../ui/OutOfView';
 import { makeSignal } from '../ui/signal';
-import { launcherRoom, lineParts } from './noticeRoom';
+import { focusAfter, launcherRoom, lineParts } from './noticeRoom';
 import './noticeDock.css';
 
 export interface DockNotice {
@@ -53,21 +54,100 @@ function FoldedLine({ text }: { text: string }) {
   );
 }
 
+/** What a focus can go to inside a notice. */
+const CONTROLS = 'button:not(:disabled), input:not(:disabled), select:not(:disabled), textarea:not(:disabled), a[href]';
+const controlIn = (el: Element | undefined) => el?.querySelector<HTMLElement>(CONTROLS) ?? null;
+
+/** The screen's main place, for a focus whose dock went. */
+function focusMain(): void {
+  const main = document.querySelector<HTMLElement>('main');
+  if (!main) return;
+  if (!main.hasAttribute('tabindex')) main.tabIndex = -1;
+  main.focus({ preventScroll: true });
+}
+
+const lostFocus = () => document.activeElement === null || document.activeElement === document.body;
+
+/**
+ * Keeps the focus on a control when the one it was on goes with its notice
+ * (Seen, OK, Returned) or with what the notice shows: the notice now at its
+ * place, else the nearest other notice with a control, else the fold button;
+ * folded, the bar; opened again, or a button that counted notices out of
+ * view gone, the dock's own buttons; when the dock itself goes, the screen's
+ * main place. A focus the person moved away is left where they put it.
+ */
+function useFocusKept(dock: HTMLElement | null, list: HTMLElement | null, fold: () => HTMLElement | null) {
+  useEffect(() => {
+    if (!dock) return;
+    // The place in the list of the notice the focus is in (-1: the dock's own buttons), while it is in the dock.
+    let inside: number | null = null;
+    const placeOf = (el: Element) => {
+      const notice = el.closest('.notice-dock__notice');
+      return notice && list ? Array.prototype.indexOf.call(list.children, notice) : -1;
+    };
+    const onFocusIn = (event: FocusEvent) => {
+      const target = event.target as Element | null;
+      inside = target && dock.contains(target) ? placeOf(target) : null;
+    };
+    const onFocusOut = (event: FocusEvent) => {
+      const target = event.target as Element;
+      // Gone with its notice: kept, to be put back. Still there: the person moved the focus away.
+      queueMicrotask(() => {
+        if (target.isConnected && !dock.contains(document.activeElement)) inside = null;
+      });
+    };
+    const putBack = () => {
+      if (inside === null || !lostFocus()) return;
+      // Folded: the bar that opens it again.
+      const bar = dock.querySelector<HTMLElement>('.notice-dock__bar');
+      if (bar) return bar.focus();
+      const notices = list ? Array.from(list.children) : [];
+      const at = inside < 0 ? -1 : focusAfter(inside, notices.map((n) => controlIn(n) !== null));
+      if (at >= 0) return controlIn(notices[at])?.focus();
+      // One of the dock's own buttons went (no notice left out of view): the other one, else the fold button; the list stays as scrolled.
+      (dock.querySelector<HTMLElement>('.out-of-view') ?? fold())?.focus({ preventScroll: true });
+    };
+    document.addEventListener('focusin', onFocusIn);
+    dock.addEventListener('focusout', onFocusOut);
+    const changes = new MutationObserver(putBack);
+    changes.observe(dock, { childList: true, subtree: true });
+    return () => {
+      document.removeEventListener('focusin', onFocusIn);
+      dock.removeEventListener('focusout', onFocusOut);
+      changes.disconnect();
+      // The dock went with the focus in it (its last notice seen).
+      if (inside !== null) setTimeout(() => lostFocus() && focusMain(), 0);
+    };
+  }, [dock, list, fold]);
+}
+
 /**
  * Notices the cashier must see whatever screen of Cashier Control is open,
  * under the dialogs. In the place its screen gives it (`NoticeSlot`) it takes
- * a band of the layout of its own; without one (a page of a single screen)
- * it floats in a corner. It folds to one line that still names each amount;
- * a notice it has not shown yet opens it again.
+ * a band of the layout of its own, at most 30 % of the window's height; the
+ * notices that do not fit scroll, and buttons beside them say how many lie
+ * above or below and bring the next one into view. Without a place (a page
+ * of a single screen) it floats in a corner. It folds to one line that still
+ * names each amount; a notice it has not shown yet opens it again.
  */
 export function NoticeDock({ label, notices }: { label: string; notices: readonly DockNotice[] }) {
   const ref = useRef<HTMLElement>(null);
+  const [dockEl, setDockEl] = useState<HTMLElement | null>(null);
+  const [list, setList] = useState<HTMLDivElement | null>(null);
+  const foldRef = useRef<HTMLButtonElement>(null);
   const place = useSlot();
   const keys = notices.map((n) => n.key);
   // The notices there were when the cashier folded the dock; another one opens it.
   const [foldedOver, setFoldedOver] = useState<readonly string[] | null>(null);
   if (foldedOver && foldedOver.some((k) => !keys.includes(k))) setFoldedOver(foldedOver.filter((k) => keys.includes(k)));
   const folded = foldedOver !== null && keys.every((k) => foldedOver.includes(k));
+  const setDock = useCallback((el: HTMLElement | null) => {
+    ref.current = el;
+    setDockEl(el);
+  }, []);
+  const fold = useCallback(() => foldRef.current, []);
+  useFocusKept(dockEl, list, fold);
+  const hidden = useOutOfView(list, place !== null && !folded);
 
   // The keyboard's launcher floats over every screen: the dock's ends make way for it.
   useLayoutWatch(() => {
@@ -88,7 +168,7 @@ export function NoticeDock({ label, notices }: { label: string; notices: readonl
 
   const dock = (
     <aside
-      ref={ref}
+      ref={setDock}
       className={`notice-dock${place ? ' notice-dock--placed' : ' notice-dock--float'}${folded ? ' notice-dock--folded' : ''}`}
       aria-label={label}
     >
@@ -104,7 +184,7 @@ export function NoticeDock({ label, notices }: { label: string; notices: readonl
         </button>
       )}
       {/* Kept while folded: a notice keeps what it was doing. */}
-      <div className="notice-dock__list" hidden={folded}>
+      <div ref={setList} className="notice-dock__list" hidden={folded}>
         {notices.map((n) => (
           <div key={n.key} className="notice-dock__notice">
             {n.node}
@@ -112,16 +192,20 @@ export function NoticeDock({ label, notices }: { label: string; notices: readonl
         ))}
       </div>
       {!folded && (
-        <button
-          type="button"
-          className="notice-dock__fold secondary"
-          aria-expanded="true"
-          aria-label="Fold to a bar"
-          title="Fold to a bar"
-          onClick={() => setFoldedOver(keys)}
-        >
-          <ChevronDown size={18} aria-hidden="true" />
-        </button>
+        <div className="notice-dock__end">
+          <button
+            ref={foldRef}
+            type="button"
+            className="notice-dock__fold secondary"
+            aria-expanded="true"
+            aria-label="Fold to a bar"
+            title="Fold to a bar"
+            onClick={() => setFoldedOver(keys)}
+          >
+            <ChevronDown size={18} aria-hidden="true" />
+          </button>
+          <OutOfViewButtons hidden={hidden} what={['notice', 'notices']} onShow={(i) => list && showWhole(list, list.children[i])} />
+        </div>
       )}
     </aside>
   );

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { launcherRoom, lineParts, LAUNCHER_GAP } from './noticeRoom';
+import { focusAfter, launcherRoom, lineParts, LAUNCHER_GAP } from './noticeRoom';
 
 describe('the room the notice dock keeps for the keyboard launcher', () => {
   // A band along the window's bottom, right of the Modern navigation.
@@ -47,5 +47,17 @@ describe('a folded line in parts, each amount apart', () => {
   ] as const)('%s', (_name, line, parts) => {
     expect(lineParts(line).map((p) => [p.text, p.amount])).toEqual(parts);
     expect(lineParts(line).map((p) => p.text).join('')).toBe(line);
+  });
+});
+
+describe('the focus when its control went with a notice', () => {
+  it.each([
+    ['the notice now at its place', 1, [true, true, true], 1],
+    ['the last one went: the one before', 2, [true, true], 1],
+    ['the next with a control', 0, [false, true], 1],
+    ['none after: the nearest before', 2, [true, false, false], 0],
+    ['no notice has a control: the fold button', 0, [false], -1],
+  ])('%s', (_name, index, withControl, to) => {
+    expect(focusAfter(index, withControl)).toBe(to);
   });
 });

@@ -46,3 +46,15 @@ export function lineParts(line: string): LinePart[] {
   if (at < line.length) parts.push({ text: line.slice(at), amount: false });
   return parts;
 }
+
+/**
+ * Where the focus goes when the control it was on went with the notice at
+ * `index` (or with what the notice shows): the notice now at that place, else
+ * the one after it, else the nearest before it that has a control; -1 for
+ * none (the dock's own fold button then).
+ */
+export function focusAfter(index: number, withControl: readonly boolean[]): number {
+  for (let i = index; i < withControl.length; i += 1) if (withControl[i]) return i;
+  for (let i = Math.min(index, withControl.length) - 1; i >= 0; i -= 1) if (withControl[i]) return i;
+  return -1;
+}

@@ -361,37 +361,40 @@ export function PaymentForm(props: PaymentFormProps) {
             ))}
           </div>
         )}
-        {!qrShown && change > 0 && (
-          <p className="pay-form__change">
-            Change to return: <b>{formatMoney(change)}</b>
-          </p>
-        )}
-        {error && <p className="error-text">{error}</p>}
-        {held && !qrShown && (
-          <p className="pay-form__held" role="status">
-            {held}
-          </p>
-        )}
-        {current === null && shiftError && (
-          // Without a known shift Pay waits: say why, and offer the load again.
-          <p className="error-text" role="alert">
-            Your shift could not be loaded: {shiftError}{' '}
-            <button type="button" className="secondary" onClick={refresh}>
-              Try again
+        {/* The change to return is seen with Pay: with the on-screen keyboard open both stay in view. */}
+        <div className="pay-form__go dialog__go">
+          {!qrShown && change > 0 && (
+            <p className="pay-form__change">
+              Change to return: <b>{formatMoney(change)}</b>
+            </p>
+          )}
+          {error && <p className="error-text">{error}</p>}
+          {held && !qrShown && (
+            <p className="pay-form__held" role="status">
+              {held}
+            </p>
+          )}
+          {current === null && shiftError && (
+            // Without a known shift Pay waits: say why, and offer the load again.
+            <p className="error-text" role="alert">
+              Your shift could not be loaded: {shiftError}{' '}
+              <button type="button" className="secondary" onClick={refresh}>
+                Try again
+              </button>
+            </p>
+          )}
+          {!qrShown && method?.kind === 'card' && (
+            <div className="pay-form__cards">
+              <span>We accept all major cards</span>
+              <CardMarks />
+            </div>
+          )}
+          {!qrShown && !method?.isCredit && (
+            <button type="submit" className="pay-form__pay" disabled={busy || waiting || current === null}>
+              {busy ? 'Saving…' : payText(amount)}
             </button>
-          </p>
-        )}
-        {!qrShown && method?.kind === 'card' && (
-          <div className="pay-form__cards">
-            <span>We accept all major cards</span>
-            <CardMarks />
-          </div>
-        )}
-        {!qrShown && !method?.isCredit && (
-          <button type="submit" className="pay-form__pay" disabled={busy || waiting || current === null}>
-            {busy ? 'Saving…' : payText(amount)}
-          </button>
-        )}
+          )}
+        </div>
         {(saveCreditButton || addItemsButton) && (
           <div className="pay-form__row">
             {saveCreditButton}

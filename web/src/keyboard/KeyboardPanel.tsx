@@ -5,7 +5,7 @@ import { FullKeyboard } from './FullKeyboard';
 import { clearKeyboardInsets, insetsTakeEffectAt, onInsetsApplied, scheduleKeyboardInsets } from './insets';
 import { NumericPad } from './NumericPad';
 import { PhoneKeyboard } from './PhoneKeyboard';
-import { clampPoint, keyboardRoom, placePanel, POSITION_KEY, readStoredPoint, storePoint, touchKeyRow, type Point } from './placement';
+import { clampPoint, keyboardRoom, keyTouchSize, placePanel, POSITION_KEY, readStoredPoint, storePoint, touchKeyRow, type Point } from './placement';
 import { defaultKeyboardScale, keyboardPage, setKeyboardLayout, stepKeyboardSize, useKeyboardState } from './state';
 import { closeKeyboard, setKeyboardEnabled } from './tracking';
 import { useWindowSize } from './useWindowSize';
@@ -25,7 +25,7 @@ interface PanelDrag {
 }
 
 /** The action rows that stick to a dialog's bottom while the keyboard is open (as the dialogs' style sheet says). */
-const STICKY_ACTIONS = ':scope > :is(.actions, .dialog__actions):last-child, form > :is(.actions, .dialog__actions):last-child, form > button[type="submit"]';
+const STICKY_ACTIONS = ':scope > :is(.actions, .dialog__actions):last-child, form > :is(.actions, .dialog__actions):last-child, form > button[type="submit"], .dialog__go';
 
 /** The box the field scrolls in: the nearest on its way up that scrolls. */
 function scrollerOf(field: HTMLElement, body: HTMLElement): HTMLElement {
@@ -59,11 +59,8 @@ function touchScreen(): boolean {
   return touch === 'primary' || touch === 'available' || (typeof matchMedia === 'function' && matchMedia('(pointer: coarse)').matches);
 }
 
-/** The page's touch size (`--tt` of the display profile), 48 px when the profile has none. */
-function touchSize(): number {
-  const value = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--tt'));
-  return value > 0 ? value : 48;
-}
+/** The height of a key on touch: the page's touch size (`--tt` of the display profile). */
+const touchSize = () => keyTouchSize(parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--tt')));
 
 const covers = (panel: DOMRect, field: DOMRect) => field.bottom > panel.top && field.top < panel.bottom && field.right > panel.left && field.left < panel.right;
 
@@ -118,6 +115,7 @@ export default function KeyboardPanel() {
   useLayoutEffect(() => {
     const el = ref.current!;
     el.style.removeProperty('--vkb-room-w');
+    delete el.dataset.narrowed;
     if (phone || userAt) return;
     const field = keyboardPage.target;
     if (!field?.isConnected) return;
@@ -129,7 +127,10 @@ export default function KeyboardPanel() {
       return { top, bottom, left, right, main: k.getAttribute('data-vkb-keep') === 'main' };
     });
     const place = placePanel(rect, keep, el.offsetWidth, el.offsetHeight, window.innerWidth, window.innerHeight, inDialog);
-    if (place.width !== undefined) el.style.setProperty('--vkb-room-w', `${Math.floor(place.width)}px`);
+    if (place.width !== undefined) {
+      el.style.setProperty('--vkb-room-w', `${Math.floor(place.width)}px`);
+      el.dataset.narrowed = '';
+    }
     setAutoAt(place.top === null && place.left === null ? null : { top: place.top, left: place.left });
     // Chosen again only when the field, its layout, the panel's kind or the window changes.
     // eslint-disable-next-line react-hooks/exhaustive-deps

@@ -170,6 +170,12 @@ export function placePanel(
  */
 export const keyboardRoom = (windowHeight: number, scale: number) => Math.min(windowHeight - 12, (2 / 3) * windowHeight * scale);
 
+/** The least a finger presses: keys are never under it on touch, also where a small window makes the page's touch size less. */
+export const FINGER_PX = 44;
+
+/** The height of a key on touch: the page's touch size, 48 px when the profile has none, never under a finger's least. */
+export const keyTouchSize = (touchSize: number) => Math.max(FINGER_PX, touchSize > 0 ? touchSize : 48);
+
 /**
  * On a touch screen, the height of one row of keys: the rows share what the
  * room leaves after the bar, paddings and gaps (`chrome`), and each key is as

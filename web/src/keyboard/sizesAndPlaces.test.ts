@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { autoPanelTop, besidePanel, clampPoint, clearance, dockedBottom, keyboardRoom, launcherGap, parseStoredPoint, placePanel, touchKeyRow } from './placement';
+import { autoPanelTop, besidePanel, clampPoint, clearance, dockedBottom, keyboardRoom, keyTouchSize, launcherGap, parseStoredPoint, placePanel, touchKeyRow } from './placement';
 import { defaultKeyboardScale, getKeyboardState, parseStoredChoice, parseStoredSize, SIZE_KEY, stepKeyboardSize, steppedSize, updateKeyboardState } from './state';
 
 describe('keyboard sizes', () => {
@@ -170,5 +170,13 @@ describe('stored positions and places', () => {
     ['no room left after the bar', 60, 76, 6, 48, 2, 0],
   ])('a row of keys on touch, %s', (_name, room, chrome, rows, touch, gap, row) => {
     expect(touchKeyRow(room, chrome, rows, touch, gap)).toBe(row);
+  });
+
+  it.each([
+    ['a small window\'s touch size of 40: a finger\'s 44', 40, 44],
+    ['the touch size of 48', 48, 48],
+    ['no touch size from the profile (a coarse pointer alone): 48', 0, 48],
+  ])('a key\'s height on touch, %s', (_name, touchSize, key) => {
+    expect(keyTouchSize(touchSize)).toBe(key);
   });
 });

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadRememberedSignIn, REMEMBER_KEY, storeRememberedSignIn } from './remembered';
 import { SignInScreen } from './SignInScreen';
@@ -97,6 +97,54 @@ describe('SignInScreen, PIN form', () => {
     expect(onSignedIn).not.toHaveBeenCalled();
     fireEvent.keyDown(pinField(), { key: 'Enter' });
     await waitFor(() => expect(onSignedIn).toHaveBeenCalledTimes(1));
+  });
+
+  it.each([
+    ['a finger opens the page\'s own list; a row chooses and the PIN field takes the focus', 'touch', null, true],
+    ['a pen, the same', 'pen', null, true],
+    ['the mouse keeps the select\'s own', 'mouse', null, false],
+    ['the mouse on a till used by finger: the page\'s list', 'mouse', 'primary', true],
+  ])('User ID: %s', async (_name, pointerType, touch, drawn) => {
+    mainPc();
+    renderScreen();
+    await screen.findByRole('option', { name: /^anita/ });
+    if (touch) document.documentElement.setAttribute('data-touch', touch);
+    try {
+      const pressed = fireEvent.pointerDown(screen.getByLabelText('User ID'), { pointerType });
+      expect(pressed).toBe(!drawn);
+      const list = screen.queryByRole('listbox', { name: 'Choose your user ID' });
+      expect(list !== null).toBe(drawn);
+      if (!list) return;
+      expect(within(list).getByRole('option', { selected: true }).textContent).toBe('anita — Anita Rao (Owner)');
+      fireEvent.click(within(list).getByRole('option', { name: 'ravi — Ravi Kumar' }));
+      expect((screen.getByLabelText('User ID') as HTMLSelectElement).value).toBe('u-cook');
+      expect(screen.queryByRole('listbox')).toBeNull();
+      expect(document.activeElement).toBe(pinField());
+    } finally {
+      document.documentElement.removeAttribute('data-touch');
+    }
+  });
+
+  it('User ID: the page\'s list closes on Escape (the close guard is not asked) and on a press elsewhere', async () => {
+    mainPc();
+    renderScreen();
+    await screen.findByRole('option', { name: /^anita/ });
+    const select = screen.getByLabelText('User ID');
+    const guard = vi.fn();
+    window.addEventListener('keydown', guard);
+    try {
+      fireEvent.pointerDown(select, { pointerType: 'touch' });
+      fireEvent.keyDown(screen.getByRole('listbox'), { key: 'Escape' });
+      expect(screen.queryByRole('listbox')).toBeNull();
+      expect(guard).not.toHaveBeenCalled();
+      expect(document.activeElement).toBe(select);
+      fireEvent.pointerDown(select, { pointerType: 'touch' });
+      fireEvent.pointerDown(pinField(), { pointerType: 'touch' });
+      expect(screen.queryByRole('listbox')).toBeNull();
+      expect(select.getAttribute('value') ?? (select as HTMLSelectElement).value).toBe('u-owner');
+    } finally {
+      window.removeEventListener('keydown', guard);
+    }
   });
 
   it('remembers a ticked sign-in and signs in with it later without a PIN', async () => {

@@ -1,15 +1,17 @@
 import { ArrowRight, ChefHat, Eye, EyeOff, Info, Power, ShieldCheck, TrendingUp, Zap } from 'lucide-react';
-import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type FormEvent, type KeyboardEvent, type ReactNode } from 'react';
 import { apiList, errorText } from '../api/client';
 import type { SignInAnswer } from '../api/session';
 import { Logo, Wordmark } from '../ui/Logo';
 import { useFitToFrame } from '../ui/useFitToFrame';
+import { OutOfViewButtons, showWhole, useOutOfView } from '../ui/OutOfView';
 import { closeWindow } from '../ui/window';
 import { PasswordSignIn } from './PasswordSignIn';
 import { loadRememberedSignIn } from './remembered';
-import { defaultStaffId, pinLogin, staffLabel, type StaffEntry } from './signInApi';
+import { defaultStaffId, pinLogin, type StaffEntry } from './signInApi';
 import { RememberMe, SignInError, useRememberedSignIn } from './SignInParts';
 import { SupportDialog } from './SupportDialog';
+import { UserIdField } from './UserIdField';
 import { KeptAtSignIn } from '../owed/KeptAtSignIn';
 import { QrsWaitingSlot } from '../owed/QrsWaitingSlot';
 import './start.css';
@@ -28,6 +30,46 @@ const validEntry = (value: unknown): value is StaffEntry =>
   value !== null &&
   typeof (value as StaffEntry).id === 'string' &&
   typeof (value as StaffEntry).username === 'string';
+
+/** The lines and notices of the sign-in page's notices, each counted on its own. */
+const noticeItems = (list: HTMLElement) => Array.from(list.querySelectorAll(':scope > :not(ul, div), :scope > ul > li, :scope > div > *'));
+/** The notices keep at least this much of the card, or all of themselves when less. */
+const NOTICES_LEAST_PX = 96;
+
+/**
+ * What the page says above the form (the end of the last session, money kept
+ * at this station): where the card has no room for all of it, it scrolls,
+ * with buttons beside it that say how much lies out of view, and the page
+ * and its controls keep their size.
+ */
+function SignInNotices({ children }: { children: ReactNode }) {
+  const [list, setList] = useState<HTMLDivElement | null>(null);
+  const boxRef = useRef<HTMLDivElement>(null);
+  const hidden = useOutOfView(list, true, noticeItems);
+  useLayoutEffect(() => {
+    const box = boxRef.current;
+    if (!list || !box) return;
+    const least = () => {
+      box.style.minHeight = `${Math.min(NOTICES_LEAST_PX, list.scrollHeight)}px`;
+    };
+    least();
+    const changes = new MutationObserver(least);
+    changes.observe(list, { childList: true, subtree: true, characterData: true });
+    return () => changes.disconnect();
+  }, [list]);
+  return (
+    <div ref={boxRef} className="signin__notices">
+      <div ref={setList} className="signin__notices-list">
+        {children}
+      </div>
+      {hidden.above + hidden.below > 0 && (
+        <div className="signin__notices-end">
+          <OutOfViewButtons hidden={hidden} what={['notice', 'notices']} onShow={(i) => list && showWhole(list, noticeItems(list)[i])} />
+        </div>
+      )}
+    </div>
+  );
+}
 
 /** The whole sign-in page: PIN by user ID, or user name and password. */
 export function SignInScreen({ restaurantName, notice, onSignedIn }: SignInScreenProps) {
@@ -175,12 +217,15 @@ export function SignInScreen({ restaurantName, notice, onSignedIn }: SignInScree
             </ul>
           </section>
 
-          <section className="signin__card">
+          {/* The on-screen keyboard opens beside the card, never over what it holds. */}
+          <section className="signin__card" data-vkb-keep="">
             <h1>Login to Continue</h1>
             <p className="muted">{passwordForm ? 'Enter your username and password' : 'Enter your User ID to access the system'}</p>
-            {notice && <p className="notice signin__notice">{notice}</p>}
-            <KeptAtSignIn />
-            <QrsWaitingSlot who={null} />
+            <SignInNotices>
+              {notice && <p className="notice signin__notice">{notice}</p>}
+              <KeptAtSignIn />
+              <QrsWaitingSlot who={null} />
+            </SignInNotices>
 
             {passwordForm ? (
               <>
@@ -194,17 +239,7 @@ export function SignInScreen({ restaurantName, notice, onSignedIn }: SignInScree
               </>
             ) : (
               <form id="ln-form" className="signin__form" onSubmit={onPinSubmit}>
-                <div className="field">
-                  <label htmlFor="ln-user">User ID</label>
-                  <select id="ln-user" value={staffId} onChange={(e) => choose(e.target.value)}>
-                    <option value="">{staff === null ? 'Loading…' : 'Choose your user ID…'}</option>
-                    {(staff ?? []).map((entry) => (
-                      <option key={entry.id} value={entry.id}>
-                        {staffLabel(entry)}
-                      </option>
-                    ))}
-                  </select>
-                </div>
+                <UserIdField staff={staff} staffId={staffId} onChoose={choose} />
                 <div className="field">
                   <label htmlFor="ln-pin">PIN</label>
                   <div className="signin__pin">

@@ -1,0 +1,83 @@
+import { ArrowDown, ArrowUp } from 'lucide-react';
+import { useEffect, useState } from 'react';
+import { outOfView, scrollToShow, type OutOfView } from './outOfView';
+import './outOfView.css';
+
+const NONE_HIDDEN: OutOfView = { above: 0, below: 0, nextAbove: -1, nextBelow: -1 };
+
+const viewOf = (list: HTMLElement) => {
+  const top = list.getBoundingClientRect().top + list.clientTop;
+  return { top, bottom: top + list.clientHeight };
+};
+
+/**
+ * The items of a list that scrolls (`items`: its children unless said) that
+ * lie outside its view, kept up to date as it scrolls, resizes or changes.
+ */
+export function useOutOfView(list: HTMLElement | null, active: boolean, items: (list: HTMLElement) => Element[] = (l) => Array.from(l.children)): OutOfView {
+  const [hidden, setHidden] = useState(NONE_HIDDEN);
+  useEffect(() => {
+    if (!list || !active) return;
+    const measure = () => {
+      const next = outOfView(viewOf(list), items(list).map((n) => n.getBoundingClientRect()));
+      setHidden((prev) => (prev.above === next.above && prev.below === next.below && prev.nextAbove === next.nextAbove && prev.nextBelow === next.nextBelow ? prev : next));
+    };
+    measure();
+    const sizes = typeof ResizeObserver === 'function' ? new ResizeObserver(measure) : null;
+    const watchAll = () => {
+      sizes?.disconnect();
+      sizes?.observe(list);
+      for (const n of items(list)) sizes?.observe(n);
+    };
+    watchAll();
+    const changes = new MutationObserver(() => {
+      watchAll();
+      measure();
+    });
+    changes.observe(list, { childList: true, subtree: true });
+    list.addEventListener('scroll', measure, { passive: true });
+    window.addEventListener('resize', measure);
+    return () => {
+      sizes?.disconnect();
+      changes.disconnect();
+      list.removeEventListener('scroll', measure);
+      window.removeEventListener('resize', measure);
+    };
+    // `items` is read afresh at each measure; a caller's new function is the same choice.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [list, active]);
+  return list && active ? hidden : NONE_HIDDEN;
+}
+
+/** Scrolls the list just so far that the item shows whole. */
+export function showWhole(list: HTMLElement, item: Element | undefined): void {
+  if (item) list.scrollTop += scrollToShow(viewOf(list), item.getBoundingClientRect());
+}
+
+const more = (count: number, what: [string, string]) => `${count} more ${count === 1 ? what[0] : what[1]}`;
+
+/**
+ * Buttons that say how many items of a list lie above and below its view
+ * (an engine's own scroll bar may not show), each bringing the next one into view.
+ */
+export function OutOfViewButtons({ hidden, what, onShow }: { hidden: OutOfView; what: [string, string]; onShow: (index: number) => void }) {
+  const sides = [
+    { side: 'above', count: hidden.above, next: hidden.nextAbove, Arrow: ArrowUp },
+    { side: 'below', count: hidden.below, next: hidden.nextBelow, Arrow: ArrowDown },
+  ] as const;
+  return sides
+    .filter(({ count }) => count > 0)
+    .map(({ side, count, next, Arrow }) => (
+      <button
+        key={side}
+        type="button"
+        className={`out-of-view out-of-view--${side} secondary`}
+        aria-label={`${more(count, what)} ${side}`}
+        title={`${more(count, what)} ${side}: show the next`}
+        onClick={() => onShow(next)}
+      >
+        <Arrow size={16} aria-hidden="true" />
+        {count}
+      </button>
+    ));
+}
