@@ -264,6 +264,9 @@ describe('busy screens on a touch till', () => {
     const rows = page.getByRole('table', { name: 'Reservations' }).locator('tbody tr');
     await rows.first().waitFor();
     const launcher = page.getByRole('button', { name: /keyboard/i }).last();
+    // The room under the launcher is set a frame after the rows come; scrolled before it,
+    // the end would be the end without it.
+    await afterPageTimers(page, 300);
     // Scrolled to the end, wherever the scrolling happens.
     await page.evaluate(() => {
       for (let el: Element | null = document.querySelector('.res-table-wrap'); el; el = el.parentElement) el.scrollTop = el.scrollHeight;
