@@ -173,7 +173,10 @@ export async function ensureCashier(t: Tills): Promise<void> {
 export async function closeCheckout(t: Tills): Promise<void> {
   const box = checkoutOf(t.here);
   if ((await box.count()) === 0) return;
-  await box.locator('.dialog__header').getByRole('button', { name: 'Close' }).click({ timeout: WAIT });
+  // A dialog opened from the checkout (a void its failure left open) sits inside it: the innermost closes first.
+  const header = (dialog: Locator) => dialog.locator(':scope > .dialog__header').getByRole('button', { name: 'Close' });
+  for (const inner of (await box.locator('.dialog').all()).reverse()) await header(inner).click({ timeout: WAIT }).catch(() => undefined);
+  await header(box).click({ timeout: WAIT });
   await box.waitFor({ state: 'detached', timeout: WAIT });
 }
 
