@@ -415,6 +415,15 @@ describe('the money trial: its rules', () => {
     assert.match(rule4(history({}), missing)[0].text, /2 × Naan of #1004 \(T2\) is on no bill while its order is billed/);
     const twice = snapshot(1, { orders: [1013, 1014].map((n) => ({ ...order('ord-13', null, []), id: `ord-${n}`, orderNumber: n, customerName: 'Meera Iyer', customerPhone: '9876500011' })) });
     assert.deepEqual(rules(rule4(history({ intents: [{ step: 0, name: 'Meera Iyer', phone: '9876500011' }] }), twice)), [4]);
+    // Typed again after a reload: the same order while the first was not known, another once it was shown made.
+    const meera = (step: number, opened?: boolean) => ({ step, name: 'Meera Iyer', phone: '9876500011', ...(opened === undefined ? {} : { opened }) });
+    for (const [intents, broken] of [
+      [[meera(0), meera(3)], [4, 4]],
+      [[meera(0, false), meera(3, true)], [4, 4]],
+      [[meera(0, true), meera(3)], []],
+    ] as const) {
+      assert.deepEqual(rules(rule4(history({ intents: [...intents] }), twice)), broken);
+    }
   });
 
   describe('rule 5: the record and the screens agree', () => {

@@ -10,7 +10,7 @@ import { randomUUID } from 'node:crypto';
 import type { Locator, Page } from 'playwright-core';
 import { afterPageTimers } from '../browser.ts';
 import { openHarness, signIn, type Station } from '../station.ts';
-import { money, type Press, type StationName, type TrialRecord } from './record.ts';
+import { money, type Intent, type Press, type StationName, type TrialRecord } from './record.ts';
 import { staleHere, toldOf } from './rules.ts';
 import { look } from './screens.ts';
 import { STAFF, TABLES, type Decision, type Look, type PayMethod, type Step, type Table, type Who } from './steps.ts';
@@ -708,7 +708,11 @@ async function decide(t: Tills, step: Extract<Step, { kind: 'decide' }>): Promis
 async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Promise<void> {
   await ensureCashier(t);
   await toFloor(t);
-  t.record.intents.push({ step: t.step, name: step.name, phone: step.phone });
+  const intent: Intent = { step: t.step, name: step.name, phone: step.phone };
+  t.record.intents.push(intent);
+  const opened = async () => {
+    intent.opened = (await t.here.locator('.order-card__number').count()) > 0;
+  };
   const open = async () => {
     if (t.look === 'modern') {
       await t.here.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name: 'Orders', exact: true }).click({ timeout: WAIT });
@@ -727,14 +731,17 @@ async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Pr
     await press(t, dialog.getByRole('button', { name: 'Start order' }));
     t.acted = true;
     const outcome = await first([t.here.locator('.order-card__number'), dialog.getByRole('alert'), signInPage(t.here)], 60_000);
-    if (outcome === 0 && (await dialog.count()) === 0) return;
+    if (outcome === 0 && (await dialog.count()) === 0) return opened();
     if (outcome === 2) return void t.notes.push('the session ended');
     if (outcome !== 1) return void t.notes.push('the new order showed no outcome');
     const said = await say(dialog.getByRole('alert'));
     t.notes.push(`the dialog says: ${said}`);
-    // After an answer that did not come, a screen that settles it by itself (the order opened after all) is given the time to.
-    if (/reach|may have|check|answer/i.test(said) && (await first([gone(dialog)], 10_000)) === 0) return void t.notes.push('the order opened by itself');
-    if (attempt === 2) return;
+    // After an answer that did not come (or an alert read as its text changed), a screen that settles it by itself (the order opened after all) is given the time to.
+    if ((!said || /reach|may have|check|answer/i.test(said)) && (await first([gone(dialog)], 10_000)) === 0) {
+      t.notes.push('the order opened by itself');
+      return opened();
+    }
+    if (attempt === 2 || step.away) return;
     if (step.reopen) {
       await press(t, dialog.getByRole('button', { name: 'Cancel' }));
       await dialog.waitFor({ state: 'detached', timeout: WAIT });

@@ -565,6 +565,7 @@ function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
   if (step.kind === 'write') return writeStory(step, rng, w);
   if (step.kind === 'newOrder' && fault?.route === 'order' && fault.kind === 'loseAnswer' && fault.times > 1 && rng.chance(w.orderReload)) {
     // The page is reloaded (or the program killed) before the creation is settled; the same customer is typed again.
+    step.away = true;
     return [rng.chance(0.5) ? { kind: 'reload' } : { kind: 'restart' }, { kind: 'signIn', who: m.who && m.who !== 'ravi' ? m.who : 'priya' }, { kind: 'newOrder', name: step.name, phone: step.phone, reopen: step.reopen }];
   }
   if (step.kind === 'deliveryCharge' && fault && fault.times > 1 && fault.kind === 'loseAnswer' && rng.chance(w.chargeRetry)) {

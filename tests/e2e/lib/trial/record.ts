@@ -183,6 +183,8 @@ export interface Intent {
   step: number;
   name: string;
   phone: string;
+  /** The order was shown made (opened) before the step ended: the same customer typed later is another order. */
+  opened?: boolean;
 }
 
 /** A delivery charge typed; `done` when its dialog closed as done. */

@@ -151,7 +151,8 @@ export type Step =
   /** "Add items" in the table's checkout: the bill is taken back. */
   | { kind: 'takeBack'; table: Table; fault?: Fault }
   /** A new takeaway order from the dialog; after a failure the cashier presses again, or cancels and opens the dialog again (`reopen`). */
-  | { kind: 'newOrder'; name: string; phone: string; reopen: boolean; fault?: Fault }
+  /** `away`: the page is reloaded (or the program killed) after the first failure, before the cashier presses again. */
+  | { kind: 'newOrder'; name: string; phone: string; reopen: boolean; away?: boolean; fault?: Fault }
   /** The delivery charge of D1 changed by hand, with a manager's approval. */
   | { kind: 'deliveryCharge'; amountMinor: number; fault?: Fault }
   | { kind: 'signOut' }
@@ -231,7 +232,7 @@ export function stepText(step: Step): string {
     case 'takeBack':
       return `take the bill of ${step.table} back${fault}`;
     case 'newOrder':
-      return `new takeaway order for ${step.name} (${step.reopen ? 'reopens the dialog' : 'presses again'} after a failure)${fault}`;
+      return `new takeaway order for ${step.name} (${step.away ? 'leaves it' : step.reopen ? 'reopens the dialog' : 'presses again'} after a failure)${fault}`;
     case 'deliveryCharge':
       return `delivery charge of D1 to ${rupees(step.amountMinor)}${fault}`;
     case 'signOut':
