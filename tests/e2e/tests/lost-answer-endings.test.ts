@@ -276,7 +276,7 @@ describe('after a lost answer, the next write', () => {
     await shootAtBothSizes(here, 'endings-paid-at-another-till');
   });
 
-  it('a new customer saved once: after a lost answer, and after a dropped one pressed again', async (t) => {
+  it('a new customer saved once: after a lost answer it is listed to use, and after a dropped one pressed again it is saved', async (t) => {
     if (station.skip(t)) return;
     const page = await cashierControl();
     await tableCard(page, 'T5').click();
@@ -296,6 +296,9 @@ describe('after a lost answer, the next write', () => {
     await fault('loseAnswer', 'POST', '/api/v1/customers');
     let form = await newCustomer('Lost Answer Guest', '9845011111');
     await form.getByRole('button', { name: 'Save customer' }).click();
+    // Saved since the press, by it or by another station: used for the order only when pressed.
+    await form.getByRole('alert').filter({ hasText: 'Since you pressed: Lost Answer Guest · 9845011111 was saved to the customer book' }).waitFor();
+    await form.getByRole('button', { name: 'Use Lost Answer Guest' }).click();
     await form.waitFor({ state: 'detached' });
     await person.filter({ hasText: 'Lost Answer Guest' }).waitFor();
     await faultUsed();
@@ -402,7 +405,7 @@ describe('after a lost answer, the next write', () => {
     assert.equal((await orderOf(made.id)).orderType, 'takeaway');
   });
 
-  it('a WhatsApp bill whose answer was lost is shown as queued, and the customer gets one message', async (t) => {
+  it('a WhatsApp bill whose answer was lost lists the message queued since the press, by it or another station, and the customer gets one message', async (t) => {
     if (station.skip(t)) return;
     await control(station.mainPc, 'POST', '/dev/whatsapp', { canSendReceipts: true });
     const page = await orderScreen('ord-7');
@@ -415,6 +418,8 @@ describe('after a lost answer, the next write', () => {
     await dialog.getByRole('button', { name: 'Send bill' }).click();
     await dialog.getByRole('list', { name: 'Messages for this bill' }).getByRole('listitem').first().waitFor();
     await faultUsed();
+    // Another station sending the bill to the same number looks the same: listed, never shown as this press's.
+    await dialog.getByRole('alert').filter({ hasText: 'Since you pressed: a message of this bill to 98765 43210 was queued, by this press or at another station.' }).waitFor();
     await afterPageTimers(page, 300);
     assert.equal(await dialog.locator('.error-text').count(), 0, 'no failure for a message that was queued');
     const sent = (await cashier.get(`/api/v1/bills/${billId}/whatsapp`)).body as unknown[];

@@ -369,8 +369,8 @@ describe('after a lost answer, what the main PC holds now', () => {
     const cases: { name: string; look: 'classic' | 'modern'; type: 'takeaway' | 'delivery'; customers: 'loseAnswer' | 'drop' | null; orders: boolean; reopen: boolean }[] = [
       { name: 'Classic takeaway: the creation gets no answer twice; Start order pressed again', look: 'classic', type: 'takeaway', customers: null, orders: true, reopen: false },
       { name: 'Modern delivery: the creation gets no answer twice; Cancel, New order again with the same inputs, Meera listed as the saved customer', look: 'modern', type: 'delivery', customers: null, orders: true, reopen: true },
-      { name: 'Modern takeaway: the customer save and the creation get no answer; Start order pressed again', look: 'modern', type: 'takeaway', customers: 'loseAnswer', orders: true, reopen: false },
-      { name: 'Classic delivery: the customer save and the creation get no answer; Cancel, New order again with the same inputs, Meera listed as the saved customer', look: 'classic', type: 'delivery', customers: 'loseAnswer', orders: true, reopen: true },
+      { name: 'Modern takeaway: the customer save gets no answer, Meera picked from the list; the creation gets none; Start order pressed again', look: 'modern', type: 'takeaway', customers: 'loseAnswer', orders: true, reopen: false },
+      { name: 'Classic delivery: the customer save gets no answer, Meera picked from the list; the creation gets none; Cancel, New order again with the same inputs, Meera listed as the saved customer', look: 'classic', type: 'delivery', customers: 'loseAnswer', orders: true, reopen: true },
       { name: 'Classic takeaway: the customer save is cut before it is made; Start order pressed again', look: 'classic', type: 'takeaway', customers: 'drop', orders: false, reopen: false },
     ];
 
@@ -388,6 +388,12 @@ describe('after a lost answer, what the main PC holds now', () => {
         if (c.orders) await fault('loseAnswer', 'POST', '/api/v1/orders', 2);
         const startOrder = () => dialog.getByRole('button', { name: 'Start order' });
         await startOrder().click();
+        if (c.customers === 'loseAnswer') {
+          // Saved since the press, by it or at another station: listed to pick, never taken as this press's.
+          await dialog.getByRole('alert').filter({ hasText: 'Since you pressed: Meera Iyer · 9876500011 was saved to the customer book, by this press or at another station.' }).waitFor();
+          await dialog.getByRole('list', { name: 'Saved customers' }).getByRole('button', { name: /^Meera Iyer/ }).click();
+          await pressLater(startOrder());
+        }
         // What the press ended with, once no check is running.
         const said = await dialog.getByRole('alert').filter({ hasNotText: /Checking/ }).textContent();
         const left = await faultsLeft();

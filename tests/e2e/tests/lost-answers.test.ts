@@ -235,7 +235,7 @@ describe('after a lost answer', () => {
     await shootAtBothSizes(page, 'lost-checkout-paid-elsewhere');
   });
 
-  it('tables merged and billed together, a table shared: each done once, no failure left on screen', async (t) => {
+  it('tables merged and billed together: each done once, no failure left on screen; a table shared: made once, said as by this press or another station, opened when pressed', async (t) => {
     if (station.skip(t)) return;
     const page = await cashierControl('u-cashier');
     const tableCard = (name: string) => page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${name} `) });
@@ -266,6 +266,8 @@ describe('after a lost answer', () => {
     await share.getByText('New table:').waitFor();
     await lose('POST', '/api/v1/tables/:id/share');
     await share.getByRole('button', { name: 'OK' }).click();
+    await share.getByRole('alert').filter({ hasText: 'Since you pressed: T5 A was made, by this press or at another station.' }).waitFor();
+    await share.getByRole('button', { name: 'Open T5 A' }).click();
     await page.locator('.order-card__title', { hasText: /^Table T5 A$/ }).waitFor();
     await lost();
     const floors = (await cashier.get('/api/v1/floors?kind=all')).body as { tables: { name: string }[] }[];
@@ -276,7 +278,7 @@ describe('after a lost answer', () => {
     );
   });
 
-  it('the waiting list, seating and a booking: one entry per press; an old failure goes with the next load', async (t) => {
+  it('the waiting list, seating and a booking: one entry per press, an add and a booking said as by this press or another station; an old failure goes with the next load', async (t) => {
     if (station.skip(t)) return;
     const page = await harness({ screen: 'outside', tab: 'reservations' });
     const list = page.getByRole('region', { name: 'Waiting list' });
@@ -289,7 +291,8 @@ describe('after a lost answer', () => {
     await add.getByLabel('How many guests').fill('3');
     await add.getByLabel('Name (optional)').fill('Lost Answer Party');
     await add.getByRole('button', { name: 'Add to the list' }).click();
-    await add.waitFor({ state: 'detached' });
+    await maybeRecorded(add).filter({ hasText: /Since you pressed: #\d+ Lost Answer Party · 3 guests, by this press or at another station\./ }).waitFor();
+    await add.getByRole('button', { name: 'Cancel' }).click();
     const card = list.locator('.waiting-card', { hasText: 'Lost Answer Party' });
     await card.waitFor();
     await lost();
@@ -312,7 +315,8 @@ describe('after a lost answer', () => {
     await form.getByLabel('Customer name').fill('Leela Nair');
     await form.getByLabel('Guests').fill('3');
     await form.getByRole('button', { name: 'Book table' }).click();
-    await form.waitFor({ state: 'detached' });
+    await maybeRecorded(form).filter({ hasText: /Since you pressed: Leela Nair at T1, .*, 3 guests, by this press or at another station\./ }).waitFor();
+    await form.getByRole('button', { name: 'Cancel' }).click();
     await page.getByRole('cell', { name: 'Leela Nair', exact: true }).waitFor();
     await lost();
     const bookings = ((await cashier.get('/api/v1/reservations')).body as { customerName: string }[]).filter((r) => r.customerName === 'Leela Nair');
@@ -589,7 +593,7 @@ describe('after a lost answer', () => {
     await theirs.getByRole('button', { name: 'Add to the list' }).click();
     await theirs.waitFor({ state: 'detached' });
     await maybeRecorded(mine).waitFor();
-    assert.match(await maybeRecorded(mine).innerText(), /Since you pressed: #\d+ Two Screens · 3 guests, #\d+ Two Screens · 3 guests\./);
+    assert.match(await maybeRecorded(mine).innerText(), /Since you pressed: #\d+ Two Screens · 3 guests, #\d+ Two Screens · 3 guests, by this press or at another station\./);
     assert.equal((await named('Two Screens')).length, 2, 'one token per press');
     await shootAtBothSizes(here.page, 'lost-two-waiting');
     await mine.getByRole('button', { name: 'Cancel' }).click();
@@ -628,6 +632,6 @@ describe('after a lost answer', () => {
     await cashier.ok('POST', '/api/v1/waiting', { guestName: '', phone: '', partySize: 2, notes: '' });
     await maybeRecorded(guests).waitFor();
     assert.equal(await tokens(), before + 1, 'the other station’s guests alone: this add was cut');
-    assert.match(await maybeRecorded(guests).innerText(), /Since you pressed: #\d+ Guest · 2 guests\./);
+    assert.match(await maybeRecorded(guests).innerText(), /Since you pressed: #\d+ Guest · 2 guests, by this press or at another station\./);
   });
 });

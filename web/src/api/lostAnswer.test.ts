@@ -1,6 +1,22 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError, BAD_ANSWER_MESSAGE, NETWORK_MESSAGE } from './client';
-import { answerMayBeLost, MayHaveRecorded, NotSent, OWN_RECORDS_ONLY, ownTotalSince, StillUnknown, totalsText, unreadText, type SincePress, writeAfterLook, writeOrRecheck, writeOrRepeat } from './lostAnswer';
+import {
+  answerMayBeLost,
+  HoldsOtherwise,
+  MayHaveRecorded,
+  NotSent,
+  OutcomeNotKnown,
+  OWN_RECORDS_ONLY,
+  ownTotalSince,
+  StillUnknown,
+  totalsText,
+  unreadText,
+  type SincePress,
+  writeAfterLook,
+  writeOrRecheck,
+  writeOrRepeat,
+  writeOrTell,
+} from './lostAnswer';
 
 const unreachable = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC (Operation timed out).');
 const refused = new ApiError(409, 'SHIFT_OPEN', 'Your shift is already open.');
@@ -23,28 +39,57 @@ describe('answerMayBeLost', () => {
   });
 });
 
+const held = { maybe: 'the dish may have been held', check: 'Look at the order before you hold it again.' };
+const HELD_NOT_KNOWN = 'No answer came back: the dish may have been held. Look at the order before you hold it again.';
+
 describe('writeOrRecheck', () => {
   it('gives the answer of a write that succeeded without reading back', async () => {
     const recheck = vi.fn(async () => 'read');
-    await expect(writeOrRecheck(async () => 'written', recheck)).resolves.toBe('written');
+    await expect(writeOrRecheck(async () => 'written', recheck, held)).resolves.toBe('written');
     expect(recheck).not.toHaveBeenCalled();
   });
 
   it('reads back after a lost answer and succeeds when the write shows', async () => {
-    await expect(writeOrRecheck(() => Promise.reject(unreachable), async () => 'found')).resolves.toBe('found');
+    await expect(writeOrRecheck(() => Promise.reject(unreachable), async () => 'found', held)).resolves.toBe('found');
   });
 
-  it.each([
-    ['the write does not show', async () => null],
-    ['the read-back fails too', () => Promise.reject(new ApiError(0, 'NETWORK', NETWORK_MESSAGE))],
-  ])('raises the write’s own failure when %s', async (_name, recheck) => {
-    await expect(writeOrRecheck(() => Promise.reject(unreachable), recheck)).rejects.toBe(unreachable);
+  it('raises the write’s own failure when what is held now does not show it', async () => {
+    await expect(writeOrRecheck(() => Promise.reject(unreachable), async () => null, held)).rejects.toBe(unreachable);
+  });
+
+  it('says the write may have been made, and where to look, when the read-back fails too: never the relay’s failure alone', async () => {
+    const outcome = await writeOrRecheck(() => Promise.reject(unreachable), () => Promise.reject(new ApiError(0, 'NETWORK', NETWORK_MESSAGE)), held).catch((e: unknown) => e);
+    expect(outcome).toBeInstanceOf(OutcomeNotKnown);
+    expect((outcome as OutcomeNotKnown).message).toBe(HELD_NOT_KNOWN);
+    // Still a lost answer to whoever asks.
+    expect(answerMayBeLost(outcome)).toBe(true);
+  });
+
+  it('passes on what the read-back found held instead', async () => {
+    const otherwise = new HoldsOtherwise('The other kitchen screen kept it.');
+    await expect(writeOrRecheck(() => Promise.reject(unreachable), () => Promise.reject(otherwise), held)).rejects.toBe(otherwise);
   });
 
   it('does not read back after the main PC refused', async () => {
     const recheck = vi.fn(async () => 'found');
-    await expect(writeOrRecheck(() => Promise.reject(refused), recheck)).rejects.toBe(refused);
+    await expect(writeOrRecheck(() => Promise.reject(refused), recheck, held)).rejects.toBe(refused);
     expect(recheck).not.toHaveBeenCalled();
+  });
+});
+
+describe('writeOrTell', () => {
+  it.each([
+    ['answered: the answer', async () => 'done', 'done'],
+    ['refused: the main PC’s refusal as it came', () => Promise.reject(refused), refused],
+    ['a fault of the page: as it came', () => Promise.reject(new TypeError('x')), TypeError],
+    ['no answer: it may have been made, and where to look', () => Promise.reject(unreachable), HELD_NOT_KNOWN],
+  ])('%s', async (_name, write, outcome) => {
+    const result = await writeOrTell(write as () => Promise<string>, held).catch((e: unknown) => e);
+    if (typeof outcome === 'string' && outcome !== 'done') {
+      expect(result).toBeInstanceOf(OutcomeNotKnown);
+      expect((result as Error).message).toBe(outcome);
+    } else if (typeof outcome === 'function') expect(result).toBeInstanceOf(outcome);
+    else expect(result).toBe(outcome);
   });
 });
 

@@ -15,25 +15,79 @@ export function answerMayBeLost(failure: unknown): boolean {
   return failure.code === 'HTTP_ERROR' && failure.status >= 502 && failure.status <= 504;
 }
 
+/** What a write whose outcome is not known may have done, and where to look: "the dish may have been held", "Look at the order before you hold it again." */
+export interface MaybeMade {
+  maybe: string;
+  check: string;
+}
+
+export const outcomeNotKnownText = ({ maybe, check }: MaybeMade) => `No answer came back: ${maybe}. ${check}`;
+
+/**
+ * A write whose answer was lost and whose outcome no read settled: it may
+ * have been made, and the screen says where to look. It keeps the lost
+ * failure's status and code, so it still counts as a lost answer.
+ */
+export class OutcomeNotKnown extends ApiError {
+  constructor(
+    lost: ApiError,
+    readonly told: MaybeMade,
+  ) {
+    super(lost.status, lost.code, outcomeNotKnownText(told));
+    this.name = 'OutcomeNotKnown';
+  }
+}
+
+/**
+ * A read-back after a lost answer found the main PC holding another outcome
+ * than the one asked (the kitchen decided otherwise at another screen): its
+ * message says what is held.
+ */
+export class HoldsOtherwise extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'HoldsOtherwise';
+  }
+}
+
+/** The failure to show for a write whose answer may have been lost and whose outcome nothing read. */
+const notKnown = (failure: unknown, told: MaybeMade) => (failure instanceof ApiError && answerMayBeLost(failure) ? new OutcomeNotKnown(failure, told) : failure);
+
 /**
  * Runs a write. When its answer may have been lost, `recheck` reads back what
- * the write touched and gives what the write would have answered if the write
- * shows there, or null if it does not. The write's own failure is raised when
- * the write does not show, and when the read-back fails too.
+ * the write touched and gives what the write would have answered if what the
+ * main PC holds shows it, or null if it does not (the write's own failure is
+ * raised: what is held now is not what was asked). A read-back that fails
+ * leaves the outcome unknown: `OutcomeNotKnown`, saying what may have been
+ * done and where to look (`told`). A recheck may raise `HoldsOtherwise`.
  */
-export async function writeOrRecheck<T>(write: () => Promise<T>, recheck: () => Promise<T | null>): Promise<T> {
+export async function writeOrRecheck<T>(write: () => Promise<T>, recheck: () => Promise<T | null>, told: MaybeMade): Promise<T> {
   try {
     return await write();
   } catch (failure) {
     if (!answerMayBeLost(failure)) throw failure;
-    let found: T | null = null;
+    let found: T | null;
     try {
       found = await recheck();
-    } catch {
-      // Nothing could be read back: the write's own failure says most.
+    } catch (unread) {
+      if (unread instanceof HoldsOtherwise) throw unread;
+      throw notKnown(failure, told);
     }
     if (found === null) throw failure;
     return found;
+  }
+}
+
+/**
+ * Runs a write that nothing cheap reads back: a lost answer becomes
+ * `OutcomeNotKnown` (it may have been made; `told` says where to look)
+ * rather than the relay's failure.
+ */
+export async function writeOrTell<T>(write: () => Promise<T>, told: MaybeMade): Promise<T> {
+  try {
+    return await write();
+  } catch (failure) {
+    throw notKnown(failure, told);
   }
 }
 
@@ -94,6 +148,9 @@ export class MayHaveRecorded extends Error {
     this.name = 'MayHaveRecorded';
   }
 }
+
+/** What a read after a lost answer found new since the press, which another station's same write would have made too. */
+export const sinceText = (found: string) => `Since you pressed: ${found}, by this press or at another station.`;
 
 /**
  * The look at the press failed, so the write was not sent: a write that

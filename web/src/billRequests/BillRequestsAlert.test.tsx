@@ -4,6 +4,7 @@ import type { BillRequest } from '../api/contract/billRequests';
 import { envelope, fakeServer } from '../../test/fakeServer';
 import { fakeAudio } from '../../test/onlineFixtures';
 import { withSession } from '../../test/orderFixtures';
+import { setSignedIn } from '../owed/signedIn';
 import { BillRequestsAlert } from './BillRequestsAlert';
 import { requestAge } from './requestText';
 
@@ -102,12 +103,17 @@ describe('BillRequestsAlert', () => {
     expect(screen.queryByRole('region', { name: 'Bill requests' })).toBeNull();
   });
 
-  it('an accept whose answer was lost opens the order once the list shows it accepted', async () => {
+  // After a lost answer the list says who took it: this cashier is done, another cashier first is said.
+  it.each([
+    ['taken by this cashier: opens the order, no failure', 'Priya', null],
+    ['taken first by another cashier: said, the order not opened', 'Vikram', 'Vikram is already making this bill.'],
+  ])('an accept whose answer was lost, %s', async (_name, takenBy, told) => {
     fakeAudio();
+    setSignedIn({ id: 'u-priya', name: 'Priya' });
     let accepted = false;
     const onOpen = vi.fn();
     const server = fakeServer({
-      'GET /api/v1/bill-requests?status=active': () => ({ body: [accepted ? request('a', { status: 'accepted', acceptedByName: 'Priya' }) : request('a')] }),
+      'GET /api/v1/bill-requests?status=active': () => ({ body: [accepted ? request('a', { status: 'accepted', acceptedByName: takenBy }) : request('a')] }),
       'POST /api/v1/bill-requests/a/accept': () => {
         accepted = true;
         return envelope(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC.');
@@ -117,9 +123,15 @@ describe('BillRequestsAlert', () => {
     await act(() => vi.advanceTimersByTimeAsync(0));
     fireEvent.click(screen.getByRole('button', { name: /Bill requests/ }));
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'OPEN & GENERATE BILL' })));
-    expect(onOpen).toHaveBeenCalledWith('ord-a');
-    expect(screen.queryByRole('alert')).toBeNull();
+    if (told === null) {
+      expect(onOpen).toHaveBeenCalledWith('ord-a');
+      expect(screen.queryByRole('alert')).toBeNull();
+    } else {
+      expect(onOpen).not.toHaveBeenCalled();
+      expect(screen.getByText(told)).toBeTruthy();
+    }
     expect(server.paths().filter((p) => p.startsWith('POST'))).toEqual(['POST /api/v1/bill-requests/a/accept']);
+    setSignedIn(null);
   });
 
   it('rejects only with a reason typed at the prompt', async () => {

@@ -1,5 +1,6 @@
 import { Bell, BellRing } from 'lucide-react';
 import { useEffect, useRef, useState, type Ref } from 'react';
+import { HoldsOtherwise } from '../api/lostAnswer';
 import { ApiError, errorText } from '../api/client';
 import type { BillRequest } from '../api/contract/billRequests';
 import { useSession } from '../api/session';
@@ -58,7 +59,7 @@ function BillRequestsChip({ refreshKey, onOpen, look, ref }: BillRequestsAlertPr
       onOpen(request.orderId);
     } catch (failure) {
       setError(errorText(failure));
-      if (failure instanceof ApiError && failure.code === 'BILL_REQUEST_TAKEN') void reload();
+      if (failure instanceof HoldsOtherwise || (failure instanceof ApiError && failure.code === 'BILL_REQUEST_TAKEN')) void reload();
     } finally {
       setBusy(false);
     }

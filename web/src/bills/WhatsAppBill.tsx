@@ -1,7 +1,8 @@
 import { MessageCircle, RefreshCw, Send } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
-import { errorText } from '../api/client';
-import { writeOrRecheck } from '../api/lostAnswer';
+import { ApiError, errorText } from '../api/client';
+import { answerMayBeLost, MayHaveRecorded, OutcomeNotKnown, sinceText, writeOrRecheck } from '../api/lostAnswer';
+import { MayHaveRecordedNote } from '../ui/MayHaveRecordedNote';
 import type { Bill } from '../api/contract/bills';
 import type { WhatsAppMessage, WhatsAppStatusWord } from '../api/contract/whatsapp';
 import { Dialog } from '../ui/Dialog';
@@ -29,21 +30,25 @@ const lastDigits = (phone: string) => phone.replace(/\D/gu, '').slice(-10);
 
 /**
  * Sends the bill to a number. The messages are read at the press: after a
- * lost answer a new one to that number says it was queued, and it is not sent twice.
+ * lost answer a new one to that number since then is listed (it may be this
+ * press's, or another station's that sent the bill to the same number), none
+ * means not sent, and unread it may have been sent.
  */
 async function sendOnce(billId: string, phone: string, resend: boolean): Promise<void> {
   const before = await whatsappMessages(billId).then(
     (list) => new Set(list.map((m) => m.id)),
     () => null,
   );
-  await writeOrRecheck<unknown>(
-    () => sendWhatsApp(billId, phone, resend),
-    async () => {
-      if (!before) return null;
-      const now = await whatsappMessages(billId);
-      return now.some((m) => !before.has(m.id) && lastDigits(m.phone) === lastDigits(phone)) ? true : null;
-    },
-  );
+  try {
+    await sendWhatsApp(billId, phone, resend);
+  } catch (failure) {
+    if (!answerMayBeLost(failure)) throw failure;
+    const now = before && (await whatsappMessages(billId).catch(() => null));
+    if (!before || !now) throw new OutcomeNotKnown(failure as ApiError, { maybe: 'the bill may have been sent on WhatsApp', check: 'Look at its messages before you send it again.' });
+    const fresh = now.filter((m) => !before.has(m.id) && lastDigits(m.phone) === lastDigits(phone));
+    if (fresh.length === 0) throw failure;
+    throw new MayHaveRecorded(sinceText(`a message of this bill to ${fresh[0].phone} was queued`));
+  }
 }
 
 /** Tries a failed message again; after a lost answer the message says whether it left the failed state. */
@@ -51,6 +56,7 @@ const retryOnce = (billId: string, messageId: string) =>
   writeOrRecheck<unknown>(
     () => retryWhatsApp(messageId),
     async () => ((await whatsappMessages(billId)).some((m) => m.id === messageId && m.status !== 'failed') ? true : null),
+    { maybe: 'the message may have been sent again', check: 'Look at its messages before you retry it.' },
   );
 
 /** "WhatsApp" when the main PC can send bills there; nothing otherwise. */
@@ -83,6 +89,7 @@ export function WhatsAppBillDialog({ bill, onClose }: { bill: Pick<Bill, 'id' | 
   const [phone, setPhone] = useState(bill.customerPhone ?? '');
   const [messages, setMessages] = useState<WhatsAppMessage[]>([]);
   const [error, setError] = useState<string | null>(null);
+  const [unsure, setUnsure] = useState<MayHaveRecorded | null>(null);
   const [busy, setBusy] = useState(false);
   const alive = useRef(true);
   useEffect(() => {
@@ -109,11 +116,16 @@ export function WhatsAppBillDialog({ bill, onClose }: { bill: Pick<Bill, 'id' | 
   async function run(action: () => Promise<unknown>) {
     setBusy(true);
     setError(null);
+    setUnsure(null);
     try {
       await action();
       await load();
     } catch (failure) {
-      if (alive.current) setError(errorText(failure));
+      if (!alive.current) return;
+      if (failure instanceof MayHaveRecorded) {
+        setUnsure(failure);
+        await load();
+      } else setError(errorText(failure));
     } finally {
       if (alive.current) setBusy(false);
     }
@@ -139,6 +151,7 @@ export function WhatsAppBillDialog({ bill, onClose }: { bill: Pick<Bill, 'id' | 
         <Field id="wa-bill-phone" label="Customer's WhatsApp number">
           <input id="wa-bill-phone" type="tel" placeholder="e.g. 98765 43210" value={phone} onChange={(e) => setPhone(e.target.value)} />
         </Field>
+        {unsure && <MayHaveRecordedNote unsure={unsure} again="Send bill" />}
         {error && <p className="error-text">{error}</p>}
         <div className="dialog__actions">
           <button type="submit" disabled={busy}>

@@ -14,6 +14,7 @@ import type {
 } from '../api/contract/bills';
 import type { Order } from '../api/contract/orders';
 import type { FeedbackBody, SendWhatsAppBody, WhatsAppMessage, WhatsAppStatus } from '../api/contract/whatsapp';
+import { writeOrTell } from '../api/lostAnswer';
 import { billsQuery } from './billRules';
 
 const billPath = (id: string) => `/api/v1/bills/${pathPart(id)}`;
@@ -41,7 +42,11 @@ export const loadBill = (id: string) => billAnswer(apiObject<Bill>('GET', billPa
 export const loadBills = (date: string, search: string) => apiList<BillSummary>(`/api/v1/bills${billsQuery(date, search)}`);
 
 /** A reprint the page prints itself: the main PC counts it and answers the bill. */
-export const countReprint = (billId: string) => billAnswer(apiObject<Bill>('POST', `${billPath(billId)}/reprint`, {}));
+export const countReprint = (billId: string) =>
+  writeOrTell(() => billAnswer(apiObject<Bill>('POST', `${billPath(billId)}/reprint`, {})), {
+    maybe: 'the reprint may have been counted at the main PC, and nothing was printed here',
+    check: 'Reprint again counts it once more.',
+  });
 
 export const makeBill = (order: Pick<Order, 'id' | 'version'>, requestId: string) =>
   billAnswer(
@@ -72,7 +77,8 @@ export function refundBill(billId: string, body: RefundRequest) {
 export const saveTip = (billId: string, amountMinor: number, methodId: string) =>
   apiRequest('POST', `${billPath(billId)}/tips`, { amountMinor, methodId } satisfies TipRequest);
 
-export const saveFeedback = (body: FeedbackBody) => apiRequest('POST', '/api/v1/feedback', body);
+export const saveFeedback = (body: FeedbackBody) =>
+  writeOrTell(() => apiRequest('POST', '/api/v1/feedback', body), { maybe: 'the feedback may have been saved', check: 'Saving it again may keep it twice.' });
 
 export const whatsappStatus = () => apiObject<WhatsAppStatus>('GET', '/api/v1/whatsapp/status');
 

@@ -48,6 +48,7 @@ export function OrderSwitches({ look }: { look: SwitchLook }) {
       await writeOrRecheck<unknown>(
         () => apiPut('/api/v1/shop/availability', { [sw.kind]: !sw.available } satisfies ShopAvailabilityRequest),
         async () => (((await apiObject<ShopStatus>('GET', '/api/v1/shop/status')).availability?.[sw.kind] ?? true) === !sw.available ? true : null),
+        { maybe: 'the switch may have changed', check: 'Look at the switch before you press it again.' },
       );
       reload();
     } catch (failure) {

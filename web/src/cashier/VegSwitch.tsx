@@ -2,6 +2,7 @@ import { Leaf } from 'lucide-react';
 import { useState } from 'react';
 import { apiObject, errorText } from '../api/client';
 import type { VegMode, VegModeRequest } from '../api/contract/kitchen';
+import { writeOrRecheck } from '../api/lostAnswer';
 import { useSession } from '../api/session';
 import { usePoll } from '../api/usePoll';
 import { SwitchFailure, type SwitchLook } from './OrderSwitches';
@@ -23,7 +24,18 @@ export function VegSwitch({ look }: { look: SwitchLook }) {
     setSaving(true);
     setError(null);
     try {
-      replace(await apiObject<VegMode>('PUT', '/api/v1/kitchen/veg-mode', { on: !mode.on } satisfies VegModeRequest));
+      const on = !mode.on;
+      // After a lost answer the switch read again says whether it stands as asked.
+      replace(
+        await writeOrRecheck(
+          () => apiObject<VegMode>('PUT', '/api/v1/kitchen/veg-mode', { on } satisfies VegModeRequest),
+          async () => {
+            const now = await loadVegMode();
+            return now.on === on ? now : null;
+          },
+          { maybe: 'the veg kitchen switch may have changed', check: 'Look at the switch before you press it again.' },
+        ),
+      );
     } catch (failure) {
       setError(errorText(failure));
     } finally {

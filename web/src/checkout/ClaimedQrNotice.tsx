@@ -28,6 +28,7 @@ export function ClaimedQrNotice({ request, onClosed }: { request: UpiRequest; on
           const now = await loadUpiRequest(request.billId);
           return now?.id === request.id && now.status === status ? now : null;
         },
+        { maybe: 'the QR may have been closed', check: 'Look at the bill’s QR before you press again.' },
       );
       onClosed(answer);
     } catch (failure) {

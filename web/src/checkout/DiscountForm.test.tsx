@@ -127,11 +127,12 @@ describe('discount and service charge', () => {
     mode('Discount ₹');
     fireEvent.change(screen.getByLabelText(/^Discount amount/), { target: { value: '105' } });
     await act(async () => fireEvent.click(apply()));
-    await screen.findByText('Cannot reach the main PC.');
+    // It may have been applied: said so, never the relay's failure alone.
+    await screen.findByText('No answer came back: the bill may have been changed. Look at the bill before you apply it again.');
     expect(fetched.writes()).toHaveLength(1);
     // The checkout's next load of the bill.
     rerender(<DiscountForm bill={bill({ discountMinor: 10500, discountReason: 'Discount given', dueMinor: 31500 })} estimate={null} limitPercent={10} onAdjusted={onAdjusted} />);
     await screen.findByText('Discount of ₹105.00 applied.');
-    expect(screen.queryByText('Cannot reach the main PC.')).toBeNull();
+    expect(screen.queryByText(/No answer came back/)).toBeNull();
   });
 });

@@ -109,6 +109,7 @@ export function DiscountForm({ bill, estimate, limitPercent, onAdjusted }: Disco
           const now = await loadBill(before.id);
           return adjustShows(before, now, body) ? now : null;
         },
+        { maybe: 'the bill may have been changed', check: 'Look at the bill before you apply it again.' },
       );
       settle(answer);
       onAdjusted(answer);

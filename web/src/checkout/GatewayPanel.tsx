@@ -3,6 +3,7 @@ import { useCallback, useEffect, useEffectEvent, useRef, useState } from 'react'
 import { ApiError, errorText } from '../api/client';
 import type { Bill } from '../api/contract/bills';
 import type { GatewayPayment, UpiRequest } from '../api/contract/upi';
+import { writeOrRecheck, writeOrTell } from '../api/lostAnswer';
 import { Field } from '../ui/Field';
 import { confirmQuestion } from '../ui/confirm';
 import { formatMoney, minorToPlain, parseMoney } from '../ui/money';
@@ -140,13 +141,27 @@ export function GatewayPanel({ bill, due, provider, label, reachable, onPaymentR
       setError('Enter a valid amount.');
       return;
     }
-    void act(() => newGatewayPayment(bill.id, { provider, ...body }));
+    void act(() =>
+      writeOrTell(() => newGatewayPayment(bill.id, { provider, ...body }), {
+        maybe: `the ${label} QR may have been made`,
+        check: 'It shows here once the main PC is read again; look before you show another.',
+      }),
+    );
   };
 
   const cancel = async (p: GatewayPayment) => {
     const question = `Cancel this QR? The customer could still pay it until ${expiryTime(p.expiresAt)}; if they do, you will be asked to refund it.`;
     if (!(await confirmQuestion(question))) return;
-    void act(() => cancelGatewayPayment(p, 'Cancelled at the counter'));
+    void act(() =>
+      writeOrRecheck(
+        () => cancelGatewayPayment(p, 'Cancelled at the counter'),
+        async () => {
+          const now = await loadGatewayPayment(bill.id);
+          return now?.id === p.id && now.status === 'cancelled' ? now : null;
+        },
+        { maybe: `the ${label} QR may have been cancelled`, check: 'Look at the QR before you cancel it again.' },
+      ),
+    );
   };
 
   const shownError = error ?? pollError;
@@ -182,7 +197,7 @@ export function GatewayPanel({ bill, due, provider, label, reachable, onPaymentR
           {timer}
         </p>
         {shownError && <p className="error-text">{shownError}</p>}
-        <button type="button" disabled={busy} onClick={() => void act(() => checkGatewayPayment(open))}>
+        <button type="button" disabled={busy} onClick={() => void act(() => writeOrTell(() => checkGatewayPayment(open), { maybe: 'the payment may have been checked', check: 'Check it again.' }))}>
           <RefreshCw size={18} aria-hidden="true" /> Check payment status
         </button>
         <p className="qr-panel__note">

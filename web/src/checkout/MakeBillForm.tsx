@@ -7,7 +7,7 @@ import { checkingText, writeOrRepeat } from '../api/lostAnswer';
 import { requestFor, type KeptRequest } from '../api/requestId';
 import { loadBill, makeBill } from '../bills/api';
 import { formatMoney } from '../ui/money';
-import { billPreview, billRequestKey, heldItems, heldText, voidSinceText } from './makeBill';
+import { billPreview, billRequestKey, billUnreadText, heldItems, heldText, voidSinceText } from './makeBill';
 
 export interface MakeBillFormProps {
   order: Order;
@@ -21,6 +21,8 @@ export interface MakeBillFormProps {
 export function MakeBillForm({ order, confirm, onCancel, onMade }: MakeBillFormProps) {
   // One id for every attempt on this order, so a repeat cannot make a second bill.
   const kept = useRef<KeptRequest | null>(null);
+  // The request already sent once: a press again with it is answered as the first was, whatever became of that bill since.
+  const sent = useRef<string | null>(null);
   const [busy, setBusy] = useState(!confirm);
   const [error, setError] = useState<string | null>(null);
   const started = useRef(false);
@@ -34,13 +36,20 @@ export function MakeBillForm({ order, confirm, onCancel, onMade }: MakeBillFormP
     setBusy(true);
     setError(null);
     const { requestId } = (kept.current = requestFor(kept.current, billRequestKey(orderRef.current)));
+    let repeated = sent.current === requestId;
+    sent.current = requestId;
     try {
       // No answer: the same request goes once more; the main PC makes one bill for it at most.
       const answer = await writeOrRepeat(() => makeBill(orderRef.current, requestId), 'the bill was made', undefined, () => {
+        repeated = true;
         if (alive.current) setError(checkingText('the bill may have been made'));
       });
-      // A repeat is answered with the bill the first press made, whatever became of it since: it is read again.
-      const bill = await loadBill(answer.id).catch(() => answer);
+      // A repeat is answered with the bill the first press made, whatever became of it since: it is read again,
+      // and unread it is not shown to take money as it was then.
+      const bill = await loadBill(answer.id).catch(() => {
+        if (repeated) throw new Error(billUnreadText(answer.invoiceNumber));
+        return answer;
+      });
       if (bill.status === 'void') {
         kept.current = null;
         throw new Error(voidSinceText(bill.invoiceNumber));

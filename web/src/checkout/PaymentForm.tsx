@@ -215,6 +215,7 @@ export function PaymentForm(props: PaymentFormProps) {
       await writeOrRecheck<unknown>(
         () => reopenForItems(bill.id),
         async () => ((await loadBill(bill.id)).status === 'void' ? bill : null),
+        { maybe: 'the bill may have been taken back', check: 'Look at the bill before you press again.' },
       );
       props.onItemsReopened();
     } catch (failure) {

@@ -188,6 +188,7 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
           const now = await loadUpiRequest(bill.id);
           return now?.id === open.id && now.status === 'verified' ? now : null;
         },
+        { maybe: 'the QR may have been verified', check: 'Look at the bill’s payments before you verify it again.' },
       );
       if (overAsk) void returnDue(answer, overAsk.asked - overAsk.due, by, { askedMinor: overAsk.asked, dueMinor: overAsk.due }).catch(() => undefined);
       return answer;
@@ -195,17 +196,28 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
     void act(verified, () => onPaymentRecorded());
   };
 
+  /** A step of the QR's own buttons; after a lost answer the bill's QR read again says whether it stands as asked. */
+  const closedAs = (q: UpiRequest, status: string, step: () => Promise<UpiRequest>) =>
+    writeOrRecheck(
+      step,
+      async () => {
+        const now = await loadUpiRequest(bill.id);
+        return now?.id === q.id && now.status === status ? now : null;
+      },
+      { maybe: `the QR may have been ${status === 'claimed' ? 'marked as paid by the customer' : status}`, check: 'Look at the bill’s QR before you press again.' },
+    );
+
   const notReceived = () => {
     if (!open) return;
     const reason = askText('Payment not received? Say what happened:', 'Not received in the bank');
     if (reason === null || reason.trim() === '') return;
-    void act(() => failUpi(open, reason));
+    void act(() => closedAs(open, 'failed', () => failUpi(open, reason)));
   };
 
   const cancel = async () => {
     if (!open) return;
     if (!(await confirmQuestion('Cancel this QR? (e.g. the customer pays another way)'))) return;
-    void act(() => cancelUpi(open, 'Cancelled at the counter'));
+    void act(() => closedAs(open, 'cancelled', () => cancelUpi(open, 'Cancelled at the counter')));
   };
 
   const shownError = error ?? pollError;
@@ -278,7 +290,7 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
       </form>
       <div className="qr-panel__tools">
         {open.status === 'waiting' && (
-          <button type="button" className="secondary" disabled={busy} onClick={() => void act(() => claimUpi(open))}>
+          <button type="button" className="secondary" disabled={busy} onClick={() => void act(() => closedAs(open, 'claimed', () => claimUpi(open)))}>
             Customer says paid
           </button>
         )}

@@ -32,6 +32,7 @@ export function VoidBillDialog({ bill, onClose, onVoided }: { bill: Pick<Bill, '
           const now = await loadBill(bill.id);
           return now.status === 'void' ? now : null;
         },
+        { maybe: 'the bill may have been voided', check: 'Look at the bill before you void it again.' },
       );
       onClose();
       onVoided();

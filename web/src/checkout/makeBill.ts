@@ -26,3 +26,11 @@ export const billRequestKey = (order: Pick<Order, 'id'>) => inputsKey(order.id);
 /** A bill making answered with a bill that is void now: the press billed nothing that stands. */
 export const voidSinceText = (invoiceNumber: string) =>
   `Bill ${invoiceNumber}, made by this press, is void now (taken back or voided at another till): nothing is billed. Pressing again bills the order as it stands now.`;
+
+/**
+ * A bill making answered as a repeat (with the bill as the first press made
+ * it) whose bill could not be read again: it may have been paid, voided or
+ * taken back since, so it is not shown to take money as it was then.
+ */
+export const billUnreadText = (invoiceNumber: string) =>
+  `Bill ${invoiceNumber} was made by this press, but it could not be read again: it may have changed since at another till (paid, voided or taken back). Try again reads it before any money is taken.`;

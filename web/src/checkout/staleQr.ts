@@ -45,6 +45,7 @@ export async function replaceStaleQr(bill: BillFigures, calls: StaleQrCalls): Pr
         const now = await calls.load(bill.id);
         return now?.id === q.id && now.status === 'cancelled' ? now : null;
       },
+      { maybe: 'the QR may have been cancelled', check: 'Look at the bill’s QR.' },
     );
   } catch (failure) {
     let now: UpiRequest | null;

@@ -8,7 +8,8 @@ import { Field } from '../ui/Field';
 import { findCustomers, loadActiveRates, saveCustomer } from './api';
 import { creditMembers, CREDIT_LIMIT_ERROR } from './customerText';
 import './customers.css';
-import { saveCustomerOnce, type SaveMemo } from './saveOnce';
+import { saveCustomerOnce, SavedSince, type SaveMemo } from './saveOnce';
+import { MayHaveRecordedNote } from '../ui/MayHaveRecordedNote';
 
 interface Form {
   name: string;
@@ -33,6 +34,8 @@ export function CustomerDialog({ phone = '', onClose, onSaved }: { phone?: strin
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [fieldErrors, setFieldErrors] = useState<FieldErrors>({});
+  // Customers like the typed one saved since a press whose answer was lost: this press's or another station's.
+  const [unsure, setUnsure] = useState<SavedSince | null>(null);
   const memo = useRef<SaveMemo | null>(null);
 
   useEffect(() => {
@@ -55,6 +58,7 @@ export function CustomerDialog({ phone = '', onClose, onSaved }: { phone?: strin
     if (saving || form.name.trim() === '') return;
     setError(null);
     setFieldErrors({});
+    setUnsure(null);
     const body: NewCustomerBody = { name: form.name, phone: form.phone, email: form.email, address: form.address, notes: form.notes };
     if (form.birthday !== '') body.birthday = form.birthday;
     if (form.anniversary !== '') body.anniversary = form.anniversary;
@@ -71,7 +75,8 @@ export function CustomerDialog({ phone = '', onClose, onSaved }: { phone?: strin
     try {
       onSaved(await saveCustomerOnce(body, memo, { find: findCustomers, save: saveCustomer }));
     } catch (failure) {
-      setError(errorText(failure));
+      if (failure instanceof SavedSince) setUnsure(failure);
+      else setError(errorText(failure));
       if (failure instanceof ApiError) setFieldErrors(failure.fields);
     } finally {
       setSaving(false);
@@ -139,6 +144,15 @@ export function CustomerDialog({ phone = '', onClose, onSaved }: { phone?: strin
             <p className="muted">Only a manager can allow credit for a customer.</p>
           )}
         </fieldset>
+        {unsure && (
+          <MayHaveRecordedNote unsure={unsure} again="Save customer">
+            {unsure.found.map((customer) => (
+              <button key={customer.id} type="button" className="secondary" onClick={() => onSaved({ customer })}>
+                Use {customer.name}
+              </button>
+            ))}
+          </MayHaveRecordedNote>
+        )}
         {error && (
           <p className="error-text" role="alert">
             {error}

@@ -3,8 +3,8 @@ import type { Customer, CustomerAnswer, NewCustomerBody, OrderCustomerBody } fro
 import type { DeliveryPayment, DeliveryPaymentBody, DeliveryPerson, OrderDeliveryPersonBody } from '../api/contract/delivery';
 import type { PriceType } from '../api/contract/menu';
 import type { DeliveryPlatform, Order } from '../api/contract/orders';
-import { writeOrRecheck } from '../api/lostAnswer';
 import { loadMenu } from '../menu/api';
+import { onOrder, orderWrite } from '../orders/api';
 
 /** The customer book's address; typed text travels as one query value, whatever it holds. */
 export function customersPath(search: string): string {
@@ -24,18 +24,29 @@ export const loadActiveRates = async (): Promise<PriceType[]> => ((await loadMen
 
 const orderPath = (order: Order) => `/api/v1/orders/${pathPart(order.id)}`;
 
+/** After a lost answer: done when the order holds that customer (or none). */
 export const setOrderCustomer = (order: Order, customerId: string | null) =>
-  apiObject<Order>('POST', `${orderPath(order)}/customer`, { expectedVersion: order.version, customerId } satisfies OrderCustomerBody);
-
-/** After a lost answer the order says whether the person stands on it. */
-export const setDeliveryPerson = (order: Order, deliveryPersonId: string | null) =>
-  writeOrRecheck(
-    () => apiObject<Order>('POST', `${orderPath(order)}/delivery-person`, { expectedVersion: order.version, deliveryPersonId } satisfies OrderDeliveryPersonBody),
-    async () => {
-      const now = await apiObject<Order>('GET', orderPath(order));
-      return (now.deliveryPersonId ?? null) === deliveryPersonId ? now : null;
-    },
+  orderWrite(
+    order,
+    () => apiObject<Order>('POST', `${orderPath(order)}/customer`, { expectedVersion: order.version, customerId } satisfies OrderCustomerBody),
+    (now) => (now.customerId ?? null) === customerId,
+    onOrder(customerId === null ? 'the customer may have been taken off' : 'the customer may have been put on the order', order),
   );
 
+/** After a lost answer: done when the person stands on the order. */
+export const setDeliveryPerson = (order: Order, deliveryPersonId: string | null) =>
+  orderWrite(
+    order,
+    () => apiObject<Order>('POST', `${orderPath(order)}/delivery-person`, { expectedVersion: order.version, deliveryPersonId } satisfies OrderDeliveryPersonBody),
+    (now) => (now.deliveryPersonId ?? null) === deliveryPersonId,
+    onOrder('the delivery person may have been changed', order),
+  );
+
+/** After a lost answer: done when the order is paid that way. */
 export const setDeliveryPayment = (order: Order, deliveryPayment: DeliveryPayment) =>
-  apiObject<Order>('POST', `${orderPath(order)}/delivery-payment`, { expectedVersion: order.version, deliveryPayment } satisfies DeliveryPaymentBody);
+  orderWrite(
+    order,
+    () => apiObject<Order>('POST', `${orderPath(order)}/delivery-payment`, { expectedVersion: order.version, deliveryPayment } satisfies DeliveryPaymentBody),
+    (now) => now.deliveryPayment === deliveryPayment,
+    onOrder('how the delivery is paid may have been changed', order),
+  );

@@ -150,6 +150,22 @@ describe('new customer dialog', () => {
     expect(screen.getByText('Check the marked fields and try again.')).toBeTruthy();
     expect((screen.getByLabelText('Email') as HTMLInputElement).value).toBe('asha@');
   });
+
+  it('a save whose answer was lost lists the customer like it saved since, by this press or another station: used only when pressed', async () => {
+    const asha = customer(7, { name: 'Asha', phone: '98450' });
+    let book: Customer[] = [];
+    const { server, onSaved, save } = saving(['orders.create'], (call) => {
+      if (call.method === 'GET') return { body: book };
+      book = [asha];
+      return { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } };
+    });
+    save();
+    expect(await screen.findByText('Since you pressed: Asha · 98450 was saved to the customer book, by this press or at another station.', { exact: false })).toBeTruthy();
+    expect(onSaved).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole('button', { name: 'Use Asha' }));
+    expect(onSaved).toHaveBeenCalledWith({ customer: asha });
+    expect(server.writes()).toHaveLength(1);
+  });
 });
 
 describe('delivery people row', () => {

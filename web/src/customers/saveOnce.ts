@@ -1,7 +1,7 @@
 /** A new customer saved once, even when the main PC's answer to the save was lost. */
 import { ApiError } from '../api/client';
 import type { Customer, CustomerAnswer, NewCustomerBody } from '../api/contract/customers';
-import { answerMayBeLost, writeOrRecheck } from '../api/lostAnswer';
+import { answerMayBeLost, MayHaveRecorded, OutcomeNotKnown, sinceText } from '../api/lostAnswer';
 
 export interface SaveCalls {
   find: (search: string) => Promise<Customer[]>;
@@ -22,18 +22,30 @@ const digits = (text: string | null | undefined) => (text ?? '').replace(/\D/gu,
 const searchOf = (body: NewCustomerBody) => body.phone.trim() || body.name.trim();
 const sameCustomer = (c: Customer, body: NewCustomerBody) =>
   c.name.trim().toLowerCase() === body.name.trim().toLowerCase() && digits(c.phone) === digits(body.phone);
-
-/** The one customer like the typed one that was not in the book before the first press; null when none or unsure. */
-async function savedSince(body: NewCustomerBody, before: Set<string> | null, calls: SaveCalls): Promise<CustomerAnswer | null> {
-  if (before === null) return null;
-  const found = (await calls.find(searchOf(body))).filter((c) => !before.has(c.id) && sameCustomer(c, body));
-  return found.length === 1 ? { customer: found[0] } : null;
-}
+const customerText = (c: Customer) => (c.phone ? `${c.name} · ${c.phone}` : c.name);
 
 /**
- * Saves the customer. The book is read before the first press of a form,
- * so that after a lost answer the customer this press made can be told from
- * one another station added; the next press reads back before saving again.
+ * A save whose answer was lost, after which the book holds customers like the
+ * typed one that were not there before the first press: this press's, or the
+ * same customer saved at another station meanwhile. Listed, never taken as
+ * this press's: the cashier picks one, or saves again.
+ */
+export class SavedSince extends MayHaveRecorded {
+  constructor(readonly found: Customer[]) {
+    super(sinceText(`${found.map(customerText).join(', ')} ${found.length === 1 ? 'was' : 'were'} saved to the customer book`));
+    this.name = 'SavedSince';
+  }
+}
+
+/** The customers like the typed one that were not in the book before the first press. */
+const savedSince = async (body: NewCustomerBody, before: Set<string>, calls: SaveCalls) =>
+  (await calls.find(searchOf(body))).filter((c) => !before.has(c.id) && sameCustomer(c, body));
+
+/**
+ * Saves the customer. The book is read before the first press of a form, so
+ * that after a lost answer the customers like the typed one that came since
+ * can be listed (`SavedSince`); the next press reads again before saving. Once
+ * they are listed, a press again saves a customer of its own.
  */
 export async function saveCustomerOnce(body: NewCustomerBody, memo: { current: SaveMemo | null }, calls: SaveCalls): Promise<CustomerAnswer> {
   const key = JSON.stringify(body);
@@ -45,18 +57,24 @@ export async function saveCustomerOnce(body: NewCustomerBody, memo: { current: S
     memo.current = { key, before, lost: false };
   }
   const m = memo.current;
+  const tell = (found: Customer[], before: Set<string>) => {
+    m.before = new Set([...before, ...found.map((c) => c.id)]);
+    m.lost = false;
+    return new SavedSince(found);
+  };
   if (m.lost) {
-    const found = await savedSince(body, m.before, calls);
-    if (found) return found;
     if (m.before === null) throw new ApiError(0, 'MAYBE_SAVED', MAYBE_SAVED);
+    const found = await savedSince(body, m.before, calls);
+    if (found.length > 0) throw tell(found, m.before);
   }
   try {
-    return await writeOrRecheck(
-      () => calls.save(body),
-      () => savedSince(body, m.before, calls),
-    );
+    return await calls.save(body);
   } catch (failure) {
-    m.lost = m.lost || answerMayBeLost(failure);
+    if (!answerMayBeLost(failure)) throw failure;
+    m.lost = true;
+    const found = m.before === null ? null : await savedSince(body, m.before, calls).catch(() => null);
+    if (found === null || m.before === null) throw new OutcomeNotKnown(failure as ApiError, { maybe: 'the main PC may have saved this customer', check: 'Search for them before saving again.' });
+    if (found.length > 0) throw tell(found, m.before);
     throw failure;
   }
 }

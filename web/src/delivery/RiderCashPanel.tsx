@@ -5,6 +5,9 @@ import type { RiderCash } from '../api/contract/delivery';
 import { confirmQuestion } from '../ui/confirm';
 import { formatMoney } from '../ui/money';
 import { loadRiderCash, receiveRiderCash } from './api';
+import { receiveAsAsked } from './riderCash';
+import { MayHaveRecorded } from '../api/lostAnswer';
+import { MayHaveRecordedNote } from '../ui/MayHaveRecordedNote';
 import './delivery.css';
 
 /** Cash the delivery persons hold from cash-on-delivery orders, handed over at the counter. */
@@ -12,6 +15,7 @@ export function RiderCashPanel({ refreshKey }: { refreshKey: unknown }) {
   const [list, setList] = useState<RiderCash[]>([]);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  const [unsure, setUnsure] = useState<MayHaveRecorded | null>(null);
   const latest = useRef(0);
 
   useEffect(() => {
@@ -28,22 +32,30 @@ export function RiderCashPanel({ refreshKey }: { refreshKey: unknown }) {
   }, [refreshKey]);
 
   const receive = async (person: RiderCash) => {
-    // One tap clears what the person holds: ask first.
+    // One tap clears what the person holds: ask first, and send only while they hold what was asked about.
     if (!(await confirmQuestion(`Received ${formatMoney(person.amountMinor)} in cash from ${person.name}?`))) return;
     setError(null);
+    setUnsure(null);
     setBusy(true);
     try {
-      const answer = await receiveRiderCash(person.deliveryPersonId);
+      const outcome = await receiveAsAsked(person, { load: loadRiderCash, receive: receiveRiderCash });
       latest.current += 1;
-      setList(answer);
+      setList(outcome.list);
+      if (outcome.kind === 'changed') setError(outcome.told);
     } catch (failure) {
-      setError(errorText(failure));
+      if (failure instanceof MayHaveRecorded) {
+        setUnsure(failure);
+        loadRiderCash().then((now) => {
+          latest.current += 1;
+          setList(now);
+        }, () => undefined);
+      } else setError(errorText(failure));
     } finally {
       setBusy(false);
     }
   };
 
-  if (list.length === 0 && !error) return null;
+  if (list.length === 0 && !error && !unsure) return null;
   return (
     <section className="rider-cash" aria-label="Cash with delivery persons">
       <HandCoins size={20} aria-hidden="true" />
@@ -59,6 +71,7 @@ export function RiderCashPanel({ refreshKey }: { refreshKey: unknown }) {
           </button>
         </span>
       ))}
+      {unsure && <MayHaveRecordedNote unsure={unsure} />}
       {error && (
         <p className="error-text" role="alert">
           {error}

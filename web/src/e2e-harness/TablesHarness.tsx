@@ -16,6 +16,7 @@ import { makeSession, SessionContext, useSession, type StaffUser } from '../api/
 import { newCashierStore, type ModernState } from '../cashier/CashierStore';
 import { ChooseCustomerDialog } from '../customers/ChooseCustomerDialog';
 import { setOrderCustomer } from '../customers/api';
+import { showsCustomer } from '../orders/lostWrites';
 import { OrderPeopleRow } from '../customers/OrderPeopleRow';
 import { useMenu } from '../menu/useMenu';
 import { dialogOrderBody, useOrderCreation } from '../orders/createOrder';
@@ -218,7 +219,7 @@ function Screen({ menu }: { menu: Menu }) {
           onClose={() => setChoosing(false)}
           onPick={(customer) => {
             setChoosing(false);
-            void ws.act((o) => setOrderCustomer(o, customer.id));
+            void ws.act((o) => setOrderCustomer(o, customer.id), showsCustomer(customer.id));
           }}
         />
       )}

@@ -70,7 +70,7 @@ export function KitchenScreen({ onExit }: KitchenScreenProps) {
 
   const onResolve = useCallback(
     (request: KitchenCancelRequest, decision: 'accept' | 'reject') => {
-      void runAction(`cancel:${request.id}`, [() => resolveOnce(request.id, { decision, note: RESOLVE_NOTES[decision] })]);
+      void runAction(`cancel:${request.id}`, [() => resolveOnce(request, { decision, note: RESOLVE_NOTES[decision] })]);
     },
     [runAction],
   );

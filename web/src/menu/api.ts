@@ -13,4 +13,5 @@ export const setItemAvailability = (itemId: string, isAvailable: boolean) =>
       const menu = await loadMenu();
       return menu.items.some((i) => i.id === itemId && i.isAvailable === isAvailable) ? menu : null;
     },
+    { maybe: 'the item may have been changed', check: 'Look at the item’s stock before you press again.' },
   );

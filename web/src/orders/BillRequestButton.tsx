@@ -31,7 +31,7 @@ export function BillRequestButton({ ws, wide }: { ws: OrderWorkspace; wide: bool
         <button type="button" className="go go--waiting" disabled title="The cashier has been asked. They will make the bill.">
           Bill requested
         </button>
-        <button type="button" className="go go--plain" onClick={() => void run(() => cancelBillRequest(request.id))}>
+        <button type="button" className="go go--plain" onClick={() => void run(() => cancelBillRequest(order, request.id))}>
           Cancel request
         </button>
       </>
@@ -68,7 +68,7 @@ export function BillRequestButton({ ws, wide }: { ws: OrderWorkspace; wide: bool
               type="button"
               onClick={() => {
                 setAsking(false);
-                void run(() => requestBill(order.id));
+                void run(() => requestBill(order));
               }}
             >
               Request bill

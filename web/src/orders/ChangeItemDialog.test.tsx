@@ -90,6 +90,43 @@ describe('line change dialog', () => {
     expect(previews(server.calls).map((c) => c.body.quantity)).toEqual([2]);
   });
 
+  it('a change held whose history read after it fails says the change is held and the read failed, and reads it again when asked', async () => {
+    const dish = line({ id: 'a', quantity: 2 });
+    const before = order({ items: [dish] });
+    const after = order({ version: 2, items: [{ ...dish, quantity: 1 }] });
+    let stands: LineHistory | 'network' = history(2, { waiting: 2 });
+    const server = fakeFetch((call) => {
+      if (call.method === 'GET') return stands === 'network' ? stands : { body: stands };
+      if (call.body.preview) return { body: { plan: { wanted: 1, steps: [{ action: 'remove', quantity: 1, stage: 'waiting' }] } } };
+      return { body: { order: after } };
+    });
+    const onChanged = vi.fn();
+    const props = { line: dish, onClose: vi.fn(), onChanged, onStale: vi.fn(), onStage: vi.fn() };
+    const { rerender } = render(<ChangeItemDialog order={before} {...props} />, { wrapper: withSession(CASHIER) });
+    await screen.findByText('Where it stands');
+    fireEvent.click(screen.getByRole('button', { name: 'One less' }));
+    await waitFor(() => expect(submit().hasAttribute('disabled')).toBe(false));
+    stands = 'network';
+    fireEvent.click(submit());
+    await waitFor(() => expect(onChanged).toHaveBeenCalledWith(after));
+    // The order screen takes the changed order; the dialog reads the dish's history again, and that read is cut.
+    rerender(<ChangeItemDialog order={after} {...props} />);
+    expect(await screen.findByRole('status')).toHaveProperty(
+      'textContent',
+      "The main PC holds the change. The dish's history could not be read now; what stands here is from before. Read again",
+    );
+    expect(screen.queryByRole('alert')).toBeNull();
+    // Nothing is planned from the stand before the change.
+    fireEvent.click(screen.getByRole('button', { name: 'One less' }));
+    await act(() => new Promise((r) => setTimeout(r, 300)));
+    expect(submit().hasAttribute('disabled')).toBe(true);
+    expect(previews(server.calls)).toHaveLength(1);
+    stands = history(1, { waiting: 1 });
+    fireEvent.click(screen.getByRole('button', { name: 'Read again' }));
+    await waitFor(() => expect(screen.queryByRole('status')).toBeNull());
+    expect(screen.getByText('Total Ordered').nextSibling?.textContent).toBe('1');
+  });
+
   it('Enter in the rate field sends only a valid rate that differs from the current one', async () => {
     const dal = line({ id: 'a', unitPriceMinor: 20000 });
     const { server } = open(order({ items: [dal] }), (call) => (call.method === 'GET' ? { body: history(1, { waiting: 1 }) } : { body: order({ version: 2 }) }), [

@@ -20,6 +20,7 @@ import type { StageAction } from './useOrderWorkspace';
 const MAX_QUANTITY = 999;
 const PREVIEW_WAIT_MS = 120;
 const STALE_CODES = new Set(['KITCHEN_CHANGED', 'ORDER_CHANGED']);
+const HELD = 'The main PC holds the change.';
 
 interface Pick {
   action: 'send' | 'hold';
@@ -56,6 +57,11 @@ export function ChangeItemDialog({
   const name = dishName(dishLine);
 
   const [history, setHistory] = useState<LineHistory | null>(null);
+  // The order's version the history was read at, and why the last read failed.
+  const [readAt, setReadAt] = useState<number | null>(null);
+  const [readFailure, setReadFailure] = useState<string | null>(null);
+  // Said while the dish's history after a change this dialog made cannot be read.
+  const [heldNote, setHeldNote] = useState<string | null>(null);
   const [wanted, setWanted] = useState<number | null>(null);
   const [extra, setExtra] = useState<ExtraMode>('waiting');
   const [note, setNote] = useState(line.notes ?? '');
@@ -74,6 +80,7 @@ export function ChangeItemDialog({
   // History: the quantity follows what stays of the dish unless the user typed another.
   useEffect(() => {
     let current = true;
+    const version = order.version;
     api.lineHistory(order, dishLine.id).then(
       (answer) => {
         if (!current) return;
@@ -81,9 +88,13 @@ export function ChangeItemDialog({
         const stays = staying(answer);
         shownStaying.current = stays;
         setHistory(answer);
+        setReadAt(version);
+        setReadFailure(null);
+        setHeldNote(null);
         setWanted((w) => (w === null || w === previous ? stays : w));
       },
-      (failure) => current && setError(errorText(failure)),
+      // A read that fails is never told as the change before it failing.
+      (failure) => current && setReadFailure(errorText(failure)),
     );
     return () => {
       current = false;
@@ -92,13 +103,15 @@ export function ChangeItemDialog({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [order.id, order.version, dishLine.id, reloads]);
 
+  // A stand read before the order last changed is not planned from: the main PC would refuse it as moved on.
+  const fresh = readAt === order.version;
   const draft = history && wanted !== null ? { history, wanted, extra, note, lineNote: dishLine.notes ?? '' } : null;
   const changed = draft !== null && isChange(draft);
 
   // Preview 120 ms after the last edit; a newer edit drops the older answer.
   const previewKey = draft ? `${draft.history.current}:${JSON.stringify(changeBody(draft))}` : '';
   useEffect(() => {
-    if (!draft || !changed) return;
+    if (!draft || !changed || !fresh) return;
     let current = true;
     const timer = setTimeout(() => {
       api.previewChange(order, dishLine.id, changeBody(draft)).then(
@@ -123,10 +136,10 @@ export function ChangeItemDialog({
       clearTimeout(timer);
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [previewKey, changed, order.version]);
+  }, [previewKey, changed, fresh, order.version]);
 
   const applies = draft !== null && planApplies(plan, draft);
-  const canSubmit = draft !== null && applies && changed && !working;
+  const canSubmit = draft !== null && applies && changed && fresh && !working;
 
   const commit = async () => {
     if (!draft || !canSubmit) return;
@@ -143,6 +156,7 @@ export function ChangeItemDialog({
       });
       remembered.current = null;
       setError(null);
+      setHeldNote(HELD);
       onChanged(next);
       // A repeat is answered as the first press was: the order as it stands now is read back.
       if (lost) await api.loadOrder(order.id).then(onChanged, () => undefined);
@@ -168,6 +182,7 @@ export function ChangeItemDialog({
     setError(null);
     try {
       onChanged(await api.setLinePrice(order, dishLine.id, priceMinor));
+      setHeldNote(HELD);
       setRateOpen(false);
     } catch (failure) {
       if (failure instanceof ApiError && STALE_CODES.has(failure.code)) {
@@ -185,6 +200,7 @@ export function ChangeItemDialog({
     setError(null);
     try {
       onChanged(await api.withdrawChange(order, changeId));
+      setHeldNote(HELD);
     } catch (failure) {
       if (failure instanceof ApiError && failure.code === 'CHANGE_DECIDED') {
         onStale();
@@ -210,6 +226,12 @@ export function ChangeItemDialog({
   const stageDisabled = working || busy;
   const started = history ? startedText(history) : '';
   const pending = history?.requests.filter((r) => r.status === 'pending') ?? [];
+
+  const readAgain = (
+    <button type="button" className="secondary" onClick={reloadHistory}>
+      Read again
+    </button>
+  );
 
   const heading = (
     <DishHeading
@@ -244,9 +266,9 @@ export function ChangeItemDialog({
         }}
       >
         {!history ? (
-          error ? (
+          readFailure ? (
             <p className="error-text" role="alert">
-              {error}
+              {readFailure} {readAgain}
             </p>
           ) : (
             <p className="muted">Loading…</p>
@@ -264,6 +286,11 @@ export function ChangeItemDialog({
                 ))}
               </dl>
               {started && <p className="stand__started">{started}</p>}
+              {readFailure && (
+                <p className="hint" role="status">
+                  {heldNote && `${heldNote} `}The dish's history could not be read now; what stands here is from before. {readAgain}
+                </p>
+              )}
             </section>
 
             {rateOpen && (

@@ -53,6 +53,7 @@ export function ChangeTableDialog({
           const now = await loadOrder(order.id);
           return now.tableId === tableId ? now : null;
         },
+        { maybe: `the order may have been moved`, check: `Look at where order #${order.orderNumber} stands before you move it again.` },
       );
       onMoved(moved);
     } catch (failure) {

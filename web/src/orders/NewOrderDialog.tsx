@@ -21,6 +21,7 @@ import {
 } from './newOrderForm';
 import { useOwedEntries } from '../owed/record';
 import { customerForPress, keptCustomerFor } from './newOrderCustomer';
+import { SavedSince } from '../customers/saveOnce';
 import { PlatformMark } from './PlatformMark';
 import './newOrder.css';
 
@@ -143,6 +144,11 @@ export function NewOrderDialog({ orderType, place, guests: startGuests = 2, busy
         customerId = saved.id;
       } catch (failure) {
         setOwnError(errorText(failure));
+        // Saved since a press whose answer was lost, by it or at another station: listed to be picked, not taken.
+        if (failure instanceof SavedSince) {
+          setOwnError(`No answer came back: the main PC may have saved this customer. ${failure.holds} Pick them below, or press Start order to save another.`);
+          setFound({ term: term ?? '', list: failure.found });
+        }
         return;
       } finally {
         setSaving(false);

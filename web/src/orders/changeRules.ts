@@ -71,6 +71,13 @@ export const askedUnits = (h: LineHistory) => h.requests.filter((r) => r.status 
  */
 export const staying = (h: LineHistory) => Math.max(0, h.current - askedUnits(h));
 
+/** What the kitchen decided on a cancel request, said when it answered before a take-back whose answer was lost. */
+export function kitchenAnsweredText(status: string): string {
+  if (status === 'accepted') return 'The kitchen answered this cancel request first: it stopped the dish, so those units are off the order.';
+  if (status === 'rejected') return 'The kitchen answered this cancel request first: the dish was already made and stays on the order.';
+  return `This cancel request is ${status} now.`;
+}
+
 export const noteChanged = (d: Pick<ChangeDraft, 'note' | 'lineNote'>) => d.note.trim() !== (d.lineNote ?? '').trim();
 export const isChange = (d: ChangeDraft) => d.wanted !== staying(d.history) || noteChanged(d);
 

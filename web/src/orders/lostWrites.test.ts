@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Order } from '../api/contract/orders';
 import { line, order } from '../../test/orderFixtures';
-import { askAgainStep, showsCompleted, showsDishUnits, showsRate, showsSent } from './lostWrites';
+import { askAgainStep, showsCompleted, showsCustomer, showsDishUnits, showsRate, showsSent } from './lostWrites';
 
 // What an order read back after a lost answer must show before the write counts as done.
 const head = line({ id: 'naan', menuItemId: 'naan', quantity: 1 });
@@ -20,6 +20,8 @@ describe('a write shows in the order read back', () => {
     ['rate: the order has it', showsRate('corporate'), after(5, [head], { priceTypeId: 'corporate' }), true],
     ['rate: back to standard', showsRate(null), after(5, [head], { priceTypeId: null }), true],
     ['rate: still the old one', showsRate('corporate'), after(5, [head], { priceTypeId: 'family' }), false],
+    ['customer picked: the order holds them', showsCustomer('c9'), after(5, [head], { customerId: 'c9' }), true],
+    ['customer picked: another customer since', showsCustomer('c9'), after(5, [head], { customerId: 'c7' }), false],
   ])('%s', (_name, shows, now, expected) => {
     expect(shows(before, now)).toBe(expected);
   });

@@ -44,6 +44,12 @@ export const showsCompleted: WriteShows = (_before, after) => after.status === '
 
 export const showsCancelled: WriteShows = (_before, after) => after.status === 'cancelled';
 
+/** The order holds the customer picked (a lost answer of the customer book's pick). */
+export const showsCustomer =
+  (customerId: string | null): WriteShows =>
+  (before, after) =>
+    moved(before, after) && (after.customerId ?? null) === customerId;
+
 export const showsRate =
   (priceTypeId: string | null): WriteShows =>
   (before, after) =>

@@ -6,6 +6,7 @@ import { setSignedIn } from '../owed/signedIn';
 import { fakeFetch } from '../../test/orderFixtures';
 import { keptCreationFor } from '../../test/owedFixtures';
 import { customerForPress, forgetKept, orderMadeFor, sameInputs } from './newOrderCustomer';
+import { SavedSince } from '../customers/saveOnce';
 
 const lost = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC (the connection closed before the main PC answered).');
 const meera: NewCustomerBody = { name: 'Meera Iyer', phone: '9876500011', address: '12 Lake Road' };
@@ -49,7 +50,6 @@ describe('which press typed the inputs a customer was saved from', () => {
 describe('the customer of a press with "Save to the customer book"', () => {
   it.each<[string, ('saved' | 'lost' | 'dropped')[], NewCustomerBody, string, number]>([
     ['pressed again with the same inputs: the saved one', ['saved'], { ...meera, address: '14 Lake Road' }, 'c1', 1],
-    ['its answer lost, read back; pressed again: the same one', ['lost'], meera, 'c1', 1],
     ['pressed again with another name: saved anew', ['saved'], { ...meera, name: 'Meera I.' }, 'c2', 2],
   ])('%s', async (_name, outcome, again, id, customers) => {
     const { list, calls } = book(outcome);
@@ -57,6 +57,14 @@ describe('the customer of a press with "Save to the customer book"', () => {
     expect(first.id).toBe('c1');
     expect((await customerForPress(again, calls)).id).toBe(id);
     expect(list.length).toBe(customers);
+  });
+
+  it('its answer lost: the customer read back is listed for the cashier to pick, not taken as this press’s', async () => {
+    const { list, calls } = book(['lost']);
+    const told = await customerForPress(meera, calls).catch((e: unknown) => e);
+    expect(told).toBeInstanceOf(SavedSince);
+    expect((told as SavedSince).found.map((c) => c.id)).toEqual(['c1']);
+    expect(list.length).toBe(1);
   });
 
   it('cut before it was made: the press says so; the next reads back, finds nothing and saves once', async () => {

@@ -14,7 +14,7 @@
  */
 import { ApiError, errorText } from '../api/client';
 import type { CreateOrderBody, Order } from '../api/contract/orders';
-import { answerMayBeLost, checkingText, REPEAT_AFTER_MS, writeOrRecheck } from '../api/lostAnswer';
+import { answerMayBeLost, checkingText, REPEAT_AFTER_MS } from '../api/lostAnswer';
 import { newRequestId } from '../api/requestId';
 import { setDeliveryPerson, setOrderCustomer } from '../customers/api';
 import { creationEntryId, keptCreationOf, type CreationEntry } from '../owed/creations';
@@ -203,14 +203,7 @@ export async function applyTyped(now: Order, body: CreateOrderBody): Promise<Ord
   if (body.deliveryPersonId && body.deliveryPersonId !== order.deliveryPersonId) order = await setDeliveryPerson(order, body.deliveryPersonId);
   const patch = peopleChanges(order, body);
   if (!patch) return order;
-  const before = order;
-  return writeOrRecheck(
-    () => patchPeople(before.id, patch),
-    async () => {
-      const now = await loadOrder(before.id);
-      return peopleChanges(now, body) === null ? now : null;
-    },
-  );
+  return patchPeople(order, patch);
 }
 
 type Sent = { kind: 'made'; order: Order } | { kind: 'refused'; failure: unknown } | { kind: 'unknown' };

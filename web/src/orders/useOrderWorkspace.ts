@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { ApiError, errorText } from '../api/client';
-import { answerMayBeLost, checkingText, MayHaveRecorded, writeOrRepeat } from '../api/lostAnswer';
+import { answerMayBeLost, checkingText, MayHaveRecorded, OutcomeNotKnown, writeOrRepeat } from '../api/lostAnswer';
 import type { Menu, MenuItem } from '../api/contract/menu';
 import type { LineRequest, Order, OrderLine } from '../api/contract/orders';
 import { newRequestId, requestFor, type KeptRequest } from '../api/requestId';
@@ -17,6 +17,8 @@ export const ACT_RELOAD_CODES = new Set(['ORDER_CHANGED', 'NOT_WAITING', 'ALREAD
 export const STAGE_RELOAD_CODES = new Set(['ORDER_CHANGED', 'NOT_WAITING', 'ALREADY_STARTED']);
 
 const SENT_WHAT = 'the dish was sent to the kitchen';
+/** What an order write whose answer was lost and whose outcome no read settled may have done. */
+const CHANGE_MAYBE = 'this change may have been made';
 
 export const CANCEL_HELD_ONLY = 'Only whole lines on hold can be taken off here.';
 
@@ -152,16 +154,18 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
   /**
    * After a failure that may have reached the main PC, the order is read back
    * while still busy (so no further write goes out with the old version); when
-   * it shows the write, the write counts as done.
+   * it shows the write, the write counts as done. Unread, or moved with nothing
+   * to tell the write by, it may have been made: said so, never as the relay's failure.
    */
   const readBack = useCallback(
-    async (before: Order, failure: unknown, shows: WriteShows | undefined): Promise<Order | null> => {
-      if (!answerMayBeLost(failure)) return null;
+    async (before: Order, failure: unknown, shows: WriteShows | undefined): Promise<{ done: Order } | { failure: unknown }> => {
+      if (!answerMayBeLost(failure)) return { failure };
       const now = await api.loadOrder(before.id).catch(() => null);
       if (now) store(now);
-      if (now && shows?.(before, now)) return now;
+      if (now && shows?.(before, now)) return { done: now };
       if (shows) unsure.current = { before, shows };
-      return null;
+      const unknown = now === null || (!shows && now.version !== before.version);
+      return { failure: unknown && !(failure instanceof OutcomeNotKnown) ? new OutcomeNotKnown(failure as ApiError, api.onOrder(CHANGE_MAYBE, before)) : failure };
     },
     [store],
   );
@@ -199,7 +203,7 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
         return next;
       } catch (error) {
         const outcome =
-          shows === ASK_AGAIN ? await askedAgain(current, error, operation) : await readBack(current, error, shows).then((done) => (done ? { done } : { failure: error }));
+          shows === ASK_AGAIN ? await askedAgain(current, error, operation) : await readBack(current, error, shows);
         if ('done' in outcome) return outcome.done;
         if (outcome.failure instanceof ApiError && ACT_RELOAD_CODES.has(outcome.failure.code)) refresh();
         errorFor(current.id, errorText(outcome.failure));
@@ -338,7 +342,8 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
       try {
         await api.chargePlatform(current);
       } catch (error) {
-        if (!(await readBack(current, error, showsCompleted))) throw error;
+        const outcome = await readBack(current, error, showsCompleted);
+        if ('failure' in outcome) throw outcome.failure;
       }
       latest.current.onBack(`Picked up · ${orderTitle(current)} · charged to ${platform}`);
     } catch (error) {
@@ -355,10 +360,11 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
       try {
         store(await api.cancelOrder(current, reason));
       } catch (error) {
-        if (!(await readBack(current, error, showsCancelled))) {
+        const outcome = await readBack(current, error, showsCancelled);
+        if ('failure' in outcome) {
           // A stale cancel would fail again and again: load the order so the next try can succeed.
           if (error instanceof ApiError && ACT_RELOAD_CODES.has(error.code)) refresh();
-          throw error;
+          throw outcome.failure;
         }
       }
       setCancelling(false);

@@ -67,6 +67,7 @@ export async function keepMadeQr(made: UpiRequest, by: Who): Promise<UpiRequest>
           const now = await loadUpiRequest(made.billId);
           return now?.id === made.id && now.status === 'cancelled' ? now : null;
         },
+        { maybe: 'the QR may have been cancelled', check: 'Look at the bill’s QR.' },
       );
       quietly(dropOwed(entry.id));
       throw new QrNotKept(why, cancelled, null);

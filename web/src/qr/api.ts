@@ -13,10 +13,12 @@ export const acceptQrOrder = (id: string) =>
   writeOrRecheck<unknown>(
     () => apiPost(`/api/v1/qr/orders/${pathPart(id)}/accept`, {}),
     decided(id, (status) => !['received', 'rejected', 'cancelled'].includes(status)),
+    { maybe: 'the QR order may have been accepted', check: 'Look at the QR orders before you accept it again.' },
   );
 
 export const rejectQrOrder = (id: string, reason: string) =>
   writeOrRecheck<unknown>(
     () => apiPost(`/api/v1/qr/orders/${pathPart(id)}/reject`, { reason }),
     decided(id, (status) => status === 'rejected'),
+    { maybe: 'the QR order may have been rejected', check: 'Look at the QR orders before you reject it again.' },
   );

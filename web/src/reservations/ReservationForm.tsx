@@ -1,12 +1,13 @@
 import { useState, type FormEvent } from 'react';
 import { ApiError, errorText } from '../api/client';
-import { writeAfterLook, writeOrRecheck } from '../api/lostAnswer';
+import { MayHaveRecorded, writeAfterLook, writeOrRecheck } from '../api/lostAnswer';
+import { MayHaveRecordedNote } from '../ui/MayHaveRecordedNote';
 import type { Reservation } from '../api/contract/reservations';
 import type { Floor } from '../api/contract/tables';
 import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 import { loadReservations, saveReservation } from './api';
-import { bookableTables, bookingMoment, dateAndTimeFields, defaultBookingTime, formError, guestCount, GUESTS_PROBLEM, isBookingFor, madeSince } from './rules';
+import { bookableTables, bookingMoment, bookingSince, dateAndTimeFields, defaultBookingTime, formError, guestCount, GUESTS_PROBLEM, isBookingFor } from './rules';
 
 export const MOMENT_PROBLEM = 'Choose a date and a time for the booking.';
 
@@ -42,6 +43,7 @@ export function ReservationForm({
   const [form, setForm] = useState(() => startValues(reservation, tableId, new Date()));
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [unsure, setUnsure] = useState<MayHaveRecorded | null>(null);
   const set = (name: keyof typeof form) => (event: { target: { value: string } }) => setForm((f) => ({ ...f, [name]: event.target.value }));
   const groups = bookableTables(floors);
 
@@ -60,6 +62,7 @@ export function ReservationForm({
     }
     setBusy(true);
     setError(null);
+    setUnsure(null);
     try {
       const body = { tableId: form.tableId, customerName: form.customerName, phone: form.phone, guests, reservedFor, notes: form.notes };
       if (reservation) {
@@ -67,23 +70,22 @@ export function ReservationForm({
         await writeOrRecheck<unknown>(
           () => saveReservation(body, reservation.id),
           async () => (await loadReservations()).find((r) => r.id === reservation.id && isBookingFor(r, body)) ?? null,
+          { maybe: 'the booking may have been changed', check: 'Look at the bookings before you save it again.' },
         );
       } else {
-        // A new booking is told by the list read at the press (another station may have booked the same since
-        // the dialog opened); nothing is sent unless that read succeeded.
+        // A new booking is told by the list read at the press: a booking like it since then may be another
+        // station's, so it is said, never taken as this press's. Nothing is sent unless that read succeeded.
         await writeAfterLook<Reservation[], unknown>(
           loadReservations,
           () => saveReservation(body),
-          (before, now) => {
-            const made = madeSince(now, new Set(before.map((r) => r.id)), (r) => isBookingFor(r, body));
-            return made ? { kind: 'ours', answer: made } : { kind: 'nothing' };
-          },
-          () => '',
+          (before, now) => bookingSince(before, now, body),
+          () => 'What the bookings hold now could not be read: look at them before you book again.',
         );
       }
       onSaved();
     } catch (failure) {
-      setError(failure instanceof ApiError ? formError(failure) : errorText(failure));
+      if (failure instanceof MayHaveRecorded) setUnsure(failure);
+      else setError(failure instanceof ApiError ? formError(failure) : errorText(failure));
       setBusy(false);
     }
   };
@@ -127,6 +129,7 @@ export function ReservationForm({
         <Field id="res-notes" label="Notes (optional)">
           <input id="res-notes" maxLength={300} placeholder="e.g. birthday, window seat" value={form.notes} onChange={set('notes')} />
         </Field>
+        {unsure && <MayHaveRecordedNote unsure={unsure} again="Book table" />}
         {error && (
           <p className="error-text" role="alert">
             {error}

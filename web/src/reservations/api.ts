@@ -15,6 +15,7 @@ export const setWaitingStatus = (id: string, body: WaitingStatusBody, tableName:
   writeOrRecheck<unknown>(
     () => apiPost(`/api/v1/waiting/${pathPart(id)}/status`, body),
     async () => (await loadWaiting()).find((w) => w.id === id && movedAsAsked(w, body.status, tableName)) ?? null,
+    { maybe: 'the token may have been moved', check: 'Look at the waiting list before you press again.' },
   );
 
 export const loadReservations = () => apiList<Reservation>('/api/v1/reservations');
@@ -27,4 +28,5 @@ export const setReservationStatus = (id: string, body: ReservationStatusBody) =>
   writeOrRecheck<unknown>(
     () => apiPost(`/api/v1/reservations/${pathPart(id)}/status`, body),
     async () => (await loadReservations()).find((r) => r.id === id && r.status === body.status) ?? null,
+    { maybe: 'the booking may have been changed', check: 'Look at the bookings before you press again.' },
   );

@@ -6,7 +6,8 @@ import { withSession } from '../../test/orderFixtures';
 import { booking, floor, openOrder, table } from '../../test/tableFixtures';
 import { ReservationForm } from './ReservationForm';
 import { ReservedTableDialog } from './ReservedTableDialog';
-import { bookingMoment, defaultBookingTime, guestCount, isBookingFor, isWaitingFor, madeSince, movedAsAsked, waitingSince, waitingUnread } from './rules';
+import { bookingDay, bookingTime } from '../tables/times';
+import { bookingMoment, bookingSince, defaultBookingTime, guestCount, isBookingFor, isWaitingFor, madeSince, movedAsAsked, waitingSince, waitingUnread } from './rules';
 import { WaitingList } from './WaitingList';
 
 afterEach(() => {
@@ -66,30 +67,30 @@ describe('booking rules', () => {
     ['a new entry for another party size', [entry('w1'), entry('w9', { partySize: 4 })], null],
     ['a new entry with other notes', [entry('w1'), entry('w9', { notes: '' })], null],
   ])('a lost add shows as %s', (_name, list, made) => {
-    expect(madeSince(list, new Set(['w1']), (w) => isWaitingFor(w, body))?.id ?? null).toBe(made);
+    expect(madeSince(list, new Set(['w1']), (w) => isWaitingFor(w, body))[0]?.id ?? null).toBe(made);
   });
 
   it.each([
     ['nothing new for this party: not made', [entry('w1')], [entry('w1'), entry('w8', { partySize: 5 })], 'nothing', null],
-    ['exactly one new token for it: this add', [entry('w1')], [entry('w1'), entry('w9', { tokenNo: 9 })], 'ours', null],
+    // Another station may have added the same party meanwhile: even one is listed, never taken as this add.
+    ['exactly one new token for it: listed', [entry('w1')], [entry('w1'), entry('w9', { tokenNo: 9 })], 'unsure', 'Since you pressed: #9 Lost Answer Party · 3 guests, by this press or at another station.'],
     [
       'two new tokens for it: both listed',
       [entry('w1')],
       [entry('w1'), entry('w9', { tokenNo: 9 }), entry('w10', { tokenNo: 10 })],
       'unsure',
-      'Since you pressed: #9 Lost Answer Party · 3 guests, #10 Lost Answer Party · 3 guests.',
+      'Since you pressed: #9 Lost Answer Party · 3 guests, #10 Lost Answer Party · 3 guests, by this press or at another station.',
     ],
   ] as const)('after a lost add, %s', (_name, before, now, kind, told) => {
     const seen = waitingSince(before, now, body);
     expect(seen.kind).toBe(kind);
     if (seen.kind === 'unsure') expect(seen.told).toBe(told);
-    if (seen.kind === 'ours') expect(seen.answer.id).toBe('w9');
   });
 
   it('after a lost add of guests with no name nor phone, one new token like them is listed, not taken as this add: another station’s guests look the same', () => {
     const guests = { ...body, guestName: '' };
     const seen = waitingSince([entry('w1')], [entry('w1'), entry('w9', { guestName: '', tokenNo: 9 })], guests);
-    expect(seen).toEqual({ kind: 'unsure', told: 'Since you pressed: #9 Guest · 3 guests.' });
+    expect(seen).toEqual({ kind: 'unsure', told: 'Since you pressed: #9 Guest · 3 guests, by this press or at another station.' });
   });
 
   it('a list that cannot be read after a lost add says what stood at the press', () => {
@@ -113,6 +114,12 @@ describe('booking rules', () => {
     expect(isBookingFor(saved, typed)).toBe(true);
     expect(isBookingFor(saved, { ...typed, reservedFor: '2026-12-14T15:00:00Z' })).toBe(false);
     expect(isBookingFor(saved, { ...typed, tableId: 't2' })).toBe(false);
+    // After a lost answer a booking like it since the press is listed, never taken as this press's: another station may have booked the same.
+    expect(bookingSince([], [saved], typed, new Date('2026-12-14T10:00:00Z'))).toEqual({
+      kind: 'unsure',
+      told: `Since you pressed: Meera at T1, ${bookingTime(saved.reservedFor)} ${bookingDay(saved.reservedFor, new Date('2026-12-14T10:00:00Z'))}, 4 guests, by this press or at another station.`,
+    });
+    expect(bookingSince([saved], [saved], typed)).toEqual({ kind: 'nothing' });
   });
 });
 

@@ -1,6 +1,7 @@
 import type { NewWaitingBody, Reservation, ReservationBody, WaitingEntry } from '../api/contract/reservations';
 import type { Floor, Table } from '../api/contract/tables';
-import type { SincePress } from '../api/lostAnswer';
+import { sinceText, type SincePress } from '../api/lostAnswer';
+import { bookingDay, bookingTime } from '../tables/times';
 import { floorKind } from '../ui/lists';
 
 const HALF_HOUR_MS = 30 * 60_000;
@@ -101,18 +102,14 @@ const tokenText = (w: WaitingEntry) => `#${w.tokenNo} ${w.guestName || 'Guest'} 
 
 /**
  * What an add whose answer was lost left on the list, from the list at the
- * press and now: no new entry for this party; exactly one for a party with a
- * name or a phone (this add); or several, or any for guests with neither,
- * listed (another station may have added them).
+ * press and now: no new entry for this party (not made), else the new ones
+ * listed: another station may have added the same party meanwhile, so even
+ * one is never taken as this press's.
  */
-export function waitingSince(before: readonly WaitingEntry[], now: readonly WaitingEntry[], body: NewWaitingBody): SincePress<WaitingEntry> {
+export function waitingSince(before: readonly WaitingEntry[], now: readonly WaitingEntry[], body: NewWaitingBody): SincePress<never> {
   const known = new Set(before.map((w) => w.id));
   const fresh = now.filter((w) => !known.has(w.id) && isWaitingFor(w, body));
-  if (fresh.length === 0) return { kind: 'nothing' };
-  // A name or a phone tells a party; without them another station's guests of the same size look the same.
-  const told = body.guestName.trim() !== '' || body.phone.trim() !== '';
-  if (fresh.length === 1 && told) return { kind: 'ours', answer: fresh[0] };
-  return { kind: 'unsure', told: `Since you pressed: ${fresh.map(tokenText).join(', ')}.` };
+  return fresh.length === 0 ? { kind: 'nothing' } : { kind: 'unsure', told: sinceText(fresh.map(tokenText).join(', ')) };
 }
 
 /** What stood at the press when the list could not be read after a lost add. */
@@ -123,7 +120,19 @@ export const waitingUnread = (before: readonly WaitingEntry[]) =>
 export const movedAsAsked = (entry: Pick<WaitingEntry, 'status' | 'tableName'>, status: WaitingEntry['status'], tableName: string | null) =>
   entry.status === status && (status !== 'seated' || (tableName !== null && entry.tableName === tableName));
 
-/** What an add whose answer was lost made: an entry that matches and was not there before, or null. */
-export function madeSince<T extends { id: string }>(list: readonly T[], known: ReadonlySet<string>, matches: (item: T) => boolean): T | null {
-  return list.find((item) => !known.has(item.id) && matches(item)) ?? null;
+/** The entries that match and were not there before. */
+export const madeSince = <T extends { id: string }>(list: readonly T[], known: ReadonlySet<string>, matches: (item: T) => boolean): T[] =>
+  list.filter((item) => !known.has(item.id) && matches(item));
+
+const bookingText = (b: Reservation, now: Date) =>
+  `${b.customerName} at ${b.tableName}, ${bookingTime(b.reservedFor)} ${bookingDay(b.reservedFor, now)}, ${guestsText(b.guests)}`;
+
+/**
+ * What a new booking whose answer was lost left on the list: no booking like
+ * the typed one since the press (not made), else those listed: another
+ * station may have booked the same meanwhile, so none is taken as this press's.
+ */
+export function bookingSince(before: readonly Reservation[], now: readonly Reservation[], body: ReservationBody, at = new Date()): SincePress<never> {
+  const fresh = madeSince(now, new Set(before.map((r) => r.id)), (r) => isBookingFor(r, body));
+  return fresh.length === 0 ? { kind: 'nothing' } : { kind: 'unsure', told: sinceText(fresh.map((b) => bookingText(b, at)).join('; ')) };
 }

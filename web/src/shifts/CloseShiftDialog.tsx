@@ -59,6 +59,7 @@ export function CloseShiftDialog({ shiftId, onClose }: { shiftId: string; onClos
           if (now.shift.countedCashMinor === null) return null;
           return { report: now, mine: now.shift.countedCashMinor === countedCashMinor };
         },
+        { maybe: 'the shift may have been closed', check: 'Pressing Close shift again checks it.' },
       ).catch(async (error: unknown) => {
         if (!(error instanceof ApiError && error.code === 'SHIFT_CLOSED')) throw error;
         const report = await loadShiftReport(shiftId).catch(() => Promise.reject(error));

@@ -1,7 +1,7 @@
 import { LockOpen } from 'lucide-react';
 import { useState, type FormEvent } from 'react';
 import { ApiError, errorText } from '../api/client';
-import { answerMayBeLost } from '../api/lostAnswer';
+import { answerMayBeLost, outcomeNotKnownText } from '../api/lostAnswer';
 import { parseMoney } from '../ui/money';
 import { loadCurrentShift, openShift } from './api';
 import { MoneyField } from './MoneyField';
@@ -28,8 +28,10 @@ export function OpenShiftForm({ onOpened }: { onOpened: () => void }) {
     } catch (failure) {
       // After a lost answer, or when the shift is open already (here or on another
       // station), the current shift says what to show.
-      const open = (failure instanceof ApiError && failure.code === 'SHIFT_OPEN') || answerMayBeLost(failure);
-      if (open && (await loadCurrentShift().then((c) => c.shift != null, () => false))) onOpened();
+      const lost = answerMayBeLost(failure);
+      const held = (failure instanceof ApiError && failure.code === 'SHIFT_OPEN') || lost ? await loadCurrentShift().then((c) => c.shift != null, () => null) : false;
+      if (held) onOpened();
+      else if (lost && held === null) setError(outcomeNotKnownText({ maybe: 'your shift may have been opened', check: 'Pressing Open shift again checks it first.' }));
       else setError(errorText(failure));
     } finally {
       setBusy(false);

@@ -424,10 +424,13 @@ async function lineQty(t: Tills, step: WriteStep): Promise<void> {
   const before = await waiting.count();
   await pressWrite(t, step, intent, submit, async () => {
     const failure = dialog!.getByRole('alert');
+    // Held, with the dish's history after it unread: told as held.
+    const held = dialog!.getByRole('status').filter({ hasText: 'The main PC holds the change' });
     for (const until = Date.now() + WAIT; Date.now() < until; ) {
-      const seen = await first([signInPage(t.here), async () => (await waiting.count()) > before, failure], until - Date.now());
+      const seen = await first([signInPage(t.here), async () => (await waiting.count()) > before, held, failure], until - Date.now());
       if (seen === 0) return { shown: 'none', text: 'the session ended' };
       if (seen === 1) return { shown: 'done', text: '' };
+      if (seen === 2) return { shown: 'done', text: await say(held) };
       if (seen < 0) break;
       const text = await say(failure);
       if (!/Checking/.test(text)) return { shown: writeWord(text), text };

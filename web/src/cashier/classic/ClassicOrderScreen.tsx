@@ -7,6 +7,7 @@ import { ChooseCustomerDialog } from '../../customers/ChooseCustomerDialog';
 import { OrderPeopleRow } from '../../customers/OrderPeopleRow';
 import { DeliveryBar } from '../../delivery/DeliveryBar';
 import { setOrderCustomer } from '../../customers/api';
+import { showsCustomer } from '../../orders/lostWrites';
 import { ItemTile } from '../../menu/ItemTile';
 import { strictPrices, tilePriceText } from '../../menu/prices';
 import { useIncremental } from '../../menu/useIncremental';
@@ -116,7 +117,7 @@ export function ClassicOrderScreen({ orderId, menu, refreshKey, initialOrder, au
           onClose={() => setDialog(null)}
           onPick={(customer) => {
             setDialog(null);
-            void ws.act((o) => setOrderCustomer(o, customer.id));
+            void ws.act((o) => setOrderCustomer(o, customer.id), showsCustomer(customer.id));
           }}
         />
       )}

@@ -8,6 +8,7 @@ import type { Floor, FloorKind, Table } from '../../api/contract/tables';
 import { newRequestId } from '../../api/requestId';
 import { useSession } from '../../api/session';
 import { setOrderCustomer } from '../../customers/api';
+import { showsCustomer } from '../../orders/lostWrites';
 import { ChooseCustomerDialog } from '../../customers/ChooseCustomerDialog';
 import { OrderPeopleRow } from '../../customers/OrderPeopleRow';
 import { DeliveryBar } from '../../delivery/DeliveryBar';
@@ -241,7 +242,7 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
   const pickCustomer = (customer: Customer) => {
     setChoosingCustomer(false);
     if (order) {
-      void ws.act((o) => setOrderCustomer(o, customer.id));
+      void ws.act((o) => setOrderCustomer(o, customer.id), showsCustomer(customer.id));
       return;
     }
     setNav((n) => ({

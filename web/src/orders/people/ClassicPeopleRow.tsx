@@ -41,7 +41,7 @@ export function ClassicPeopleRow({ order, canEdit, onSaved, onError, onCustomerB
         const guests = readGuests(next);
         if (guests !== null && guests >= 1 && guests !== current.guests) {
           try {
-            current = await patchPeople(current.id, { expectedVersion: current.version, guests });
+            current = await patchPeople(current, { expectedVersion: current.version, guests });
             latest.current.onSaved(current);
           } catch (failure) {
             latest.current.onError(errorText(failure));

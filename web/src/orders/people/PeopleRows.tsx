@@ -60,7 +60,7 @@ export function PeopleRows({ order, canEdit, typeInView, draft, setDraft, onSave
     }
     setSaving(true);
     try {
-      onSaved(await patchPeople(order.id, peoplePatch(order, local)));
+      onSaved(await patchPeople(order, peoplePatch(order, local)));
       setEditing(false);
     } catch (failure) {
       onError(errorText(failure));

@@ -56,6 +56,7 @@ export function MergeTablesDialog({ order, onClose, onMerged }: { order: Order; 
           const group = await loadMergeGroup(ticked[0]);
           return group && names.every((name) => group.members.some((m) => m.tableName === name)) ? group : null;
         },
+        { maybe: 'the tables may have been merged', check: 'Look at the tables before you merge them again.' },
       );
       onMerged();
     } catch (failure) {

@@ -1,6 +1,7 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { ApiError, errorText } from '../../api/client';
-import { writeAfterLook, writeOrRecheck } from '../../api/lostAnswer';
+import { MayHaveRecorded, sinceText, writeAfterLook, writeOrRecheck } from '../../api/lostAnswer';
+import { MayHaveRecordedNote } from '../../ui/MayHaveRecordedNote';
 import type { Order } from '../../api/contract/orders';
 import type { Floor, Table } from '../../api/contract/tables';
 import { Dialog } from '../../ui/Dialog';
@@ -16,6 +17,8 @@ export function ShareTableDialog({ order, onClose, onShared }: { order: Order; o
   const [typed, setTyped] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  // A lost answer after which a table of the typed name stands: this press's or another station's.
+  const [unsure, setUnsure] = useState<{ told: MayHaveRecorded; table: Table | null } | null>(null);
 
   useEffect(() => {
     let live = true;
@@ -41,6 +44,7 @@ export function ShareTableDialog({ order, onClose, onShared }: { order: Order; o
   const choose = (text: string) => {
     setTyped(text);
     setError(null);
+    setUnsure(null);
   };
 
   const takeAway = async (child: Table) => {
@@ -53,6 +57,7 @@ export function ShareTableDialog({ order, onClose, onShared }: { order: Order; o
           const now = await loadAllFloors();
           return now.some((f) => f.tables.some((t) => t.id === child.id && t.isActive)) ? null : now;
         },
+        { maybe: `${child.name} may have been taken away`, check: 'Look at the tables before you take it away again.' },
       );
       setFloors(floorsNow);
     } catch (failure) {
@@ -69,24 +74,32 @@ export function ShareTableDialog({ order, onClose, onShared }: { order: Order; o
     }
     setBusy(true);
     setError(null);
+    setUnsure(null);
     try {
-      // After a lost answer the floors say whether the table was made; one that stood there at the press does not
-      // count (another station may have shared it since the dialog opened). Nothing is sent unless that read succeeded.
+      // After a lost answer the floors say whether a table of that name was made since the press: this
+      // press's, or another station's that shared the same name meanwhile (the main PC makes one of them at
+      // most): said, never taken as this press's. Nothing is sent unless the read at the press succeeded.
       const answer = await writeAfterLook<Floor[], Floor[]>(
         loadAllFloors,
         () => shareTable(order.tableId!, suffix.trim()),
         (before, now) => {
           const was = findSharedTable(before, base.name, suffix);
           const found = findSharedTable(now, base.name, suffix);
-          return found && found.id !== was?.id ? { kind: 'ours', answer: now } : { kind: 'nothing' };
+          return found && found.id !== was?.id ? { kind: 'unsure', told: sinceText(`${found.name} was made`) } : { kind: 'nothing' };
         },
-        () => '',
+        () => 'What the tables hold now could not be read: look at Dine-in before you share again.',
       );
       const made = findSharedTable(answer, base.name, suffix);
       onClose();
       if (made) onShared(made);
     } catch (failure) {
-      setError(shareError(failure));
+      if (failure instanceof MayHaveRecorded) {
+        // The name stays as pressed: the next letter is the cashier's choice, not a second table by the same press.
+        setTyped(suffix);
+        const now = await loadAllFloors().catch(() => null);
+        if (now) setFloors(now);
+        setUnsure({ told: failure, table: now && findSharedTable(now, base.name, suffix) });
+      } else setError(shareError(failure));
       setBusy(false);
     }
   };
@@ -148,6 +161,22 @@ export function ShareTableDialog({ order, onClose, onShared }: { order: Order; o
               ))}
             </ul>
           </section>
+        )}
+        {unsure && (
+          <MayHaveRecordedNote unsure={unsure.told}>
+            {unsure.table && (
+              <button
+                type="button"
+                className="secondary"
+                onClick={() => {
+                  onClose();
+                  onShared(unsure.table!);
+                }}
+              >
+                Open {unsure.table.name}
+              </button>
+            )}
+          </MayHaveRecordedNote>
         )}
         {error && (
           <p className="error-text" role="alert">

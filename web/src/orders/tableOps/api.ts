@@ -25,6 +25,7 @@ export const unmergeTables = (orderId: string) =>
   writeOrRecheck<unknown>(
     () => apiRequest('POST', `${orderPath(orderId)}/unmerge-tables`, {}),
     async () => ((await loadMergeGroup(orderId)) === null ? true : null),
+    { maybe: 'the tables may have been taken apart', check: 'Look at the tables before you press Unmerge again.' },
   );
 
 export const loadAllFloors = () => apiList<Floor>(`/api/v1/floors?${new URLSearchParams({ kind: 'all' })}`);

@@ -341,12 +341,16 @@ describe('share table', () => {
     ]);
   });
 
-  it('another station’s same table, shared after the dialog opened, is not taken for a press whose answer was lost', async () => {
+  // After a lost answer the floors read at the press and again tell a table of the typed name made since: this
+  // press's, or another station's same share; one there already at the press is not this press's at all.
+  it.each([
+    ['another station’s same table, shared after the dialog opened and before the press: not this press’s, the failure shown', 2, 'Cannot reach the main PC.'],
+    ['a table of the typed name made since the press: said as this press’s or another station’s, opened only when pressed', 3, 'Since you pressed: 1 C was made, by this press or at another station.'],
+  ])('%s', async (_name, firstWith, said) => {
     let gets = 0;
-    const theirs = table('sc', '1 C', { parentTableId: 't1' });
+    const made = table('sc', '1 C', { parentTableId: 't1' });
     const server = fakeFetch((call) => {
-      // The dialog opens without 1 C; another station shares it before the press.
-      if (call.method === 'GET') return { body: floors(++gets === 1 ? [] : [theirs]) };
+      if (call.method === 'GET') return { body: floors(++gets < firstWith ? [] : [made]) };
       return { status: 502, body: { error: { code: 'MAIN_PC_UNREACHABLE', message: 'Cannot reach the main PC.' } } };
     });
     const onShared = vi.fn();
@@ -354,10 +358,15 @@ describe('share table', () => {
     const name = screen.getByRole('textbox', { name: 'Name of the shared table' }) as HTMLInputElement;
     await waitFor(() => expect(name.value).toBe('C'));
     fireEvent.click(button('OK'));
-    expect(await screen.findByText('Cannot reach the main PC.')).toBeTruthy();
+    expect(await screen.findByText(said, { exact: false })).toBeTruthy();
     expect(onShared).not.toHaveBeenCalled();
     // Read at the press, sent, read back.
-    expect(server.calls.map((c) => c.method)).toEqual(['GET', 'GET', 'POST', 'GET']);
+    expect(server.calls.map((c) => c.method).slice(0, 4)).toEqual(['GET', 'GET', 'POST', 'GET']);
+    if (firstWith === 2) return;
+    // The name stays as pressed: a press again is refused by the main PC, never a second table.
+    expect(name.value).toBe('C');
+    fireEvent.click(button('Open 1 C'));
+    expect(onShared.mock.calls[0][0].id).toBe('sc');
   });
 });
 
