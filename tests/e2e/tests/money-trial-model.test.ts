@@ -630,6 +630,7 @@ describe('the money trial: its rules', () => {
       { name: 'a KOT pressed again after a failure, printed twice', writes: [intent('printKot', 'bill-4', 'printKot', [[1, 'failed', lost], [1, 'done']])], after: world(1, { jobs: 2 }), broken: true },
       { name: `the shift said closed elsewhere, closed with the count typed here (${recording('close-shift-said-elsewhere')})`, writes: [intent('closeShift', 'shift-1', 20000, [[1, 'failed', 'This shift was already closed elsewhere.']])], after: world(1, { closed: 20000 }), broken: true },
       { name: 'two of three naans wanted, the kitchen asked for one', writes: [intent('lineQty', 'ord-4', 2, [[1, 'done']])], after: world(1, { asked: 1 }), broken: false },
+      { name: `two wanted, the kitchen asked, said failed when the dish's history read after it was cut (${recording('history-read-said-change-failed')})`, writes: [intent('lineQty', 'ord-4', 2, [[1, 'failed', lost]])], after: world(1, { asked: 1 }), broken: true },
       { name: `two wanted, then two typed again in a dialog that started from three (${recording('line-cancel-asked-twice')})`, writes: [intent('lineQty', 'ord-4', 2, [[1, 'done']]), { ...intent('lineQty', 'ord-4', 2, [[1, 'done']]), id: 2 }], after: world(1, { asked: 2 }), broken: true },
       {
         name: 'two wanted after the other till asked for one: one more asked',

@@ -239,6 +239,13 @@ export const MUTANTS: Mutant[] = [
     weights: 'bills,steps=6,unmergeHere=6,mergeHere=3,otherMerges=3,discount=0,voidBill=0,makeBill=0,drop=4,loseAnswer=0,twice=1,writeRetry=1,readFault=0',
     story: (steps) => some(steps, (s, i) => s.kind === 'write' && s.write === 'unmerge' && faultOn(s, 'unmerge', ['drop']) && steps.slice(i + 1, i + 3).some((n) => n.kind === 'write' && n.write === 'unmerge' && n.again)),
   },
+  {
+    name: 'history-read-said-change-failed',
+    fault: 'a dish’s change held whose history read after it is cut says "Cannot reach the main PC…" as if the change failed',
+    rule: 7,
+    weights: 'lines,steps=5,readFault=3',
+    story: (steps) => some(steps, (s) => s.kind === 'write' && s.write === 'lineQty' && s.fault?.route === 'lineHistory'),
+  },
 ];
 
 export const patchOf = (m: Pick<Mutant, 'name'>) => join(MUTANTS_DIR, `${m.name}.patch`);
