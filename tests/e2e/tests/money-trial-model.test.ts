@@ -7,7 +7,7 @@ import { DEFAULT_WEIGHTS, generate, lookOf, PRESETS, readWeights, weightsText } 
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
 import { emptyRecord, money, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
 import { table } from '../lib/trial/report.ts';
-import { qrAsksRule7, rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS } from '../lib/trial/rules.ts';
+import { paymentWord, qrAsksRule7, rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS, type PaymentWord } from '../lib/trial/rules.ts';
 import { rule7 } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
 import { MUTANTS, mutantTable, patchOf, storySeeds } from '../lib/trial/mutants.ts';
@@ -212,6 +212,19 @@ describe('the money trial: its rules', () => {
     for (const [text, says] of cases) assert.equal(saysNotRecorded(text), says, text);
   });
 
+  it('reads a refusal not noted yet, a payment stopped on its way and an ended hold by what they say of the press', () => {
+    const bill30 = 'bill ST/2026-27/00030 (T7)';
+    const cases: [string, PaymentWord | null][] = [
+      [`The main PC answered "The bill changed meanwhile; try again." for ₹1,000.00 Cash on ${bill30}. This station could not note that answer yet, so it is not final: no other payment is taken on this bill here until it is noted.`, 'unnoted'],
+      ['₹1,000.00 Cash was on its way to the main PC when this station stopped, and what the main PC answered was not noted here: it may be recorded, or it may have been refused and said so.', 'mayBe'],
+      [`₹1,000.00 Cash for ${bill30} was ended by Vikram Shah; the bill shows now: ₹1,000.00 Cash; ₹1,258.00 due.`, 'recorded'],
+      [`₹1,000.00 Cash for ${bill30} was ended by Vikram Shah; the bill shows now: ₹2,258.00 Cash; paid.`, 'notRecorded'],
+      [`Priya Nair: ₹1,000.00 Cash for ${bill30} was ended by Vikram Shah. What the bill holds now is shown when Priya Nair signs in here.`, null],
+      [`Kept at this till for Priya Nair: ₹1,000.00 Cash for ${bill30}. It is settled only when Priya Nair signs in at this till again.`, null],
+    ];
+    for (const [text, word] of cases) assert.equal(paymentWord(text, '₹1,000.00 Cash'), word, text);
+  });
+
   describe('rule 1: a press ends as one payment in its presser’s shift, or as "not recorded" said to the presser and seen', () => {
     const cases: { name: string; record: Partial<TrialRecord>; bills: DevBill[]; broken: boolean; sixth?: boolean }[] = [
       { name: 'one payment in her shift', record: {}, bills: [bill({ payments: [pay(100000, 'r1')] })], broken: false },
@@ -278,6 +291,24 @@ describe('the money trial: its rules', () => {
         bills: [bill({ payments: [pay(100000, 'r1', { at: iso(5) })] })],
         broken: false,
       },
+      ...(() => {
+        // Refused while the record could not note it; the page came back, and the payment was sent again at step 6.
+        const refused = {
+          payAnswers: [{ station: 'here' as const, requestId: 'r1', at: at(1.5), status: 409, message: 'The bill changed meanwhile; try again.' }],
+          sights: [sight(2, { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: ['The bill changed meanwhile; try again.'], texts: [], takesMoney: false } })],
+          resends: [{ station: 'here' as const, requestId: 'r1', at: at(6) }],
+        };
+        const again = { station: 'here' as const, requestId: 'r1', at: at(5.5), by: 'priya' as const, choice: 'again' as const };
+        const unnoted = sight(2, { notices: ['The main PC answered "The bill changed meanwhile; try again." for ₹1,000.00 Cash on bill ST/2026-27/00030 (T7). This station could not note that answer yet, so it is not final.'] });
+        const givenBack = { ...again, choice: 'givenBack' as const };
+        return [
+          { name: `told refused, sent again at sign-in with nobody deciding (${recording('refusal-unnoted-sent-again')})`, record: refused, bills: [bill({ payments: [pay(100000, 'r1', { at: iso(6.5) })] })], broken: true, sixth: true },
+          { name: 'told refused, sent again once its presser pressed "Send it again"', record: { ...refused, decisions: [again] }, bills: [bill({ payments: [pay(100000, 'r1', { at: iso(6.5) })] })], broken: false },
+          { name: 'a refusal not noted yet is not "not recorded": nothing else said', record: { sights: [unnoted] }, bills: [bill()], broken: true },
+          { name: 'a refusal not noted yet, its money said given back by its presser', record: { sights: [unnoted], decisions: [givenBack] }, bills: [bill()], broken: false },
+          { name: 'its money said given back, yet recorded', record: { sights: [unnoted], decisions: [givenBack] }, bills: [bill({ payments: [pay(100000, 'r1')] })], broken: true },
+        ];
+      })(),
       {
         name: 'not recorded, said in the dock to Vikram only',
         record: {
@@ -359,7 +390,7 @@ describe('the money trial: its rules', () => {
     });
   });
 
-  it(`rule 4: every dish on exactly one open or paid bill while its order is billed, a merge billed together, one order per start (${recording('merged-billed-apart')}, ${recording('order-made-twice')})`, () => {
+  it(`rule 4: every dish on exactly one open or paid bill while its order is billed, a merge billed together, one order per start (${recording('merged-billed-apart')}, ${recording('order-made-twice')}, ${recording('creation-forgotten-by-reload')})`, () => {
     const order = (id: string, billId: string | null, lines = [{ id: `${id}-l1`, itemName: 'Dal Makhani', quantity: 1, status: 'sent', held: false }]) => ({
       id,
       orderNumber: 1000 + Number(id.split('-')[1]),
@@ -384,6 +415,15 @@ describe('the money trial: its rules', () => {
     assert.match(rule4(history({}), missing)[0].text, /2 × Naan of #1004 \(T2\) is on no bill while its order is billed/);
     const twice = snapshot(1, { orders: [1013, 1014].map((n) => ({ ...order('ord-13', null, []), id: `ord-${n}`, orderNumber: n, customerName: 'Meera Iyer', customerPhone: '9876500011' })) });
     assert.deepEqual(rules(rule4(history({ intents: [{ step: 0, name: 'Meera Iyer', phone: '9876500011' }] }), twice)), [4]);
+    // Typed again after a reload: the same order while the first was not known, another once it was shown made.
+    const meera = (step: number, opened?: boolean) => ({ step, name: 'Meera Iyer', phone: '9876500011', ...(opened === undefined ? {} : { opened }) });
+    for (const [intents, broken] of [
+      [[meera(0), meera(3)], [4, 4]],
+      [[meera(0, false), meera(3, true)], [4, 4]],
+      [[meera(0, true), meera(3)], []],
+    ] as const) {
+      assert.deepEqual(rules(rule4(history({ intents: [...intents] }), twice)), broken);
+    }
   });
 
   describe('rule 5: the record and the screens agree', () => {
@@ -433,6 +473,47 @@ describe('the money trial: its rules', () => {
       assert.match(rule5(settled([]), 1, true)[0].text, /QR upi-1 of ₹2,258.00 on ST\/2026-27\/00030 is live at the main PC, and the record of the station that made it \(here\) does not keep it/);
       assert.deepEqual(rule5(settled([kept]), 1, true), []);
     });
+    it(`a refusal leaves the record only by "Seen" or said in its bill's checkout as it goes (${recording('refusal-silenced-by-opening')})`, () => {
+      const refused = { kind: 'payment', id: 'pay:r1', state: 'refused', text: '₹1,000.00 Cash', invoiceNumber: 'ST/2026-27/00030', by: { id: 'u-cashier' } };
+      const checkout = (texts: string[]) => sight(3, { checkout: { title: 'Bill ST/2026-27/00030', invoiceNumber: 'ST/2026-27/00030', errors: [], texts, takesMoney: false } });
+      const cases: [string, Partial<TrialRecord>, boolean][] = [
+        ['its checkout opened, drawing nothing', { sights: [checkout([])] }, true],
+        ['its checkout says it', { sights: [checkout(['₹1,000.00 Cash for bill ST/2026-27/00030 (T7) was not recorded: Bill is paid. Give the money back.'])] }, false],
+        ['"Seen" pressed', { sights: [checkout([])], seens: [{ station: 'here', at: at(2.5) }] }, false],
+      ];
+      for (const [name, parts, broken] of cases) {
+        const record = history({ ...parts, snapshots: [snapshot(2, { owed: { here: { readable: true, entries: [refused] }, there: { readable: true, entries: [] } } }), snapshot(3)] });
+        assert.deepEqual(rules(rule5(record, 1, false)), broken ? [5] : [], name);
+      }
+    });
+    it(`a refusal on a bill paid before it came asks only to give the money back; a hold on a paid bill can be ended (${recording('closed-bill-hold-left')})`, () => {
+      const refused = { kind: 'payment', id: 'pay:r1', requestId: 'r1', state: 'refused', text: '₹1,000.00 Cash', invoiceNumber: 'ST/2026-27/00030', billId: 'bill-4', by: { id: 'u-cashier' } };
+      const paidAt = (s: number) => bill({ status: 'paid', paidMinor: 225800, dueMinor: 0, payments: [pay(225800, 'other', { byId: 'u-owner', shiftId: 'shift-2', at: iso(s) })] });
+      const kept = (entry: Record<string, unknown>, paid: number) =>
+        history({
+          payAnswers: [{ station: 'here', requestId: 'r1', at: at(3), status: 409, message: 'This bill is paid.' }],
+          snapshots: [snapshot(0), snapshot(9, { bills: [paidAt(paid)], owed: { here: { readable: true, entries: [entry] }, there: { readable: true, entries: [] } } })],
+        });
+      assert.match(rule5(kept(refused, 2), 1, false)[0].text, /keeps the refusal of ₹1,000.00 Cash on ST\/2026-27\/00030 as one to take again; the bill was paid before it was refused/);
+      assert.deepEqual(rule5(kept({ ...refused, billClosed: true }, 2), 1, false), []);
+      assert.deepEqual(rule5(kept(refused, 4), 1, false), [], 'paid after the refusal');
+      // Vikram looked for "End this hold" on the paid bill's view; the record held Priya's payment, stopped by a restart.
+      const stopped = { kind: 'payment', id: 'pay:r1', state: 'sending', text: '₹1,000.00 Cash', invoiceNumber: 'ST/2026-27/00030', at: iso(1), by: { id: 'u-cashier', name: 'Priya Nair' } };
+      const looked = (loads: number[]) =>
+        history({
+          holdsLeft: [{ step: 5, at: at(5), invoiceNumber: 'ST/2026-27/00030', by: 'vikram' }],
+          pageLoads: loads.map((s) => ({ station: 'here' as const, at: at(s) })),
+          snapshots: [snapshot(4, { owed: { here: { readable: true, entries: [stopped] }, there: { readable: true, entries: [] } } }), snapshot(5)],
+        });
+      assert.match(rule5(looked([2]), 1, false)[0].text, /vikram found no "End this hold" on ST\/2026-27\/00030, which this station holds for Priya Nair's ₹1,000.00 Cash/);
+      assert.deepEqual(rule5(looked([]), 1, false), [], 'the page that pressed it may be sending it');
+    });
+    it(`no QR is cancelled at once for want of room in the record that asked for it (${recording('qr-asked-without-room')})`, () => {
+      const qr: DevQr = { id: 'upi-2', billId: 'bill-4', invoiceNumber: 'ST/2026-27/00030', status: 'cancelled', amountMinor: 10000, provider: '', reference: 'R2', utr: null, createdAt: iso(4.2), closeReason: 'This station could not keep it in its record' };
+      const made = (parts: Partial<TrialRecord>) => history({ qrAsks: [{ station: 'here', at: at(4) }], snapshots: [snapshot(0), snapshot(5, { qrs: [qr] })], ...parts });
+      assert.match(rule5(made({}), 1, false)[0].text, /QR upi-2 of ₹100.00 on ST\/2026-27\/00030 was made for this station and cancelled at once/);
+      assert.deepEqual(rule5(made({ recordFaults: [{ station: 'here', state: 'unwritable', from: at(3), to: null }] }), 1, false), [], 'a record that cannot be written');
+    });
     it('a refusal kept once settled is said by the screen up: its amount, its bill and that it was not recorded', () => {
       const refused = { kind: 'payment', id: 'pay:r1', state: 'refused', text: '₹1,000.00 Cash', invoiceNumber: 'ST/2026-27/00030', by: { id: 'u-cashier' } };
       const cases: [string, Partial<Sight>, boolean][] = [
@@ -466,6 +547,16 @@ describe('the money trial: its rules', () => {
     assert.match(rule6(confirmed([]), 1, false)[0].text, /PayNest's payment of ₹500.00 \(Ref BNK400000001\) was confirmed; ST\/2026-27\/00030 at the main PC holds no such payment/);
     assert.deepEqual(rule6(confirmed([pay(50000, null, { methodName: 'UPI', reference: 'BNK400000001' })]), 1, false), []);
     assert.equal(money(225800), '₹2,258.00');
+  });
+
+  it(`rule 6: an ended hold names what the bill holds now; Pay names what it sends (${recording('ended-hold-told-as-at-end')}, ${recording('pay-label-names-due')})`, () => {
+    const recorded = snapshot(9, { bills: [bill({ payments: [pay(100000, 'r1')] })] });
+    const ended = (shows: string) => history({ presses: [press()], sights: [sight(8, { notices: [`₹1,000.00 Cash for bill ST/2026-27/00030 (T7) was ended by Vikram Shah; the bill shows now: ${shows}`] })], snapshots: [recorded] });
+    assert.deepEqual(rules(rule6(ended('no payments; ₹2,258.00 due.'), 0, true)), [6]);
+    assert.deepEqual(rule6(ended('₹1,000.00 Cash; ₹1,258.00 due.'), 0, true), []);
+    const labelled = (label: string) => history({ presses: [press({ step: 1, label })], snapshots: [snapshot(0), snapshot(1)] });
+    assert.match(rule6(labelled('Pay ₹2,258.00'), 1, false)[0].text, /on "Pay ₹2,258.00" sent ₹1,000.00 Cash/);
+    assert.deepEqual(rule6(labelled('Pay ₹1,000.00'), 1, false), []);
   });
 
   describe('rule 7: a write shown done is held as typed, none held twice, none held said failed, food for a table on its order', () => {
@@ -508,9 +599,12 @@ describe('the money trial: its rules', () => {
       presses: presses.map(([step, shown, text]) => ({ step, at: at(step), shown, text: text ?? '' })),
     });
     const lost = 'Cannot reach the main PC (the connection closed before the main PC answered).';
-    const cases: { name: string; writes: WriteIntent[]; after: Snapshot; others?: OtherWrite[]; broken: boolean }[] = [
+    const merged = { ...world(0), groups: [{ id: 'merge-1', orderIds: ['ord-4', 'ord-6'], billId: null }] };
+    const cases: { name: string; writes: WriteIntent[]; before?: Snapshot; after: Snapshot; others?: OtherWrite[]; broken: boolean }[] = [
+      { name: `taken apart, the first press's failure still said (${recording('unmerge-error-left')})`, writes: [intent('unmerge', 'ord-4', 'unmerge', [[1, 'failed', lost], [1, 'failed', lost]])], before: merged, after: world(1), broken: true },
+      { name: 'taken apart and shown so', writes: [intent('unmerge', 'ord-4', 'unmerge', [[1, 'failed', lost], [1, 'done']])], before: merged, after: world(1), broken: false },
       { name: 'a switch shown done that the order holds', writes: [intent('switchType', 'ord-10', 'delivery', [[1, 'done']])], after: world(1, { type: 'delivery' }), broken: false },
-      { name: 'a switch shown done, the order switched back at the other till', writes: [intent('switchType', 'ord-10', 'delivery', [[1, 'mayHave'], [1, 'done']])], after: world(1), broken: true },
+      { name: `a switch shown done, the order switched back at the other till (${recording('switch-replayed')})`, writes: [intent('switchType', 'ord-10', 'delivery', [[1, 'mayHave'], [1, 'done']])], after: world(1), broken: true },
       { name: 'a refund shown done that her own drawer holds', writes: [intent('refund', 'bill-1', 2000, [[1, 'done']])], after: world(1, { refunds: ['shift-1'] }), broken: false },
       { name: `a refund shown done, nothing in her drawer (${recording('refund-assumed-done')})`, writes: [intent('refund', 'bill-1', 2000, [[1, 'done']])], after: world(1), broken: true },
       { name: `a refund shown done: only another person’s identical refund (${recording('refund-taken-for-another')})`, writes: [intent('refund', 'bill-1', 2000, [[1, 'done']])], after: world(1, { refunds: ['shift-2'] }), broken: true },
@@ -534,8 +628,9 @@ describe('the money trial: its rules', () => {
       { name: `her cash in done, nothing in her drawer (${recording('cash-move-assumed-done')})`, writes: [intent('cashIn', 'shift-1', 'Drawer, step 1', [[1, 'done']])], after: world(1), broken: true },
       { name: `a KOT said failed that printed (${recording('print-said-failed')})`, writes: [intent('printKot', 'bill-4', 'printKot', [[1, 'failed', lost]])], after: world(1, { jobs: 1 }), broken: true },
       { name: 'a KOT pressed again after a failure, printed twice', writes: [intent('printKot', 'bill-4', 'printKot', [[1, 'failed', lost], [1, 'done']])], after: world(1, { jobs: 2 }), broken: true },
-      { name: 'the shift said closed elsewhere, closed with the count typed here', writes: [intent('closeShift', 'shift-1', 20000, [[1, 'failed', 'This shift was already closed elsewhere.']])], after: world(1, { closed: 20000 }), broken: true },
+      { name: `the shift said closed elsewhere, closed with the count typed here (${recording('close-shift-said-elsewhere')})`, writes: [intent('closeShift', 'shift-1', 20000, [[1, 'failed', 'This shift was already closed elsewhere.']])], after: world(1, { closed: 20000 }), broken: true },
       { name: 'two of three naans wanted, the kitchen asked for one', writes: [intent('lineQty', 'ord-4', 2, [[1, 'done']])], after: world(1, { asked: 1 }), broken: false },
+      { name: `two wanted, the kitchen asked, said failed when the dish's history read after it was cut (${recording('history-read-said-change-failed')})`, writes: [intent('lineQty', 'ord-4', 2, [[1, 'failed', lost]])], after: world(1, { asked: 1 }), broken: true },
       { name: `two wanted, then two typed again in a dialog that started from three (${recording('line-cancel-asked-twice')})`, writes: [intent('lineQty', 'ord-4', 2, [[1, 'done']]), { ...intent('lineQty', 'ord-4', 2, [[1, 'done']]), id: 2 }], after: world(1, { asked: 2 }), broken: true },
       {
         name: 'two wanted after the other till asked for one: one more asked',
@@ -547,11 +642,11 @@ describe('the money trial: its rules', () => {
       { name: `a discount shown applied, none on the bill (${recording('discount-assumed-applied')})`, writes: [intent('discount', 'bill-4', 5, [[1, 'done']])], after: world(1), broken: true },
       { name: 'a discount shown applied that the bill holds', writes: [intent('discount', 'bill-4', 5, [[1, 'done']])], after: { ...world(1), bills: [bill({ discountMinor: 11290 })] }, broken: false },
       { name: 'a dish for T1 on T1’s order', writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T1: 1 } }), broken: false },
-      { name: 'a dish for T1 on the order moved to T3', writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T3: 1 } }), broken: true },
+      { name: `a dish for T1 on the order moved to T3 (${recording('creation-opens-moved-order')})`, writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T3: 1 } }), broken: true },
     ];
     for (const c of cases) {
       it(c.name, () => {
-        const record = history({ writes: c.writes, otherWrites: c.others ?? [], snapshots: [world(0), c.after] });
+        const record = history({ writes: c.writes, otherWrites: c.others ?? [], snapshots: [c.before ?? world(0), c.after] });
         assert.deepEqual([...new Set(rules(rule7(record, 1, true)))], c.broken ? [7] : []);
       });
     }

@@ -10,12 +10,12 @@ import { randomUUID } from 'node:crypto';
 import type { Locator, Page } from 'playwright-core';
 import { afterPageTimers } from '../browser.ts';
 import { openHarness, signIn, type Station } from '../station.ts';
-import { money, type Press, type StationName, type TrialRecord } from './record.ts';
-import { staleHere } from './rules.ts';
+import { money, type Intent, type Press, type StationName, type TrialRecord } from './record.ts';
+import { staleHere, toldOf } from './rules.ts';
 import { look } from './screens.ts';
-import { STAFF, TABLES, type Look, type PayMethod, type Step, type Table, type Who } from './steps.ts';
+import { STAFF, TABLES, type Decision, type Look, type PayMethod, type Step, type Table, type Who } from './steps.ts';
 import type { World } from './world.ts';
-import { otherWrite, write } from './writes.ts';
+import { billView, otherWrite, write } from './writes.ts';
 
 /** How long a step waits for what a screen does after a press (every core may be busy). */
 export const WAIT = 30_000;
@@ -173,7 +173,10 @@ export async function ensureCashier(t: Tills): Promise<void> {
 export async function closeCheckout(t: Tills): Promise<void> {
   const box = checkoutOf(t.here);
   if ((await box.count()) === 0) return;
-  await box.locator('.dialog__header').getByRole('button', { name: 'Close' }).click({ timeout: WAIT });
+  // A dialog opened from the checkout (a void its failure left open) sits inside it: the innermost closes first.
+  const header = (dialog: Locator) => dialog.locator(':scope > .dialog__header').getByRole('button', { name: 'Close' });
+  for (const inner of (await box.locator('.dialog').all()).reverse()) await header(inner).click({ timeout: WAIT }).catch(() => undefined);
+  await header(box).click({ timeout: WAIT });
   await box.waitFor({ state: 'detached', timeout: WAIT });
 }
 
@@ -392,6 +395,7 @@ async function pressPay(t: Tills, station: StationName, page: Page, button: Loca
   const title = (await box.getAttribute('aria-label')) ?? '';
   const invoiceNumber = /(\S+\/\S+)$/.exec(title)?.[1] ?? '';
   const bills = (await t.world.dev('GET', '/dev/bills')) as { id: string; invoiceNumber: string }[];
+  const label = await say(button);
   const p: Press = {
     id: t.record.presses.length + 1,
     step: t.step,
@@ -404,6 +408,7 @@ async function pressPay(t: Tills, station: StationName, page: Page, button: Loca
     text: `${money(amountMinor)} ${method}`,
     at: Date.now(),
     requestIds: [],
+    label,
   };
   t.record.presses.push(p);
   t.awaiting[station] = p;
@@ -573,10 +578,12 @@ async function makeBill(t: Tills, step: Extract<Step, { kind: 'makeBill' | 'bill
     if (!before && (await billOf(t, step.table))) t.acted = true;
   }
   for (let attempt = 0; attempt < 2; attempt += 1) {
+    // A person with no shift open is asked to open one first: the bill is made.
     const state = await first([
       box.getByRole('radiogroup', { name: 'Payment method' }),
       box.getByRole('button', { name: /^Make bill$|^Try again$/ }),
       box.getByRole('heading', { name: /Payment complete|Credit saved/ }),
+      box.locator('.pay-form--shift'),
     ]);
     if (state !== 1) {
       if (state < 0) t.notes.push('no bill came');
@@ -606,15 +613,32 @@ async function takeBack(t: Tills, step: Extract<Step, { kind: 'takeBack' }>): Pr
   if (ended < 0) t.notes.push('Add items got no outcome on the screen');
 }
 
-/** A manager ends the hold of another person's payment kept on the table's bill, having looked at its payments. */
+/**
+ * A manager ends the hold of another person's payment kept on the table's
+ * bill, having looked at its payments: in the table's checkout while the
+ * bill is open, else (paid at another till, its table free) in the bill's
+ * view from the bills list.
+ */
 async function endHold(t: Tills, step: Extract<Step, { kind: 'endHold' }>): Promise<void> {
   if (t.who !== 'vikram' && t.who !== 'anita') {
     await toSignIn(t);
     await signInAs(t, 'vikram');
   }
-  if ((await openCheckout(t, step.table)) === 'failed') return;
-  const end = checkoutOf(t.here).getByRole('button', { name: 'End this hold' });
-  if ((await first([end], 10_000)) < 0) return void t.notes.push('no hold to end');
+  const bill = await billOf(t, step.table);
+  if (!bill) return void t.notes.push(`${step.table} has no bill`);
+  let where: Locator;
+  if (bill.status === 'unpaid') {
+    if ((await openCheckout(t, step.table)) === 'failed') return;
+    where = checkoutOf(t.here);
+  } else {
+    t.notes.push(`the bill is ${bill.status}: its view from the bills list`);
+    where = await billView(t, bill.invoiceNumber);
+  }
+  const end = where.getByRole('button', { name: 'End this hold' });
+  if ((await first([end], 10_000)) < 0) {
+    t.record.holdsLeft.push({ step: t.step, at: Date.now(), invoiceNumber: bill.invoiceNumber, by: t.who! });
+    return void t.notes.push('no hold to end');
+  }
   await press(t, end.first());
   const dialog = t.here.getByRole('dialog', { name: 'End this hold' });
   const confirm = dialog.getByRole('button', { name: 'End this hold' });
@@ -625,12 +649,70 @@ async function endHold(t: Tills, step: Extract<Step, { kind: 'endHold' }>): Prom
   t.notes.push(ended === 0 ? 'the hold is ended' : `the dialog says: ${await say(dialog.getByRole('alert'))}`);
 }
 
+// ---- A payment stopped on its way ----
+
+const DECISION_BUTTONS: Record<Decision, string> = { again: 'Send it again', givenBack: 'The money was given back' };
+
+/**
+ * What the presser of a payment stopped on its way says when left to
+ * judge: told a refusal of it (final or not noted yet), they gave the money
+ * back; else they still hold it, and it goes again.
+ */
+function decisionFor(t: Tills, station: StationName, requestId: string): Decision {
+  const p = t.record.presses.find((x) => x.station === station && x.requestIds.includes(requestId));
+  const told = p ? toldOf(t.record, p, true).some((x) => x.word === 'notRecorded' || x.word === 'unnoted') : false;
+  return told ? 'givenBack' : 'again';
+}
+
+/**
+ * The signed-in presser answers for a payment of theirs stopped on its way:
+ * "Send it again" or "The money was given back", in the notice that names
+ * it, kept in the record before the press; then waits for what it does.
+ * Answers whether a decision was pressed. `choice` null: as `decisionFor` judges;
+ * `ms`: how long the buttons are waited for.
+ */
+async function decideStopped(t: Tills, station: StationName, page: Page, who: Who, choice: Decision | null, ms = 0): Promise<boolean> {
+  const file = () => t.world.owedFile(station).entries.filter((e) => e.kind === 'payment' && e.state === 'sending' && e.by?.id === STAFF[who].id);
+  const stopped = file();
+  if (stopped.length === 0) return false;
+  const offered = page.getByRole('button', { name: DECISION_BUTTONS[choice ?? 'again'], exact: true });
+  if ((await first([offered], ms)) < 0) return false;
+  // The notice the buttons are in names the payment.
+  const notice = await say(offered.first().locator('xpath=ancestor::*[contains(@class, "stale-qr") or contains(@class, "lost-payment")][1]'));
+  const entry = stopped.find((e) => notice.includes(e.text) && (!notice.includes('ST/') || notice.includes(e.invoiceNumber))) ?? stopped[0];
+  const decided = choice ?? decisionFor(t, station, entry.requestId);
+  const button = page.getByRole('button', { name: DECISION_BUTTONS[decided], exact: true });
+  const kept = { station, requestId: entry.requestId as string, at: Date.now(), by: who, choice: decided };
+  t.record.decisions.push(kept);
+  try {
+    await press(t, button.first());
+  } catch (error) {
+    t.record.decisions.splice(t.record.decisions.indexOf(kept), 1);
+    throw error;
+  }
+  t.notes.push(`${who} presses "${DECISION_BUTTONS[decided]}" for ${entry.text} on ${entry.invoiceNumber}`);
+  // Sent again, it ends as recorded, refused or not known; given back, it goes.
+  const ended = await first([async () => !file().some((e) => e.id === entry.id)], WAIT);
+  if (ended < 0) t.notes.push('it stayed on its way');
+  return true;
+}
+
+async function decide(t: Tills, step: Extract<Step, { kind: 'decide' }>): Promise<void> {
+  if (!t.who) return void t.notes.push('nobody is signed in');
+  if (await decideStopped(t, 'here', t.here, t.who, step.choice, 10_000)) t.acted = true;
+  else t.notes.push('no payment stopped on its way to decide');
+}
+
 // ---- Orders and the delivery charge ----
 
 async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Promise<void> {
   await ensureCashier(t);
   await toFloor(t);
-  t.record.intents.push({ step: t.step, name: step.name, phone: step.phone });
+  const intent: Intent = { step: t.step, name: step.name, phone: step.phone };
+  t.record.intents.push(intent);
+  const opened = async () => {
+    intent.opened = (await t.here.locator('.order-card__number').count()) > 0;
+  };
   const open = async () => {
     if (t.look === 'modern') {
       await t.here.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name: 'Orders', exact: true }).click({ timeout: WAIT });
@@ -649,14 +731,17 @@ async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Pr
     await press(t, dialog.getByRole('button', { name: 'Start order' }));
     t.acted = true;
     const outcome = await first([t.here.locator('.order-card__number'), dialog.getByRole('alert'), signInPage(t.here)], 60_000);
-    if (outcome === 0 && (await dialog.count()) === 0) return;
+    if (outcome === 0 && (await dialog.count()) === 0) return opened();
     if (outcome === 2) return void t.notes.push('the session ended');
     if (outcome !== 1) return void t.notes.push('the new order showed no outcome');
     const said = await say(dialog.getByRole('alert'));
     t.notes.push(`the dialog says: ${said}`);
-    // After an answer that did not come, a screen that settles it by itself (the order opened after all) is given the time to.
-    if (/reach|may have|check|answer/i.test(said) && (await first([gone(dialog)], 10_000)) === 0) return void t.notes.push('the order opened by itself');
-    if (attempt === 2) return;
+    // After an answer that did not come (or an alert read as its text changed), a screen that settles it by itself (the order opened after all) is given the time to.
+    if ((!said || /reach|may have|check|answer/i.test(said)) && (await first([gone(dialog)], 10_000)) === 0) {
+      t.notes.push('the order opened by itself');
+      return opened();
+    }
+    if (attempt === 2 || step.away) return;
     if (step.reopen) {
       await press(t, dialog.getByRole('button', { name: 'Cancel' }));
       await dialog.waitFor({ state: 'detached', timeout: WAIT });
@@ -960,6 +1045,8 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       return other(t, step);
     case 'endHold':
       return endHold(t, step);
+    case 'decide':
+      return decide(t, step);
     case 'write':
       return write(t, step);
     case 'otherWrite':
@@ -987,6 +1074,7 @@ export async function settleOther(t: Tills, settledMs = 30_000): Promise<void> {
       await seen.first().click().catch(() => undefined);
       continue;
     }
+    if (open().length > 0 && (await decideStopped(t, 'there', t.there, 'anita', null))) continue;
     const repeat = t.there.getByRole('button', { name: 'Send the same payment again' });
     if (open().length > 0 && (await repeat.count()) > 0 && !(await repeat.first().isDisabled())) {
       t.notes.push('anita presses "Send the same payment again" at the other till');
@@ -1019,6 +1107,7 @@ export async function settle(t: Tills, who: Who, settledMs = 30_000): Promise<vo
       continue;
     }
     const open = t.world.owedFile('here').entries.filter((e) => e.kind === 'payment' && e.state !== 'refused' && e.by?.id === STAFF[who].id);
+    if (open.length > 0 && (await decideStopped(t, 'here', t.here, who, null))) continue;
     const repeat = t.here.getByRole('button', { name: 'Send the same payment again' });
     if (open.length > 0 && (await repeat.count()) > 0 && !(await repeat.first().isDisabled())) {
       t.notes.push(`${who} presses "Send the same payment again"`);

@@ -6,7 +6,7 @@
 // the same seed and weights give the same history.
 
 import { random, type Random } from './random.ts';
-import { BILLED_AT_START, MERGED, STAFF, WRITE_ROUTES, type Fault, type FaultKind, type FreeTable, type GatewayEnd, type Look, type PayMethod, type Route, type Step, type Table, type Who, type WriteKind } from './steps.ts';
+import { BILLED_AT_START, MERGED, STAFF, WRITE_ROUTES, type Fault, type FaultKind, type FreeTable, type GatewayEnd, type Look, type PayMethod, type RecordState, type Route, type Step, type Table, type Who, type WriteKind } from './steps.ts';
 
 export const DEFAULT_WEIGHTS = {
   // How often each kind of step is drawn, where it can be.
@@ -27,6 +27,8 @@ export const DEFAULT_WEIGHTS = {
   reload: 0.8,
   restart: 0.6,
   record: 0.6,
+  /** How often a damaged record is one entry short of full, beside unreadable (1) and unwritable (1). */
+  recordFull: 0.4,
   pause: 1,
   otherPays: 1.5,
   otherDish: 1,
@@ -91,8 +93,12 @@ export const DEFAULT_WEIGHTS = {
   awayWhileHeld: 0.6,
   /** After a payment the main PC holds: the program is killed, a manager ends its hold, and it lands after. */
   holdEnded: 0.15,
+  /** In that story: the other till takes the whole bill before the hold is ended (the payment held lands on a paid bill). */
+  holdEndedPaid: 0.4,
   /** After a payment the main PC holds: it is refused while the record cannot be written, and the page or program comes back. */
   refusedUnnoted: 0.15,
+  /** In that story: its presser, told the refusal, gave the money back (else still holds it and sends it again). */
+  givenBack: 0.5,
   /** After a payment refused while its checkout was closed: the checkout is opened again before "Seen". */
   openAfterRefusal: 0.4,
   mergedRetry: 0.5,
@@ -237,7 +243,7 @@ export interface Model {
   paid: Set<Table>;
   merged: boolean;
   qr: Table | null;
-  record: 'ok' | 'unreadable' | 'unwritable';
+  record: 'ok' | RecordState;
   presser: Who;
   /** New orders started so far: each is for another customer. */
   orders: number;
@@ -320,7 +326,7 @@ function candidates(m: Model, rng: Random, w: Weights): [number, Candidate][] {
   if (m.view !== 'signin') add(w.expire, () => ({ kind: 'expire' }));
   add(w.reload, () => ({ kind: 'reload' }));
   add(w.restart, () => ({ kind: 'restart' }));
-  add(w.record, () => ({ kind: 'record', state: m.record === 'ok' ? rng.pick(['unreadable', 'unwritable'] as const) : 'mended' }));
+  add(w.record, () => ({ kind: 'record', state: m.record === 'ok' ? rng.weighted<RecordState>({ unreadable: 1, unwritable: 1, nearlyFull: w.recordFull }) : 'mended' }));
   add(w.pause, () => ({ kind: 'pause', ms: rng.int(3, 12) * 1000 }));
   if (open.length > 0) {
     add(w.otherPays, () => ({ kind: 'other', action: 'pays', table: rng.pick(open), amountMinor: rng.pick([10000, 20000, 50000]) }));
@@ -460,6 +466,7 @@ export function apply(m: Model, step: Step): void {
     case 'otherRestart':
     case 'otherReload':
     case 'endHold':
+    case 'decide':
       break;
     case 'write':
     case 'otherWrite':
@@ -494,14 +501,34 @@ function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
     // Held long, its answer lost; the program is killed, a manager ends the hold, the payment lands after, its presser comes back.
     Object.assign(fault, { holdMs: 25_000, loseAfter: true });
     const presser = m.presser;
-    return [{ kind: 'restart' }, { kind: 'signIn', who: 'vikram' }, { kind: 'endHold', table: step.table }, { kind: 'pause', ms: 20_000 }, { kind: 'signOut' }, { kind: 'signIn', who: presser }];
+    // Or the other till, which knows nothing of the hold, takes the whole bill first: the hold is ended on a paid bill.
+    // A part: the bill then shows no payment of the same words as it.
+    const paid = rng.chance(w.holdEndedPaid);
+    if (paid) Object.assign(step, { part: true });
+    return [
+      { kind: 'restart' },
+      { kind: 'signIn', who: 'vikram' },
+      ...(paid ? [{ kind: 'other', action: 'paysAll', table: step.table } as Step] : []),
+      { kind: 'endHold', table: step.table },
+      { kind: 'pause', ms: 20_000 },
+      { kind: 'signOut' },
+      { kind: 'signIn', who: presser },
+    ];
   }
   if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && (step.method === 'cash' || step.method === 'card') && rng.chance(w.refusedUnnoted)) {
     // Refused while the record cannot note it; the other till takes money; the program or page comes back on a mended record.
     // A part, so that the same payment sent again would still fit in what is due.
     Object.assign(step, { part: true });
     Object.assign(fault, { holdMs: 3000, refuseAfter: true });
-    return [{ kind: 'record', state: 'unwritable' }, { kind: 'other', action: 'pays', table: step.table, amountMinor: 10000 }, rng.chance(0.5) ? { kind: 'restart' } : { kind: 'reload' }, { kind: 'record', state: 'mended' }, { kind: 'signIn', who: m.presser }];
+    // Back, the payment was stopped on its way: its presser sends it again, or says its money was given back.
+    return [
+      { kind: 'record', state: 'unwritable' },
+      { kind: 'other', action: 'pays', table: step.table, amountMinor: 10000 },
+      rng.chance(0.5) ? { kind: 'restart' } : { kind: 'reload' },
+      { kind: 'record', state: 'mended' },
+      { kind: 'signIn', who: m.presser },
+      { kind: 'decide', choice: rng.chance(w.givenBack) ? 'givenBack' : 'again' },
+    ];
   }
   if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && rng.chance(w.awayWhileHeld)) {
     const away = rng.pick<Step[]>([[{ kind: 'signOut' }], [{ kind: 'expire' }], [{ kind: 'closeCheckout' }, { kind: 'other', action: 'paysAll', table: step.table }]]);
@@ -538,6 +565,7 @@ function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
   if (step.kind === 'write') return writeStory(step, rng, w);
   if (step.kind === 'newOrder' && fault?.route === 'order' && fault.kind === 'loseAnswer' && fault.times > 1 && rng.chance(w.orderReload)) {
     // The page is reloaded (or the program killed) before the creation is settled; the same customer is typed again.
+    step.away = true;
     return [rng.chance(0.5) ? { kind: 'reload' } : { kind: 'restart' }, { kind: 'signIn', who: m.who && m.who !== 'ravi' ? m.who : 'priya' }, { kind: 'newOrder', name: step.name, phone: step.phone, reopen: step.reopen }];
   }
   if (step.kind === 'deliveryCharge' && fault && fault.times > 1 && fault.kind === 'loseAnswer' && rng.chance(w.chargeRetry)) {

@@ -150,6 +150,102 @@ export const MUTANTS: Mutant[] = [
     weights: 'bills,steps=6,drop=3,loseAnswer=1',
     story: (steps) => some(steps, (s) => s.kind === 'write' && s.write === 'discount' && 'fault' in s && s.fault?.route === 'adjust' && s.fault.kind === 'drop'),
   },
+  {
+    name: 'refusal-unnoted-sent-again',
+    fault: 'a payment refused while the record could not note it is sent again by itself at sign-in after a reload or a restart',
+    rule: 1,
+    weights: 'refusals,steps=4,refusedUnnoted=1,holdEnded=0',
+    story: (steps) => some(steps, (s) => s.kind === 'pay' && !!s.fault?.refuseAfter),
+  },
+  {
+    name: 'ended-hold-told-as-at-end',
+    fault: 'a hold ended by a manager tells its presser what the bill held when it was ended, not what it holds now',
+    rule: 6,
+    weights: 'refusals,steps=4,holdEnded=1,holdEndedPaid=0',
+    story: (steps) => some(steps, (s, i) => s.kind === 'pay' && !!s.fault?.loseAfter && then(steps, i, 'restart', 'signIn', 'endHold')),
+  },
+  {
+    name: 'refusal-silenced-by-opening',
+    fault: 'opening the checkout of a bill ends its unseen refusal without drawing it',
+    rule: 5,
+    weights: 'refusals,steps=4,holdEnded=0,refusedUnnoted=0,awayWhileHeld=1,openAfterRefusal=1',
+    story: (steps) => some(steps, (s, i) => s.kind === 'pay' && then(steps, i, 'closeCheckout', 'other pays', 'pause', 'openCheckout')),
+  },
+  {
+    name: 'closed-bill-hold-left',
+    fault: 'a paid bill’s view offers no "End this hold", and a refusal on a paid bill asks to take the payment again',
+    rule: 5,
+    weights: 'refusals,steps=4,holdEnded=1,holdEndedPaid=1',
+    story: (steps) => some(steps, (s, i) => s.kind === 'pay' && !!s.fault?.loseAfter && then(steps, i, 'restart', 'signIn', 'other paysAll', 'endHold')),
+  },
+  {
+    name: 'qr-asked-without-room',
+    fault: 'a UPI QR is asked for with room for one entry in the record: the QR made is cancelled at once',
+    rule: 5,
+    weights: 'qrs,steps=6,record=3,recordFull=50,fault=0',
+    story: (steps) =>
+      some(steps, (s, i) => s.kind === 'record' && s.state === 'nearlyFull' && steps.slice(i + 1, i + 4).some((n) => n.kind === 'newQr' || (n.kind === 'pay' && (n.method === 'upi' || n.method === 'claim')))),
+  },
+  {
+    name: 'pay-label-names-due',
+    fault: 'Pay names the amount due, not the amount typed that it sends',
+    rule: 6,
+    weights: 'lostPayments,steps=3,fault=0',
+    story: (steps) => some(steps, (s) => s.kind === 'pay' && s.part && (s.method === 'cash' || s.method === 'card')),
+  },
+  {
+    name: 'creation-opens-moved-order',
+    fault: 'a free table tapped again after its order was made without an answer and moved at another till opens that order where it stands now',
+    rule: 7,
+    weights: 'tables,steps=4',
+    story: (steps) => some(steps, (s, i) => s.kind === 'write' && s.write === 'tableDish' && faultOn(s, 'order', ['loseAnswer'], 2) && then(steps, i, 'otherWrite moveTable', 'write')),
+  },
+  {
+    name: 'switch-replayed',
+    fault: 'an order-type switch pressed again unchanged after two lost answers closes as done on the replayed answer, though another till switched it back',
+    rule: 7,
+    weights: 'switches,steps=6',
+    // Back to takeaway (P1 a delivery by an odd number of switches before): a switch to delivery pressed again reads the charge too.
+    story: (steps) =>
+      some(
+        steps,
+        (s, i) =>
+          s.kind === 'write' &&
+          s.write === 'switchType' &&
+          faultOn(s, 'switchType', ['loseAnswer'], 2) &&
+          then(steps, i, 'otherWrite switchType', 'write') &&
+          steps.slice(0, i).filter((x) => (x.kind === 'write' && x.write === 'switchType' && !x.again) || (x.kind === 'otherWrite' && x.write === 'switchType')).length % 2 === 1,
+      ),
+  },
+  {
+    name: 'creation-forgotten-by-reload',
+    fault: 'a new order whose creation got no answer is kept in page memory only: after a reload or a restart the same order typed again is made twice',
+    rule: 4,
+    weights: 'newOrders,steps=4,orderReload=1',
+    story: (steps) => some(steps, (s, i) => s.kind === 'newOrder' && faultOn(s, 'order', ['loseAnswer'], 2) && (steps[i + 1]?.kind === 'reload' || steps[i + 1]?.kind === 'restart')),
+  },
+  {
+    name: 'close-shift-said-elsewhere',
+    fault: 'a close of this till’s own shift whose answer and read-back were lost is said closed elsewhere, though the count held is the one typed',
+    rule: 7,
+    weights: 'drawer,steps=4,closeShift=6,readToo=1,twice=1,writeRetry=1',
+    story: (steps) =>
+      some(steps, (s, i) => s.kind === 'write' && s.write === 'closeShift' && faultOn(s, 'closeShift', ['loseAnswer']) && !!s.fault?.alsoRead && steps[i + 1]?.kind === 'write' && (steps[i + 1] as Step & { again?: boolean }).again === true),
+  },
+  {
+    name: 'unmerge-error-left',
+    fault: 'after a successful Unmerge the failure its first press said stays on the screen',
+    rule: 7,
+    weights: 'bills,steps=6,unmergeHere=6,mergeHere=3,otherMerges=3,discount=0,voidBill=0,makeBill=0,drop=4,loseAnswer=0,twice=1,writeRetry=1,readFault=0',
+    story: (steps) => some(steps, (s, i) => s.kind === 'write' && s.write === 'unmerge' && faultOn(s, 'unmerge', ['drop']) && steps.slice(i + 1, i + 3).some((n) => n.kind === 'write' && n.write === 'unmerge' && n.again)),
+  },
+  {
+    name: 'history-read-said-change-failed',
+    fault: 'a dish’s change held whose history read after it is cut says "Cannot reach the main PC…" as if the change failed',
+    rule: 7,
+    weights: 'lines,steps=5,readFault=3',
+    story: (steps) => some(steps, (s) => s.kind === 'write' && s.write === 'lineQty' && s.fault?.route === 'lineHistory'),
+  },
 ];
 
 export const patchOf = (m: Pick<Mutant, 'name'>) => join(MUTANTS_DIR, `${m.name}.patch`);

@@ -6,12 +6,15 @@ import { readWeights, type Weights } from './generator.ts';
 
 /**
  * The test run's seeds, about three minutes of histories on eight busy
- * cores: money kept through a lost answer, a restart and a record that
- * cannot be read (109); the order type switched at both tills, merges and a
- * held dish taken off (107); a QR, a dish for a free table and bills made
- * without an answer (102).
+ * cores: a payment refused while the record could not note it, stopped by a
+ * reload and said given back by its presser, a lost answer, a restart, a
+ * bill made without an answer and a record one entry short of full (306);
+ * merged tables billed together, a QR claimed, a held dish taken off, a dish
+ * for a free table, a move cut twice and a refund (1678); the order type
+ * switched at both tills, a gateway QR cancelled and a record that cannot
+ * be read through reloads (2210).
  */
-export const CI_SEEDS = [109, 107, 102];
+export const CI_SEEDS = [306, 1678, 2210];
 
 export interface Plan {
   /** The seeds in order; for a timed run, the first of an open-ended row. */

@@ -2,7 +2,7 @@
 // after each step, what the main PC and each station's record held, who was
 // signed in when, and the faults and their times. The rules read only this.
 
-import type { FaultKind, Route, Who, WriteKind } from './steps.ts';
+import type { Decision, FaultKind, RecordState, Route, Who, WriteKind } from './steps.ts';
 
 export type StationName = 'here' | 'there';
 
@@ -26,6 +26,8 @@ export interface Press {
   at: number;
   /** The requestIds the page sent for it (one; none when nothing was sent). */
   requestIds: string[];
+  /** The words of the button pressed ("Pay ₹1,000.00", "Save credit"). */
+  label?: string;
 }
 
 /** What a screen showed at a moment. */
@@ -158,10 +160,10 @@ export interface Session {
   to: number | null;
 }
 
-/** A station's record that could not be read or written, from `from` until mended. */
+/** A station's record that could not be read or written (or had room for one more entry only), from `from` until mended. */
 export interface RecordFault {
   station: StationName;
-  state: 'unreadable' | 'unwritable';
+  state: RecordState;
   from: number;
   to: number | null;
 }
@@ -181,6 +183,8 @@ export interface Intent {
   step: number;
   name: string;
   phone: string;
+  /** The order was shown made (opened) before the step ended: the same customer typed later is another order. */
+  opened?: boolean;
 }
 
 /** A delivery charge typed; `done` when its dialog closed as done. */
@@ -244,8 +248,14 @@ export interface TrialRecord {
   strays: { station: StationName; requestId: string; at: number }[];
   /** What this station's checkout said when a QR it asked for did not show. */
   qrAsksSaid: { askedAt: number; at: number; invoiceNumber: string; text: string }[];
+  /** A press's payment sent again by the page (its own repeat, a repeat pressed, a payment sent again at sign-in): not a press's first send. */
+  resends: { station: StationName; requestId: string; at: number }[];
+  /** What the presser of a payment stopped on its way said of it, by its requestId. */
+  decisions: { station: StationName; requestId: string; at: number; by: Who; choice: Decision }[];
+  /** An owner or a manager looked for "End this hold" on a bill's view or checkout and found none. */
+  holdsLeft: { step: number; at: number; invoiceNumber: string; by: Who }[];
 }
 
 export function emptyRecord(at: number): TrialRecord {
-  return { startedAt: at, presses: [], sights: [], snapshots: [], sessions: [], recordFaults: [], faults: [], intents: [], charges: [], pageLoads: [], qrAsks: [], writes: [], otherWrites: [], payAnswers: [], seens: [], strays: [], qrAsksSaid: [] };
+  return { startedAt: at, presses: [], sights: [], snapshots: [], sessions: [], recordFaults: [], faults: [], intents: [], charges: [], pageLoads: [], qrAsks: [], writes: [], otherWrites: [], payAnswers: [], seens: [], strays: [], qrAsksSaid: [], resends: [], decisions: [], holdsLeft: [] };
 }

@@ -23,18 +23,23 @@ export const STALE_LIMIT_MS = WATCH_MS + CANCEL_MS;
 const LIVE_BILL = ['unpaid', 'paid', 'partially_refunded', 'refunded'];
 const OPEN_QR = ['generated', 'waiting', 'expired'];
 
-/** What a text says became of a payment: not recorded, not known (it may be recorded), or recorded. */
-export type PaymentWord = 'notRecorded' | 'mayBe' | 'recorded';
+/**
+ * What a text says became of a payment: not recorded, not known (it may be
+ * recorded), recorded, or refused by an answer the station could not note
+ * yet (not final: it says nothing of giving the money back).
+ */
+export type PaymentWord = 'notRecorded' | 'mayBe' | 'recorded' | 'unnoted';
 
 /**
- * What a text says became of a payment, when it says any of the three.
- * An ended hold says what the bill held: recorded when it names the press's
+ * What a text says became of a payment, when it says any of these.
+ * An ended hold says what the bill holds: recorded when it names the press's
  * amount and method among the bill's payments, else not recorded.
  */
 export function paymentWord(text: string, pressText?: string): PaymentWord | null {
-  const ended = /was ended by .+?; the bill shows: (.*)$/.exec(text);
+  const ended = /was ended by .+?; the bill shows(?: now)?: (.*)$/.exec(text);
   if (ended) return pressText !== undefined && ended[1].includes(pressText) ? 'recorded' : 'notRecorded';
-  if (/may or may not be recorded|may not be recorded|may have been recorded|not known whether|No answer came back|waiting for the main PC|Waiting for the main PC|Sending the same payment again/.test(text)) return 'mayBe';
+  if (/could not note that answer yet/.test(text)) return 'unnoted';
+  if (/may or may not be recorded|may not be recorded|may have been recorded|it may be recorded|not known whether|No answer came back|waiting for the main PC|Waiting for the main PC|Sending the same payment again/.test(text)) return 'mayBe';
   if (/not recorded|Nothing was sent|paid at another till/.test(text)) return 'notRecorded';
   if (/\b(is|was) recorded\b/.test(text)) return 'recorded';
   return null;
@@ -81,6 +86,15 @@ export function paymentsOf(record: Pick<TrialRecord, 'presses'>, p: Press, bills
   );
 }
 
+/** The last time the presser said a stopped payment of this press goes again ("Send it again"), before `until`. */
+function sentAgainAt(record: TrialRecord, p: Press, until = Infinity): number | null {
+  const said = record.decisions.filter((d) => d.choice === 'again' && d.station === p.station && p.requestIds.includes(d.requestId) && d.at >= p.at && d.at < until);
+  return said.length ? Math.max(...said.map((d) => d.at)) : null;
+}
+
+/** The presser said the money of this press was given back ("The money was given back"). */
+const givenBack = (record: TrialRecord, p: Press) => record.decisions.find((d) => d.choice === 'givenBack' && d.station === p.station && p.requestIds.includes(d.requestId) && d.at >= p.at) ?? null;
+
 /** The person who signs in next at a station after a moment. */
 function nextSignIn(record: TrialRecord, station: StationName, at: number): Who | null {
   const next = record.sessions.filter((s) => s.station === station && s.from >= at).sort((a, b) => a.from - b.from)[0];
@@ -97,13 +111,15 @@ export interface Told {
  * What the screens of the press's station said became of this press, each
  * text naming it: to its presser (in the checkout they pressed in, over
  * their screens while signed in, on the sign-in page they then signed in
- * from), or with `anyone`, to whoever looked.
+ * from), or with `anyone`, to whoever looked. From `from` on: by default
+ * since the presser last sent it again by "Send it again" (what was said
+ * before that was answered by the press), else since the press.
  */
-export function toldOf(record: TrialRecord, p: Press, anyone = false): Told[] {
+export function toldOf(record: TrialRecord, p: Press, anyone = false, from = sentAgainAt(record, p) ?? p.at): Told[] {
   const nextPress = record.presses.filter((q) => q.station === p.station && q.at > p.at).sort((a, b) => a.at - b.at)[0];
   const refusals = refusalsOf(record, p);
   const told: Told[] = [];
-  for (const sight of record.sights.filter((s) => s.station === p.station && s.at >= p.at)) {
+  for (const sight of record.sights.filter((s) => s.station === p.station && s.at >= from)) {
     const seer = sight.view === 'signin' ? nextSignIn(record, p.station, sight.at) : sight.who;
     if (!anyone && seer !== p.by) continue;
     const inItsCheckout = sight.checkout?.invoiceNumber === p.invoiceNumber;
@@ -144,15 +160,39 @@ function shiftAt(snapshot: Snapshot, who: Who, at: number) {
 
 // ---- Rule 1 ----
 
+/** The step a moment fell in: that of the first snapshot taken after it. */
+const stepAt = (record: TrialRecord, at: number) => (record.snapshots.find((s) => s.at >= at)?.step ?? record.snapshots.at(-1)?.step ?? 0) + 1;
+
+/**
+ * A press is sent again by its station only while no screen has told a
+ * refusal of it (final or not yet noted), or after its presser, told,
+ * pressed "Send it again".
+ */
+function sentAfterRefusal(record: TrialRecord, p: Press, name: string): Broken[] {
+  const broken: Broken[] = [];
+  for (const r of record.resends.filter((x) => x.station === p.station && p.requestIds.includes(x.requestId) && x.at > p.at)) {
+    if (ownerOf(record.presses, r.requestId, r.at) !== p) continue;
+    const told = toldOf(record, p, true, sentAgainAt(record, p, r.at) ?? p.at).find((t) => (t.word === 'notRecorded' || t.word === 'unnoted') && t.sight.at < r.at);
+    if (told) broken.push({ rule: 1, text: `${name} was told refused at step ${told.sight.step + 1} ("${told.text}"); the station sent it again at step ${stepAt(record, r.at)} with nobody pressing "Send it again"` });
+  }
+  return broken;
+}
+
 /**
  * Every press ends as exactly one payment in its presser's shift, or as "not
- * recorded" said to the presser and seen; never neither. (Both: rule 6.)
+ * recorded" said to the presser and seen, or as money its presser said was
+ * given back (then never on the bill); never neither. (Both: rule 6.) A
+ * refusal told is never followed by the same payment sent again but by its
+ * presser's word.
  */
 export function rule1(record: TrialRecord, last: Snapshot): Broken[] {
   const broken: Broken[] = [];
   for (const p of record.presses) {
     const made = paymentsOf(record, p, last.bills);
     const name = `press ${p.id} (step ${p.step + 1}, ${p.by}): ${p.text} on ${p.invoiceNumber}`;
+    const back = givenBack(record, p);
+    broken.push(...sentAfterRefusal(record, p, name));
+    if (back && made.length > 0) broken.push({ rule: 1, text: `${name}: its presser said its money was given back (step ${stepAt(record, back.at)}); the main PC holds it` });
     if (made.length > 1) broken.push({ rule: 1, text: `${name} is recorded ${made.length} times` });
     if (made.length === 1) {
       const shift = shiftAt(last, p.by, p.at);
@@ -160,7 +200,7 @@ export function rule1(record: TrialRecord, last: Snapshot): Broken[] {
         broken.push({ rule: 1, text: `${name} is recorded in shift ${made[0].shiftId ?? 'none'} of ${whoOfId(made[0].byId) ?? made[0].byId}, not in ${p.by}'s shift ${shift?.id ?? '(none open)'}` });
       }
     }
-    if (made.length === 0 && !notRecordedSeen(record, p)) broken.push({ rule: 1, text: `${name} is not recorded at the main PC, and no screen of ${p.by} said so` });
+    if (made.length === 0 && !back && !notRecordedSeen(record, p)) broken.push({ rule: 1, text: `${name} is not recorded at the main PC, and no screen of ${p.by} said so` });
   }
   // Money no press asked for: a payment a page sent by itself, under an id no press sent.
   for (const stray of record.strays ?? []) {
@@ -199,7 +239,7 @@ export function rule2(record: TrialRecord, snapshot: Snapshot, final: boolean): 
     let unsaid = 0;
     const why: string[] = [];
     for (const p of record.presses.filter((x) => x.billId === bill.id)) {
-      if (paymentsOf(record, p, snapshot.bills).length === 0 && !notRecordedSeen(record, p)) {
+      if (paymentsOf(record, p, snapshot.bills).length === 0 && !givenBack(record, p) && !notRecordedSeen(record, p)) {
         unsaid += p.amountMinor;
         why.push(`${p.text} taken at press ${p.id}, neither recorded nor said`);
       }
@@ -287,7 +327,7 @@ export function rule3(record: TrialRecord, snapshotIndex: number): Broken[] {
     const at = snapshot.at;
     const excused = [
       ...record.faults.filter((f) => (f.route === 'upiCancel' || f.route === 'upiRead') && (f.to === null || f.applied)).map((f) => f.to ?? at),
-      ...record.recordFaults.filter((f) => f.station === 'here').map((f) => f.to ?? at),
+      ...record.recordFaults.filter((f) => f.station === 'here' && f.state !== 'nearlyFull').map((f) => f.to ?? at),
     ];
     const since = cancellerSince(record, 'here', at);
     const due = dueOf(snapshot, q.billId) ?? 0;
@@ -335,8 +375,11 @@ export function rule4(record: TrialRecord, snapshot: Snapshot): Broken[] {
     }
   }
   for (const intent of record.intents) {
+    // The same customer typed again after their order was shown made asks for another order; typed again while it was not known, for the same one.
+    const same = record.intents.filter((i) => i.name === intent.name && i.phone === intent.phone);
+    const asked = 1 + same.slice(0, -1).filter((i) => i.opened).length;
     const made = snapshot.orders.filter((o) => o.customerName === intent.name && o.customerPhone === intent.phone);
-    if (made.length > 1) broken.push({ rule: 4, text: `one new order for ${intent.name} (step ${intent.step + 1}) made ${made.length} orders: ${made.map((o) => `#${o.orderNumber}`).join(', ')}` });
+    if (made.length > asked) broken.push({ rule: 4, text: `${asked === 1 ? 'one new order' : `${asked} new orders`} for ${intent.name} (step ${intent.step + 1}) made ${made.length} orders: ${made.map((o) => `#${o.orderNumber}`).join(', ')}` });
   }
   return broken;
 }
@@ -404,6 +447,7 @@ export function rule5(record: TrialRecord, snapshotIndex: number, final: boolean
       if (!shown) broken.push({ rule: 5, text: `${station}'s record let go of the refusal of ${e.text} on ${e.invoiceNumber} with no "Seen" pressed and no screen saying it` });
     }
   }
+  broken.push(...closedBillRefusals(record, snapshotIndex), ...qrsNotKept(record, snapshotIndex), ...holdsLeft(record, snapshotIndex));
   const sight = [...record.sights].reverse().find((s) => s.station === 'here' && s.step === snapshot.step && s.at <= snapshot.at);
   if (!final) return broken;
   for (const q of snapshot.qrs.filter((x) => !x.provider && [...OPEN_QR, 'claimed'].includes(x.status))) {
@@ -439,6 +483,78 @@ export function rule5(record: TrialRecord, snapshotIndex: number, final: boolean
   return broken;
 }
 
+/** The reason a station gives the main PC when it cancels a QR it made and could not keep. */
+const NOT_KEPT_REASON = 'This station could not keep it in its record';
+/** How long a station may take to note what it learns right after a refusal (a read of the bill, a write). */
+const NOTE_MS = 3000;
+
+/** Whether a station's record could not be read or written at some moment of a span. */
+const recordDamaged = (record: TrialRecord, station: StationName, from: number, to: number) =>
+  record.recordFaults.some((f) => f.station === station && f.state !== 'nearlyFull' && f.from <= to && (f.to === null || f.to >= from));
+
+/**
+ * A refusal on a bill that takes no more payments (paid before the refusal
+ * came) asks only to give the money back: the record keeps it so once the
+ * station has read the bill, never as one to take again.
+ */
+function closedBillRefusals(record: TrialRecord, index: number): Broken[] {
+  const snapshot = record.snapshots[index];
+  const broken: Broken[] = [];
+  for (const station of ['here', 'there'] as const) {
+    for (const e of snapshot.owed[station].entries.filter((x) => x.kind === 'payment' && x.state === 'refused' && !x.billClosed)) {
+      const refusedAt = record.payAnswers.filter((a) => a.station === station && a.requestId === e.requestId && REFUSED.includes(a.status) && a.at <= snapshot.at).at(-1)?.at;
+      if (refusedAt === undefined || snapshot.at - refusedAt < NOTE_MS) continue;
+      // Paid when its last payment came: before the refusal.
+      const bill = snapshot.bills.find((b) => b.id === e.billId);
+      const paid = bill && bill.status !== 'unpaid' && bill.status !== 'void' ? bill.payments.filter((x) => x.kind === 'payment').map((x) => Date.parse(x.at)) : [];
+      const paidAt = paid.length ? Math.max(...paid) : Infinity;
+      if (!bill || !(paidAt < refusedAt)) continue;
+      // A read of the bill cut, or a record that could not be written, leaves both ways said.
+      if (recordDamaged(record, station, refusedAt, snapshot.at) || record.faults.some((f) => f.route === 'billRead' && f.from <= snapshot.at && (f.to === null || f.to >= refusedAt))) continue;
+      broken.push({ rule: 5, text: `${station}'s record keeps the refusal of ${e.text} on ${e.invoiceNumber} as one to take again; the bill was ${bill.status} before it was refused` });
+    }
+  }
+  return broken;
+}
+
+/** A QR is asked for only once the record has room to keep it: none made by a station is cancelled at once for want of room. */
+function qrsNotKept(record: TrialRecord, index: number): Broken[] {
+  const snapshot = record.snapshots[index];
+  const before = index > 0 ? record.snapshots[index - 1] : null;
+  const broken: Broken[] = [];
+  for (const q of snapshot.qrs.filter((x) => x.closeReason === NOT_KEPT_REASON && !before?.qrs.some((y) => y.id === x.id && y.closeReason === NOT_KEPT_REASON))) {
+    const maker = makerOf(record, q);
+    const made = Date.parse(q.createdAt);
+    if (!maker || recordDamaged(record, maker, made - 5000, made + 5000)) continue;
+    broken.push({ rule: 5, text: `QR ${q.id} of ${money(q.amountMinor)} on ${q.invoiceNumber} was made for ${maker === 'here' ? 'this station' : 'the second station'} and cancelled at once: its record had no room to keep it` });
+  }
+  return broken;
+}
+
+/**
+ * An owner or a manager can end the hold of another person's payment kept
+ * at this station, whatever the state of its bill: one who looked for it
+ * found "End this hold" while the record held that payment and no page of
+ * the station was sending it.
+ */
+function holdsLeft(record: TrialRecord, index: number): Broken[] {
+  const snapshot = record.snapshots[index];
+  const before = index > 0 ? record.snapshots[index - 1] : null;
+  const broken: Broken[] = [];
+  for (const h of record.holdsLeft.filter((x) => x.step === snapshot.step && before)) {
+    const kept = before!.owed.here.entries.find(
+      (e) =>
+        e.kind === 'payment' &&
+        e.state !== 'refused' &&
+        e.invoiceNumber === h.invoiceNumber &&
+        e.by?.id !== STAFF[h.by].id &&
+        record.pageLoads.some((l) => l.station === 'here' && l.at > Date.parse(e.at) && l.at < h.at),
+    );
+    if (kept) broken.push({ rule: 5, text: `${h.by} found no "End this hold" on ${h.invoiceNumber}, which this station holds for ${kept.by?.name}'s ${kept.text}` });
+  }
+  return broken;
+}
+
 // ---- Rule 6 ----
 
 /**
@@ -463,6 +579,11 @@ export function rule6(record: TrialRecord, snapshotIndex: number, final: boolean
       const held = bill?.payments.some((x) => x.kind === 'payment' && x.reference === confirmed[3]);
       if (bill && !held) broken.push({ rule: 6, text: `the checkout says ${confirmed[1]}'s payment of ${confirmed[2]} (Ref ${confirmed[3]}) was confirmed; ${c.invoiceNumber} at the main PC holds no such payment` });
     }
+  }
+  // A press names what it sends: the amount on its button is the amount sent.
+  for (const p of record.presses.filter((x) => (final || x.step === snapshot.step) && x.label)) {
+    const named = /₹[\d,]+\.\d\d/.exec(p.label!)?.[0];
+    if (named && named !== money(p.amountMinor)) broken.push({ rule: 6, text: `press ${p.id} (step ${p.step + 1}, ${p.by}) on "${p.label}" sent ${p.text}` });
   }
   for (const charge of record.charges.filter((x) => x.step === snapshot.step && x.done && x.heldMinor !== null && x.heldMinor !== x.amountMinor)) {
     broken.push({ rule: 6, text: `the delivery charge dialog closed as done for ${money(charge.amountMinor)}; the main PC holds ${money(charge.heldMinor!)}` });
@@ -495,7 +616,15 @@ export function rule6(record: TrialRecord, snapshotIndex: number, final: boolean
 export function qrAsksRule7(record: TrialRecord, snapshot: Snapshot): Broken[] {
   const broken: Broken[] = [];
   for (const said of (record.qrAsksSaid ?? []).filter((x) => writeWord(x.text) === 'failed')) {
-    const made = snapshot.qrs.filter((q) => q.invoiceNumber === said.invoiceNumber && makerOf(record, q) === 'here' && Date.parse(q.createdAt) >= said.askedAt - 1000 && Date.parse(q.createdAt) <= said.at);
+    // "The QR was cancelled at once" says it was made: of one cancelled, that is so.
+    const made = snapshot.qrs.filter(
+      (q) =>
+        q.invoiceNumber === said.invoiceNumber &&
+        makerOf(record, q) === 'here' &&
+        Date.parse(q.createdAt) >= said.askedAt - 1000 &&
+        Date.parse(q.createdAt) <= said.at &&
+        !(q.status === 'cancelled' && /cancelled at once/.test(said.text)),
+    );
     for (const q of made) broken.push({ rule: 7, text: `a UPI QR asked for on ${said.invoiceNumber} was said not made ("${said.text}"); the main PC made QR ${q.id} of ${money(q.amountMinor)}` });
   }
   return broken;

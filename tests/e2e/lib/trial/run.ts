@@ -87,7 +87,10 @@ export async function runHistory(station: Station, seed: number, weights: Weight
       if (pressed && pressed.billId === decodeURIComponent(paying[1])) {
         if (!pressed.requestIds.includes(requestId)) pressed.requestIds.push(requestId);
         tills.awaiting[name] = null;
-      } else if (!record.presses.some((p) => p.requestIds.includes(requestId!))) {
+      } else if (record.presses.some((p) => p.requestIds.includes(requestId!))) {
+        // An earlier press's payment sent again: its own repeat, a repeat pressed, or one sent at sign-in.
+        record.resends.push({ station: name, requestId, at: Date.now() });
+      } else {
         record.strays.push({ station: name, requestId, at: Date.now() });
         tills.notes.push(`a payment went out that no press of this history made (${requestId})`);
       }

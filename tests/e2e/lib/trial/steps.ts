@@ -83,6 +83,12 @@ export interface Fault {
 
 export type PayMethod = 'cash' | 'card' | 'credit' | 'upi' | 'claim' | 'gateway';
 
+/** What befalls a station's record: it cannot be read, cannot be written, or has room for one more entry only. */
+export type RecordState = 'unreadable' | 'unwritable' | 'nearlyFull';
+
+/** What the presser of a stopped payment says: it goes again, or its money was given back. */
+export type Decision = 'again' | 'givenBack';
+
 /**
  * The other writes of Cashier Control, each a dialog or a button a person
  * presses: the order type switched (P1's takeaway, to delivery and back),
@@ -145,7 +151,8 @@ export type Step =
   /** "Add items" in the table's checkout: the bill is taken back. */
   | { kind: 'takeBack'; table: Table; fault?: Fault }
   /** A new takeaway order from the dialog; after a failure the cashier presses again, or cancels and opens the dialog again (`reopen`). */
-  | { kind: 'newOrder'; name: string; phone: string; reopen: boolean; fault?: Fault }
+  /** `away`: the page is reloaded (or the program killed) after the first failure, before the cashier presses again. */
+  | { kind: 'newOrder'; name: string; phone: string; reopen: boolean; away?: boolean; fault?: Fault }
   /** The delivery charge of D1 changed by hand, with a manager's approval. */
   | { kind: 'deliveryCharge'; amountMinor: number; fault?: Fault }
   | { kind: 'signOut' }
@@ -155,8 +162,14 @@ export type Step =
   | { kind: 'reload' }
   /** kill -9 of the program, started again on its data folder; its page reloads. */
   | { kind: 'restart' }
-  /** The station's record (owed.json) cannot be read, or written, until mended. */
-  | { kind: 'record'; state: 'unreadable' | 'unwritable' | 'mended' }
+  /** The station's record (owed.json) cannot be read, or written, or has room for one more entry only, until mended. */
+  | { kind: 'record'; state: RecordState | 'mended' }
+  /**
+   * The presser of a payment stopped on its way (the page or program came
+   * back before its answer was noted) decides: "Send it again", or "The
+   * money was given back".
+   */
+  | { kind: 'decide'; choice: Decision }
   /** Time passes. */
   | { kind: 'pause'; ms: number }
   /** The other till (Anita at the second station; her payments may meet a fault), or a payment taken on a phone (through the main PC, no station's screen). */
@@ -219,7 +232,7 @@ export function stepText(step: Step): string {
     case 'takeBack':
       return `take the bill of ${step.table} back${fault}`;
     case 'newOrder':
-      return `new takeaway order for ${step.name} (${step.reopen ? 'reopens the dialog' : 'presses again'} after a failure)${fault}`;
+      return `new takeaway order for ${step.name} (${step.away ? 'leaves it' : step.reopen ? 'reopens the dialog' : 'presses again'} after a failure)${fault}`;
     case 'deliveryCharge':
       return `delivery charge of D1 to ${rupees(step.amountMinor)}${fault}`;
     case 'signOut':
@@ -233,7 +246,9 @@ export function stepText(step: Step): string {
     case 'restart':
       return 'kill -9 the program and start it again';
     case 'record':
-      return step.state === 'mended' ? 'the record is mended' : `the record becomes ${step.state}`;
+      return step.state === 'mended' ? 'the record is mended' : step.state === 'nearlyFull' ? 'the record fills up to one entry short of full' : `the record becomes ${step.state}`;
+    case 'decide':
+      return step.choice === 'again' ? 'the presser sends the stopped payment again' : 'the presser says the stopped payment\'s money was given back';
     case 'otherRestart':
       return 'kill -9 the second station\'s program and start it again';
     case 'otherReload':

@@ -8,7 +8,7 @@ import { staffApi, type StaffApi } from '../api.ts';
 import { control } from '../relays.ts';
 import type { Station } from '../station.ts';
 import type { DevBill, DevGroup, DevOrder, DevPrintJob, DevQr, DevShift, FaultWindow, OwedFile, Snapshot, StationName, TrialRecord } from './record.ts';
-import { ROUTES, type Fault } from './steps.ts';
+import { ROUTES, type Fault, type RecordState } from './steps.ts';
 
 /** A refusal of a payment, as the main PC answers one whose bill changed under it. */
 const REFUSED = { status: 409, code: 'BILL_CHANGED', message: 'The bill changed meanwhile; try again.' } as const;
@@ -20,9 +20,14 @@ const STATUS = {
   '401': { status: 401, code: 'UNAUTHENTICATED', message: 'Your session has ended. Please sign in again.' },
 } as const;
 
+/** The most entries a station's record holds. */
+const OWED_LIMIT = 200;
+/** The kind of the entries that fill a record up: no page knows it, each counts. */
+export const FILLER = 'filler';
+
 export class World {
   /** Each damaged record, with its bytes before it was made unreadable (null: there was no file). */
-  private broken = new Map<StationName, { state: 'unreadable' | 'unwritable'; saved: string | null }>();
+  private broken = new Map<StationName, { state: RecordState; saved: string | null }>();
   /** Faults armed and not yet seen used or taken away: their ids and windows. */
   private armed = new Map<number, { window: FaultWindow; holdMs: number }>();
 
@@ -147,8 +152,12 @@ export class World {
     this.armed.delete(id);
   }
 
-  /** A station's record can no longer be read (garbage in its place) or written (its temporary file's name taken by a folder). */
-  breakRecord(state: 'unreadable' | 'unwritable', station: StationName = 'here'): void {
+  /**
+   * A station's record can no longer be read (garbage in its place), written
+   * (its temporary file's name taken by a folder), or has room for one more
+   * entry only (entries of a kind no page knows fill it up).
+   */
+  breakRecord(state: RecordState, station: StationName = 'here'): void {
     if (this.broken.has(station)) this.mendRecord(station);
     const dir = this.dataDir(station);
     let saved: string | null = null;
@@ -156,6 +165,10 @@ export class World {
       const file = join(dir, 'owed.json');
       saved = existsSync(file) ? readFileSync(file, 'utf8') : null;
       writeFileSync(file, '{"entries": [ this is not a record');
+    } else if (state === 'nearlyFull') {
+      const entries = this.owedFile(station).entries;
+      const fillers = Array.from({ length: Math.max(0, OWED_LIMIT - 1 - entries.length) }, (_, i) => ({ id: `${FILLER}:${i}`, kind: FILLER }));
+      writeFileSync(join(dir, 'owed.json'), JSON.stringify({ entries: [...entries, ...fillers] }));
     } else {
       mkdirSync(join(dir, 'owed.tmp', 'in-the-way'), { recursive: true });
     }
@@ -173,6 +186,9 @@ export class World {
         const file = join(dir, 'owed.json');
         if (broken.saved === null) rmSync(file, { force: true });
         else writeFileSync(file, broken.saved);
+      } else if (broken.state === 'nearlyFull') {
+        const file = this.owedFile(name);
+        if (file.readable) writeFileSync(join(dir, 'owed.json'), JSON.stringify({ entries: file.entries.filter((e) => e.kind !== FILLER) }));
       } else {
         rmSync(join(dir, 'owed.tmp'), { recursive: true, force: true });
       }

@@ -190,7 +190,7 @@ async function openShiftOf(t: Tills, who: Who): Promise<DevShift | null> {
 }
 
 /** A bill's view from the bills list: searched by its number, opened from its row. */
-async function billView(t: Tills, invoiceNumber: string): Promise<Locator> {
+export async function billView(t: Tills, invoiceNumber: string): Promise<Locator> {
   await toFloor(t);
   if (t.look === 'modern') await t.here.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name: 'Bills', exact: true }).click({ timeout: WAIT });
   else await t.here.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: /^Bills/ }).click({ timeout: WAIT });
@@ -427,7 +427,10 @@ async function lineQty(t: Tills, step: WriteStep): Promise<void> {
     // Held, with the dish's history after it unread: told as held.
     const held = dialog!.getByRole('status').filter({ hasText: 'The main PC holds the change' });
     for (const until = Date.now() + WAIT; Date.now() < until; ) {
-      const seen = await first([signInPage(t.here), async () => (await waiting.count()) > before, held, failure], until - Date.now());
+      // A new request waiting for the kitchen is this press's only once the press has ended (its Take back offered) with nothing failed:
+      // while it is on its way, the row may be another till's same change.
+      const asked = async () => (await waiting.count()) > before && (await failure.count()) === 0 && !(await waiting.last().getByRole('button', { name: 'Take back' }).isDisabled());
+      const seen = await first([signInPage(t.here), asked, held, failure], until - Date.now());
       if (seen === 0) return { shown: 'none', text: 'the session ended' };
       if (seen === 1) return { shown: 'done', text: '' };
       if (seen === 2) return { shown: 'done', text: await say(held) };
