@@ -90,6 +90,8 @@ async function dialogOutcome(t: Tills, dialog: Locator, done?: Locator, ms = WAI
   for (;;) {
     const seen = await first([signInPage(t.here), gone(dialog), ...(done ? [done] : []), async () => (await failure.count()) > 0 && (await working.count()) === 0], Math.max(1000, until - Date.now()));
     if (seen === 0) return { shown: 'none', text: 'the session ended' };
+    // A session that ends takes the dialog with the whole screen, a moment before the sign-in page comes.
+    if (seen === 1 && (await first([signInPage(t.here), t.here.locator('html[data-cashier-control], .kitchen')], WAIT)) !== 1) return { shown: 'none', text: 'the session ended' };
     if (seen === 1 || (done && seen === 2)) return { shown: 'done', text: '' };
     if (seen < 0) return { shown: 'none', text: 'no outcome showed' };
     const text = (await failure.allTextContents().catch(() => [])).map((x) => x.replace(/\s+/g, ' ').trim()).filter(Boolean).join(' ');
