@@ -550,9 +550,16 @@ async function tableDish(t: Tills, step: WriteStep): Promise<void> {
   const tapped = Date.now();
   await t.here.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: new RegExp(`^${table}\\b`) }).click({ timeout: WAIT });
   t.acted = true;
-  const opened = await first([number, panelFailure(t.here), signInPage(t.here)]);
-  if (opened !== 0 || (await panelFailure(t.here).count()) > 0) {
-    const text = opened < 0 ? 'no order showed' : await say(panelFailure(t.here));
+  // A tap whose order could not be made (or not known to be) says so over the floor in the Classic look.
+  const tapFailure = t.here.locator('.panel-error, .modern__toast--error, .classic__error');
+  let opened = await first([number, tapFailure, signInPage(t.here)]);
+  // "…Checking by sending the same request again…" is on its way to an outcome.
+  for (const until = Date.now() + WAIT; opened === 1 && /Checking|…$/.test(await say(tapFailure)) && Date.now() < until; ) {
+    await sleep(500);
+    opened = await first([number, tapFailure, signInPage(t.here)]);
+  }
+  if (opened !== 0 || (await tapFailure.count()) > 0) {
+    const text = opened < 0 ? 'no order showed' : await say(tapFailure);
     intent.presses.push({ step: t.step, at: tapped, shown: opened === 2 ? 'none' : writeWord(text), text });
     return void t.notes.push(`the tap: ${text}`);
   }
