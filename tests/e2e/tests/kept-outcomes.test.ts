@@ -199,10 +199,54 @@ describe('an outcome the station holds in its record, for the person who pressed
       ['refused'],
       'kept after the checkout closed',
     );
-    await notice.getByRole('button', { name: 'Seen' }).click();
-    await notice.waitFor({ state: 'detached' });
+
+    // The other till takes the ₹758 left before she presses Seen: the bill takes no more payments, and her
+    // refusal says so as the bill is read again, here and at her sign-in.
+    await cashElsewhere(other, bill.id, 75800);
+    const closed = said.replace('Give the money back or take the payment again.', 'Give the money back.');
+    const nowClosed = moneyToCheck(page).filter({ hasText: closed });
+    await nowClosed.waitFor({ timeout: 30_000 });
+    assert.doesNotMatch(await nowClosed.innerText(), /take the payment again/);
+    await eventually(keptOnDisk, (e) => e.length === 1 && (e[0] as unknown as { billClosed?: boolean }).billClosed === true);
+    await page.getByRole('button', { name: 'Sign out', exact: true }).click();
+    await signInPage(page).getByRole('list', { name: 'Payments not recorded' }).getByText(`Priya Nair: ${closed}`, { exact: true }).waitFor();
+    await signIn(page, 'u-cashier');
+    await nowClosed.getByRole('button', { name: 'Seen' }).click();
+    await nowClosed.waitFor({ state: 'detached' });
     await eventually(keptOnDisk, (e) => e.length === 0);
-    assert.deepEqual(await recorded(), [['Cash', 150000]], "only the other till's payment");
+    assert.deepEqual(await recorded(), [['Cash', 150000], ['Cash', 75800]], "only the other till's payments");
+  });
+
+  it('the program killed (kill -9) while the main PC holds her payment, which it records: "The money was given back" waits for the bill, and names the ₹1,000 since her press before it ends', async (t) => {
+    if (station.skip(t)) return;
+    const page = await t7Cash();
+    const bill = await billOf('ord-7');
+    const drawer = await expectedCash();
+    await pressHeld(page, {});
+    await station.restart({ kill: true });
+    await eventually(recorded, (p) => p.length > 0);
+    assert.deepEqual(await recorded(), [['Cash', THOUSAND]], 'the main PC recorded it after the kill');
+    assert.deepEqual(keptOnDisk().map((e) => e.state), ['sending']);
+    // The bill cannot be read at first: the choice stays open, nothing ends blind.
+    const unread = await control(station.mainPc, 'POST', '/dev/faults', { method: 'GET', path: `/api/v1/bills/${bill.id}`, times: 0, status: 503, code: 'BUSY', message: 'The main PC is busy.' });
+    await signIn(page, 'u-cashier');
+    const held = moneyToCheck(page).filter({ hasText: `${TEXT} was on its way to the main PC when this station stopped` });
+    const givenBack = held.getByRole('button', { name: 'The money was given back' });
+    await held.getByText(/^What the bill holds since your press could not be read: The main PC is busy\./).waitFor();
+    assert.equal(await givenBack.isDisabled(), true, 'not while the bill is not read');
+    await afterPageTimers(page, 1500);
+    assert.deepEqual(keptOnDisk().map((e) => e.state), ['sending']);
+    await control(station.mainPc, 'DELETE', `/dev/faults/${unread.id}`);
+    await held.getByRole('button', { name: 'Read the bill again' }).click();
+    await held
+      .getByText(`The bill holds ${TEXT} since your press: it may be yours. If you gave the money back, it is still counted in your drawer: ask a manager to refund it.`, { exact: true })
+      .waitFor();
+    await shootAtBothSizes(page, 'kept-outcomes-given-back-names-bill');
+    await givenBack.click();
+    await held.waitFor({ state: 'detached' });
+    await eventually(keptOnDisk, (e) => e.length === 0);
+    assert.deepEqual(await recorded(), [['Cash', THOUSAND]]);
+    assert.equal(await expectedCash(), drawer + THOUSAND, 'still counted in her drawer, as she was told');
   });
 
   /** Vikram takes ₹1,000 cash on the bill at another till. */
@@ -264,6 +308,8 @@ describe('an outcome the station holds in its record, for the person who pressed
         keptOnDisk().map((e) => e.state),
         ['sending'],
       );
+      // Vikram's ₹1,000 came in since her press: it is named with the choice.
+      await held.getByText(`The bill holds ${TEXT} since your press: it may be yours.`, { exact: false }).waitFor();
       if (c.kill) await shootAtBothSizes(page, 'kept-outcomes-stopped-held');
       await held.getByRole('button', { name: 'The money was given back' }).click();
       await held.waitFor({ state: 'detached' });

@@ -278,7 +278,7 @@ describe('what the station owes, whatever screen is up and whoever comes back', 
         await page.getByRole('list', { name: 'Payment holds ended' }).innerText(),
         `Priya Nair: ${ended}. What the bill holds now is shown when Priya Nair signs in here.`,
       );
-      const endedText = `${ended}; the bill shows now: ${c.recorded ? `${money(THOUSAND)} Cash, ` : ''}${money(due)} Cash; paid.`;
+      const endedText = `${ended}; the bill shows now: ${c.recorded ? `${money(THOUSAND)} Cash, ` : ''}${money(due)} Cash; paid. The bill takes no more payments: if none of its payments is yours, give the money back.`;
       if (c.recorded) await shootAtBothSizes(page, 'owed-any-screen-hold-ended-sign-in');
       await signIn(page, 'u-cashier');
       const told = moneyToCheck(page).filter({ hasText: endedText });
@@ -342,7 +342,7 @@ describe('what the station owes, whatever screen is up and whoever comes back', 
       `Priya Nair: ${ended}. What the bill holds now is shown when Priya Nair signs in here.`,
     );
     await signIn(page, 'u-cashier');
-    const told = moneyToCheck(page).filter({ hasText: `${ended}; the bill shows now: ${money(THOUSAND)} Cash, ${money(rest)} Cash; paid.` });
+    const told = moneyToCheck(page).filter({ hasText: `${ended}; the bill shows now: ${money(THOUSAND)} Cash, ${money(rest)} Cash; paid. The bill takes no more payments: if none of its payments is yours, give the money back.` });
     await told.waitFor();
     await shootAtBothSizes(page, 'owed-any-screen-hold-ended-landed-after');
     await told.getByRole('button', { name: 'Seen' }).click();
@@ -387,7 +387,7 @@ describe('what the station owes, whatever screen is up and whoever comes back', 
       await signIn(page, 'u-cashier');
       const told = moneyToCheck(page).filter({
         hasText: endedFirst
-          ? `₹1,000.00 Cash for bill ${bill.invoiceNumber} (T7) was ended by Vikram Shah; the bill shows now: ${money(bill.dueMinor)} Cash; paid.`
+          ? `₹1,000.00 Cash for bill ${bill.invoiceNumber} (T7) was ended by Vikram Shah; the bill shows now: ${money(bill.dueMinor)} Cash; paid. The bill takes no more payments: if none of its payments is yours, give the money back.`
           : `₹1,000.00 Cash for bill ${bill.invoiceNumber} (T7) was not recorded: Bill ${bill.invoiceNumber} is paid. Give the money back.`,
       });
       await told.waitFor();

@@ -124,6 +124,48 @@ describe("a record of money owed that cannot be read or written takes no money",
     });
   }
 
+  it('cash kept unknown, then the data folder a link that leads nowhere under a page that is up: said in the dock and at the sign-in page within one read, Pay held; put back, the cash is listed again and settled once', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl();
+    await t7Checkout(page);
+    await method(page, 'Cash').click();
+    await checkout(page).getByLabel('Amount').fill('1000.00');
+    for (let i = 0; i < 2; i++) await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', times: 1, drop: true });
+    await pay(page).click();
+    await checkout(page).locator('.lost-payment').getByRole('button', { name: AGAIN }).waitFor();
+    const notice = moneyToCheck(page).filter({ hasText: UNREADABLE });
+    const kept = () => owedEntriesIn(station.dataDir).map((e) => [e.kind, e.state]);
+    assert.deepEqual(kept(), [['payment', 'unknown']]);
+    const signInPage = page.getByRole('dialog', { name: 'Login Form' });
+    const unreadableThere = signInPage.getByRole('alert').filter({ hasText: UNREADABLE });
+    const listed = signInPage.getByRole('list', { name: 'Payments not known yet' }).getByText(/^Priya Nair: ₹1,000\.00 Cash for bill /);
+    const mend = UNREADABLE_WAYS[1].spoil();
+    try {
+      // No press, no reload: the page's own reads find it.
+      await notice.waitFor();
+      assert.match(await checkout(page).locator('.pay-form__held').innerText(), new RegExp(`^${UNREADABLE}`));
+      assert.equal(await pay(page).isDisabled(), true);
+      await checkout(page).getByRole('button', { name: 'Close', exact: true }).click();
+      await page.getByRole('button', { name: 'Sign out', exact: true }).click();
+      await unreadableThere.waitFor();
+      await page.reload();
+      await unreadableThere.waitFor();
+      await shootAtBothSizes(page, 'record-faults-unreadable-sign-in');
+      assert.equal(await listed.count(), 0, 'not read: nothing is listed as if it were all');
+      assert.deepEqual(await paymentsOf('ord-7'), []);
+    } finally {
+      mend();
+    }
+    // Read again while the sign-in page is up: the word goes and the kept cash is listed.
+    await listed.waitFor();
+    await unreadableThere.waitFor({ state: 'detached' });
+    assert.deepEqual(kept(), [['payment', 'unknown']]);
+    await signIn(page, 'u-cashier');
+    await eventually(() => paymentsOf('ord-7'), (p) => p.length > 0);
+    await eventually(() => owedEntriesIn(station.dataDir), (e) => e.length === 0);
+    assert.deepEqual(await paymentsOf('ord-7'), [['Cash', THOUSAND]]);
+  });
+
   /** Ways the record cannot keep a QR once the checkout is open; each undone by `mend`. */
   const FAULTS = [
     {
