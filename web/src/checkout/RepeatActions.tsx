@@ -29,22 +29,8 @@ function StoppedChoice({ entry, className, act }: { entry: PaymentEntry; classNa
       <button type="button" className={className} onClick={() => act(() => repeatPayment(entry.id, undefined, true))}>
         {SEND_IT_AGAIN}
       </button>
-      <button
-        type="button"
-        className="secondary"
-        disabled={!since}
-        onClick={() =>
-          since &&
-          act(
-            () =>
-              moneyGivenBack(
-                entry.id,
-                since.map((p) => p.id),
-              ),
-            readAgain,
-          )
-        }
-      >
+      {/* Ends it only with what the bill holds since the press shown; what it could not do reads the bill again. */}
+      <button type="button" className="secondary" disabled={!since} onClick={() => since && act(() => moneyGivenBack(entry.id, since.map((p) => p.id)), readAgain)}>
         {GIVEN_BACK}
       </button>
     </>
