@@ -1,10 +1,10 @@
-import { render, screen } from '@testing-library/react';
+import { act, render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { fakeOwed, keptPayment } from '../../test/owedFixtures';
 import { fakeFetch } from '../../test/orderFixtures';
 import type { EndedEntry, PaymentEntry } from './entries';
 import { KeptAtSignIn, keptAtSignOutText, ONLY_HERE_TEXT } from './KeptAtSignIn';
-import { loadOwed } from './record';
+import { loadOwed, readOwedAgain, resetOwedForTests } from './record';
 
 const priya = { id: 'u-cashier', name: 'Priya Nair' };
 const kept = (requestId: string, fields: Partial<PaymentEntry> = {}) =>
@@ -13,6 +13,7 @@ const ended: EndedEntry = { ...kept('00050'), kind: 'ended', endedBy: { id: 'u-m
 
 describe('the sign-in page names the money kept at this till', () => {
   it('each kept payment as the disk holds it, and that it is settled only at this till', async () => {
+    resetOwedForTests();
     const owed = fakeOwed();
     fakeFetch(() => 'network', { owed });
     owed.entries.push(
@@ -33,6 +34,25 @@ describe('the sign-in page names the money kept at this till', () => {
       'Priya Nair: ₹1,000.00 Cash for bill ST/2026-27/00050 (T7) was ended by Vikram Shah. What the bill holds now is shown when Priya Nair signs in here.',
     );
     expect(screen.getByText(ONLY_HERE_TEXT)).toBeTruthy();
+  });
+
+  it('a record read before that cannot be read now: said, beside what was last known; read again, the word goes', async () => {
+    resetOwedForTests();
+    const owed = fakeOwed();
+    fakeFetch(() => 'network', { owed });
+    owed.entries.push(kept('00044', { state: 'refused', why: 'Only 758.00 is left to pay.' }));
+    await loadOwed();
+    render(<KeptAtSignIn />);
+    // Closed or not is not known here: both ways are said.
+    expect(await screen.findByText(/Only 758\.00 is left to pay\. Give the money back, or take the payment again if the bill is still unpaid\.$/)).toBeTruthy();
+    owed.unreadable = true;
+    await act(() => readOwedAgain());
+    expect(screen.getByRole('alert').textContent).toBe(
+      "No money is taken at this station while it cannot read its record of money owed. The station's record of money still owed could not be read: it is not valid JSON.",
+    );
+    owed.unreadable = false;
+    await act(() => readOwedAgain());
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it.each([
