@@ -600,7 +600,7 @@ describe('the money trial: its rules', () => {
     });
     const lost = 'Cannot reach the main PC (the connection closed before the main PC answered).';
     const merged = { ...world(0), groups: [{ id: 'merge-1', orderIds: ['ord-4', 'ord-6'], billId: null }] };
-    const cases: { name: string; writes: WriteIntent[]; before?: Snapshot; after: Snapshot; others?: OtherWrite[]; broken: boolean }[] = [
+    const cases: { name: string; writes: WriteIntent[]; before?: Snapshot; after: Snapshot; between?: Snapshot[]; others?: OtherWrite[]; broken: boolean }[] = [
       { name: `taken apart, the first press's failure still said (${recording('unmerge-error-left')})`, writes: [intent('unmerge', 'ord-4', 'unmerge', [[1, 'failed', lost], [1, 'failed', lost]])], before: merged, after: world(1), broken: true },
       { name: 'taken apart and shown so', writes: [intent('unmerge', 'ord-4', 'unmerge', [[1, 'failed', lost], [1, 'done']])], before: merged, after: world(1), broken: false },
       { name: 'a switch shown done that the order holds', writes: [intent('switchType', 'ord-10', 'delivery', [[1, 'done']])], after: world(1, { type: 'delivery' }), broken: false },
@@ -643,11 +643,34 @@ describe('the money trial: its rules', () => {
       { name: 'a discount shown applied that the bill holds', writes: [intent('discount', 'bill-4', 5, [[1, 'done']])], after: { ...world(1), bills: [bill({ discountMinor: 11290 })] }, broken: false },
       { name: 'a dish for T1 on T1’s order', writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T1: 1 } }), broken: false },
       { name: `a dish for T1 on the order moved to T3 (${recording('creation-opens-moved-order')})`, writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T3: 1 } }), broken: true },
+      {
+        name: 'a tap on reserved T11 made nothing; the dish pressed later for T1 is on T1’s new order',
+        writes: [intent('tableDish', 'T11', 'Egg Bhurji', [[1, 'none', 'T11 is reserved']]), { ...intent('tableDish', 'T1', 'Egg Bhurji', [[2, 'done']]), id: 2 }],
+        between: [world(1)],
+        after: world(2, { dishAt: { T1: 1 } }),
+        broken: false,
+      },
+      {
+        name: 'a dish put on T1’s order, that order moved on to T3 by the other till after',
+        writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])],
+        others: [{ kind: 'moveTable', step: 2, at: at(2), target: 'ord-20', typed: 'T3', by: 'vikram', ok: true }],
+        between: [world(1, { dishAt: { T1: 1 } })],
+        after: world(2, { dishAt: { T3: 1 } }),
+        broken: false,
+      },
+      {
+        name: 'a dish pressed again for T1 lands on the order moved to T3, the first press’s dish on T1',
+        writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done'], [3, 'done']])],
+        between: [world(1, { dishAt: { T1: 1 } }), world(2, { dishAt: { T3: 1 } })],
+        after: world(3, { dishAt: { T3: 2 } }),
+        broken: true,
+      },
     ];
     for (const c of cases) {
       it(c.name, () => {
-        const record = history({ writes: c.writes, otherWrites: c.others ?? [], snapshots: [c.before ?? world(0), c.after] });
-        assert.deepEqual([...new Set(rules(rule7(record, 1, true)))], c.broken ? [7] : []);
+        const snapshots = [c.before ?? world(0), ...(c.between ?? []), c.after];
+        const record = history({ writes: c.writes, otherWrites: c.others ?? [], snapshots });
+        assert.deepEqual([...new Set(rules(rule7(record, snapshots.length - 1, true)))], c.broken ? [7] : []);
       });
     }
   });
