@@ -34,13 +34,16 @@ describe('the money trial', () => {
     for (let seed = nextSeed(plan, 0, started); seed !== null; seed = nextSeed(plan, rows.length, started)) {
       say(`history of seed ${seed}`);
       const result = await runHistory(station, seed, plan.weights, (line) => say(line.replace(/^/gm, '  ')));
-      rows.push({ seed, steps: result.steps, faults: result.faults, undone: result.undone, broken: result.broken.map((b) => b.rule), seconds: result.ms / 1000 });
+      rows.push({ seed, steps: result.steps, faults: result.faults, undone: result.undone, broken: result.broken.map((b) => b.rule), seconds: result.ms / 1000, drawn: result.drawn, stories: result.stories });
+      if (result.drawn.length) say(`  stories held: ${result.stories.join(', ') || 'none'}${result.drawn.length > result.stories.length ? ` (drawn, did not happen: ${result.drawn.filter((n) => !result.stories.includes(n)).join(', ')})` : ''}`);
       if (result.report) {
         reports.push(result.report);
         say(`  seed ${seed}: ${result.broken.map((b) => `rule ${b.rule}: ${b.text}`).join('; ')}`);
       }
       if (process.env.MONEY_TRIAL_OUT) writeFileSync(process.env.MONEY_TRIAL_OUT, JSON.stringify({ rows, reports }, null, 2));
-      if (plan.stopAtRule !== null && result.broken.some((b) => b.rule === plan.stopAtRule)) break;
+      // A mutant's run ends once enough histories held its story.
+      const story = plan.story;
+      if (story && rows.filter((r) => r.stories?.includes(story.name)).length >= story.tries) break;
     }
     console.log(table(rows));
     for (const report of reports) console.log(`\n${report}`);
