@@ -88,7 +88,7 @@ if [ -n "$mutants" ]; then
   cap=${cap:-$((tries * 2))}
   first=${MONEY_TRIAL_FIRST:-$(( (RANDOM << 15 | RANDOM) % 8000000 + 1000000 ))}
   unset MONEY_TRIAL_FIRST
-  echo "== seeds from $first on, default weights, until $tries histories held the story or $cap seeds ran"
+  echo "== seeds from $first on, default weights, until $tries held the story or $cap seeds ran"
   echo "   (this pass again: bash scripts/money-trial.sh --mutants --first $first --tries $tries --cap $cap ${names[*]})"
   rows="$work/rows.jsonl"
   : >"$rows"
