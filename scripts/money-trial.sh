@@ -13,23 +13,32 @@
 # with --first F (the first new seed; else one from the clock) and
 # --weights preset,name=value,... (how often each step, method, fault and
 # story is drawn: tests/e2e/lib/trial/generator.ts; a replay needs the same
-# weights). --mutants puts each known fault back into a copy of the
-# interface (tests/e2e/lib/trial/mutants/<name>.patch), builds it, runs the
-# trial with the weights that draw its story on --tries seeds (3) whose
-# history holds it, and prints the table of mutants, its last line
-# "N mutants, N caught"; it exits 1 when one is not caught.
+# weights). Before the table it prints how many histories held each mutant's
+# story as it happened (drawn with it in brackets). --mutants puts each known
+# fault back into a copy of the interface
+# (tests/e2e/lib/trial/mutants/<name>.patch), builds it, and runs the trial
+# under the default weights on the seeds from a first one picked at random
+# (printed; --first replays the pass) whose history draws its story, until
+# --tries histories (3) held the story as it happened or --cap seeds (twice
+# --tries) were run; each seed run is also run on the code as it is (once a
+# pass). A history catches the mutant when it held the story and broke a
+# rule while the code as it is broke none on that seed; a mutant is caught in
+# at least half of the histories that held its story, and at least one did.
+# It prints the table of mutants, its last line "N mutants, N caught", and
+# exits 1 when one is not caught.
 set -u
 cd "$(dirname "$0")/.."
 root=$PWD
 
 usage() {
-  sed -n '/^#   bash/,/^# "N mutants/p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '/^#   bash/,/^set -u/p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'
 }
 
-unset MONEY_TRIAL_SEED MONEY_TRIAL_SEEDS MONEY_TRIAL_MINUTES MONEY_TRIAL_FIRST MONEY_TRIAL_WEIGHTS MONEY_TRIAL_SEED_LIST MONEY_TRIAL_STOP_AT_RULE
+unset MONEY_TRIAL_SEED MONEY_TRIAL_SEEDS MONEY_TRIAL_MINUTES MONEY_TRIAL_FIRST MONEY_TRIAL_WEIGHTS MONEY_TRIAL_SEED_LIST MONEY_TRIAL_STORY MONEY_TRIAL_STORY_TRIES
 limit=
 mutants=
 tries=3
+cap=
 names=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -40,6 +49,7 @@ while [ $# -gt 0 ]; do
     --weights) export MONEY_TRIAL_WEIGHTS=${2:?}; shift 2 ;;
     --mutants) mutants=1; shift ;;
     --tries) tries=${2:?}; shift 2 ;;
+    --cap) cap=${2:?}; shift 2 ;;
     -h | --help) usage; exit 0 ;;
     -*) usage >&2; exit 2 ;;
     *) [ -n "$mutants" ] || { usage >&2; exit 2; }; names+=("$1"); shift ;;
@@ -49,9 +59,13 @@ if [ -z "$limit" ] && [ -z "$mutants" ]; then
   usage >&2
   exit 2
 fi
-case "${MONEY_TRIAL_SEEDS:-0}${MONEY_TRIAL_MINUTES:-0}${MONEY_TRIAL_SEED:-0}${MONEY_TRIAL_FIRST:-0}$tries" in
-  *[!0-9]*) echo "money-trial: --seeds, --minutes, --seed, --first and --tries take whole numbers" >&2; exit 2 ;;
+case "${MONEY_TRIAL_SEEDS:-0}${MONEY_TRIAL_MINUTES:-0}${MONEY_TRIAL_SEED:-0}${MONEY_TRIAL_FIRST:-0}$tries${cap:-0}" in
+  *[!0-9]*) echo "money-trial: --seeds, --minutes, --seed, --first, --tries and --cap take whole numbers" >&2; exit 2 ;;
 esac
+if [ -n "$mutants" ] && [ -n "${MONEY_TRIAL_WEIGHTS:-}" ]; then
+  echo "money-trial: --mutants runs the default weights, the ones every other run draws with" >&2
+  exit 2
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -71,33 +85,60 @@ run_trial() {
 }
 
 if [ -n "$mutants" ]; then
-  # Each mutant: a copy of the interface with its patch, built, and the trial on the seeds that hold its story.
+  cap=${cap:-$((tries * 2))}
+  first=${MONEY_TRIAL_FIRST:-$(( (RANDOM << 15 | RANDOM) % 8000000 + 1000000 ))}
+  unset MONEY_TRIAL_FIRST
+  echo "== seeds from $first on, default weights, until $tries held the story or $cap seeds ran"
+  echo "   (this pass again: bash scripts/money-trial.sh --mutants --first $first --tries $tries --cap $cap ${names[*]})"
   rows="$work/rows.jsonl"
   : >"$rows"
   if ! trial lib/trial/mutants.ts list "${names[@]}" >"$work/list"; then exit 2; fi
-  while IFS=$'\t' read -r name weights rule; do
-    echo "== mutant $name ($weights; breaks rule $rule)"
+  # The code as it is, built once: the control run of every seed a mutant ran, each seed once a pass.
+  controls="$work/control"
+  mkdir -p "$controls"
+  if ! (cd web && node_modules/.bin/vite build --mode e2e --outDir "$work/control-out" --emptyOutDir --logLevel warn) >"$work/build.log" 2>&1; then
+    cat "$work/build.log"
+    echo "money-trial: the interface as it is did not build" >&2
+    exit 2
+  fi
+  while read -r name; do
+    echo "== mutant $name"
     copy="$work/$name"
     mkdir -p "$copy/web"
     cp -r web/src web/index.html web/e2e-harness.html web/vite.config.ts web/package.json web/tsconfig.json "$copy/web/"
     ln -s "$root/web/node_modules" "$copy/web/node_modules"
-    seeds=$(trial lib/trial/mutants.ts seeds "$name" "$tries")
+    seeds=$(trial lib/trial/mutants.ts seeds "$name" "$cap" "$first")
     why=
-    if ! (cd "$copy" && git apply "$root/tests/e2e/lib/trial/mutants/$name.patch") 2>"$work/apply.log"; then
+    if [ -z "$seeds" ]; then
+      why="its story is not drawn in 5000 seeds from $first"
+    elif ! (cd "$copy" && git apply "$root/tests/e2e/lib/trial/mutants/$name.patch") 2>"$work/apply.log"; then
       why="its patch does not apply"
       cat "$work/apply.log"
     elif ! (cd "$copy/web" && node_modules/.bin/vite build --mode e2e --outDir "$copy/out" --emptyOutDir --logLevel warn) >"$work/build.log" 2>&1; then
       why="the interface did not build"
       cat "$work/build.log"
     else
+      echo "   seeds drawing its story: $seeds"
       export MONEY_TRIAL_OUT="$copy/results.json" MONEY_TRIAL_PROGRESS="$copy/progress.txt" MONEY_TRIAL_SEED_LIST=$seeds \
-        MONEY_TRIAL_WEIGHTS=$weights MONEY_TRIAL_STOP_AT_RULE=$rule E2E_WEB_DIR="$copy/out"
+        MONEY_TRIAL_STORY=$name MONEY_TRIAL_STORY_TRIES=$tries E2E_WEB_DIR="$copy/out"
       limit=$(( $(tr ',' '\n' <<<"$seeds" | wc -l) * 300 + 300 ))
       run_trial "$copy/run.log"
       [ -s "$MONEY_TRIAL_OUT" ] || { grep -v '^#' "$copy/run.log" | tail -n 40; why="no history ran"; }
-      unset E2E_WEB_DIR MONEY_TRIAL_SEED_LIST MONEY_TRIAL_WEIGHTS MONEY_TRIAL_STOP_AT_RULE
+      unset MONEY_TRIAL_STORY MONEY_TRIAL_STORY_TRIES
+      # The seeds it ran that no control run of this pass has run yet, on the code as it is.
+      todo=$(trial lib/trial/mutants.ts todo "$copy/results.json" "$controls")
+      if [ -n "$todo" ]; then
+        echo "   the code as it is on $todo"
+        export MONEY_TRIAL_OUT="$copy/control.json" MONEY_TRIAL_SEED_LIST=$todo E2E_WEB_DIR="$work/control-out"
+        limit=$(( $(tr ',' '\n' <<<"$todo" | wc -l) * 300 + 300 ))
+        run_trial "$copy/control.log"
+        trial lib/trial/mutants.ts keep "$copy/control.json" "$controls"
+      fi
+      unset E2E_WEB_DIR MONEY_TRIAL_SEED_LIST MONEY_TRIAL_OUT
     fi
-    trial lib/trial/mutants.ts row "$name" "$seeds" "$copy/results.json" "$why" | tee -a "$rows" | sed 's/^/   /'
+    trial lib/trial/mutants.ts row "$name" "$copy/results.json" "$controls" "$why" >>"$rows"
+    tail -n 1 "$rows" >"$work/row.jsonl"
+    trial lib/trial/mutants.ts table "$work/row.jsonl" | sed -n '/^seeds:/,/^$/p' | sed '1d;/^$/d;s/^ */   /'
     rm -rf "$copy/out" "$copy/web"
   done <"$work/list"
   echo

@@ -10,7 +10,7 @@ import { table } from '../lib/trial/report.ts';
 import { paymentWord, qrAsksRule7, rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS, type PaymentWord } from '../lib/trial/rules.ts';
 import { rule7 } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
-import { MUTANTS, mutantTable, patchOf, storySeeds } from '../lib/trial/mutants.ts';
+import { asHappened, MUTANTS, mutantRow, mutantTable, patchOf, storiesOf, storySeeds } from '../lib/trial/mutants.ts';
 
 // The money trial's pure pieces: the history generator, the plan of seeds,
 // the six rules over small recorded histories, and the table's totals line.
@@ -162,13 +162,52 @@ describe('the money trial: its mutants', () => {
     assert.deepEqual([...new Set(MUTANTS.map((m) => m.rule))].sort(), [1, 3, 4, 5, 6, 7], 'a mutant for each rule that is not only broken beside another');
   });
 
-  it('ends its table with the mutants caught', () => {
+  it('ends its table with the mutants caught: in at least half of the histories that held the story, the code as it is breaking none there', () => {
+    const control = new Map([[1, []], [2, []], [3, []], [4, [7]], [5, []], [6, []]]);
     const text = mutantTable([
-      { name: 'a', seeds: [1, 2], caughtIn: 2, broken: [1] },
-      { name: 'b', seeds: [3, 4, 5], caughtIn: null, broken: [7] },
+      // Held in 1, 2 and 3, caught in 1 and 3; 4 never held it.
+      mutantRow('a', [{ seed: 1, broken: [1], stories: ['a'] }, { seed: 2, broken: [], stories: ['a'] }, { seed: 3, broken: [4], stories: ['a', 'b'] }, { seed: 4, broken: [1], stories: [] }], control),
+      // Its only break is where the code as it is broke too: not caught.
+      mutantRow('b', [{ seed: 4, broken: [7], stories: ['b'] }, { seed: 5, broken: [], stories: ['b'] }], control),
+      // Its story never happened: a break there is no catch.
+      mutantRow('c', [{ seed: 6, broken: [3], stories: [] }], control),
+      mutantRow('d', [], control, 'its patch does not apply'),
     ]);
-    assert.equal(text.split('\n').at(-1), '2 mutants, 1 caught');
-    assert.match(text, /^b +3 4 5 +NOT CAUGHT +rule 7$/m);
+    assert.equal(text.split('\n').at(-1), '4 mutants, 1 caught');
+    assert.match(text, /^a +4 +3 +2 +1 +rule 1, rule 4 +caught$/m);
+    assert.match(text, /^b +2 +2 +0 +1 +- +NOT CAUGHT$/m);
+    assert.match(text, /^c +1 +0 +0 +0 +- +NOT TRIED$/m);
+    assert.match(text, /^d +0 +0 +0 +0 +- +not run: its patch does not apply$/m);
+    assert.match(text, /^ {2}a: 1 caught, 2 held, 3 caught, 4 not tried$/m);
+  });
+
+  it('holds a story only as it happened: a step not done, or a fault the main PC never took, leaves a mutant not tried there', () => {
+    const m = MUTANTS.find((x) => x.name === 'refusal-dropped')!;
+    const steps: Step[] = [
+      { kind: 'pay', table: 'T7', method: 'cash', part: true, fault: { route: 'payments', kind: 'held', times: 1, holdMs: 9000 } },
+      { kind: 'closeCheckout' },
+      { kind: 'other', action: 'paysAll', table: 'T7' },
+    ];
+    const held = { route: 'payments', kind: 'held', from: at(1), to: at(10), applied: true, used: 1 } as const;
+    const done = (...flags: boolean[]) => flags.map((d, i) => ({ done: d, faults: (i === 0 ? [0, 1] : [1, 1]) as [number, number] }));
+    assert.ok(m.story(steps), 'drawn');
+    assert.deepEqual(storiesOf(asHappened(steps, done(true, true, true), [held])).includes(m.name), true);
+    // The other till's payment not done: the hold ends with no refusal.
+    assert.deepEqual(storiesOf(asHappened(steps, done(true, true, false), [held])).includes(m.name), false);
+    // The hold armed, never taken (the press sent nothing).
+    assert.deepEqual(storiesOf(asHappened(steps, done(true, true, true), [{ ...held, applied: false, used: 0 }])).includes(m.name), false);
+    // A history cut short before its last step.
+    assert.deepEqual(storiesOf(asHappened(steps, done(true, true), [held])).includes(m.name), false);
+    // A tap of a free table that opened its booking: the order's lost answers never taken, the story of the moved order not held.
+    const tap = MUTANTS.find((x) => x.name === 'creation-opens-moved-order')!;
+    const taps: Step[] = [
+      { kind: 'write', write: 'tableDish', table: 'T11', fault: { route: 'order', kind: 'loseAnswer', times: 2 } },
+      { kind: 'otherWrite', write: 'moveTable', from: 'T11', table: 'T3' },
+      { kind: 'write', write: 'tableDish', table: 'T11' },
+    ];
+    assert.ok(tap.story(taps));
+    assert.equal(tap.story(asHappened(taps, done(false, false, true), [])), false);
+    assert.equal(tap.story(asHappened(taps, done(true, true, true), [{ route: 'order', kind: 'loseAnswer', from: at(1), to: at(1), applied: true, used: 1 }])), false, 'lost once of twice');
   });
 });
 
@@ -184,9 +223,9 @@ describe('the money trial: its plan of seeds', () => {
     assert.equal(nextSeed(ci, ci.seeds.length, T0), null);
     assert.throws(() => planOf({ MONEY_TRIAL_SEEDS: 'many' }), /whole number/);
     assert.equal(planOf({ MONEY_TRIAL_SEED: '1', MONEY_TRIAL_WEIGHTS: 'pay=2' }).weights.pay, 2);
-    // A mutant's run: the seeds that hold its story, stopping once its rule broke.
-    const mutant = planOf({ MONEY_TRIAL_SEED_LIST: '4,9, 30', MONEY_TRIAL_STOP_AT_RULE: '5' });
-    assert.deepEqual([mutant.seeds, mutant.stopAtRule, ci.stopAtRule], [[4, 9, 30], 5, null]);
+    // A mutant's run: the seeds that draw its story, stopping once two histories held it.
+    const mutant = planOf({ MONEY_TRIAL_SEED_LIST: '4,9, 30', MONEY_TRIAL_STORY: 'refusal-dropped', MONEY_TRIAL_STORY_TRIES: '2' });
+    assert.deepEqual([mutant.seeds, mutant.story, ci.story], [[4, 9, 30], { name: 'refusal-dropped', tries: 2 }, null]);
     assert.throws(() => planOf({ MONEY_TRIAL_SEED_LIST: '4,x' }), /whole numbers/);
   });
 
@@ -600,7 +639,7 @@ describe('the money trial: its rules', () => {
     });
     const lost = 'Cannot reach the main PC (the connection closed before the main PC answered).';
     const merged = { ...world(0), groups: [{ id: 'merge-1', orderIds: ['ord-4', 'ord-6'], billId: null }] };
-    const cases: { name: string; writes: WriteIntent[]; before?: Snapshot; after: Snapshot; others?: OtherWrite[]; broken: boolean }[] = [
+    const cases: { name: string; writes: WriteIntent[]; before?: Snapshot; after: Snapshot; between?: Snapshot[]; others?: OtherWrite[]; broken: boolean }[] = [
       { name: `taken apart, the first press's failure still said (${recording('unmerge-error-left')})`, writes: [intent('unmerge', 'ord-4', 'unmerge', [[1, 'failed', lost], [1, 'failed', lost]])], before: merged, after: world(1), broken: true },
       { name: 'taken apart and shown so', writes: [intent('unmerge', 'ord-4', 'unmerge', [[1, 'failed', lost], [1, 'done']])], before: merged, after: world(1), broken: false },
       { name: 'a switch shown done that the order holds', writes: [intent('switchType', 'ord-10', 'delivery', [[1, 'done']])], after: world(1, { type: 'delivery' }), broken: false },
@@ -643,11 +682,34 @@ describe('the money trial: its rules', () => {
       { name: 'a discount shown applied that the bill holds', writes: [intent('discount', 'bill-4', 5, [[1, 'done']])], after: { ...world(1), bills: [bill({ discountMinor: 11290 })] }, broken: false },
       { name: 'a dish for T1 on T1’s order', writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T1: 1 } }), broken: false },
       { name: `a dish for T1 on the order moved to T3 (${recording('creation-opens-moved-order')})`, writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T3: 1 } }), broken: true },
+      {
+        name: 'a tap on reserved T11 made nothing; the dish pressed later for T1 is on T1’s new order',
+        writes: [intent('tableDish', 'T11', 'Egg Bhurji', [[1, 'none', 'T11 is reserved']]), { ...intent('tableDish', 'T1', 'Egg Bhurji', [[2, 'done']]), id: 2 }],
+        between: [world(1)],
+        after: world(2, { dishAt: { T1: 1 } }),
+        broken: false,
+      },
+      {
+        name: 'a dish put on T1’s order, that order moved on to T3 by the other till after',
+        writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])],
+        others: [{ kind: 'moveTable', step: 2, at: at(2), target: 'ord-20', typed: 'T3', by: 'vikram', ok: true }],
+        between: [world(1, { dishAt: { T1: 1 } })],
+        after: world(2, { dishAt: { T3: 1 } }),
+        broken: false,
+      },
+      {
+        name: 'a dish pressed again for T1 lands on the order moved to T3, the first press’s dish on T1',
+        writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done'], [3, 'done']])],
+        between: [world(1, { dishAt: { T1: 1 } }), world(2, { dishAt: { T3: 1 } })],
+        after: world(3, { dishAt: { T3: 2 } }),
+        broken: true,
+      },
     ];
     for (const c of cases) {
       it(c.name, () => {
-        const record = history({ writes: c.writes, otherWrites: c.others ?? [], snapshots: [c.before ?? world(0), c.after] });
-        assert.deepEqual([...new Set(rules(rule7(record, 1, true)))], c.broken ? [7] : []);
+        const snapshots = [c.before ?? world(0), ...(c.between ?? []), c.after];
+        const record = history({ writes: c.writes, otherWrites: c.others ?? [], snapshots });
+        assert.deepEqual([...new Set(rules(rule7(record, snapshots.length - 1, true)))], c.broken ? [7] : []);
       });
     }
   });

@@ -45,6 +45,17 @@ export interface Tills {
   lastPress: number;
 }
 
+/**
+ * The step's main action did not reach the main PC, or the story it belongs
+ * to did not come about (a reserved table's tap, a refused action of the
+ * other till, a payment not pressed): the step counts as not done, whatever
+ * was pressed before, and a history holds no story that needs it.
+ */
+export function notDone(t: Tills, why: string): void {
+  t.acted = false;
+  t.notes.push(why);
+}
+
 /** The stored theme that opens a look. */
 export const themeOf = (look: Look) => (look === 'modern' ? 'blue' : 'classic');
 
@@ -905,9 +916,12 @@ async function other(t: Tills, step: Extract<Step, { kind: 'other' }>): Promise<
   }
   const api = await t.world.api(step.action === 'setsCharge' || step.action === 'paysByPhone' ? 'vikram' : 'anita');
   const orderOf = async (table: Table) => (await api.get(`/api/v1/orders/${TABLES[table]}`)).body;
+  // Refused by the main PC, the action made nothing: not done.
   const said = (what: string, reply: { status: number; body: any }) => {
-    t.acted = true;
-    t.notes.push(reply.status < 300 ? what : `${what} refused: ${reply.body?.error?.message ?? reply.status}`);
+    if (reply.status < 300) {
+      t.acted = true;
+      t.notes.push(what);
+    } else notDone(t, `${what} refused: ${reply.body?.error?.message ?? reply.status}`);
   };
   switch (step.action) {
     case 'addsDish': {
@@ -1016,11 +1030,14 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       else t.world.breakRecord(step.state);
       t.acted = true;
       return;
-    case 'otherRestart':
-      if (!/e2e-harness/.test(t.there.url())) t.notes.push('no page of it is open');
+    case 'otherRestart': {
+      // With no page of it open the kill reaches nothing: not done, no fault injected.
+      const open = /e2e-harness/.test(t.there.url());
       await t.station.other.restart({ kill: true });
+      if (!open) return notDone(t, 'no page of it is open');
       t.acted = true;
       return otherPageBack(t);
+    }
     case 'otherReload':
       if (!/e2e-harness/.test(t.there.url())) return void t.notes.push('no page of it is open');
       await t.there.reload();

@@ -1,14 +1,17 @@
 // The trial's mutants: known faults of the interface put back, one patch of
-// web/src each (lib/trial/mutants/<name>.patch). `bash scripts/money-trial.sh
-// --mutants` builds the interface with each patch, runs the trial with the
-// weights that draw the fault's story on seeds whose history holds it, and
-// counts the mutant caught when a rule breaks. A mutant the trial does not
-// catch is a hole in the trial: widen the trial, never drop the mutant.
+// web/src each (lib/trial/mutants/<name>.patch), with the story of a history
+// that meets the fault. `bash scripts/money-trial.sh --mutants` builds the
+// interface with each patch and runs it under the default weights on seeds
+// from a range picked at random, each seed also run on the code as it is;
+// a history whose story did not happen does not try the mutant. A mutant
+// the trial does not catch is a hole in the trial: widen the trial, never
+// drop the mutant.
 
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { generate, readWeights } from './generator.ts';
+import type { FaultWindow } from './record.ts';
 import type { Step } from './steps.ts';
 
 export const MUTANTS_DIR = join(dirname(fileURLToPath(import.meta.url)), 'mutants');
@@ -258,31 +261,116 @@ export function storySeeds(m: Mutant, count: number, from = 1, limit = 2000): nu
   return seeds;
 }
 
-/** One mutant's run: the seeds run, the one that caught it and the rules it broke (none: not caught). */
+/** A step that did not happen, as a story sees it: of no kind a story looks for. */
+const NOT_DONE = { kind: 'notDone' } as unknown as Step;
+
+/** What became of a step as the trial ran it: done, and the faults armed while it ran (their indices in the record's faults). */
+export interface StepOutcome {
+  done: boolean;
+  faults: [number, number];
+}
+
+/**
+ * The history as it happened: a step not done (or not reached) is no step,
+ * and a fault the main PC did not take is no fault (taken fewer times than
+ * armed, it counts as often as it was taken). A story needs what happened.
+ */
+export function asHappened(steps: readonly Step[], outcomes: readonly StepOutcome[], faults: readonly FaultWindow[]): Step[] {
+  return steps.map((step, i) => {
+    const outcome = outcomes[i];
+    if (!outcome?.done) return NOT_DONE;
+    const fault = 'fault' in step ? step.fault : undefined;
+    if (!fault) return step;
+    const windows = faults.slice(outcome.faults[0], outcome.faults[1]);
+    const used = (route: string, kind: string) => {
+      const w = windows.find((x) => x.route === route && x.kind === kind);
+      return w ? (w.used ?? (w.applied ? fault.times : 0)) : 0;
+    };
+    const taken = used(fault.route, fault.kind);
+    const { fault: _, ...rest } = step as Step & { fault?: unknown };
+    if (taken === 0) return rest as Step;
+    const readTaken = fault.alsoRead ? used(fault.alsoRead, 'drop') > 0 : false;
+    const { alsoRead: __, ...plain } = fault;
+    return { ...rest, fault: { ...plain, times: Math.min(fault.times, taken), ...(readTaken ? { alsoRead: fault.alsoRead } : {}) } } as Step;
+  });
+}
+
+/** The mutants whose story a history holds. */
+export const storiesOf = (steps: Step[]) => MUTANTS.filter((m) => m.story(steps)).map((m) => m.name);
+
+/** The seeds from `from` on whose history drawn under the default weights holds the story, up to `count` (none held in `scan` seeds: none). */
+export function drawnSeeds(m: Mutant, count: number, from: number, scan = 5000): number[] {
+  const seeds: number[] = [];
+  for (let seed = from; seed < from + scan && seeds.length < count; seed += 1) if (m.story(generate(seed))) seeds.push(seed);
+  return seeds;
+}
+
+/** A history of a trial's results file: its seed, the rules it broke, the stories it held as it happened. */
+export interface ResultRow {
+  seed: number;
+  broken: number[];
+  stories?: string[];
+}
+
+/** One mutant's pass: per seed run, whether its story happened, the rules the mutant broke and those the code as it is broke. */
 export interface MutantRow {
   name: string;
-  seeds: number[];
-  caughtIn: number | null;
-  broken: number[];
-  /** Why it was not run (its patch does not apply, the interface did not build). */
+  seeds: { seed: number; held: boolean; broken: number[]; control: number[] | null }[];
+  /** Why it was not run (its patch does not apply, the interface did not build, its story is never drawn). */
   failed?: string;
+}
+
+/** A history that held the story catches the mutant when it broke a rule and the code as it is broke none on that seed. */
+const catches = (s: MutantRow['seeds'][number]) => s.held && s.broken.length > 0 && s.control !== null && s.control.length === 0;
+
+export function verdict(r: MutantRow): { held: number; caught: number; controlBreaks: number; ok: boolean } {
+  const held = r.seeds.filter((s) => s.held).length;
+  const caught = r.seeds.filter(catches).length;
+  const controlBreaks = r.seeds.filter((s) => s.control !== null && s.control.length > 0).length;
+  return { held, caught, controlBreaks, ok: !r.failed && held > 0 && caught * 2 >= held };
+}
+
+/** One row of the table from the results of the mutant's run and of the control runs (by seed). */
+export function mutantRow(name: string, results: readonly ResultRow[], control: ReadonlyMap<number, number[]>, failed?: string): MutantRow {
+  return {
+    name,
+    seeds: results.map((r) => ({ seed: r.seed, held: (r.stories ?? []).includes(name), broken: r.broken, control: control.get(r.seed) ?? null })),
+    ...(failed ? { failed } : {}),
+  };
 }
 
 /** The table of mutants, its last line "N mutants, N caught". */
 export function mutantTable(rows: readonly MutantRow[]): string {
-  const head = ['mutant', 'seeds run', 'caught in', 'rule broken'];
-  const body = rows.map((r) => [r.name, r.seeds.join(' ') || '-', r.failed ? `not run: ${r.failed}` : r.caughtIn === null ? 'NOT CAUGHT' : `seed ${r.caughtIn}`, r.broken.length ? [...new Set(r.broken)].map((n) => `rule ${n}`).join(', ') : '-']);
+  const head = ['mutant', 'seeds run', 'held its story', 'caught in', 'control breaks', 'rules broken', 'verdict'];
+  const body = rows.map((r) => {
+    const v = verdict(r);
+    const rules = [...new Set(r.seeds.filter(catches).flatMap((s) => s.broken))].sort();
+    const word = r.failed ? `not run: ${r.failed}` : v.held === 0 ? 'NOT TRIED' : v.ok ? 'caught' : 'NOT CAUGHT';
+    return [r.name, String(r.seeds.length), String(v.held), String(v.caught), String(v.controlBreaks), rules.length ? rules.map((n) => `rule ${n}`).join(', ') : '-', word];
+  });
   const widths = head.map((h, i) => Math.max(h.length, ...body.map((row) => row[i].length)));
   const line = (cells: string[]) => cells.map((c, i) => c.padEnd(widths[i])).join('  ').trimEnd();
-  const caught = rows.filter((r) => r.caughtIn !== null).length;
-  return [line(head), ...body.map(line), `${rows.length} mutants, ${caught} caught`].join('\n');
+  const caught = rows.filter((r) => verdict(r).ok).length;
+  const seeds = rows.filter((r) => r.seeds.length).map((r) => `  ${r.name}: ${r.seeds.map((s) => `${s.seed}${s.held ? (catches(s) ? ' caught' : s.control?.length ? ' control broke' : ' held') : ' not tried'}`).join(', ')}`);
+  return [...(seeds.length ? ['seeds:', ...seeds, ''] : []), line(head), ...body.map(line), `${rows.length} mutants, ${caught} caught`].join('\n');
+}
+
+/** How many histories held each story (and were drawn with it), one line each, for a run's report. */
+export function storyLines(rows: readonly (ResultRow & { drawn?: string[] })[]): string[] {
+  if (rows.length === 0) return [];
+  return [
+    `stories held (drawn) in ${rows.length} ${rows.length === 1 ? 'history' : 'histories'}:`,
+    ...MUTANTS.map((m) => `  ${m.name}: ${rows.filter((r) => (r.stories ?? []).includes(m.name)).length} (${rows.filter((r) => (r.drawn ?? []).includes(m.name)).length})`),
+  ];
 }
 
 // Run by scripts/money-trial.sh --mutants:
-//   mutants.ts list [names…]            the mutants to run, one "name<TAB>weights<TAB>rule" a line
-//   mutants.ts seeds <name> <count>     the seeds to run it on
-//   mutants.ts row <name> <seeds> <results.json> [why not run]   one row of the table, as JSON
-//   mutants.ts table <rows.jsonl>       the table; exits 1 unless every mutant was caught
+//   mutants.ts list [names…]                 the mutants to run, one a line
+//   mutants.ts seeds <name> <count> <first>  the seeds from <first> on whose default history draws its story
+//   mutants.ts todo <results.json> <control dir>   the seeds run that no control run has run yet
+//   mutants.ts keep <results.json> <control dir>   a control run's histories, one file per seed
+//   mutants.ts row <name> <results.json> <control dir> [why not run]   one row of the table, as JSON
+//   mutants.ts table <rows.jsonl>            the table; exits 1 unless every mutant was caught
 if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
   const [command, ...args] = process.argv.slice(2);
   const named = (name: string) => {
@@ -291,29 +379,31 @@ if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
     return m;
   };
   if (command === 'list') {
-    for (const m of args.length ? args.map(named) : MUTANTS) console.log(`${m.name}\t${readWeightsText(m)}\t${m.rule}`);
+    for (const m of args.length ? args.map(named) : MUTANTS) console.log(m.name);
   } else if (command === 'seeds') {
-    console.log(storySeeds(named(args[0]), Number(args[1] ?? 3)).join(','));
+    console.log(drawnSeeds(named(args[0]), Number(args[1] ?? 6), Number(args[2] ?? 1)).join(','));
+  } else if (command === 'todo' || command === 'keep') {
+    const [results, controlDir] = args;
+    const rows: ResultRow[] = existsSync(results) ? JSON.parse(readFileSync(results, 'utf8')).rows : [];
+    if (command === 'todo') console.log(rows.map((r) => r.seed).filter((seed) => !existsSync(join(controlDir, `${seed}.json`))).join(','));
+    else for (const r of rows) writeFileSync(join(controlDir, `${r.seed}.json`), JSON.stringify(r));
   } else if (command === 'row') {
-    const [name, seeds, results, why] = args;
-    const rows: { seed: number; broken: number[] }[] = existsSync(results) ? JSON.parse(readFileSync(results, 'utf8')).rows : [];
-    // Caught when a history broke the rule the mutant's fault breaks; what else broke is shown beside.
-    const caught = rows.find((r) => r.broken.includes(named(name).rule));
-    const broken = [...new Set(rows.flatMap((r) => r.broken))];
-    const row: MutantRow = { name, seeds: rows.length ? rows.map((r) => r.seed) : seeds.split(',').filter(Boolean).map(Number), caughtIn: caught?.seed ?? null, broken, ...(why ? { failed: why } : {}) };
-    console.log(JSON.stringify(row));
+    const [name, results, controlDir, why] = args;
+    named(name);
+    const rows: ResultRow[] = existsSync(results) ? JSON.parse(readFileSync(results, 'utf8')).rows : [];
+    // The control runs of this pass, one file per seed.
+    const control = new Map<number, number[]>();
+    for (const r of rows) {
+      const file = join(controlDir, `${r.seed}.json`);
+      if (existsSync(file)) control.set(r.seed, (JSON.parse(readFileSync(file, 'utf8')) as ResultRow).broken);
+    }
+    console.log(JSON.stringify(mutantRow(name, rows, control, why || undefined)));
   } else if (command === 'table') {
     const rows = readFileSync(args[0], 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l) as MutantRow);
     console.log(mutantTable(rows));
-    process.exitCode = rows.every((r) => r.caughtIn !== null) ? 0 : 1;
+    process.exitCode = rows.every((r) => verdict(r).ok) ? 0 : 1;
   } else {
     console.error('usage: mutants.ts list|seeds|row|table …');
     process.exitCode = 2;
   }
-}
-
-/** The weights a mutant runs with, as readWeights takes them. */
-function readWeightsText(m: Mutant): string {
-  readWeights(m.weights);
-  return m.weights;
 }

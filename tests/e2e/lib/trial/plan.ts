@@ -22,8 +22,8 @@ export interface Plan {
   /** Run on with the next seeds until this many minutes have passed (0: just `seeds`). */
   minutes: number;
   weights: Weights;
-  /** Stop after the first history that broke this rule (a mutant's run: caught is enough); null: run every seed. */
-  stopAtRule: number | null;
+  /** A mutant's run: stop once this many histories held its story; null: run every seed. */
+  story: { name: string; tries: number } | null;
 }
 
 export function planOf(env: Record<string, string | undefined>, now = Date.now()): Plan {
@@ -35,22 +35,23 @@ export function planOf(env: Record<string, string | undefined>, now = Date.now()
     if (!Number.isInteger(value) || value < 0) throw new Error(`${name} must be a whole number of 0 or more, not "${text}"`);
     return value;
   };
-  const stopAtRule = number('MONEY_TRIAL_STOP_AT_RULE');
+  const tries = number('MONEY_TRIAL_STORY_TRIES');
+  const story = env.MONEY_TRIAL_STORY ? { name: env.MONEY_TRIAL_STORY, tries: tries ?? 3 } : null;
   const seed = number('MONEY_TRIAL_SEED');
-  if (seed !== null) return { seeds: [seed], minutes: 0, weights, stopAtRule };
+  if (seed !== null) return { seeds: [seed], minutes: 0, weights, story };
   const list = env.MONEY_TRIAL_SEED_LIST;
   if (list) {
     const seeds = list.split(',').map((x) => x.trim());
     if (seeds.some((x) => !/^\d+$/.test(x))) throw new Error(`MONEY_TRIAL_SEED_LIST takes whole numbers, not "${list}"`);
-    return { seeds: seeds.map(Number), minutes: 0, weights, stopAtRule };
+    return { seeds: seeds.map(Number), minutes: 0, weights, story };
   }
   // A run of new seeds starts where it is told, else at a number from the clock (printed with each history).
   const from = number('MONEY_TRIAL_FIRST') ?? (Math.floor(now / 1000) % 1_000_000) * 100;
   const count = number('MONEY_TRIAL_SEEDS');
-  if (count !== null) return { seeds: Array.from({ length: count }, (_, i) => from + i), minutes: 0, weights, stopAtRule };
+  if (count !== null) return { seeds: Array.from({ length: count }, (_, i) => from + i), minutes: 0, weights, story };
   const minutes = number('MONEY_TRIAL_MINUTES');
-  if (minutes !== null) return { seeds: [from], minutes, weights, stopAtRule };
-  return { seeds: CI_SEEDS, minutes: 0, weights, stopAtRule };
+  if (minutes !== null) return { seeds: [from], minutes, weights, story };
+  return { seeds: CI_SEEDS, minutes: 0, weights, story };
 }
 
 /** The next seed to run, or null when the plan is done. */

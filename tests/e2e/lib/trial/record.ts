@@ -176,6 +176,8 @@ export interface FaultWindow {
   to: number | null;
   /** The main PC used it on a request (known once it is gone). */
   applied: boolean;
+  /** How many requests it hit (known once it is gone). */
+  used?: number;
 }
 
 /** A new order the cashier meant to start once. */

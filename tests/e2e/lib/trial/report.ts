@@ -52,6 +52,9 @@ export interface TableRow {
   undone: number;
   broken: number[];
   seconds: number;
+  /** The mutants' stories the history drew, and those it held as it happened. */
+  drawn?: string[];
+  stories?: string[];
 }
 
 /** The table of histories run: one row each, then the totals line last. */

@@ -228,13 +228,16 @@ function overAsked(q: DevQr, bills: readonly DevBill[]): number {
  * money the customer handed over that nobody was told to give back (a press
  * neither recorded nor said not recorded, a QR that asked more than it
  * recorded with no money to give back said). Change handed back and tips
- * are not payments.
+ * are not payments. The first can only break at the main PC, which refuses
+ * a payment over what is due whatever a station sends: it guards the
+ * development main PC, and no station's fault can break it; the second is
+ * the stations' part.
  */
 export function rule2(record: TrialRecord, snapshot: Snapshot, final: boolean): Broken[] {
   const broken: Broken[] = [];
   for (const bill of snapshot.bills) {
     const net = bill.payments.reduce((sum, x) => sum + (x.kind === 'payment' ? x.amountMinor : x.kind === 'refund' ? -x.amountMinor : 0), 0);
-    if (net > bill.totalMinor) broken.push({ rule: 2, text: `${bill.invoiceNumber} holds ${money(net)} in payments for a total of ${money(bill.totalMinor)}` });
+    if (net > bill.totalMinor) broken.push({ rule: 2, text: `${bill.invoiceNumber} holds ${money(net)} in payments for a total of ${money(bill.totalMinor)} (the main PC took a payment over what was due)` });
     if (!final) continue;
     let unsaid = 0;
     const why: string[] = [];

@@ -17,6 +17,7 @@ import { look } from './screens.ts';
 import { faultOf, STAFF, stepText, type Step, type Who } from './steps.ts';
 import { World } from './world.ts';
 import { snapshotText } from './report.ts';
+import { asHappened, storiesOf, type StepOutcome } from './mutants.ts';
 
 export interface HistoryResult {
   seed: number;
@@ -32,6 +33,9 @@ export interface HistoryResult {
   /** The report of a broken rule. */
   report: string | null;
   ms: number;
+  /** The mutants' stories the history drew, and those it held as it happened (a step not done, a fault not taken, is not in it). */
+  drawn: string[];
+  stories: string[];
 }
 
 /** Screenshots of the last steps, kept in memory and written when a rule breaks. */
@@ -134,6 +138,7 @@ export async function runHistory(station: Station, seed: number, weights: Weight
   let stationFaults = 0;
   let undone = 0;
   let done = 0;
+  const outcomes: StepOutcome[] = [];
 
   try {
     await openCashierControl(here, 'u-cashier', drivenLook);
@@ -160,6 +165,7 @@ export async function runHistory(station: Station, seed: number, weights: Weight
       tills.notes = [];
       tills.acted = false;
       const fault = faultOf(step);
+      const faultsFrom = record.faults.length;
       // A write's fault goes on the main PC right before its press (lib/trial/writes.ts).
       if (fault && step.kind !== 'write') await world.arm(fault);
       const t0 = Date.now();
@@ -175,6 +181,7 @@ export async function runHistory(station: Station, seed: number, weights: Weight
         undone += 1;
         tills.notes.push('not done');
       }
+      outcomes.push({ done: tills.acted, faults: [faultsFrom, record.faults.length] });
       if (tills.acted && (step.kind === 'restart' || step.kind === 'otherRestart' || ((step.kind === 'record' || step.kind === 'otherRecord') && step.state !== 'mended'))) stationFaults += 1;
       tills.awaiting.here = null;
       tills.awaiting.there = null;
@@ -227,7 +234,9 @@ export async function runHistory(station: Station, seed: number, weights: Weight
     report = failureReport(seed, weights, lines, broken, record, files);
   }
   const faults = stationFaults + record.faults.filter((f) => f.applied).length;
-  return { seed, steps: done, faults, undone, broken, lines, report, ms: Date.now() - started };
+  // Every fault has ended by now (cleared above): what each step's fault did is known.
+  const stories = storiesOf(asHappened(steps, outcomes, record.faults));
+  return { seed, steps: done, faults, undone, broken, lines, report, ms: Date.now() - started, drawn: storiesOf(steps), stories };
 }
 
 function failureReport(seed: number, weights: Weights, lines: string[], broken: Broken[], record: TrialRecord, files: string[]): string {

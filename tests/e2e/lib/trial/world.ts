@@ -29,7 +29,7 @@ export class World {
   /** Each damaged record, with its bytes before it was made unreadable (null: there was no file). */
   private broken = new Map<StationName, { state: RecordState; saved: string | null }>();
   /** Faults armed and not yet seen used or taken away: their ids and windows. */
-  private armed = new Map<number, { window: FaultWindow; holdMs: number }>();
+  private armed = new Map<number, { window: FaultWindow; holdMs: number; times: number }>();
 
   constructor(
     private readonly station: Station,
@@ -117,7 +117,7 @@ export class World {
     const made = await this.dev('POST', '/dev/faults', { method, path, times: fault.times, ...body });
     const window: FaultWindow = { route: fault.route, kind: fault.kind, from: Date.now(), to: null, applied: false };
     this.record.faults.push(window);
-    this.armed.set(made.id, { window, holdMs: fault.holdMs ?? 0 });
+    this.armed.set(made.id, { window, holdMs: fault.holdMs ?? 0, times: fault.times });
     if (fault.alsoRead) await this.arm({ route: fault.alsoRead, kind: 'drop', times: fault.times });
   }
 
@@ -128,16 +128,16 @@ export class World {
    */
   async disarm(): Promise<void> {
     const left = await this.faultsLeft();
-    for (const [id, { window, holdMs }] of this.armed) {
+    for (const [id, { window, holdMs, times }] of this.armed) {
       if (left.has(id)) await this.dev('DELETE', `/dev/faults/${id}`).catch(() => undefined);
-      this.ended(id, left, window, holdMs);
+      this.ended(id, left, window, holdMs, times);
     }
   }
 
   async clearFaults(): Promise<void> {
     const left = await this.faultsLeft().catch(() => new Map<number, number>());
     await this.dev('DELETE', '/dev/faults');
-    for (const [id, { window, holdMs }] of this.armed) this.ended(id, left, window, holdMs);
+    for (const [id, { window, holdMs, times }] of this.armed) this.ended(id, left, window, holdMs, times);
   }
 
   /** The faults still armed at the main PC, with how often each was used. */
@@ -146,8 +146,9 @@ export class World {
   }
 
   /** A fault taken away: applied when the main PC used it (used up, or used at least once). */
-  private ended(id: number, left: Map<number, number>, window: FaultWindow, holdMs: number): void {
-    window.applied = !left.has(id) || (left.get(id) ?? 0) > 0;
+  private ended(id: number, left: Map<number, number>, window: FaultWindow, holdMs: number, times: number): void {
+    window.used = left.has(id) ? (left.get(id) ?? 0) : times;
+    window.applied = window.used > 0;
     window.to = Date.now() + (window.applied ? holdMs : 0);
     this.armed.delete(id);
   }

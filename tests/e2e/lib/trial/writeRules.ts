@@ -24,14 +24,29 @@ const bothMerged = (s: Snapshot) => s.groups.some((g) => g.orderIds.includes(TAB
 const shiftsOf = (s: Snapshot, by: WriteIntent['by'], from: number) =>
   s.shifts.filter((x) => x.staffId === STAFF[by].id && (x.closedAt === null || Date.parse(x.closedAt) >= from));
 
-/** Units of a dish on open orders, at a table or elsewhere. */
-function dishUnits(s: Snapshot, table: string, at: boolean): number {
-  return s.orders
-    .filter((o) => o.status === 'open' && (o.tableName === table) === at)
-    .flatMap((o) => o.lines)
-    .filter((l) => l.itemName === TABLE_DISH && l.status !== 'cancelled')
-    .reduce((sum, l) => sum + l.quantity, 0);
+/** Units of the dish on an order. */
+const unitsOn = (o: Snapshot['orders'][number] | undefined) =>
+  (o?.lines ?? []).filter((l) => l.itemName === TABLE_DISH && l.status !== 'cancelled').reduce((sum, l) => sum + l.quantity, 0);
+
+/** Units of the dish on open orders at a table. */
+function dishUnits(s: Snapshot, table: string): number {
+  return s.orders.filter((o) => o.status === 'open' && o.tableName === table).reduce((sum, o) => sum + unitsOn(o), 0);
 }
+
+/**
+ * Units of the dish that came onto open orders standing at another table
+ * than `table` between two snapshots, order by order: what a press for that
+ * table put elsewhere. An order moved meanwhile brings no new units, and a
+ * dish pressed for another table is judged by its own press.
+ */
+function dishAddedElsewhere(before: Snapshot, after: Snapshot, table: string): number {
+  return after.orders
+    .filter((o) => o.status === 'open' && o.tableName !== table)
+    .reduce((sum, o) => sum + Math.max(0, unitsOn(o) - unitsOn(before.orders.find((b) => b.id === o.id))), 0);
+}
+
+/** The snapshot taken before a step began (the last one of the step before). */
+const beforeStep = (record: TrialRecord, step: number) => [...record.snapshots].reverse().find((s) => s.step < step);
 
 /** What stays of T2's lowered dish: its units less those the kitchen is asked to take off. */
 export function standing(s: Snapshot): number {
@@ -81,7 +96,7 @@ function measure(intent: WriteIntent, s: Snapshot, from: number): number {
     case 'unmerge':
       return bothMerged(s) ? 0 : 1;
     case 'tableDish':
-      return dishUnits(s, target, true);
+      return dishUnits(s, target);
   }
 }
 
@@ -140,11 +155,15 @@ export function rule7(record: TrialRecord, snapshotIndex: number, final: boolean
     if ((final || pressedNow.includes(last)) && last.shown === 'failed' && held > 0) {
       broken.push({ rule: 7, text: `${named(intent)}: the screen said "${last.text}" at step ${last.step + 1}; the main PC holds it` });
     }
-    // Food for a table is on that table's order.
-    if (intent.kind === 'tableDish' && (final || pressedNow.length > 0)) {
-      const before = record.snapshots[Math.max(0, intent.from)] ?? snapshot;
-      const elsewhere = dishUnits(snapshot, intent.target, false) - dishUnits(before, intent.target, false);
-      if (elsewhere > 0 && held === 0) broken.push({ rule: 7, text: `${TABLE_DISH} pressed for ${intent.target} (write ${intent.id}) is on another table's order` });
+    // Food for a table is on that table's order: what each step that pressed for it added, judged as that step left it.
+    if (intent.kind === 'tableDish') {
+      for (const step of new Set((final ? intent.presses : pressedNow).map((p) => p.step))) {
+        const before = beforeStep(record, step);
+        const after = afterStep(record, step);
+        if (!before || !after || after.at > snapshot.at) continue;
+        const elsewhere = dishAddedElsewhere(before, after, intent.target);
+        if (elsewhere > 0) broken.push({ rule: 7, text: `${TABLE_DISH} pressed for ${intent.target} (write ${intent.id}, step ${step + 1}) is on another table's order` });
+      }
     }
   }
   // The same wanted quantity is never asked of the kitchen twice: what stays is never below the least typed (less what the other till took off).

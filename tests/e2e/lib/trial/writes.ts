@@ -13,6 +13,7 @@ import {
   ensureSettler,
   first,
   gone,
+  notDone,
   NotOpen,
   openCheckout,
   panel,
@@ -552,7 +553,13 @@ async function tableDish(t: Tills, step: WriteStep): Promise<void> {
   t.acted = true;
   // A tap whose order could not be made (or not known to be) says so over the floor in the Classic look.
   const tapFailure = t.here.locator('.panel-error, .modern__toast--error, .classic__error');
-  let opened = await first([number, tapFailure, signInPage(t.here)]);
+  // A table booked soon opens its booking and sends nothing.
+  const reserved = t.here.getByRole('dialog', { name: `${table} is reserved` });
+  let opened = await first([number, tapFailure, signInPage(t.here), reserved]);
+  if (opened === 3) {
+    await closeDialogs(t);
+    return notDone(t, `the tap: "${table} is reserved", nothing sent`);
+  }
   // "…Checking by sending the same request again…" is on its way to an outcome.
   for (const until = Date.now() + WAIT; opened === 1 && /Checking|…$/.test(await say(tapFailure)) && Date.now() < until; ) {
     await sleep(500);
@@ -581,11 +588,13 @@ async function tableDish(t: Tills, step: WriteStep): Promise<void> {
 export async function otherWrite(t: Tills, step: OtherWriteStep): Promise<void> {
   const who: Who = step.same && t.who ? t.who : t.who === 'vikram' ? 'anita' : 'vikram';
   const api = await t.world.api(who);
+  // Refused by the main PC, the other till's write made nothing: not done.
   const done = (target: string, typed: string | number, reply: { status: number; body: any }) => {
-    t.acted = true;
     const ok = reply.status < 300;
     t.record.otherWrites.push({ kind: step.write, step: t.step, at: Date.now(), target, typed, by: who, ok });
-    t.notes.push(ok ? `${who}: done` : `${who}: refused: ${reply.body?.error?.message ?? reply.status}`);
+    if (!ok) return notDone(t, `${who}: refused: ${reply.body?.error?.message ?? reply.status}`);
+    t.acted = true;
+    t.notes.push(`${who}: done`);
   };
   const orderNow = async (id: string) => (await api.get(`/api/v1/orders/${id}`)).body;
   switch (step.write) {
