@@ -44,12 +44,15 @@ export function OnlineOrderCard({
   canAct,
   onChanged,
   onOpenOrder,
+  onFailed,
 }: {
   order: OnlineOrder;
   now: Date;
   canAct: boolean;
   onChanged: () => void;
   onOpenOrder?: (orderId: string) => void;
+  /** A press that failed (null: one that went through since), kept by the panel past this card. */
+  onFailed?: (order: OnlineOrder, failure: string | null) => void;
 }) {
   const { can } = useSession();
   const [running, setRunning] = useState(false);
@@ -71,9 +74,13 @@ export function OnlineOrderCard({
     setError(null);
     try {
       await call();
+      onFailed?.(order, null);
       onChanged();
     } catch (failure) {
       setError(errorText(failure));
+      onFailed?.(order, errorText(failure));
+      // The order may have left the open list meanwhile (decided at another till): the panel says it then.
+      onChanged();
     } finally {
       setRunning(false);
     }
