@@ -350,6 +350,22 @@ describe('every write, after a lost answer', () => {
         },
       },
       {
+        name: 'a QR order rejected, cut on its way while Vikram accepts it: the failure stays said, the guest’s dish once on T3',
+        run: async () => {
+          const { qr, page, dialog } = await qrDialog();
+          await dialog.getByRole('button', { name: 'Reject' }).click();
+          const reject = page.getByRole('dialog', { name: `Reject QR order #${qr.number}` });
+          await reject.getByLabel(/Reason/).fill('kitchen closing');
+          await cutSlowly('POST', '/api/v1/qr/orders/:id/reject');
+          await reject.getByRole('button', { name: 'Reject order' }).click();
+          await taken();
+          await vikram.ok('POST', `/api/v1/qr/orders/${qr.id}/accept`, {});
+          await page.getByRole('alert').filter({ hasText: UNREACHABLE }).waitFor();
+          assert.equal((await qrNow(qr.id)).status, 'accepted');
+          assert.equal(await bhurjiOnT3(), 1, 'the dish once: Vikram’s accept');
+        },
+      },
+      {
         name: 'a Swiggy order accepted, made with its answer cut, then Vikram presses Accept too: accepted with no failure, one order at the till',
         run: async () => {
           const { online, card } = await swiggyCard('311');
@@ -444,6 +460,23 @@ describe('every write, after a lost answer', () => {
           await page.getByRole('complementary', { name: 'Open order' }).getByText('Order #1008').waitFor();
           const now = ((await cashier.ok('GET', '/api/v1/bill-requests?status=active')) as { id: string; status: string; acceptedByName: string }[]).find((r) => r.id === request.id)!;
           assert.deepEqual([now.status, now.acceptedByName], ['accepted', 'Priya Nair']);
+        },
+      },
+      {
+        name: 'a waiter’s bill request turned down, cut on its way while Vikram takes it: the failure is said, the request stays his',
+        run: async () => {
+          const [request] = ((await cashier.ok('GET', '/api/v1/bill-requests?status=active')) as { id: string; orderNumber: number }[]).filter((r) => r.orderNumber === 1008);
+          const page = await harness({ screen: 'outside', tab: 'dine_in' });
+          page.once('dialog', (question) => void question.accept('Guest left'));
+          await page.getByRole('button', { name: /^Bill requests/ }).click();
+          const list = page.getByRole('region', { name: 'Bill requests' });
+          await cutSlowly('POST', '/api/v1/bill-requests/:id/reject');
+          await list.getByRole('article').filter({ hasText: 'Order #1008' }).getByRole('button', { name: 'Reject' }).click();
+          await taken();
+          await vikram.ok('POST', `/api/v1/bill-requests/${request.id}/accept`, {});
+          await page.getByRole('alert').filter({ hasText: UNREACHABLE }).waitFor();
+          const now = ((await cashier.ok('GET', '/api/v1/bill-requests?status=active')) as { id: string; status: string; acceptedByName: string }[]).find((r) => r.id === request.id)!;
+          assert.deepEqual([now.status, now.acceptedByName], ['accepted', 'Vikram Shah']);
         },
       },
       {
