@@ -312,9 +312,9 @@ describe('every write, after a lost answer', () => {
     const onlineNow = async (id: string) =>
       [...(await cashier.ok('GET', '/api/v1/online-orders?status=open')), ...(await cashier.ok('GET', '/api/v1/online-orders?status=done'))].find((o: { id: string }) => o.id === id) as { status: string; orderId: string | null };
     /** A new Swiggy order's card on the Delivery tab. */
-    async function swiggyCard(displayNo: string) {
+    async function swiggyCard(displayNo: string, user = 'priya') {
       const online = await control(station.mainPc, 'POST', '/dev/online-orders', { platform: 'swiggy', items: [{ menuItemId: 'it-samosa', quantity: 2 }], displayNo, acceptInSeconds: 600, customerName: 'Ria' });
-      const page = await harness({ screen: 'outside', tab: 'delivery' });
+      const page = await harness({ screen: 'outside', tab: 'delivery' }, user);
       const card = page.getByRole('article', { name: `Swiggy order ${displayNo}` });
       await card.waitFor();
       return { online, page, card };
@@ -422,6 +422,24 @@ describe('every write, after a lost answer', () => {
           await taken();
           await page.waitForTimeout(500);
           assert.equal(await page.getByRole('alert').count(), 0, 'no failure for a step that was made');
+          assert.equal((await onlineNow(online.id)).status, 'picked_up');
+        },
+      },
+      {
+        name: 'an accepted Swiggy order cancelled, cut on its way while Vikram hands it to the rider: the failure is said once its card has gone, with the order picked up',
+        run: async () => {
+          const { online, page, card } = await swiggyCard('314', 'anita');
+          await vikram.ok('POST', `/api/v1/online-orders/${online.id}/accept`, { prepMinutes: 20 });
+          await card.getByRole('button', { name: 'Cancel order' }).click();
+          const cancel = page.getByRole('dialog', { name: 'Cancel Swiggy order #314' });
+          await cancel.getByLabel('Reason').fill('customer called off');
+          await cutSlowly('POST', '/api/v1/online-orders/:id/cancel');
+          await cancel.getByRole('button', { name: 'Cancel it' }).click();
+          await taken();
+          for (const action of ['preparing', 'ready', 'picked_up']) await vikram.ok('POST', `/api/v1/online-orders/${online.id}/status`, { action });
+          const said = page.getByRole('alert').filter({ hasText: /^Swiggy order #314: Cannot reach the main PC/ });
+          await said.waitFor();
+          await eventually(() => said.innerText(), (text) => text.includes('It stands Picked up now.'));
           assert.equal((await onlineNow(online.id)).status, 'picked_up');
         },
       },
