@@ -86,6 +86,20 @@ export function OnlineOrderCard({
     }
   };
 
+  // A reject or cancel from its dialog: the dialog says a failure while the card stands; the panel keeps it past the card.
+  const decided = async (call: () => Promise<unknown>) => {
+    try {
+      await call();
+    } catch (failure) {
+      onFailed?.(order, errorText(failure));
+      onChanged();
+      throw failure;
+    }
+    onFailed?.(order, null);
+    setDialog(null);
+    onChanged();
+  };
+
   const className = ['online-card', isNew ? 'online-card--new' : '', isEnded(order.status) ? 'online-card--ended' : ''].filter(Boolean).join(' ');
   return (
     <article className={className} style={{ borderLeftColor: platformColour(order.platform) }} aria-label={`${label} order ${order.displayNo}`}>
@@ -207,11 +221,7 @@ export function OnlineOrderCard({
           title={`Reject ${label} order #${order.displayNo}`}
           confirm="Reject order"
           onClose={() => setDialog(null)}
-          onConfirm={async (reason) => {
-            await rejectOnlineOrder(order.id, reason);
-            setDialog(null);
-            onChanged();
-          }}
+          onConfirm={(reason) => decided(() => rejectOnlineOrder(order.id, reason))}
         />
       )}
       {dialog === 'cancel' && (
@@ -221,11 +231,7 @@ export function OnlineOrderCard({
           canCancel={can('orders.cancel')}
           busy={running}
           onClose={() => setDialog(null)}
-          onConfirm={async (reason, approvalToken) => {
-            await cancelOnlineOrder(order.id, reason, approvalToken);
-            setDialog(null);
-            onChanged();
-          }}
+          onConfirm={(reason, approvalToken) => decided(() => cancelOnlineOrder(order.id, reason, approvalToken))}
         />
       )}
     </article>
