@@ -426,6 +426,23 @@ describe('every write, after a lost answer', () => {
         },
       },
       {
+        name: 'a Swiggy order rejected, cut on its way while Vikram accepts it: the failure is said, the order accepted once',
+        run: async () => {
+          const { online, page, card } = await swiggyCard('315');
+          await card.getByRole('button', { name: 'Reject' }).click();
+          const reject = page.getByRole('dialog', { name: 'Reject Swiggy order #315' });
+          await reject.getByLabel(/^Reason/).fill('Out of samosas');
+          await cutSlowly('POST', '/api/v1/online-orders/:id/reject');
+          await reject.getByRole('button', { name: 'Reject order' }).click();
+          await taken();
+          await vikram.ok('POST', `/api/v1/online-orders/${online.id}/accept`, { prepMinutes: 20 });
+          await page.getByRole('alert').filter({ hasText: UNREACHABLE }).first().waitFor();
+          await card.locator('.online-pill', { hasText: 'Accepted' }).waitFor();
+          assert.equal((await onlineNow(online.id)).status, 'accepted');
+          assert.equal(await tillOrders(), 1, 'one order at the till: Vikram’s');
+        },
+      },
+      {
         name: 'an accepted Swiggy order cancelled, cut on its way while Vikram hands it to the rider: the failure is said once its card has gone, with the order picked up',
         run: async () => {
           const { online, page, card } = await swiggyCard('314', 'anita');
