@@ -101,7 +101,7 @@ function ListedOrders({ onOpenOrder, quiet = false }: PanelProps) {
   });
 
   if (quiet && orders === null && error === null) return null;
-  if (platforms.length === 0 && orders !== null && orders.length === 0 && filter === 'open' && error === null) return null;
+  if (platforms.length === 0 && orders !== null && orders.length === 0 && filter === 'open' && error === null && failed.length === 0) return null;
 
   return (
     <section className={quiet ? 'online-panel online-panel--quiet' : 'online-panel'} aria-label="Swiggy and Zomato orders">
