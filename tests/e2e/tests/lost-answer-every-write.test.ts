@@ -461,6 +461,24 @@ describe('every write, after a lost answer', () => {
         },
       },
       {
+        name: 'a message Swiggy refused, told again with its answer cut while Vikram tells it again too: said as may have been told, nothing left refused',
+        run: async () => {
+          await control(station.mainPc, 'POST', '/dev/platform-links/swiggy', { refuses: 'Swiggy is not taking messages' });
+          const { online, card } = await swiggyCard('316');
+          await vikram.ok('POST', `/api/v1/online-orders/${online.id}/accept`, { prepMinutes: 20 });
+          const again = card.getByRole('button', { name: 'Try again' });
+          await again.waitFor();
+          await control(station.mainPc, 'POST', '/dev/platform-links/swiggy', { refuses: null });
+          await fault({ method: 'POST', path: '/api/v1/online-orders/:id/retry', loseAnswer: true, delayMs: 3000 });
+          await again.click();
+          await taken();
+          await vikram.ok('POST', `/api/v1/online-orders/${online.id}/retry`, {});
+          await card.getByText('No answer came back: the platform may have been told again. Look at the platform orders before you press again.').waitFor();
+          const { sync } = (await onlineNow(online.id)) as unknown as { sync: { status: string }[] };
+          assert.deepEqual(sync.filter((m) => m.status === 'failed'), [], 'nothing left refused');
+        },
+      },
+      {
         name: 'a waiter’s bill request taken, cut on its way while Vikram takes it: said as his, no checkout opened here',
         run: async () => {
           await control(station.mainPc, 'POST', '/dev/bill-requests', { orderId: 'ord-4' });
