@@ -55,6 +55,7 @@ default_limit=${E2E_FILE_LIMIT:-600}
 declare -A file_limit=(
   [lost-answers.test.ts]=1500
   [lost-answer-endings.test.ts]=1500
+  [lost-answer-every-write.test.ts]=1000
   [classic-layout.test.ts]=1000
   [modern-layout.test.ts]=1000
   [outside-orders.test.ts]=1000

@@ -134,4 +134,39 @@ describe('the Kitchen display after a lost answer', () => {
     assert.equal(menu.items.find((i: { id: string }) => i.id === 'it-butter-naan').isAvailable, false);
     await screenshot(page, 'kitchen-lost-stock');
   });
+
+  it('Ready cut on its way while another kitchen screen serves the ticket: gone with no failure; out of stock cut on its way while another screen marks the same: sold out with no failure', async (t) => {
+    if (station.skip(t)) return;
+    const other = await staffApi('ravi');
+    /** Held at the main PC, then cut before it is made. */
+    const cutSlowly = (path: string) => control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path, drop: true, delayMs: 3000, times: 1 });
+    const made = await cashier.ok('POST', '/api/v1/orders', { requestId: randomUUID(), orderType: 'takeaway', customerName: 'Two Screens', items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] });
+    const sent = (await cashier.ok('POST', `/api/v1/orders/${made.id}/send`, { expectedVersion: made.version })).order;
+    const ticket = ((await cashier.ok('GET', '/api/v1/kitchen/tickets?recentMinutes=30')) as { id: string; orderNumber: number; ticketNumber: number }[]).find((k) => k.orderNumber === sent.orderNumber)!;
+    const card = page.getByRole('article', { name: `Ticket ${ticket.ticketNumber}` });
+    await card.getByRole('button', { name: 'Start', exact: true }).click();
+    const ready = card.getByRole('button', { name: 'Ready', exact: true });
+    await ready.waitFor();
+    await cutSlowly('/api/v1/kitchen/tickets/:id/status');
+    await ready.click();
+    await eventually(async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[], (f) => f.length === 0);
+    await other.ok('POST', `/api/v1/kitchen/tickets/${ticket.id}/status`, { status: 'ready' });
+    await other.ok('POST', `/api/v1/kitchen/tickets/${ticket.id}/status`, { status: 'served' });
+    await card.waitFor({ state: 'detached' });
+    await page.waitForTimeout(500);
+    assert.equal(await failure().count(), 0, 'no failure: the ticket stands past the step asked');
+    const lines = ((await control(station.mainPc, 'GET', '/dev/orders')) as { id: string; lines: { status: string }[] }[]).find((o) => o.id === made.id)!.lines;
+    assert.deepEqual(lines.map((l) => l.status), ['served']);
+
+    const panel = page.getByRole('dialog', { name: 'Menu stock' });
+    if (!(await panel.isVisible())) await page.getByRole('navigation', { name: 'Order steps' }).locator('button').last().click();
+    await cutSlowly('/api/v1/menu/items/:id/availability');
+    await panel.getByRole('button', { name: 'Mark Egg Curry out of stock' }).click();
+    await eventually(async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[], (f) => f.length === 0);
+    await other.ok('POST', '/api/v1/menu/items/it-egg-curry/availability', { isAvailable: false });
+    await panel.getByRole('button', { name: 'Mark Egg Curry back in stock' }).waitFor();
+    await page.waitForTimeout(500);
+    assert.equal(await panel.locator('.stock__error').count(), 0, 'no failure for an item that stands as asked');
+    assert.equal((await cashier.ok('GET', '/api/v1/menu')).items.find((i: { id: string }) => i.id === 'it-egg-curry').isAvailable, false);
+  });
 });

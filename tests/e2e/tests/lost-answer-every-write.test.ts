@@ -46,10 +46,10 @@ describe('every write, after a lost answer', () => {
     await openHarness(page, { signin: `${user}:${user}-pass`, ...query });
     return page;
   }
-  async function cashierControl(): Promise<Page> {
+  async function cashierControl(user: 'u-cashier' | 'u-owner' = 'u-cashier'): Promise<Page> {
     const page = await station.newPage();
     pages.push(page);
-    await openCashierControl(page, 'u-cashier', 'classic');
+    await openCashierControl(page, user, 'classic');
     return page;
   }
   /** A dine-in order on a free table with its dishes sent to the kitchen. */
@@ -285,5 +285,378 @@ describe('every write, after a lost answer', () => {
     await checkout.getByText(/^Bill \S+, made by this press, is void now/).waitFor();
     const bills = ((await control(station.mainPc, 'GET', '/dev/bills')) as { orderId: string; status: string }[]).filter((b) => b.orderId === order.id);
     assert.deepEqual(bills.map((b) => b.status), ['void'], 'one bill, void');
+  });
+
+  // Each press held at the main PC and cut there (never made), or made and its answer
+  // cut, while another till makes the same change or one that decides it otherwise:
+  // the screen ends as the main PC holds it, never as the other till's change taken
+  // for this press's, and what the main PC recorded is counted.
+  describe('another till acts while the write is on its way', () => {
+    const UNREACHABLE = /^Cannot reach the main PC/;
+    type DevLines = { tableName: string | null; status: string; lines: { itemName: string; quantity: number; status: string }[] }[];
+    /** Egg Bhurji on T3's open order: what a QR order accepted there put on it. */
+    const bhurjiOnT3 = async () =>
+      ((await control(station.mainPc, 'GET', '/dev/orders')) as DevLines)
+        .filter((o) => o.tableName === 'T3' && o.status === 'open')
+        .flatMap((o) => o.lines)
+        .filter((l) => l.itemName === 'Egg Bhurji' && l.status !== 'cancelled')
+        .reduce((n, l) => n + l.quantity, 0);
+    const qrNow = async (id: string) => ((await cashier.ok('GET', '/api/v1/qr/orders?scope=recent')) as { id: string; status: string }[]).find((q) => q.id === id)!;
+    /** A guest's QR order of one Egg Bhurji on T3, open in its dialog. */
+    async function qrDialog() {
+      const qr = await control(station.mainPc, 'POST', '/dev/qr-orders', { tableId: 't-hall-3', items: [{ menuItemId: 'it-egg-bhurji', quantity: 1 }], customerName: 'Nisha' });
+      const page = await harness({ screen: 'outside', tab: 'qr' });
+      await page.getByRole('button', { name: `QR order ${qr.number}, table T3: check and accept` }).click();
+      return { qr, page, dialog: page.getByRole('dialog', { name: `QR order #${qr.number} · Table T3` }) };
+    }
+    const onlineNow = async (id: string) =>
+      [...(await cashier.ok('GET', '/api/v1/online-orders?status=open')), ...(await cashier.ok('GET', '/api/v1/online-orders?status=done'))].find((o: { id: string }) => o.id === id) as { status: string; orderId: string | null };
+    /** A new Swiggy order's card on the Delivery tab. */
+    async function swiggyCard(displayNo: string, user = 'priya') {
+      const online = await control(station.mainPc, 'POST', '/dev/online-orders', { platform: 'swiggy', items: [{ menuItemId: 'it-samosa', quantity: 2 }], displayNo, acceptInSeconds: 600, customerName: 'Ria' });
+      const page = await harness({ screen: 'outside', tab: 'delivery' }, user);
+      const card = page.getByRole('article', { name: `Swiggy order ${displayNo}` });
+      await card.waitFor();
+      return { online, page, card };
+    }
+    /** The till's orders a Swiggy order of Ria's made. */
+    const tillOrders = async () => ((await control(station.mainPc, 'GET', '/dev/orders')) as { customerName: string | null; orderType: string }[]).filter((o) => o.orderType === 'delivery' && o.customerName === 'Ria').length;
+
+    const cases: { name: string; run: () => Promise<void> }[] = [
+      {
+        name: 'a QR order accepted, cut on its way while Vikram accepts it too: shown accepted, the guest’s dish once on T3',
+        run: async () => {
+          const { qr, dialog } = await qrDialog();
+          await cutSlowly('POST', '/api/v1/qr/orders/:id/accept');
+          await dialog.getByRole('button', { name: 'Accept and send to kitchen' }).click();
+          await taken();
+          await vikram.ok('POST', `/api/v1/qr/orders/${qr.id}/accept`, {});
+          await dialog.waitFor({ state: 'detached' });
+          assert.equal((await qrNow(qr.id)).status, 'accepted');
+          assert.equal(await bhurjiOnT3(), 1, 'the dish once: Vikram’s accept');
+        },
+      },
+      {
+        name: 'a QR order accepted, cut on its way while Vikram rejects it: the failure stays said, nothing goes to the kitchen',
+        run: async () => {
+          const { qr, page, dialog } = await qrDialog();
+          await cutSlowly('POST', '/api/v1/qr/orders/:id/accept');
+          await dialog.getByRole('button', { name: 'Accept and send to kitchen' }).click();
+          await taken();
+          await vikram.ok('POST', `/api/v1/qr/orders/${qr.id}/reject`, { reason: 'kitchen closing' });
+          await page.getByRole('alert').filter({ hasText: UNREACHABLE }).waitFor();
+          assert.equal((await qrNow(qr.id)).status, 'rejected');
+          assert.equal(await bhurjiOnT3(), 0, 'no dish on T3');
+        },
+      },
+      {
+        name: 'a QR order rejected, cut on its way while Vikram accepts it: the failure stays said, the guest’s dish once on T3',
+        run: async () => {
+          const { qr, page, dialog } = await qrDialog();
+          await dialog.getByRole('button', { name: 'Reject' }).click();
+          const reject = page.getByRole('dialog', { name: `Reject QR order #${qr.number}` });
+          await reject.getByLabel(/Reason/).fill('kitchen closing');
+          await cutSlowly('POST', '/api/v1/qr/orders/:id/reject');
+          await reject.getByRole('button', { name: 'Reject order' }).click();
+          await taken();
+          await vikram.ok('POST', `/api/v1/qr/orders/${qr.id}/accept`, {});
+          await page.getByRole('alert').filter({ hasText: UNREACHABLE }).waitFor();
+          assert.equal((await qrNow(qr.id)).status, 'accepted');
+          assert.equal(await bhurjiOnT3(), 1, 'the dish once: Vikram’s accept');
+        },
+      },
+      {
+        name: 'a Swiggy order accepted, made with its answer cut, then Vikram presses Accept too: accepted with no failure, one order at the till',
+        run: async () => {
+          const { online, card } = await swiggyCard('311');
+          await fault({ method: 'POST', path: '/api/v1/online-orders/:id/accept', loseAnswer: true });
+          await card.getByRole('button', { name: 'Accept' }).click();
+          await taken();
+          const theirs = await vikram.post(`/api/v1/online-orders/${online.id}/accept`, { prepMinutes: 20 });
+          await card.locator('.online-pill', { hasText: 'Accepted' }).waitFor();
+          assert.equal(await card.getByRole('alert').count(), 0, 'no failure beside an accepted order');
+          assert.equal((await onlineNow(online.id)).status, 'accepted');
+          assert.equal(theirs.status, 409, 'accepted once: Vikram’s press refused');
+          assert.equal(await tillOrders(), 1, 'one order at the till');
+        },
+      },
+      {
+        name: 'a Swiggy order accepted, cut on its way while Vikram rejects it: the failure is said once its card has gone, with the order rejected; no order at the till',
+        run: async () => {
+          const { online, page } = await swiggyCard('312');
+          const card = page.getByRole('article', { name: 'Swiggy order 312' });
+          await cutSlowly('POST', '/api/v1/online-orders/:id/accept');
+          await card.getByRole('button', { name: 'Accept' }).click();
+          await taken();
+          await vikram.ok('POST', `/api/v1/online-orders/${online.id}/reject`, { reason: 'Out of samosas' });
+          // Its card leaves the open orders with Vikram's reject: the failure is said past it, with where the order stands.
+          const said = page.getByRole('alert').filter({ hasText: /^Swiggy order #312: Cannot reach the main PC/ });
+          await said.waitFor();
+          await eventually(() => said.innerText(), (text) => text.includes('It stands Rejected now (Rejected: Out of samosas).'));
+          await shootAtBothSizes(page, 'every-write-swiggy-rejected-meanwhile');
+          assert.equal((await onlineNow(online.id)).status, 'rejected');
+          assert.equal(await tillOrders(), 0, 'nothing sent to the kitchen');
+        },
+      },
+      {
+        name: 'a Swiggy order’s Preparing cut on its way while Vikram moves it on to Ready: shown Ready, no failure; Handed to rider made with its answer cut: gone, no failure',
+        run: async () => {
+          const { online, page, card } = await swiggyCard('313');
+          await vikram.ok('POST', `/api/v1/online-orders/${online.id}/accept`, { prepMinutes: 20 });
+          const preparing = card.getByRole('button', { name: 'Preparing' });
+          await preparing.waitFor();
+          await cutSlowly('POST', '/api/v1/online-orders/:id/status');
+          await preparing.click();
+          await taken();
+          await vikram.ok('POST', `/api/v1/online-orders/${online.id}/status`, { action: 'preparing' });
+          await vikram.ok('POST', `/api/v1/online-orders/${online.id}/status`, { action: 'ready' });
+          await card.locator('.online-pill', { hasText: 'Ready' }).waitFor();
+          await eventually(() => card.getByRole('button', { name: 'Handed to rider' }).count(), (n) => n === 1);
+          assert.equal(await card.getByRole('alert').count(), 0, 'no failure: it stands past the step asked');
+          assert.equal((await onlineNow(online.id)).status, 'ready');
+
+          // Handed to the rider, made with its answer cut: the card leaves with no failure said.
+          await fault({ method: 'POST', path: '/api/v1/online-orders/:id/status', loseAnswer: true });
+          await card.getByRole('button', { name: 'Handed to rider' }).click();
+          await card.waitFor({ state: 'detached' });
+          await taken();
+          await page.waitForTimeout(500);
+          assert.equal(await page.getByRole('alert').count(), 0, 'no failure for a step that was made');
+          assert.equal((await onlineNow(online.id)).status, 'picked_up');
+        },
+      },
+      {
+        name: 'a Swiggy order rejected, cut on its way while Vikram accepts it: the failure is said, the order accepted once',
+        run: async () => {
+          const { online, page, card } = await swiggyCard('315');
+          await card.getByRole('button', { name: 'Reject' }).click();
+          const reject = page.getByRole('dialog', { name: 'Reject Swiggy order #315' });
+          await reject.getByLabel(/^Reason/).fill('Out of samosas');
+          await cutSlowly('POST', '/api/v1/online-orders/:id/reject');
+          await reject.getByRole('button', { name: 'Reject order' }).click();
+          await taken();
+          await vikram.ok('POST', `/api/v1/online-orders/${online.id}/accept`, { prepMinutes: 20 });
+          await page.getByRole('alert').filter({ hasText: UNREACHABLE }).first().waitFor();
+          await card.locator('.online-pill', { hasText: 'Accepted' }).waitFor();
+          assert.equal((await onlineNow(online.id)).status, 'accepted');
+          assert.equal(await tillOrders(), 1, 'one order at the till: Vikram’s');
+        },
+      },
+      {
+        name: 'an accepted Swiggy order cancelled, cut on its way while Vikram hands it to the rider: the failure is said once its card has gone, with the order picked up',
+        run: async () => {
+          const { online, page, card } = await swiggyCard('314', 'anita');
+          await vikram.ok('POST', `/api/v1/online-orders/${online.id}/accept`, { prepMinutes: 20 });
+          await card.getByRole('button', { name: 'Cancel order' }).click();
+          const cancel = page.getByRole('dialog', { name: 'Cancel Swiggy order #314' });
+          await cancel.getByLabel('Reason').fill('customer called off');
+          await cutSlowly('POST', '/api/v1/online-orders/:id/cancel');
+          await cancel.getByRole('button', { name: 'Cancel it' }).click();
+          await taken();
+          for (const action of ['preparing', 'ready', 'picked_up']) await vikram.ok('POST', `/api/v1/online-orders/${online.id}/status`, { action });
+          const said = page.getByRole('alert').filter({ hasText: /^Swiggy order #314: Cannot reach the main PC/ });
+          await said.waitFor();
+          await eventually(() => said.innerText(), (text) => text.includes('It stands Picked up now.'));
+          assert.equal((await onlineNow(online.id)).status, 'picked_up');
+        },
+      },
+      {
+        name: 'a message Swiggy refused, told again with its answer cut while Vikram tells it again too: said as may have been told, nothing left refused',
+        run: async () => {
+          await control(station.mainPc, 'POST', '/dev/platform-links/swiggy', { refuses: 'Swiggy is not taking messages' });
+          const { online, card } = await swiggyCard('316');
+          await vikram.ok('POST', `/api/v1/online-orders/${online.id}/accept`, { prepMinutes: 20 });
+          const again = card.getByRole('button', { name: 'Try again' });
+          await again.waitFor();
+          await control(station.mainPc, 'POST', '/dev/platform-links/swiggy', { refuses: null });
+          await fault({ method: 'POST', path: '/api/v1/online-orders/:id/retry', loseAnswer: true, delayMs: 3000 });
+          await again.click();
+          await taken();
+          await vikram.ok('POST', `/api/v1/online-orders/${online.id}/retry`, {});
+          await card.getByText('No answer came back: the platform may have been told again. Look at the platform orders before you press again.').waitFor();
+          const { sync } = (await onlineNow(online.id)) as unknown as { sync: { status: string }[] };
+          assert.deepEqual(sync.filter((m) => m.status === 'failed'), [], 'nothing left refused');
+        },
+      },
+      {
+        name: 'a waiter’s bill request taken, cut on its way while Vikram takes it: said as his, no checkout opened here',
+        run: async () => {
+          await control(station.mainPc, 'POST', '/dev/bill-requests', { orderId: 'ord-4' });
+          const [request] = ((await cashier.ok('GET', '/api/v1/bill-requests?status=active')) as { id: string; orderId: string }[]).filter((r) => r.orderId === 'ord-4');
+          const page = await harness({ screen: 'outside', tab: 'dine_in' });
+          await page.getByRole('button', { name: /^Bill requests/ }).click();
+          const list = page.getByRole('region', { name: 'Bill requests' });
+          await cutSlowly('POST', '/api/v1/bill-requests/:id/accept');
+          await list.getByRole('article').filter({ hasText: 'Order #1004' }).getByRole('button', { name: 'OPEN & GENERATE BILL' }).click();
+          await taken();
+          await vikram.ok('POST', `/api/v1/bill-requests/${request.id}/accept`, {});
+          await page.getByRole('alert').filter({ hasText: 'Vikram Shah is already making this bill.' }).waitFor();
+          assert.equal(await page.getByRole('complementary', { name: 'Open order' }).count(), 0, 'no order opened to bill here');
+          const now = ((await cashier.ok('GET', '/api/v1/bill-requests?status=active')) as { id: string; status: string; acceptedByName: string }[]).find((r) => r.id === request.id)!;
+          assert.deepEqual([now.status, now.acceptedByName], ['accepted', 'Vikram Shah']);
+          assert.equal(((await control(station.mainPc, 'GET', '/dev/bills')) as { orderId: string }[]).filter((b) => b.orderId === 'ord-4').length, 0, 'no bill made');
+        },
+      },
+      {
+        name: 'a waiter’s bill request taken, made with its answer cut, then Vikram presses it too: the order opens here to bill; his press is refused',
+        run: async () => {
+          // Arjun's request for G3's #1008, there at sign-in.
+          const [request] = ((await cashier.ok('GET', '/api/v1/bill-requests?status=active')) as { id: string; orderNumber: number }[]).filter((r) => r.orderNumber === 1008);
+          const page = await harness({ screen: 'outside', tab: 'dine_in' });
+          await page.getByRole('button', { name: /^Bill requests/ }).click();
+          const list = page.getByRole('region', { name: 'Bill requests' });
+          await fault({ method: 'POST', path: '/api/v1/bill-requests/:id/accept', loseAnswer: true });
+          await list.getByRole('article').filter({ hasText: 'Order #1008' }).getByRole('button', { name: 'OPEN & GENERATE BILL' }).click();
+          await taken();
+          const theirs = await vikram.post(`/api/v1/bill-requests/${request.id}/accept`, {});
+          assert.equal(theirs.status, 409, JSON.stringify(theirs.body));
+          await page.getByRole('complementary', { name: 'Open order' }).getByText('Order #1008').waitFor();
+          const now = ((await cashier.ok('GET', '/api/v1/bill-requests?status=active')) as { id: string; status: string; acceptedByName: string }[]).find((r) => r.id === request.id)!;
+          assert.deepEqual([now.status, now.acceptedByName], ['accepted', 'Priya Nair']);
+        },
+      },
+      {
+        name: 'a waiter’s bill request turned down, cut on its way while Vikram takes it: the failure is said, the request stays his',
+        run: async () => {
+          const [request] = ((await cashier.ok('GET', '/api/v1/bill-requests?status=active')) as { id: string; orderNumber: number }[]).filter((r) => r.orderNumber === 1008);
+          const page = await harness({ screen: 'outside', tab: 'dine_in' });
+          page.once('dialog', (question) => void question.accept('Guest left'));
+          await page.getByRole('button', { name: /^Bill requests/ }).click();
+          const list = page.getByRole('region', { name: 'Bill requests' });
+          await cutSlowly('POST', '/api/v1/bill-requests/:id/reject');
+          await list.getByRole('article').filter({ hasText: 'Order #1008' }).getByRole('button', { name: 'Reject' }).click();
+          await taken();
+          await vikram.ok('POST', `/api/v1/bill-requests/${request.id}/accept`, {});
+          await page.getByRole('alert').filter({ hasText: UNREACHABLE }).waitFor();
+          const now = ((await cashier.ok('GET', '/api/v1/bill-requests?status=active')) as { id: string; status: string; acceptedByName: string }[]).find((r) => r.id === request.id)!;
+          assert.deepEqual([now.status, now.acceptedByName], ['accepted', 'Vikram Shah']);
+        },
+      },
+      {
+        name: 'Priya’s shift close, cut on its way while her other screen closes it with ₹2,500: said closed elsewhere with that count, closed once',
+        run: async () => {
+          const page = await cashierControl();
+          const shift = (await cashier.ok('GET', '/api/v1/shifts/current')).shift;
+          await page.getByRole('group', { name: 'Shift' }).getByRole('button', { name: 'Close shift' }).click();
+          const closing = page.getByRole('dialog', { name: 'Close shift' });
+          await closing.getByText('Expected in drawer').waitFor();
+          await closing.getByLabel(/Cash counted in the drawer/).fill('2380');
+          await cutSlowly('POST', '/api/v1/shifts/:id/close');
+          await closing.getByRole('button', { name: 'Close shift' }).click();
+          await taken();
+          await cashier.ok('POST', `/api/v1/shifts/${shift.id}/close`, { countedCashMinor: 250000, notes: 'other screen' });
+          const closed = page.getByRole('dialog', { name: 'Shift closed' });
+          await closed.getByText('This shift was already closed elsewhere. The count shown is the one recorded there, not the one typed here.').waitFor();
+          assert.equal((await cashier.ok('GET', `/api/v1/shifts/${shift.id}`)).shift.countedCashMinor, 250000, 'the other screen’s count stands');
+        },
+      },
+      {
+        name: 'Priya’s shift close, made with its answer cut while her other screen presses Close too: shown closed with the count typed here',
+        run: async () => {
+          const page = await cashierControl();
+          const shift = (await cashier.ok('GET', '/api/v1/shifts/current')).shift;
+          await page.getByRole('group', { name: 'Shift' }).getByRole('button', { name: 'Close shift' }).click();
+          const closing = page.getByRole('dialog', { name: 'Close shift' });
+          await closing.getByText('Expected in drawer').waitFor();
+          await closing.getByLabel(/Cash counted in the drawer/).fill('2380');
+          await fault({ method: 'POST', path: '/api/v1/shifts/:id/close', loseAnswer: true });
+          await closing.getByRole('button', { name: 'Close shift' }).click();
+          await taken();
+          const theirs = await cashier.post(`/api/v1/shifts/${shift.id}/close`, { countedCashMinor: 250000, notes: 'other screen' });
+          assert.equal(theirs.status, 409, 'a shift is closed once');
+          const closed = page.getByRole('dialog', { name: 'Shift closed' });
+          await closed.getByRole('button', { name: 'Done' }).waitFor();
+          assert.equal(await closed.getByText(/closed elsewhere/).count(), 0, 'this press’s close is not said to be another’s');
+          assert.equal((await cashier.ok('GET', `/api/v1/shifts/${shift.id}`)).shift.countedCashMinor, 238000);
+        },
+      },
+      {
+        name: 'Anand Rao’s booking marked No-show, cut on its way while Vikram cancels it: the failure is said, the booking stands cancelled',
+        run: async () => {
+          const page = await harness({ screen: 'outside', tab: 'reservations' });
+          const row = page.getByRole('row').filter({ hasText: 'Anand Rao' });
+          await cutSlowly('POST', '/api/v1/reservations/:id/status');
+          await row.getByRole('button', { name: 'No-show' }).click();
+          await taken();
+          const booking = ((await cashier.ok('GET', '/api/v1/reservations')) as { id: string; customerName: string }[]).find((r) => r.customerName === 'Anand Rao')!;
+          await vikram.ok('POST', `/api/v1/reservations/${booking.id}/status`, { status: 'cancelled' });
+          await page.getByRole('alert').filter({ hasText: UNREACHABLE }).waitFor();
+          const now = ((await cashier.ok('GET', '/api/v1/reservations')) as { id: string; status: string }[]).find((r) => r.id === booking.id)!;
+          assert.equal(now.status, 'cancelled', 'Vikram’s cancel stands');
+        },
+      },
+      {
+        name: 'Anand Rao’s booking changed to 6 guests, made with its answer cut: shown saved; to 5, cut on its way while Vikram makes it 7: the failure is said, 7 stands',
+        run: async () => {
+          const page = await harness({ screen: 'outside', tab: 'reservations' });
+          const booking = ((await cashier.ok('GET', '/api/v1/reservations')) as { id: string; customerName: string }[]).find((r) => r.customerName === 'Anand Rao')!;
+          const held = async () => ((await cashier.ok('GET', '/api/v1/reservations')) as { id: string; guests: number; status: string }[]).find((r) => r.id === booking.id)!;
+          const edit = async (guests: string) => {
+            await page.getByRole('button', { name: 'Edit booking for Anand Rao' }).click();
+            const form = page.getByRole('dialog', { name: 'Change reservation' });
+            await form.getByLabel('Guests').fill(guests);
+            return form;
+          };
+          let form = await edit('6');
+          await fault({ method: 'PUT', path: '/api/v1/reservations/:id', loseAnswer: true });
+          await form.getByRole('button', { name: 'Save changes' }).click();
+          await form.waitFor({ state: 'detached' });
+          await taken();
+          assert.equal((await held()).guests, 6);
+
+          form = await edit('5');
+          await cutSlowly('PUT', '/api/v1/reservations/:id');
+          await form.getByRole('button', { name: 'Save changes' }).click();
+          await taken();
+          const now = await held();
+          await vikram.ok('PUT', `/api/v1/reservations/${booking.id}`, { tableId: 't-family-3', customerName: 'Anand Rao', phone: '', guests: 7, reservedFor: (now as unknown as { reservedFor: string }).reservedFor, notes: '' });
+          await form.getByRole('alert').filter({ hasText: UNREACHABLE }).waitFor();
+          assert.equal((await held()).guests, 7, 'Vikram’s change stands; this one was not made');
+        },
+      },
+      {
+        name: 'the Food Delivery App switch and the veg kitchen switch, each cut on its way while Vikram sets the same, and the veg switch pressed back with its answer cut: shown as asked, no failure',
+        run: async () => {
+          const page = await cashierControl('u-owner');
+          const delivery = page.getByRole('switch', { name: 'Delivery orders from the Food Delivery App' });
+          await delivery.waitFor({ timeout: 60_000 });
+          const wasOn = (await delivery.getAttribute('aria-checked')) === 'true';
+          await cutSlowly('PUT', '/api/v1/shop/availability');
+          await delivery.click();
+          await taken();
+          await vikram.ok('PUT', '/api/v1/shop/availability', { delivery: !wasOn });
+          await eventually(() => delivery.getAttribute('aria-checked'), (v) => v === String(!wasOn));
+          await page.waitForTimeout(500);
+          assert.equal(await page.getByRole('group', { name: 'Orders from the Food Delivery App' }).getByRole('alert').count(), 0, 'no failure');
+
+          const veg = page.getByRole('switch', { name: 'Send veg dishes to Veg kitchen' });
+          const vegOn = (await veg.getAttribute('aria-checked')) === 'true';
+          await cutSlowly('PUT', '/api/v1/kitchen/veg-mode');
+          await veg.click();
+          await taken();
+          await vikram.ok('PUT', '/api/v1/kitchen/veg-mode', { on: !vegOn });
+          await eventually(() => veg.getAttribute('aria-checked'), (v) => v === String(!vegOn));
+          await page.waitForTimeout(500);
+          assert.equal(await page.getByRole('group', { name: 'Veg kitchen' }).getByRole('alert').count(), 0, 'no failure');
+          assert.equal((await vikram.ok('GET', '/api/v1/kitchen/veg-mode')).on, !vegOn);
+
+          // Pressed back, made with its answer cut: shown as asked, no failure.
+          await fault({ method: 'PUT', path: '/api/v1/kitchen/veg-mode', loseAnswer: true });
+          await page.waitForTimeout(750);
+          await veg.click();
+          await taken();
+          await eventually(() => veg.getAttribute('aria-checked'), (v) => v === String(vegOn));
+          await page.waitForTimeout(500);
+          assert.equal(await page.getByRole('group', { name: 'Veg kitchen' }).getByRole('alert').count(), 0, 'no failure');
+          assert.equal((await vikram.ok('GET', '/api/v1/kitchen/veg-mode')).on, vegOn);
+        },
+      },
+    ];
+    for (const c of cases) {
+      it(c.name, async (t) => {
+        if (station.skip(t)) return;
+        await c.run();
+      });
+    }
   });
 });

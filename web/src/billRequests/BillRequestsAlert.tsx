@@ -4,6 +4,7 @@ import { HoldsOtherwise } from '../api/lostAnswer';
 import { ApiError, errorText } from '../api/client';
 import type { BillRequest } from '../api/contract/billRequests';
 import { useSession } from '../api/session';
+import { whoOf } from '../owed/entries';
 import { OrderAlert } from '../online/OrderAlert';
 import { useLayer } from '../ui/escapeLayers';
 import { promptText } from '../ui/prompt';
@@ -33,6 +34,7 @@ export function BillRequestsAlert(props: BillRequestsAlertProps) {
 }
 
 function BillRequestsChip({ refreshKey, onOpen, look, ref }: BillRequestsAlertProps) {
+  const { user } = useSession();
   const { requests, error, setError, popup, setPopup, reload } = useBillRequests(refreshKey, true);
   const [open, setOpen] = useState(false);
   const [busy, setBusy] = useState(false);
@@ -53,7 +55,7 @@ function BillRequestsChip({ refreshKey, onOpen, look, ref }: BillRequestsAlertPr
     setError(null);
     setBusy(true);
     try {
-      await acceptBillRequest(request.id);
+      await acceptBillRequest(request.id, whoOf(user).name);
       setPopup(null);
       setOpen(false);
       onOpen(request.orderId);

@@ -44,12 +44,15 @@ export function OnlineOrderCard({
   canAct,
   onChanged,
   onOpenOrder,
+  onFailed,
 }: {
   order: OnlineOrder;
   now: Date;
   canAct: boolean;
   onChanged: () => void;
   onOpenOrder?: (orderId: string) => void;
+  /** A press that failed (null: one that went through since), kept by the panel past this card. */
+  onFailed?: (order: OnlineOrder, failure: string | null) => void;
 }) {
   const { can } = useSession();
   const [running, setRunning] = useState(false);
@@ -71,12 +74,30 @@ export function OnlineOrderCard({
     setError(null);
     try {
       await call();
+      onFailed?.(order, null);
       onChanged();
     } catch (failure) {
       setError(errorText(failure));
+      onFailed?.(order, errorText(failure));
+      // The order may have left the open list meanwhile (decided at another till): the panel says it then.
+      onChanged();
     } finally {
       setRunning(false);
     }
+  };
+
+  // A reject or cancel from its dialog: the dialog says a failure while the card stands; the panel keeps it past the card.
+  const decided = async (call: () => Promise<unknown>) => {
+    try {
+      await call();
+    } catch (failure) {
+      onFailed?.(order, errorText(failure));
+      onChanged();
+      throw failure;
+    }
+    onFailed?.(order, null);
+    setDialog(null);
+    onChanged();
   };
 
   const className = ['online-card', isNew ? 'online-card--new' : '', isEnded(order.status) ? 'online-card--ended' : ''].filter(Boolean).join(' ');
@@ -200,11 +221,7 @@ export function OnlineOrderCard({
           title={`Reject ${label} order #${order.displayNo}`}
           confirm="Reject order"
           onClose={() => setDialog(null)}
-          onConfirm={async (reason) => {
-            await rejectOnlineOrder(order.id, reason);
-            setDialog(null);
-            onChanged();
-          }}
+          onConfirm={(reason) => decided(() => rejectOnlineOrder(order.id, reason))}
         />
       )}
       {dialog === 'cancel' && (
@@ -214,11 +231,7 @@ export function OnlineOrderCard({
           canCancel={can('orders.cancel')}
           busy={running}
           onClose={() => setDialog(null)}
-          onConfirm={async (reason, approvalToken) => {
-            await cancelOnlineOrder(order.id, reason, approvalToken);
-            setDialog(null);
-            onChanged();
-          }}
+          onConfirm={(reason, approvalToken) => decided(() => cancelOnlineOrder(order.id, reason, approvalToken))}
         />
       )}
     </article>

@@ -176,6 +176,26 @@ describe('OnlineOrdersPanel', () => {
     expect(screen.queryByRole('article', { name: 'Swiggy order 103' })).toBeNull();
   });
 
+  it('a press refused while another till decided the order: said over the list once its card has gone, with where it stands, until Seen', async () => {
+    let decided = false;
+    fakeServer({
+      'GET /api/v1/online-orders?status=open': () => ({ body: decided ? [] : [onlineOrder()] }),
+      'GET /api/v1/online-orders?status=done': () => ({ body: decided ? [onlineOrder({ status: 'rejected', rejectReason: 'Out of samosas', actions: [] })] : [] }),
+      'GET /api/v1/online-orders/settings': () => ({ body: { platforms: [] } }),
+      'POST /api/v1/online-orders/onl-1/accept': () => {
+        decided = true;
+        return { status: 409, body: { error: { code: 'ONLINE_ORDER_DECIDED', message: 'This order was already answered.' } } };
+      },
+    });
+    render(<OnlineOrdersPanel />, { wrapper: MANAGER });
+    fireEvent.click(await screen.findByRole('button', { name: 'Accept' }));
+    const said = await screen.findByText(/^Swiggy order #101: This order was already answered\./);
+    await vi.waitFor(() => expect(said.textContent).toContain('It stands Rejected now (Rejected: Out of samosas).'));
+    expect(screen.queryByRole('article', { name: 'Swiggy order 101' })).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Seen' }));
+    expect(screen.queryByText(/^Swiggy order #101:/)).toBeNull();
+  });
+
   it('counts down with the 15 s tick of the clock until the time is up', async () => {
     vi.useFakeTimers();
     let now = NOW.getTime();
