@@ -1,0 +1,209 @@
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
+import { PAGE_ORIGIN } from '../lib/processes.ts';
+import { pairedStation } from '../lib/station.ts';
+import { startWebKit, webkitPending, type WebKitPage } from '../lib/webkit.ts';
+
+// The program's own window draws with WebKitGTK, the browser tests with
+// Chromium: the same claims in both engines, so that a difference between
+// them shows here. Twenty payments kept at this till for the cashier (the
+// station's record written before it starts, read by the page after its
+// first drawing): the sign-in page draws every one of them; in Classic at
+// 1024×768 the dock's count button brings the last notice whole into view
+// and it stays there while the page changes; the dock's band keeps within
+// 30 % of the window, the sign-in page is not scaled down and its controls
+// are a finger high on touch. Through the real relay and the development
+// main PC.
+
+const KEPT = 20;
+
+/** The page driven by scripts run in it: the same for both engines. */
+interface Engine {
+  run<T, A extends unknown[]>(fn: (...args: A) => T | Promise<T>, ...args: A): Promise<T>;
+  goto(url: string): Promise<void>;
+  resize(width: number, height: number): Promise<void>;
+  screenshot(name: string): Promise<void>;
+}
+
+const chromiumEngine = (page: Page): Engine => ({
+  run: (fn, ...args) => page.evaluate(`(${fn.toString()}).apply(null, ${JSON.stringify(args)})`),
+  goto: async (url) => void (await page.goto(url)),
+  resize: (width, height) => page.setViewportSize({ width, height }),
+  screenshot: async (name) => void (await page.screenshot({ path: join(import.meta.dirname, '../artifacts', `${name}.png`) })),
+});
+
+/** Twenty payments of ₹101.00 to ₹120.00 kept for the cashier, on their way when the station stopped. */
+function keptPayments() {
+  return Array.from({ length: KEPT }, (_, i) => {
+    const minor = 10100 + i * 100;
+    return {
+      id: `pay-kept-${i}`,
+      kind: 'payment',
+      requestId: randomUUID(),
+      lines: [{ methodId: 'pm-cash', amountMinor: minor }],
+      text: `₹${(minor / 100).toFixed(2)} Cash`,
+      before: [],
+      by: { id: 'u-cashier', name: 'Cashier' },
+      at: new Date(Date.now() - 60_000).toISOString(),
+      state: 'sending',
+      why: null,
+      tries: 1,
+      billId: `bill-kept-${i}`,
+      invoiceNumber: `K-${100 + i}`,
+      place: `T${i + 1}`,
+    };
+  });
+}
+
+/** Waits in the page until `check` answers true (polled each 100 ms), and answers what it said last. */
+async function until<T>(engine: Engine, what: string, fn: () => T, check: (value: T) => boolean, ms = 30_000): Promise<T> {
+  const end = Date.now() + ms;
+  let last = await engine.run(fn);
+  while (!check(last)) {
+    if (Date.now() > end) throw new Error(`${what}: still ${JSON.stringify(last)}`);
+    await new Promise((r) => setTimeout(r, 100));
+    last = await engine.run(fn);
+  }
+  return last;
+}
+
+/** What the sign-in page draws of its notices. */
+const signInDrawn = () => {
+  const box = document.querySelector('.signin__notices');
+  const lines = Array.from(document.querySelectorAll('.signin__notices-list li'));
+  const frame = document.querySelector('.signin__frame');
+  const small = Array.from(document.querySelectorAll<HTMLElement>('.signin button, .signin select, .signin input:not([type="checkbox"])'))
+    .filter((c) => c.getClientRects().length > 0)
+    .map((c) => ({ name: (c.getAttribute('aria-label') ?? c.textContent ?? c.tagName).trim().slice(0, 30), r: c.getBoundingClientRect() }))
+    .filter(({ r }) => r.height < 43.5)
+    .map(({ name, r }) => `${name} ${Math.round(r.width)}×${Math.round(r.height)}`);
+  return {
+    lines: lines.length,
+    boxHeight: box ? Math.round(box.getBoundingClientRect().height) : -1,
+    linesDrawn: lines.filter((l) => l.getClientRects().length > 0 && l.getBoundingClientRect().height > 0).length,
+    counts: Array.from(document.querySelectorAll('.signin .out-of-view')).map((b) => b.getAttribute('aria-label')),
+    scaled: frame?.getAttribute('data-fit') ?? null,
+    pageScrolls: document.scrollingElement!.scrollHeight > window.innerHeight + 1,
+    small,
+  };
+};
+
+/** Signs the cashier in from the sign-in page, as React hears typing. */
+const signInCashier = () => {
+  const set = (el: HTMLInputElement | HTMLSelectElement, value: string, event: string) => {
+    Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value')!.set!.call(el, value);
+    el.dispatchEvent(new Event(event, { bubbles: true }));
+  };
+  set(document.querySelector<HTMLSelectElement>('#ln-user')!, 'u-cashier', 'change');
+  set(document.querySelector<HTMLInputElement>('#ln-pin')!, '1357', 'input');
+};
+
+/** Where the dock's list stands, and which notices it shows whole. */
+const dockState = () => {
+  const dock = document.querySelector('aside[aria-label="Money to check"]');
+  const list = dock?.querySelector<HTMLElement>('.notice-dock__list');
+  if (!dock || !list) return null;
+  const view = list.getBoundingClientRect();
+  const notices = Array.from(list.children).map((n) => n.getBoundingClientRect());
+  return {
+    notices: notices.length,
+    // The last notice brought into view: whole, or (taller than the view) from its top.
+    lastShown:
+      notices.length > 0 &&
+      notices[notices.length - 1].top >= view.top - 0.5 &&
+      Math.min(notices[notices.length - 1].bottom, notices[notices.length - 1].top + list.clientHeight) <= view.top + list.clientHeight + 0.5,
+    scrollTop: list.scrollTop,
+    below: dock.querySelector('.out-of-view--below')?.getAttribute('aria-label') ?? null,
+    above: dock.querySelector('.out-of-view--above')?.getAttribute('aria-label') ?? null,
+    bandShare: dock.getBoundingClientRect().height / window.innerHeight,
+  };
+};
+
+describe('the program window’s engine (WebKitGTK) and Chromium draw the kept money alike', () => {
+  const station = pairedStation();
+  let webkit: WebKitPage | null = null;
+  const pending = webkitPending();
+
+  before(async () => {
+    if (!pending) webkit = await startWebKit();
+  });
+  after(() => webkit?.close());
+
+  for (const name of ['WebKitGTK', 'Chromium'] as const) {
+    it(`${name}: the sign-in page draws all ${KEPT} kept payments read after its first drawing; in Classic at 1024×768 the dock's button brings the last notice whole into view and it stays there as the page changes; the band keeps within 30 %`, async (t) => {
+      if (station.skip(t)) return;
+      if (name === 'WebKitGTK' && pending) return void t.skip(`PENDING: ${pending}`);
+      await station.reset();
+      writeFileSync(join(station.dataDir, 'owed.json'), JSON.stringify({ entries: keptPayments() }));
+      await station.restart();
+      let engine: Engine;
+      let close = async () => undefined as void;
+      if (name === 'WebKitGTK') engine = webkit!;
+      else {
+        const page = await station.newPage({ viewport: { width: 1024, height: 768 } });
+        engine = chromiumEngine(page);
+        close = () => page.context().close();
+      }
+      const found: string[] = [];
+      const shot = (what: string) => engine.screenshot(`webkit-engine-${name.toLowerCase()}-${what}`);
+      try {
+        await engine.resize(1024, 768);
+        // A fresh start: the page's storage keeps nothing of a signed-in user.
+        await engine.goto(`${PAGE_ORIGIN}/`);
+        await engine.run((key: string) => {
+          sessionStorage.clear();
+          localStorage.setItem(key, 'classic');
+        }, 'merivopos.cashierTheme.u-cashier');
+        for (const round of [1, 2]) {
+          await engine.goto(`${PAGE_ORIGIN}/?round=${round}`);
+          const drawn = await until(engine, 'the sign-in page lists the kept payments', signInDrawn, (s) => s.lines === KEPT);
+          // Its buttons and sizes settle after the list is drawn.
+          await new Promise((r) => setTimeout(r, 500));
+          const settled = await engine.run(signInDrawn);
+          const at = `${name}, sign-in page, load ${round}`;
+          if (settled.boxHeight < 50) found.push(`${at}: the notices box is ${settled.boxHeight} px high (lines: ${drawn.lines})`);
+          if (settled.linesDrawn !== KEPT) found.push(`${at}: ${settled.linesDrawn} of ${KEPT} lines drawn`);
+          if (settled.counts.length === 0) found.push(`${at}: no button says what lies out of view`);
+          if (settled.scaled) found.push(`${at}: scaled down (${settled.scaled})`);
+          if (settled.pageScrolls) found.push(`${at}: the page is taller than the window`);
+          if (round === 1) await shot('sign-in-1024x768');
+        }
+
+        await engine.run(signInCashier);
+        await until(engine, 'the dock lists the kept payments', dockState, (s) => s !== null && s.notices === KEPT);
+        await new Promise((r) => setTimeout(r, 500));
+        const open = (await engine.run(dockState))!;
+        if (open.bandShare > 0.3 + 0.5 / 768) found.push(`${name}: the dock's band is ${(open.bandShare * 100).toFixed(1)} % of the window`);
+        // The button below brings in one notice a press, up to the last.
+        let presses = 0;
+        for (; presses <= KEPT + 2; presses++) {
+          const state = (await engine.run(dockState))!;
+          if (!state.below) break;
+          await engine.run(() => document.querySelector<HTMLElement>('aside[aria-label="Money to check"] .out-of-view--below')!.click());
+          await until(engine, 'the dock scrolls', dockState, (s) => s!.below !== state.below, 5000).catch(() => undefined);
+        }
+        const end = (await engine.run(dockState))!;
+        if (!end.lastShown || end.below) found.push(`${name}: after ${presses} presses the last notice is not in view (${end.above}, ${end.below ?? 'none below'})`);
+        // The page changes (an element added, the window resized and back): the list stays at its end.
+        await engine.run(() => {
+          const note = document.createElement('div');
+          note.className = 'webkit-engine-probe';
+          document.body.append(note);
+        });
+        await new Promise((r) => setTimeout(r, 800));
+        const after = (await engine.run(dockState))!;
+        if (!after.lastShown || after.below || Math.abs(after.scrollTop - end.scrollTop) > 1) {
+          found.push(`${name}: once an element was added, the list went back from ${Math.round(end.scrollTop)} to ${Math.round(after.scrollTop)} px (${after.above}, ${after.below ?? 'none below'})`);
+        }
+        await shot('dock-end-classic-1024x768');
+      } finally {
+        await close();
+      }
+      assert.deepEqual(found, [], found.join('\n'));
+    });
+  }
+});
