@@ -88,7 +88,8 @@ const signInDrawn = () => {
     counts: Array.from(document.querySelectorAll('.signin .out-of-view')).map((b) => b.getAttribute('aria-label')),
     scaled: frame?.getAttribute('data-fit') ?? null,
     pageScrolls: document.scrollingElement!.scrollHeight > window.innerHeight + 1,
-    small,
+    // A finger high on touch (a till used by finger, or with a touch screen).
+    small: ['primary', 'available'].includes(document.documentElement.getAttribute('data-touch') ?? '') ? small : [],
   };
 };
 
@@ -133,6 +134,60 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
   });
   after(() => webkit?.close());
 
+  it('Chromium: on the sign-in page a count press leaves the focus in PIN with its digits, a count button pressed from the keyboard hands the focus on when it goes, and the User ID list works by arrows, Enter and Escape', async (t) => {
+    if (station.skip(t)) return;
+    await station.reset();
+    writeFileSync(join(station.dataDir, 'owed.json'), JSON.stringify({ entries: keptPayments() }));
+    await station.restart();
+    const page = await station.newPage({ viewport: { width: 1024, height: 768 } });
+    try {
+      await page.goto(`${PAGE_ORIGIN}/`);
+      const form = page.getByRole('dialog', { name: 'Login Form' });
+      const below = form.getByRole('button', { name: /more notices? below$/ });
+      await below.waitFor();
+      const pin = form.getByLabel('PIN', { exact: true });
+      const focused = () => page.evaluate(() => (document.activeElement === document.body ? 'the page' : (document.activeElement?.id || document.activeElement?.getAttribute('aria-label') || document.activeElement?.tagName)));
+      await pin.click();
+      await page.keyboard.type('13');
+      await below.click();
+      await page.keyboard.type('5');
+      assert.equal(await pin.inputValue(), '135', 'the digit typed after a count press reaches PIN');
+      assert.equal(await focused(), 'ln-pin');
+
+      // From the keyboard: the button below pressed until it goes; the focus goes to the one above.
+      await below.focus();
+      for (let i = 0; i < 40 && (await below.count()) > 0; i++) {
+        await page.keyboard.press('Enter');
+        await page.waitForTimeout(150);
+      }
+      assert.equal(await below.count(), 0, 'the button below goes once the last line is in view');
+      assert.match(String(await focused()), /more notices? above$/, 'the focus is on the button above');
+
+      // User ID: arrows move within the page's list, Enter chooses, Escape closes it and only it.
+      const select = form.locator('#ln-user');
+      const list = page.getByRole('listbox', { name: 'Choose your user ID' });
+      const start = await select.inputValue();
+      const ids = await select.locator('option').evaluateAll((options) => options.map((o) => (o as HTMLOptionElement).value).filter(Boolean));
+      await select.focus();
+      await page.keyboard.press('ArrowDown');
+      await list.waitFor();
+      await page.keyboard.press('Escape');
+      await list.waitFor({ state: 'detached' });
+      assert.equal(await page.getByRole('alertdialog', { name: 'Close Tavolen' }).count(), 0, 'Escape closes the list alone');
+      assert.equal(await focused(), 'ln-user');
+      await page.keyboard.press('ArrowDown');
+      await list.waitFor();
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('Enter');
+      await list.waitFor({ state: 'detached' });
+      assert.equal(await select.inputValue(), ids[Math.max(0, ids.indexOf(start)) + 2], 'two arrows down from the chosen user, then Enter');
+      assert.equal(await focused(), 'ln-pin');
+    } finally {
+      await page.context().close();
+    }
+  });
+
   for (const name of ['WebKitGTK', 'Chromium'] as const) {
     it(`${name}: the sign-in page draws all ${KEPT} kept payments read after its first drawing; in Classic at 1024×768 the dock's button brings the last notice whole into view and it stays there as the page changes; the band keeps within 30 %`, async (t) => {
       if (station.skip(t)) return;
@@ -159,7 +214,10 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
           localStorage.setItem(key, 'classic');
         }, 'merivopos.cashierTheme.u-cashier');
         for (const round of [1, 2]) {
-          await engine.goto(`${PAGE_ORIGIN}/?round=${round}`);
+          // Opened, then reloaded as a restart of the program does.
+          if (round === 1) await engine.goto(`${PAGE_ORIGIN}/`);
+          else await engine.run(() => void setTimeout(() => location.reload(), 0));
+          await new Promise((r) => setTimeout(r, 300));
           const drawn = await until(engine, 'the sign-in page lists the kept payments', signInDrawn, (s) => s.lines === KEPT);
           // Its buttons and sizes settle after the list is drawn.
           await new Promise((r) => setTimeout(r, 500));
@@ -170,6 +228,7 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
           if (settled.counts.length === 0) found.push(`${at}: no button says what lies out of view`);
           if (settled.scaled) found.push(`${at}: scaled down (${settled.scaled})`);
           if (settled.pageScrolls) found.push(`${at}: the page is taller than the window`);
+          for (const c of settled.small) found.push(`${at}: ${c} is under 44 px on touch`);
           if (round === 1) await shot('sign-in-1024x768');
         }
 

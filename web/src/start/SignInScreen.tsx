@@ -49,7 +49,8 @@ function SignInNotices({ children }: { children: ReactNode }) {
   const boxRef = useRef<HTMLDivElement>(null);
   // Whether anything is said: the record is read after the page is first drawn.
   const [empty, setEmpty] = useState(true);
-  const hidden = useOutOfView(list, true, noticeItems);
+  // Measured once the box is drawn: hidden, nothing in it has a place.
+  const hidden = useOutOfView(list, !empty, noticeItems);
   useLayoutEffect(() => {
     const box = boxRef.current;
     if (!list || !box) return;
