@@ -15,9 +15,9 @@ import { startWebKit, webkitPending, type WebKitPage } from '../lib/webkit.ts';
 // first drawing): the sign-in page draws every one of them; in Classic at
 // 1024×768 the dock's count button brings the last notice whole into view
 // and it stays there while the page changes; the dock's band keeps within
-// 30 % of the window, the sign-in page is not scaled down and its controls
-// are a finger high on touch. Through the real relay and the development
-// main PC.
+// 30 % of the window, the sign-in page is not scaled down, and on touch its
+// controls are a finger high and the number pad opens beside its card with
+// keys a finger's size. Through the real relay and the development main PC.
 
 const KEPT = 20;
 
@@ -90,6 +90,18 @@ const signInDrawn = () => {
     pageScrolls: document.scrollingElement!.scrollHeight > window.innerHeight + 1,
     // A finger high on touch (a till used by finger, or with a touch screen).
     small: ['primary', 'available'].includes(document.documentElement.getAttribute('data-touch') ?? '') ? small : [],
+  };
+};
+
+/** The on-screen keyboard's keys under a finger's size, and whether it lies over the sign-in card. */
+const padState = () => {
+  const keys = Array.from(document.querySelectorAll('.vkb .vkb__key')).map((k) => ({ name: k.getAttribute('aria-label') ?? k.textContent ?? '', r: k.getBoundingClientRect() }));
+  const vkb = document.querySelector('.vkb')?.getBoundingClientRect();
+  const card = document.querySelector('.signin__card')!.getBoundingClientRect();
+  return {
+    keys: keys.length,
+    small: keys.filter(({ r }) => r.height < 43.5 || r.width < 43.5).map(({ name, r }) => `${name} ${Math.round(r.width)}×${Math.round(r.height)}`),
+    overCard: !!vkb && vkb.left < card.right && vkb.right > card.left && vkb.top < card.bottom && vkb.bottom > card.top,
   };
 };
 
@@ -189,7 +201,7 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
   });
 
   for (const name of ['WebKitGTK', 'Chromium'] as const) {
-    it(`${name}: the sign-in page draws all ${KEPT} kept payments read after its first drawing; in Classic at 1024×768 the dock's button brings the last notice whole into view and it stays there as the page changes; the band keeps within 30 %`, async (t) => {
+    it(`${name}: the sign-in page draws all ${KEPT} kept payments read after its first drawing; in Classic at 1024×768 the dock's button brings the last notice into view and it stays there as the page changes; the band keeps within 30 %`, async (t) => {
       if (station.skip(t)) return;
       if (name === 'WebKitGTK' && pending) return void t.skip(`PENDING: ${pending}`);
       await station.reset();
@@ -231,6 +243,38 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
           for (const c of settled.small) found.push(`${at}: ${c} is under 44 px on touch`);
           if (round === 1) await shot('sign-in-1024x768');
         }
+
+        // On touch: the page keeps its size, every control a finger high, and the number pad from PIN lies beside the card with keys a finger's size.
+        await engine.run(() => {
+          localStorage.setItem('merivopos.display.settings', JSON.stringify({ input: 'touch' }));
+          localStorage.setItem('tavolen.keyboard.enabled', 'on');
+          setTimeout(() => location.reload(), 0);
+        });
+        await new Promise((r) => setTimeout(r, 300));
+        await until(engine, 'the sign-in page on touch lists the kept payments', signInDrawn, (s) => s.lines === KEPT);
+        await new Promise((r) => setTimeout(r, 500));
+        const touch = await engine.run(signInDrawn);
+        if (touch.scaled) found.push(`${name}, sign-in page on touch: scaled down (${touch.scaled})`);
+        if (touch.pageScrolls) found.push(`${name}, sign-in page on touch: the page is taller than the window`);
+        for (const c of touch.small) found.push(`${name}, sign-in page on touch: ${c} is under 44 px`);
+        await engine.run(() => {
+          const field = document.querySelector<HTMLInputElement>('#ln-pin')!;
+          field.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, pointerType: 'touch', isPrimary: true }));
+          field.focus();
+        });
+        await until(engine, 'the number pad opens', padState, (p) => p.keys > 0);
+        await new Promise((r) => setTimeout(r, 600));
+        const pad = await engine.run(padState);
+        await shot('sign-in-keypad-touch-1024x768');
+        for (const key of pad.small) found.push(`${name}: the number pad's key ${key} is under 44 px`);
+        if (pad.overCard) found.push(`${name}: the number pad lies over the sign-in card`);
+        await engine.run(() => {
+          localStorage.removeItem('merivopos.display.settings');
+          localStorage.removeItem('tavolen.keyboard.enabled');
+          setTimeout(() => location.reload(), 0);
+        });
+        await new Promise((r) => setTimeout(r, 300));
+        await until(engine, 'the sign-in page lists the kept payments again', signInDrawn, (s) => s.lines === KEPT);
 
         await engine.run(signInCashier);
         await until(engine, 'the dock lists the kept payments', dockState, (s) => s !== null && s.notices === KEPT);
