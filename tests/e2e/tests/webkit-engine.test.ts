@@ -12,8 +12,8 @@ import { startWebKit, webkitPending, type WebKitPage } from '../lib/webkit.ts';
 // Chromium: the same claims in both engines, so that a difference between
 // them shows here. Twenty payments kept at this till for the cashier (the
 // station's record written before it starts, read by the page after its
-// first drawing): the sign-in page draws every one of them; in Classic at
-// 1024×768 the dock's count button brings the last notice whole into view
+// first drawing): the sign-in page draws every one of them; in both looks
+// at 1024×768 the dock's count button brings the last notice whole into view
 // and it stays there while the page changes; the dock's band keeps within
 // 30 % of the window, the sign-in page is not scaled down, and on touch its
 // controls are a finger high and the number pad opens beside its card with
@@ -62,13 +62,15 @@ function keptPayments() {
 /** Waits in the page until `check` answers true (polled each 100 ms), and answers what it said last. */
 async function until<T>(engine: Engine, what: string, fn: () => T, check: (value: T) => boolean, ms = 30_000): Promise<T> {
   const end = Date.now() + ms;
-  let last = await engine.run(fn);
-  while (!check(last)) {
-    if (Date.now() > end) throw new Error(`${what}: still ${JSON.stringify(last)}`);
+  // A page on its way (a reload) answers nothing yet.
+  const ask = () => engine.run(fn).then((value) => ({ value }), (error: Error) => ({ error }));
+  let last = await ask();
+  while (!('value' in last) || !check(last.value)) {
+    if (Date.now() > end) throw new Error(`${what}: still ${'value' in last ? JSON.stringify(last.value) : last.error.message}`);
     await new Promise((r) => setTimeout(r, 100));
-    last = await engine.run(fn);
+    last = await ask();
   }
-  return last;
+  return last.value;
 }
 
 /** What the sign-in page draws of its notices. */
@@ -201,7 +203,7 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
   });
 
   for (const name of ['WebKitGTK', 'Chromium'] as const) {
-    it(`${name}: the sign-in page draws all ${KEPT} kept payments read after its first drawing; in Classic at 1024×768 the dock's button brings the last notice into view and it stays there as the page changes; the band keeps within 30 %`, async (t) => {
+    it(`${name}: the sign-in page draws all ${KEPT} kept payments read after its first drawing; in both looks at 1024×768 the dock's button brings the last notice into view and it stays there as the page changes; the band keeps within 30 %`, async (t) => {
       if (station.skip(t)) return;
       if (name === 'WebKitGTK' && pending) return void t.skip(`PENDING: ${pending}`);
       await station.reset();
@@ -276,33 +278,50 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
         await new Promise((r) => setTimeout(r, 300));
         await until(engine, 'the sign-in page lists the kept payments again', signInDrawn, (s) => s.lines === KEPT);
 
-        await engine.run(signInCashier);
-        await until(engine, 'the dock lists the kept payments', dockState, (s) => s !== null && s.notices === KEPT);
-        await new Promise((r) => setTimeout(r, 500));
-        const open = (await engine.run(dockState))!;
-        if (open.bandShare > 0.3 + 0.5 / 768) found.push(`${name}: the dock's band is ${(open.bandShare * 100).toFixed(1)} % of the window`);
-        // The button below brings in one notice a press, up to the last.
-        let presses = 0;
-        for (; presses <= KEPT + 2; presses++) {
-          const state = (await engine.run(dockState))!;
-          if (!state.below) break;
-          await engine.run(() => document.querySelector<HTMLElement>('aside[aria-label="Money to check"] .out-of-view--below')!.click());
-          await until(engine, 'the dock scrolls', dockState, (s) => s!.below !== state.below, 5000).catch(() => undefined);
+        for (const look of ['classic', 'modern'] as const) {
+          if (look === 'classic') await engine.run(signInCashier);
+          else {
+            // The other look: stored for the user, and the page loaded again.
+            await engine.run((key: string) => {
+              localStorage.setItem(key, 'blue');
+              setTimeout(() => location.reload(), 0);
+            }, 'merivopos.cashierTheme.u-cashier');
+            await new Promise((r) => setTimeout(r, 300));
+            const where = await until(engine, 'the page after the reload', () => (document.querySelector('#ln-user') ? 'sign-in' : document.querySelector('nav[aria-label="Cashier navigation"]') ? 'modern' : ''), (w) => w !== '');
+            if (where === 'sign-in') {
+              await until(engine, 'the staff listed', () => document.querySelectorAll('#ln-user option').length > 1, (n) => n);
+              await engine.run(signInCashier);
+            }
+          }
+          const at = `${name}, ${look}`;
+          // Twenty notices never fit: a button says how many lie below.
+          await until(engine, `the dock lists the kept payments (${look})`, dockState, (s) => s !== null && s.notices === KEPT && s.below !== null);
+          await new Promise((r) => setTimeout(r, 500));
+          const open = (await engine.run(dockState))!;
+          if (open.bandShare > 0.3 + 0.5 / 768) found.push(`${at}: the dock's band is ${(open.bandShare * 100).toFixed(1)} % of the window`);
+          // The button below brings in one notice a press, up to the last.
+          let presses = 0;
+          for (; presses <= KEPT + 2; presses++) {
+            const state = (await engine.run(dockState))!;
+            if (!state.below) break;
+            await engine.run(() => document.querySelector<HTMLElement>('aside[aria-label="Money to check"] .out-of-view--below')!.click());
+            await until(engine, 'the dock scrolls', dockState, (s) => s!.below !== state.below, 5000).catch(() => undefined);
+          }
+          const end = (await engine.run(dockState))!;
+          if (!end.lastShown || end.below) found.push(`${at}: after ${presses} presses the last notice is not in view (${end.above}, ${end.below ?? 'none below'})`);
+          // The page changes (an element added): the list stays where it was brought.
+          await engine.run(() => {
+            const note = document.createElement('div');
+            note.className = 'webkit-engine-probe';
+            document.body.append(note);
+          });
+          await new Promise((r) => setTimeout(r, 800));
+          const after = (await engine.run(dockState))!;
+          if (!after.lastShown || after.below || Math.abs(after.scrollTop - end.scrollTop) > 1) {
+            found.push(`${at}: once an element was added, the list went back from ${Math.round(end.scrollTop)} to ${Math.round(after.scrollTop)} px (${after.above}, ${after.below ?? 'none below'})`);
+          }
+          await shot(`dock-end-${look}-1024x768`);
         }
-        const end = (await engine.run(dockState))!;
-        if (!end.lastShown || end.below) found.push(`${name}: after ${presses} presses the last notice is not in view (${end.above}, ${end.below ?? 'none below'})`);
-        // The page changes (an element added, the window resized and back): the list stays at its end.
-        await engine.run(() => {
-          const note = document.createElement('div');
-          note.className = 'webkit-engine-probe';
-          document.body.append(note);
-        });
-        await new Promise((r) => setTimeout(r, 800));
-        const after = (await engine.run(dockState))!;
-        if (!after.lastShown || after.below || Math.abs(after.scrollTop - end.scrollTop) > 1) {
-          found.push(`${name}: once an element was added, the list went back from ${Math.round(end.scrollTop)} to ${Math.round(after.scrollTop)} px (${after.above}, ${after.below ?? 'none below'})`);
-        }
-        await shot('dock-end-classic-1024x768');
       } finally {
         await close();
       }
