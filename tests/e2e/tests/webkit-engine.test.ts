@@ -85,7 +85,7 @@ const signInDrawn = () => {
     .map(({ name, r }) => `${name} ${Math.round(r.width)}×${Math.round(r.height)}`);
   return {
     lines: lines.length,
-    boxHeight: box ? Math.round(box.getBoundingClientRect().height) : -1,
+    boxHeight: box ? box.getBoundingClientRect().height : -1,
     linesDrawn: lines.filter((l) => l.getClientRects().length > 0 && l.getBoundingClientRect().height > 0).length,
     counts: Array.from(document.querySelectorAll('.signin .out-of-view')).map((b) => b.getAttribute('aria-label')),
     scaled: frame?.getAttribute('data-fit') ?? null,
@@ -237,7 +237,8 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
           await new Promise((r) => setTimeout(r, 500));
           const settled = await engine.run(signInDrawn);
           const at = `${name}, sign-in page, load ${round}`;
-          if (settled.boxHeight < 50) found.push(`${at}: the notices box is ${settled.boxHeight} px high (lines: ${drawn.lines})`);
+          // The notices keep at least 96 px of the card.
+          if (settled.boxHeight < 95.5) found.push(`${at}: the notices box is ${settled.boxHeight} px high (lines: ${drawn.lines})`);
           if (settled.linesDrawn !== KEPT) found.push(`${at}: ${settled.linesDrawn} of ${KEPT} lines drawn`);
           if (settled.counts.length === 0) found.push(`${at}: no button says what lies out of view`);
           if (settled.scaled) found.push(`${at}: scaled down (${settled.scaled})`);

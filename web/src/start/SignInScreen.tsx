@@ -62,7 +62,8 @@ function SignInNotices({ children }: { children: ReactNode }) {
     const changes = new MutationObserver(least);
     changes.observe(list, { childList: true, subtree: true, characterData: true });
     return () => changes.disconnect();
-  }, [list]);
+    // Measured again once shown: a hidden list has no height.
+  }, [list, empty]);
   return (
     <div ref={boxRef} className="signin__notices" hidden={empty}>
       <div ref={setList} className="signin__notices-list">
