@@ -1,5 +1,5 @@
 import { ChevronDown, ChevronUp, CircleAlert } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { useLayoutWatch } from '../keyboard/useWindowSize';
 import { OutOfViewButtons, showWhole, useOutOfView } from '../ui/OutOfView';
@@ -149,16 +149,37 @@ export function NoticeDock({ label, notices }: { label: string; notices: readonl
   useFocusKept(dockEl, list, fold);
   const hidden = useOutOfView(list, place !== null && !folded);
 
+  // The band and the panels that give way to it are told by the dock, not by matching what their children hold.
+  const any = notices.length > 0;
+  useLayoutEffect(() => {
+    if (!place || !any) return;
+    const root = document.documentElement;
+    place.setAttribute('data-dock', '');
+    root.setAttribute('data-notice-dock', 'placed');
+    return () => {
+      place.removeAttribute('data-dock');
+      root.removeAttribute('data-notice-dock');
+    };
+  }, [place, any]);
+
   // The keyboard's launcher floats over every screen: the dock's ends make way for it.
   useLayoutWatch(() => {
     const dock = ref.current;
     if (!dock) return;
+    // Measured without the room it keeps now, so the room never feeds on itself. The list is
+    // laid out wider meanwhile, and an engine clamps its scroll to that shorter list (WebKit
+    // keeps it so): where the person scrolled it is put back.
+    const notices = dock.querySelector<HTMLElement>('.notice-dock__list');
+    const scrolled = notices?.scrollTop ?? 0;
     const launcher = document.querySelector('.vkb-launcher')?.getBoundingClientRect() ?? null;
-    dock.style.setProperty('--dock-room-left', '0px');
-    dock.style.setProperty('--dock-room-right', '0px');
+    if (launcher) {
+      dock.style.setProperty('--dock-room-left', '0px');
+      dock.style.setProperty('--dock-room-right', '0px');
+    }
     const room = launcherRoom(dock.getBoundingClientRect(), launcher);
     dock.style.setProperty('--dock-room-left', `${room.left}px`);
     dock.style.setProperty('--dock-room-right', `${room.right}px`);
+    if (notices && notices.scrollTop !== scrolled) notices.scrollTop = scrolled;
     // A folded line is never narrower than its amounts: only its words give way.
     for (const line of Array.from(dock.querySelectorAll<HTMLElement>('.notice-dock__line'))) {
       const amounts = Array.from(line.querySelectorAll<HTMLElement>('.notice-dock__amount')).reduce((sum, a) => sum + a.getBoundingClientRect().width, 0);

@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadRememberedSignIn, REMEMBER_KEY, storeRememberedSignIn } from './remembered';
 import { SignInScreen } from './SignInScreen';
+import { anyLayerOpen } from '../ui/escapeLayers';
 import { envelope, fakeServer, signInAnswerFor, STAFF, type Routes } from '../../test/fakeServer';
 
 const FUTURE = new Date(Date.now() + 30 * 86_400_000).toISOString();
@@ -145,6 +146,39 @@ describe('SignInScreen, PIN form', () => {
     } finally {
       window.removeEventListener('keydown', guard);
     }
+  });
+
+  it('User ID from the keyboard: an arrow opens the page\'s list, arrows move within it, Enter chooses, Escape closes it as a layer', async () => {
+    mainPc();
+    renderScreen();
+    await screen.findByRole('option', { name: /^anita/ });
+    const select = screen.getByLabelText('User ID') as HTMLSelectElement;
+    const ids = Array.from(select.options).map((o) => o.value).filter(Boolean);
+    select.focus();
+    fireEvent.keyDown(select, { key: 'ArrowDown' });
+    const list = screen.getByRole('listbox', { name: 'Choose your user ID' });
+    await waitFor(() => expect(document.activeElement?.textContent).toBe('anita — Anita Rao (Owner)'));
+    expect(anyLayerOpen()).toBe(true);
+    // Down past the last row stays on it; up and down again.
+    for (const key of ['ArrowDown', 'ArrowDown', 'ArrowUp', 'ArrowDown']) fireEvent.keyDown(document.activeElement!, { key });
+    expect(document.activeElement?.textContent).toBe('ravi — Ravi Kumar');
+    expect(document.activeElement?.getAttribute('role')).toBe('option');
+    expect(list.contains(document.activeElement)).toBe(true);
+    // Nothing chosen while moving.
+    expect(select.value).toBe('u-owner');
+    fireEvent.click(document.activeElement!);
+    expect(select.value).toBe(ids[1]);
+    expect(screen.queryByRole('listbox')).toBeNull();
+    expect(document.activeElement).toBe(pinField());
+    expect(anyLayerOpen()).toBe(false);
+
+    select.focus();
+    fireEvent.keyDown(select, { key: 'Enter' });
+    await screen.findByRole('listbox');
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(screen.queryByRole('listbox')).toBeNull();
+    expect(document.activeElement).toBe(select);
+    expect(select.value).toBe(ids[1]);
   });
 
   it('remembers a ticked sign-in and signs in with it later without a PIN', async () => {

@@ -33,6 +33,8 @@ const validEntry = (value: unknown): value is StaffEntry =>
 
 /** The lines and notices of the sign-in page's notices, each counted on its own. */
 const noticeItems = (list: HTMLElement) => Array.from(list.querySelectorAll(':scope > :not(ul, div), :scope > ul > li, :scope > div > *'));
+/** Where the focus goes from the notices' buttons when both have gone: the form's next field. */
+const FIRST_FIELD = 'form input:not(:disabled):not([type="checkbox"])';
 /** The notices keep at least this much of the card, or all of themselves when less. */
 const NOTICES_LEAST_PX = 96;
 
@@ -45,26 +47,36 @@ const NOTICES_LEAST_PX = 96;
 function SignInNotices({ children }: { children: ReactNode }) {
   const [list, setList] = useState<HTMLDivElement | null>(null);
   const boxRef = useRef<HTMLDivElement>(null);
-  const hidden = useOutOfView(list, true, noticeItems);
+  // Whether anything is said: the record is read after the page is first drawn.
+  const [empty, setEmpty] = useState(true);
+  // Measured once the box is drawn: hidden, nothing in it has a place.
+  const hidden = useOutOfView(list, !empty, noticeItems);
   useLayoutEffect(() => {
     const box = boxRef.current;
     if (!list || !box) return;
     const least = () => {
+      setEmpty(list.childElementCount === 0);
       box.style.minHeight = `${Math.min(NOTICES_LEAST_PX, list.scrollHeight)}px`;
     };
     least();
     const changes = new MutationObserver(least);
     changes.observe(list, { childList: true, subtree: true, characterData: true });
     return () => changes.disconnect();
-  }, [list]);
+    // Measured again once shown: a hidden list has no height.
+  }, [list, empty]);
   return (
-    <div ref={boxRef} className="signin__notices">
+    <div ref={boxRef} className="signin__notices" hidden={empty}>
       <div ref={setList} className="signin__notices-list">
         {children}
       </div>
       {hidden.above + hidden.below > 0 && (
         <div className="signin__notices-end">
-          <OutOfViewButtons hidden={hidden} what={['notice', 'notices']} onShow={(i) => list && showWhole(list, noticeItems(list)[i])} />
+          <OutOfViewButtons
+            hidden={hidden}
+            what={['notice', 'notices']}
+            onShow={(i) => list && showWhole(list, noticeItems(list)[i])}
+            onFocusGone={() => boxRef.current?.closest('.signin__card')?.querySelector<HTMLElement>(FIRST_FIELD)?.focus()}
+          />
         </div>
       )}
     </div>

@@ -1,5 +1,5 @@
 import { ArrowDown, ArrowUp } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { outOfView, scrollToShow, type OutOfView } from './outOfView';
 import './outOfView.css';
 
@@ -56,11 +56,59 @@ export function showWhole(list: HTMLElement, item: Element | undefined): void {
 
 const more = (count: number, what: [string, string]) => `${count} more ${count === 1 ? what[0] : what[1]}`;
 
+/** The count button last pressed while it had the focus (a press from the keyboard), until the counts change. */
+type Press = { owner: object; button: HTMLButtonElement; place: HTMLElement | null };
+let lastPress: Press | null = null;
+const notePress = (press: Press | null) => {
+  lastPress = press;
+};
+const lostFocus = () => document.activeElement === null || document.activeElement === document.body;
+
 /**
  * Buttons that say how many items of a list lie above and below its view
  * (an engine's own scroll bar may not show), each bringing the next one into view.
+ * A press leaves the focus where it was (a field keeps what is typed next);
+ * a button pressed from the keyboard that goes once nothing lies on its side
+ * hands the focus to the other one, else to `onFocusGone`.
  */
-export function OutOfViewButtons({ hidden, what, onShow }: { hidden: OutOfView; what: [string, string]; onShow: (index: number) => void }) {
+export function OutOfViewButtons({
+  hidden,
+  what,
+  onShow,
+  onFocusGone,
+}: {
+  hidden: OutOfView;
+  what: [string, string];
+  onShow: (index: number) => void;
+  onFocusGone?: () => void;
+}) {
+  const [self] = useState(() => ({}));
+  const goneRef = useRef(onFocusGone);
+  useLayoutEffect(() => {
+    goneRef.current = onFocusGone;
+  });
+  useLayoutEffect(() => {
+    const press = lastPress;
+    if (press?.owner !== self) return;
+    lastPress = null;
+    if (press.button.isConnected || !lostFocus()) return;
+    const other = press.place?.isConnected ? press.place.querySelector<HTMLElement>(':scope > .out-of-view') : null;
+    if (other) other.focus({ preventScroll: true });
+    else goneRef.current?.();
+  }, [self, hidden.above, hidden.below]);
+  useEffect(
+    () => () => {
+      // Gone with both buttons: once the page has settled.
+      if (lastPress?.owner !== self) return;
+      lastPress = null;
+      setTimeout(() => lostFocus() && goneRef.current?.(), 0);
+    },
+    [self],
+  );
+  const press = (button: HTMLButtonElement, next: number) => {
+    notePress(document.activeElement === button ? { owner: self, button, place: button.parentElement } : null);
+    onShow(next);
+  };
   const sides = [
     { side: 'above', count: hidden.above, next: hidden.nextAbove, Arrow: ArrowUp },
     { side: 'below', count: hidden.below, next: hidden.nextBelow, Arrow: ArrowDown },
@@ -74,7 +122,9 @@ export function OutOfViewButtons({ hidden, what, onShow }: { hidden: OutOfView; 
         className={`out-of-view out-of-view--${side} secondary`}
         aria-label={`${more(count, what)} ${side}`}
         title={`${more(count, what)} ${side}: show the next`}
-        onClick={() => onShow(next)}
+        // A mouse's or finger's press takes no focus: a field keeps it, and its keypad stays.
+        onMouseDown={(event) => event.preventDefault()}
+        onClick={(event) => press(event.currentTarget, next)}
       >
         <Arrow size={16} aria-hidden="true" />
         {count}
