@@ -142,7 +142,11 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
       // A check under way is no failure: it is said as news, and what it finds follows.
       showToast(CREATION_CHECKING);
     },
-    note: (text: string) => showToast(text),
+    note: (text: string) => {
+      // The check was of an earlier press, and this says what it found: this press's order is no repeat.
+      checking.current = false;
+      showToast(text);
+    },
   };
   const madeAfterCheck = (made: Order) => {
     if (checking.current) showToast(madeOnRepeatText(made));
