@@ -493,7 +493,19 @@ describe('after a lost answer, what the main PC holds now', () => {
           await nav(page, 'Home').click();
           await panel(page).getByRole('tablist', { name: 'Order type' }).getByRole('tab', { name: 'Quick Bill' }).click();
           await meanwhile();
+          // Its order made (or, should it open Meera's, none: counted below).
+          await eventually(held, (all) => all.some((o) => !before.has(o.id)), 20_000).catch(() => undefined);
         }
+        // The press has ended once an order is open: what the main PC holds is counted first.
+        await page.locator('.order-card__number').waitFor();
+        const after = await held();
+        const [own, ...moreMade] = after.filter((o) => !before.has(o.id));
+        assert.deepEqual([after.length, moreMade.length], [before.size + 1, 0], 'one order made by the press');
+        assert.deepEqual(
+          [own.orderType, own.customerName, digits(own.customerPhone), own.lines.length],
+          c.then === 'quick' ? ['takeaway', null, '', 0] : [c.type, RAHUL.name, RAHUL.phone, 0],
+          'the press’s own order, holding what was typed for it',
+        );
         const note = c.look === 'classic' ? page.locator('.classic__earlier span') : page.locator('.modern__toast');
         await note.filter({ hasText: madeNote(meera.orderNumber) }).waitFor();
         const opened = page.locator('.order-card__number').filter({ hasNotText: `#${meera.orderNumber}` });
@@ -503,14 +515,6 @@ describe('after a lost answer, what the main PC holds now', () => {
         await screenshot(page, `now-creation-other-customer-${c.look}-${c.then}-1024x768`);
         await resizeTo(page, 1366, 768);
 
-        const after = await held();
-        const [own, ...moreMade] = after.filter((o) => !before.has(o.id));
-        assert.deepEqual([after.length, moreMade.length], [before.size + 1, 0], 'one order made by the press');
-        assert.deepEqual(
-          [own.orderType, own.customerName, digits(own.customerPhone), own.lines.length],
-          c.then === 'quick' ? ['takeaway', null, '', 0] : [c.type, RAHUL.name, RAHUL.phone, 0],
-          'the press’s own order, holding what was typed for it',
-        );
         assert.match((await opened.textContent()) ?? '', new RegExp(`#${own.orderNumber}\\b`), 'the press’s own order is open');
         const herNow = after.find((o) => o.id === meera.id)!;
         assert.deepEqual(
