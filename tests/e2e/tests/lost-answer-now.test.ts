@@ -3,9 +3,9 @@ import { randomUUID } from 'node:crypto';
 import { beforeEach, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, pagesClosedAfterEach, shootAtBothSizes } from '../lib/browser.ts';
+import { eventually, pagesClosedAfterEach, resizeTo, screenshot, shootAtBothSizes } from '../lib/browser.ts';
 import { control } from '../lib/relays.ts';
-import { openCashierControl, openHarness, pairedStation, signIn } from '../lib/station.ts';
+import { openCashierControl, openHarness, owedEntriesIn, pairedStation, signIn } from '../lib/station.ts';
 
 // A write whose answer was lost is settled against what the main PC holds
 // now, while another till (Vikram, a second staff session through the relay)
@@ -154,6 +154,72 @@ describe('after a lost answer, what the main PC holds now', () => {
     });
   });
 
+  it('Classic T2 merged with T5, the answer lost while Vikram moves T5’s order to T6: the merge is read back by its orders and shown made; one group of #1004 and #1005', async (t) => {
+    if (station.skip(t)) return;
+    const page = await cashierControl('classic');
+    const tables = page.getByRole('group', { name: /tables$|^Tables$/ });
+    await tables.getByRole('button', { name: /^T2 / }).click();
+    await page.getByRole('button', { name: 'Merge Table' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Merge Tables' });
+    await dialog.getByRole('checkbox', { name: 'Select T5' }).check();
+    // Held at the main PC, made, and its answer cut; Vikram moves #1005 while it is held.
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/orders/merge-tables', loseAnswer: true, delayMs: 3000, times: 1 });
+    await dialog.getByRole('button', { name: 'Merge tables' }).click();
+    await faultsFired();
+    const moved = await vikram.post('/api/v1/orders/ord-5/move', { expectedVersion: (await orderOf('ord-5')).version, tableId: 't-hall-6' });
+    assert.equal(moved.status, 200, JSON.stringify(moved.body));
+    // Closed as made, or a failure said: whichever comes first.
+    const failure = dialog.getByRole('alert');
+    await eventually(async () => (await dialog.count()) === 0 || (await failure.count()) > 0, (ended) => ended);
+    assert.equal((await dialog.count()) > 0 ? await failure.textContent() : null, null, 'no failure said for a merge that was made');
+    await page.getByText(/^Merged: T2 \+ T6 · together /).waitFor();
+    await shootAtBothSizes(page, 'now-merge-moved-meanwhile');
+    await resizeTo(page, 1024, 768);
+    await screenshot(page, 'now-merge-moved-meanwhile-1024x768');
+    await resizeTo(page, 1366, 768);
+    const groups = (await control(station.mainPc, 'GET', '/dev/merge-groups')) as { orderIds: string[] }[];
+    assert.deepEqual(groups.map((g) => g.orderIds), [['ord-4', 'ord-5']], 'one group of #1004 and #1005');
+    assert.equal((await orderOf('ord-5')).tableId, 't-hall-6');
+  });
+
+  for (const look of ['classic', 'modern'] as const) {
+    it(`${look === 'classic' ? 'Classic' : 'Modern'}: a booking seated by “Seat … & start order” whose seated write is cut while Vikram changes its note: said, with Try again; tried again, seated, his note kept`, async (t) => {
+      if (station.skip(t)) return;
+      const page = await cashierControl(look);
+      const bookings = async () => (await cashier.get('/api/v1/reservations')).body as { id: string; customerName: string; status: string; notes: string; tableId: string; phone: string; guests: number; reservedFor: string }[];
+      const booking = (await bookings()).find((b) => b.customerName === 'Meera Pillai')!;
+      const t11 = look === 'classic' ? page.getByRole('group', { name: /tables$|^Tables$/ }).getByRole('button', { name: /^T11 / }) : page.getByRole('button', { name: /^T11\b/ });
+      await t11.click();
+      await page.getByRole('button', { name: /^Seat Meera Pillai/ }).click();
+      await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/reservations/:id/status', drop: true, delayMs: 3000, times: 1 });
+      await page.getByRole('button', { name: 'Start order' }).click();
+      await faultsFired();
+      const changed = await vikram.call('PUT', `/api/v1/reservations/${booking.id}`, {
+        tableId: booking.tableId,
+        customerName: booking.customerName,
+        phone: booking.phone ?? '',
+        guests: booking.guests,
+        reservedFor: booking.reservedFor,
+        notes: 'Window side, a cake at dessert, two high chairs',
+      });
+      assert.equal(changed.status, 200, JSON.stringify(changed.body));
+      const alert = page.getByRole('alert').filter({ hasText: /^The booking could not be marked seated: / });
+      await alert.waitFor();
+      const onT11 = ((await cashier.get('/api/v1/orders')).body as { id: string; tableId: string | null }[]).filter((o) => o.tableId === 't-hall-11');
+      assert.equal(onT11.length, 1, 'one order on T11');
+      assert.equal((await bookings()).find((b) => b.id === booking.id)?.status, 'booked', 'not seated by the cut write');
+      await shootAtBothSizes(page, `now-booking-not-seated-${look}`);
+      await resizeTo(page, 1024, 768);
+      await screenshot(page, `now-booking-not-seated-${look}-1024x768`);
+      await resizeTo(page, 1366, 768);
+      await alert.getByRole('button', { name: 'Try again' }).click();
+      await alert.waitFor({ state: 'detached' });
+      const seated = (await bookings()).find((b) => b.id === booking.id)!;
+      assert.deepEqual([seated.status, seated.notes], ['seated', 'Window side, a cake at dessert, two high chairs']);
+      assert.equal(((await cashier.get('/api/v1/orders')).body as { tableId: string | null }[]).filter((o) => o.tableId === 't-hall-11').length, 1, 'still one order on T11');
+    });
+  }
+
   describe('a new order whose answer was lost', () => {
     const MEERA = '9876500011';
     const meeras = async () => (await openOrders()).filter((o) => o.customerPhone === MEERA);
@@ -222,9 +288,9 @@ describe('after a lost answer, what the main PC holds now', () => {
       assert.deepEqual([said, left], [CREATION_UNKNOWN, 0], 'the press and its own repeat got no answer, and it is said');
     });
 
-    it('Modern quick bill: no answer twice, then a takeaway typed for Meera: one order, holding her name', async (t) => {
+    it('Modern quick bill: no answer twice, then a takeaway typed for Meera: the walk-in’s order is said as made and gets nothing of hers; she gets her own', async (t) => {
       if (station.skip(t)) return;
-      const before = (await openOrders()).length;
+      const before = new Set((await openOrders()).map((o) => o.id));
       const page = await cashierControl('modern');
       await fault('loseAnswer', 'POST', '/api/v1/orders', 2);
       await panel(page).getByRole('tablist', { name: 'Order type' }).getByRole('tab', { name: 'Quick Bill' }).click();
@@ -232,7 +298,8 @@ describe('after a lost answer, what the main PC holds now', () => {
       await eventually(async () => ((await toast.count()) > 0 ? await toast.textContent() : null), (text) => text !== null && !text.includes('Checking'));
       const said = await toast.textContent();
       const left = await faultsLeft();
-      assert.equal((await openOrders()).length, before + 1, 'the lost press made the quick bill');
+      const [walkIn, ...moreMade] = (await openOrders()).filter((o) => !before.has(o.id));
+      assert.equal(moreMade.length, 0, 'the lost press made the quick bill');
 
       await nav(page, 'Orders').click();
       await page.getByRole('button', { name: 'New PickUp order' }).click();
@@ -243,9 +310,15 @@ describe('after a lost answer, what the main PC holds now', () => {
       await dialog.getByLabel('Customer name').fill('Meera Iyer');
       await dialog.getByRole('button', { name: 'Start order' }).click();
       await dialog.waitFor({ state: 'detached' });
-      assert.equal((await openOrders()).length, before + 1, 'one order');
-      const [one] = await meeras();
-      assert.deepEqual([one?.orderType, one?.customerName], ['takeaway', 'Meera Iyer']);
+      await toast
+        .filter({ hasText: `Order #${walkIn.orderNumber} was made: it was pressed earlier without an answer, and it stands as it was pressed. This press makes an order of its own.` })
+        .waitFor();
+      const [one, ...more] = await meeras();
+      assert.equal(more.length, 0, 'one order for Meera');
+      assert.notEqual(one.id, walkIn.id, 'her own');
+      assert.deepEqual([one.orderType, one.customerName], ['takeaway', 'Meera Iyer']);
+      assert.equal((await orderOf(walkIn.id)).customerName, null, 'the walk-in’s order got nothing of hers');
+      assert.equal((await openOrders()).filter((o) => !before.has(o.id)).length, 2);
       assert.deepEqual([said, saidAtOpen, left], [CREATION_UNKNOWN, CREATION_UNKNOWN, 0], 'the press and its own repeat got no answer, and it is said');
     });
   });
@@ -335,6 +408,149 @@ describe('after a lost answer, what the main PC holds now', () => {
       assert.equal(inP2.customerName, 'Rahul Verma');
       assert.deepEqual([inP3.tableId, inP3.customerName], ['t-pickup-3', 'Meera Iyer'], 'the order moved to P3 keeps its name');
       assert.equal(said, movedNote(lost.orderNumber, 'a Takeaway order in box P3'));
+    });
+  });
+
+  describe('a new order with no box whose answer was lost, then another customer’s press', () => {
+    const MEERA = { name: 'Meera Iyer', phone: '9876500011' };
+    const RAHUL = { name: 'Rahul Verma', phone: '9876500022' };
+    const digits = (text: string | null) => (text ?? '').replace(/\D/gu, '');
+    const madeNote = (orderNumber: number) =>
+      `Meera Iyer's order #${orderNumber} was made: it was pressed earlier without an answer, and it stands as it was pressed. This press makes an order of its own.`;
+    type Held = { id: string; orderNumber: number; orderType: string; tableId: string | null; customerName: string | null; customerPhone: string | null; lines: { itemName: string; quantity: number }[] };
+    /** The open orders as the main PC holds them, with their lines. */
+    const held = async () =>
+      ((await control(station.mainPc, 'GET', '/dev/orders')) as (Held & { status: string })[]).filter((o) => o.status === 'open');
+    const ofPhone = async (phone: string) => (await held()).filter((o) => digits(o.customerPhone) === phone);
+    const creationsKept = () => owedEntriesIn(station.dataDir).filter((e) => e.kind === 'creation').length;
+    const vikramAdds = async (orderId: string, menuItemId: string) => {
+      const added = await vikram.post(`/api/v1/orders/${orderId}/items`, { requestId: randomUUID(), expectedVersion: (await orderOf(orderId)).version, items: [{ menuItemId, quantity: 1 }] });
+      assert.equal(added.status, 200, JSON.stringify(added.body));
+    };
+
+    async function typedFor(page: Page, look: 'classic' | 'modern', type: 'takeaway' | 'delivery', who: { name: string; phone: string } | null) {
+      const title = type === 'takeaway' ? 'New takeaway order' : 'New delivery order';
+      if (look === 'classic') {
+        await page.getByRole('tablist', { name: 'Orders' }).getByRole('tab', { name: type === 'takeaway' ? /^Takeaway/ : /^Delivery/ }).click();
+        await page.getByRole('button', { name: title }).click();
+      } else {
+        await nav(page, 'Orders').click();
+        await page.getByRole('button', { name: type === 'takeaway' ? 'New PickUp order' : 'New Delivery order' }).click();
+      }
+      const dialog = page.getByRole('dialog', { name: title });
+      if (type === 'delivery') await dialog.getByRole('button', { name: 'Swiggy' }).waitFor();
+      else await dialog.getByLabel('Phone').waitFor();
+      if (who) {
+        await dialog.getByLabel('Phone').fill(who.phone);
+        await dialog.getByLabel('Customer name').fill(who.name);
+        if (type === 'delivery') await dialog.getByLabel('Delivery address').fill(`${who.name.length} Lake Road, Indiranagar`);
+      }
+      return dialog;
+    }
+
+    /** Meera's order with no box, made by a press whose answer and repeat were lost; the dialog closed again. */
+    async function meeraLost(page: Page, look: 'classic' | 'modern', type: 'takeaway' | 'delivery') {
+      const dialog = await typedFor(page, look, type, MEERA);
+      await fault('loseAnswer', 'POST', '/api/v1/orders', 2);
+      await dialog.getByRole('button', { name: 'Start order' }).click();
+      await dialog.getByRole('alert').filter({ hasText: CREATION_UNKNOWN }).waitFor();
+      assert.equal(await faultsLeft(), 0, 'the press and its own repeat got no answer');
+      const [meera, ...more] = await ofPhone(MEERA.phone);
+      assert.deepEqual([more.length, meera.orderType, meera.tableId, meera.customerName], [0, type, null, MEERA.name], 'the lost press made Meera’s order, on no box');
+      await dialog.getByRole('button', { name: 'Cancel' }).click();
+      await dialog.waitFor({ state: 'detached' });
+      return meera;
+    }
+
+    /** The next creation held at the main PC; Vikram adds Dal Makhani to Meera's order meanwhile. */
+    async function heldWhileVikramAdds(meeraId: string) {
+      await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/orders', delayMs: 3000, times: 1 });
+      return async () => {
+        await faultsFired();
+        await vikramAdds(meeraId, 'it-dal-makhani');
+      };
+    }
+
+    const cases: { name: string; look: 'classic' | 'modern'; type: 'takeaway' | 'delivery'; then: 'dialog' | 'quick' }[] = [
+      { name: 'Classic takeaway, then “New takeaway order” for Rahul Verma', look: 'classic', type: 'takeaway', then: 'dialog' },
+      { name: 'Modern delivery, then “New Delivery order” for Rahul Verma', look: 'modern', type: 'delivery', then: 'dialog' },
+      { name: 'Modern takeaway, then Quick Bill for a walk-in', look: 'modern', type: 'takeaway', then: 'quick' },
+    ];
+    for (const c of cases) {
+      it(`${c.name}, the check of Meera’s press held while Vikram adds a dish to her order: her order is said as made and keeps her name and dishes; the press makes its own`, async (t) => {
+        if (station.skip(t)) return;
+        const page = await cashierControl(c.look);
+        const meera = await meeraLost(page, c.look, c.type);
+        const before = new Set((await held()).map((o) => o.id));
+
+        const meanwhile = await heldWhileVikramAdds(meera.id);
+        if (c.then === 'dialog') {
+          const dialog = await typedFor(page, c.look, c.type, RAHUL);
+          await dialog.getByRole('button', { name: 'Start order' }).click();
+          await meanwhile();
+          await dialog.waitFor({ state: 'detached' });
+        } else {
+          await nav(page, 'Home').click();
+          await panel(page).getByRole('tablist', { name: 'Order type' }).getByRole('tab', { name: 'Quick Bill' }).click();
+          await meanwhile();
+          // Its order made (or, should it open Meera's, none: counted below).
+          await eventually(held, (all) => all.some((o) => !before.has(o.id)), 20_000).catch(() => undefined);
+        }
+        // The press has ended once an order is open: what the main PC holds is counted first.
+        await page.locator('.order-card__number').waitFor();
+        const after = await held();
+        const [own, ...moreMade] = after.filter((o) => !before.has(o.id));
+        assert.deepEqual([after.length, moreMade.length], [before.size + 1, 0], 'one order made by the press');
+        assert.deepEqual(
+          [own.orderType, own.customerName, digits(own.customerPhone), own.lines.length],
+          c.then === 'quick' ? ['takeaway', null, '', 0] : [c.type, RAHUL.name, RAHUL.phone, 0],
+          'the press’s own order, holding what was typed for it',
+        );
+        const note = c.look === 'classic' ? page.locator('.classic__earlier span') : page.locator('.modern__toast');
+        await note.filter({ hasText: madeNote(meera.orderNumber) }).waitFor();
+        const opened = page.locator('.order-card__number').filter({ hasNotText: `#${meera.orderNumber}` });
+        await opened.waitFor();
+        await shootAtBothSizes(page, `now-creation-other-customer-${c.look}-${c.then}`);
+        await resizeTo(page, 1024, 768);
+        await screenshot(page, `now-creation-other-customer-${c.look}-${c.then}-1024x768`);
+        await resizeTo(page, 1366, 768);
+
+        assert.match((await opened.textContent()) ?? '', new RegExp(`#${own.orderNumber}\\b`), 'the press’s own order is open');
+        const herNow = after.find((o) => o.id === meera.id)!;
+        assert.deepEqual(
+          [herNow.customerName, digits(herNow.customerPhone), herNow.lines.map((l) => l.itemName)],
+          [MEERA.name, MEERA.phone, ['Dal Makhani']],
+          'Meera’s order keeps her name, her phone and Vikram’s dish',
+        );
+        assert.equal(creationsKept(), 0, 'nothing left to settle');
+      });
+    }
+
+    it('Classic: Meera’s order opened from the Takeaway list while Vikram adds a dish settles her press; Egg Bhurji goes on it; then Rahul’s takeaway is his own, with nothing left to say', async (t) => {
+      if (station.skip(t)) return;
+      const page = await cashierControl('classic');
+      const meera = await meeraLost(page, 'classic', 'takeaway');
+      assert.equal(creationsKept(), 1, 'her press kept to settle');
+      // Opening her order sends her press again: held while Vikram adds a dish.
+      const meanwhile = await heldWhileVikramAdds(meera.id);
+      await page.getByRole('group', { name: /Takeaway/ }).getByRole('button', { name: new RegExp(`^Takeaway #${meera.orderNumber}\\b`) }).click();
+      await meanwhile();
+      await eventually(creationsKept, (n) => n === 0);
+      await page.locator('.item-tile', { hasText: 'Egg Bhurji' }).click();
+      await eventually(async () => (await orderOf(meera.id)).items.length, (n) => n === 2);
+      await page.getByRole('button', { name: 'Tables' }).click();
+
+      const dialog = await typedFor(page, 'classic', 'takeaway', RAHUL);
+      assert.equal(await dialog.getByRole('alert').count(), 0, 'nothing unsettled is said');
+      await dialog.getByRole('button', { name: 'Start order' }).click();
+      await dialog.waitFor({ state: 'detached' });
+      await page.locator('.order-card__title', { hasText: /^Takeaway/ }).waitFor();
+      const [rahul, ...moreRahul] = await ofPhone(RAHUL.phone);
+      assert.deepEqual([moreRahul.length, rahul.customerName, rahul.lines.length], [0, RAHUL.name, 0], 'Rahul’s own order');
+      const herNow = (await held()).find((o) => o.id === meera.id)!;
+      assert.deepEqual([herNow.customerName, herNow.lines.map((l) => l.itemName).sort()], [MEERA.name, ['Dal Makhani', 'Egg Bhurji']]);
+      assert.equal(await page.locator('.classic__earlier').count(), 0, 'no earlier press left to tell of');
+      assert.equal((await ofPhone(MEERA.phone)).length, 1, 'one order for Meera');
     });
   });
 
