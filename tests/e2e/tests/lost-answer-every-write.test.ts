@@ -260,6 +260,46 @@ describe('every write, after a lost answer', () => {
     assert.equal(await riderCash(), 0, 'all of it received, once');
   });
 
+  it('Received for Ramesh held at the main PC while Vikram receives his cash and a new delivery of his is paid: the cash this press cleared is said, with the amount to count', async (t) => {
+    if (station.skip(t)) return;
+    const riderCash = async () => ((await cashier.ok('GET', '/api/v1/delivery-persons/cash')) as { deliveryPersonId: string; amountMinor: number }[]).find((p) => p.deliveryPersonId === 'rider-1')?.amountMinor ?? 0;
+    const delivered = async (customerName: string, quantity: number) => {
+      const order = await openOrder(cashier, {
+        orderType: 'delivery',
+        customerName,
+        customerPhone: '9876500022',
+        deliveryAddress: '3 Temple Street',
+        deliveryPersonId: 'rider-1',
+        items: [{ menuItemId: 'it-dal-makhani', quantity }],
+      });
+      await control(station.mainPc, 'POST', `/dev/orders/${order.id}/delivery`, { status: 'picked_up' });
+      await control(station.mainPc, 'POST', `/dev/orders/${order.id}/delivery`, { status: 'delivered' });
+    };
+    await delivered('Kiran', 1);
+    const first = await riderCash();
+    const page = await cashierControl();
+    await page.getByRole('tab', { name: /^Delivery/ }).click();
+    const cash = page.getByRole('region', { name: 'Cash with delivery persons' });
+    const ramesh = cash.locator('.rider-cash__pill', { hasText: 'Ramesh' });
+    await ramesh.getByText(money(first)).waitFor();
+
+    await fault({ method: 'POST', path: '/api/v1/delivery-persons/:id/cash/receive', delayMs: 4000 });
+    page.once('dialog', (question) => void question.accept());
+    await ramesh.getByRole('button', { name: 'Received' }).click();
+    await taken();
+    await vikram.ok('POST', '/api/v1/delivery-persons/rider-1/cash/receive', {});
+    await delivered('Lata', 2);
+    const second = await eventually(riderCash, (n) => n > 0);
+    assert.notEqual(second, first);
+    await cash
+      .getByRole('alert')
+      .filter({ hasText: `Ramesh’s ${money(second)} was received, not the ${money(first)} you confirmed: count ${money(second)} from Ramesh.` })
+      .waitFor();
+    await shootAtBothSizes(page, 'every-write-rider-cash-other');
+    assert.equal(await riderCash(), 0, 'Priya’s press cleared the second delivery’s cash');
+    assert.equal(await ramesh.count(), 0);
+  });
+
   it('a bill made whose answer was lost, voided by Vikram before the repeat, its read after it refused: not shown to take money; Try again says it is void', async (t) => {
     if (station.skip(t)) return;
     const order = await sentOrder('t-hall-4');

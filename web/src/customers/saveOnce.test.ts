@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../api/client';
 import type { Customer, NewCustomerBody } from '../api/contract/customers';
-import { NotSent, OutcomeNotKnown } from '../api/lostAnswer';
+import { NotSent } from '../api/lostAnswer';
 import { saveCustomerOnce, SavedSince, type SaveMemo } from './saveOnce';
 
 const person = (id: string, name: string, phone: string | null): Customer => ({
