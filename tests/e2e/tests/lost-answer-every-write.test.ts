@@ -143,6 +143,28 @@ describe('every write, after a lost answer', () => {
         'one shared table: Vikram’s',
       );
     });
+
+    it('a new customer whose book could not be read at the press: nothing saved, and it says so; saved again, once', async (t) => {
+      if (station.skip(t)) return;
+      const page = await cashierControl();
+      await tableCard(page, 'T6').click();
+      await panel(page).locator('.order-card__title', { hasText: /^Table T6$/ }).waitFor();
+      await page.getByRole('button', { name: /^(Choose a saved customer|Change the customer)$/ }).first().click();
+      const book = page.getByRole('dialog', { name: 'Choose customer' });
+      await book.getByLabel('Search customers').fill('9845055555');
+      await book.getByRole('button', { name: 'New customer' }).click();
+      const form = page.getByRole('dialog', { name: 'New customer' });
+      await form.getByLabel('Name').fill('Unread Book Guest');
+      await fault({ method: 'GET', path: '/api/v1/customers', status: 503, code: 'MAIN_PC_BUSY', message: 'The main PC is busy.' });
+      await form.getByRole('button', { name: 'Save customer' }).click();
+      await form.getByText('Nothing was sent: this station could not read the current state from the main PC. The main PC is busy.').waitFor();
+      await taken();
+      const saved = async () => ((await cashier.ok('GET', '/api/v1/customers?search=9845055555')) as unknown[]).length;
+      assert.equal(await saved(), 0, 'nothing saved');
+      await form.getByRole('button', { name: 'Save customer' }).click();
+      await form.waitFor({ state: 'detached' });
+      assert.equal(await saved(), 1, 'saved once when pressed again');
+    });
   });
 
   describe('a lost answer is read back, or said as may have been made', () => {
