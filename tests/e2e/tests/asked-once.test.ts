@@ -154,6 +154,30 @@ describe('asked once', () => {
     });
   });
 
+  it('Anita opens her shift with ₹2,000, held at the main PC while her second screen opens it with ₹500: refused, and said with the ₹500 it holds, never as opened here; one shift', async (t) => {
+    if (station.skip(t)) return;
+    const page = await station.newPage();
+    pages.push(page);
+    await openCashierControl(page, 'u-owner', 'classic');
+    const bar = page.getByRole('group', { name: 'Shift' });
+    await bar.getByRole('button', { name: 'Open shift' }).click();
+    const opening = page.getByRole('dialog', { name: 'Open shift' });
+    await opening.getByLabel(/Opening cash/).fill('2000');
+    await fault({ method: 'POST', path: '/api/v1/shifts', delayMs: 3000 });
+    await opening.getByRole('button', { name: 'Open shift' }).click();
+    await taken();
+    const second = await staffApi('anita');
+    await second.ok('POST', '/api/v1/shifts', { openingCashMinor: 50000 });
+    await opening.getByRole('alert').filter({ hasText: 'Your shift was already open, with ₹500.00 opening cash: the ₹2,000.00 you typed was not recorded.' }).waitFor();
+    await shootAtBothSizes(page, 'once-shift-open-elsewhere');
+    assert.equal((await anita.ok('GET', '/api/v1/shifts/current')).shift.openingCashMinor, 50000);
+    const hers = ((await dev('/dev/shifts')) as { staffId: string }[]).filter((sh) => sh.staffId === 'u-owner');
+    assert.equal(hers.length, 1, 'one shift, her second screen’s');
+    await opening.getByRole('button', { name: 'Continue with this shift' }).click();
+    await opening.waitFor({ state: 'detached' });
+    await bar.getByRole('button', { name: 'Close shift' }).waitFor();
+  });
+
   describe('a print whose answer was lost', () => {
     const jobs = async () => (await dev('/dev/print-jobs')) as { kind: string; place: string; printer: string | null; reprint: boolean }[];
 

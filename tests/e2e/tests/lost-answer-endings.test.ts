@@ -427,6 +427,23 @@ describe('after a lost answer, the next write', () => {
     await shootAtBothSizes(page, 'endings-whatsapp-lost');
   });
 
+  it('a WhatsApp bill whose messages could not be read at the press: nothing is sent, and it says so; the customer gets no message', async (t) => {
+    if (station.skip(t)) return;
+    await control(station.mainPc, 'POST', '/dev/whatsapp', { canSendReceipts: true });
+    const page = await orderScreen('ord-7');
+    await openCheckout(page);
+    const billId = (await orderOf('ord-7')).bill.id;
+    await checkout(page).getByRole('button', { name: 'WhatsApp' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Send the bill on WhatsApp' });
+    await dialog.getByLabel("Customer's WhatsApp number").fill('98765 43210');
+    // Two: the dialog's own 5 s poll may take one first.
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'GET', path: '/api/v1/bills/:id/whatsapp', status: 503, code: 'MAIN_PC_BUSY', message: 'The main PC is busy.', times: 2 });
+    await dialog.getByRole('button', { name: 'Send bill' }).click();
+    await dialog.getByText('Nothing was sent: this station could not read the current state from the main PC. The main PC is busy.').waitFor();
+    await eventually(async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[], (f) => f.length === 0);
+    assert.deepEqual((await cashier.get(`/api/v1/bills/${billId}/whatsapp`)).body, [], 'nothing sent');
+  });
+
   it('a Food Delivery App switch, an unmerge and a delivery person chosen: the screen shows each with no failure', async (t) => {
     if (station.skip(t)) return;
     const page = await cashierControl('u-owner', 'modern');

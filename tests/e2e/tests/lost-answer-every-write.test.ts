@@ -143,6 +143,28 @@ describe('every write, after a lost answer', () => {
         'one shared table: Vikram’s',
       );
     });
+
+    it('a new customer whose book could not be read at the press: nothing saved, and it says so', async (t) => {
+      if (station.skip(t)) return;
+      const page = await cashierControl();
+      await tableCard(page, 'T6').click();
+      await panel(page).locator('.order-card__title', { hasText: /^Table T6$/ }).waitFor();
+      await page.getByRole('button', { name: /^(Choose a saved customer|Change the customer)$/ }).first().click();
+      const book = page.getByRole('dialog', { name: 'Choose customer' });
+      // The search's own read is over before the fault is set.
+      const searched = page.waitForResponse((r) => r.url().endsWith('/api/v1/customers?search=9845055555'));
+      await book.getByLabel('Search customers').fill('9845055555');
+      await searched;
+      await book.getByRole('button', { name: 'New customer' }).click();
+      const form = page.getByRole('dialog', { name: 'New customer' });
+      await form.getByLabel('Name').fill('Unread Book Guest');
+      await fault({ method: 'GET', path: '/api/v1/customers', status: 500, code: 'INTERNAL', message: 'The customer book could not be read.' });
+      await form.getByRole('button', { name: 'Save customer' }).click();
+      await form.getByText('Nothing was sent: this station could not read the current state from the main PC. The customer book could not be read.').waitFor();
+      await taken();
+      const saved = async () => ((await cashier.ok('GET', '/api/v1/customers?search=9845055555')) as unknown[]).length;
+      assert.equal(await saved(), 0, 'nothing saved');
+    });
   });
 
   describe('a lost answer is read back, or said as may have been made', () => {
@@ -258,6 +280,46 @@ describe('every write, after a lost answer', () => {
     await ramesh.getByRole('button', { name: 'Received' }).click();
     await ramesh.waitFor({ state: 'detached' });
     assert.equal(await riderCash(), 0, 'all of it received, once');
+  });
+
+  it('Received for Ramesh held at the main PC while Vikram receives his cash and a new delivery of his is paid: the cash this press cleared is said, with the amount to count', async (t) => {
+    if (station.skip(t)) return;
+    const riderCash = async () => ((await cashier.ok('GET', '/api/v1/delivery-persons/cash')) as { deliveryPersonId: string; amountMinor: number }[]).find((p) => p.deliveryPersonId === 'rider-1')?.amountMinor ?? 0;
+    const delivered = async (customerName: string, quantity: number) => {
+      const order = await openOrder(cashier, {
+        orderType: 'delivery',
+        customerName,
+        customerPhone: '9876500022',
+        deliveryAddress: '3 Temple Street',
+        deliveryPersonId: 'rider-1',
+        items: [{ menuItemId: 'it-dal-makhani', quantity }],
+      });
+      await control(station.mainPc, 'POST', `/dev/orders/${order.id}/delivery`, { status: 'picked_up' });
+      await control(station.mainPc, 'POST', `/dev/orders/${order.id}/delivery`, { status: 'delivered' });
+    };
+    await delivered('Kiran', 1);
+    const first = await riderCash();
+    const page = await cashierControl();
+    await page.getByRole('tab', { name: /^Delivery/ }).click();
+    const cash = page.getByRole('region', { name: 'Cash with delivery persons' });
+    const ramesh = cash.locator('.rider-cash__pill', { hasText: 'Ramesh' });
+    await ramesh.getByText(money(first)).waitFor();
+
+    await fault({ method: 'POST', path: '/api/v1/delivery-persons/:id/cash/receive', delayMs: 4000 });
+    page.once('dialog', (question) => void question.accept());
+    await ramesh.getByRole('button', { name: 'Received' }).click();
+    await taken();
+    await vikram.ok('POST', '/api/v1/delivery-persons/rider-1/cash/receive', {});
+    await delivered('Lata', 2);
+    const second = await eventually(riderCash, (n) => n > 0);
+    assert.notEqual(second, first);
+    await cash
+      .getByRole('alert')
+      .filter({ hasText: `Ramesh’s ${money(second)} was received, not the ${money(first)} you confirmed: count ${money(second)} from Ramesh.` })
+      .waitFor();
+    await shootAtBothSizes(page, 'every-write-rider-cash-other');
+    assert.equal(await riderCash(), 0, 'Priya’s press cleared the second delivery’s cash');
+    assert.equal(await ramesh.count(), 0);
   });
 
   it('a bill made whose answer was lost, voided by Vikram before the repeat, its read after it refused: not shown to take money; Try again says it is void', async (t) => {

@@ -216,6 +216,41 @@ describe('outside orders at the till', () => {
     assert.equal(riders.find((r: any) => r.deliveryPersonId === 'rider-2'), undefined);
   });
 
+  // Anita accepts with Ramesh; her request is held at the main PC (then answered, or cut) while Vikram accepts
+  // the same order with Suresh. Her dialog goes when the list sees it accepted; what her press ended as is said.
+  for (const [how, fault, said] of [
+    ['refused', { delayMs: 3000 }, (n: number) => `Order #${n} was already accepted. It is accepted with Suresh as its delivery person, not Ramesh. Change the delivery person on the order if Ramesh takes it.`],
+    ['cut on its way', { delayMs: 3000, drop: true }, (n: number) => `Order #${n} is accepted with Suresh as its delivery person, not Ramesh. Change the delivery person on the order if Ramesh takes it.`],
+  ] as const) {
+    it(`an app order accepted with Ramesh, ${how} while Vikram accepts it with Suresh: said after the dialog went, with the person the order holds`, async (t) => {
+      if (station.skip(t)) return;
+      const vikram = await staffApi('vikram');
+      const shop = await dev('/dev/shop-orders', { orderType: 'delivery', items: DOSA, customerName: `Two Tills ${how}`, customerPhone: '98450 44444', address: '7, 1st Cross, Jayanagar' });
+      await page.clock.runFor(1000);
+      const popup = alert('New Food Delivery App order');
+      await eventually(() => popup.count(), (n) => n === 1);
+      await popup.getByRole('button', { name: 'OPEN' }).click();
+      await page.getByRole('button', { name: `Food Delivery App order ${shop.number}: check and accept` }).click();
+      const title = `Food Delivery App order #${shop.number}`;
+      const dialog = page.getByRole('dialog', { name: title });
+      const person = dialog.getByRole('combobox', { name: 'Delivery person' });
+      await person.locator('option', { hasText: 'Ramesh' }).waitFor({ state: 'attached' });
+      await person.selectOption('rider-1');
+      await dev('/dev/faults', { method: 'POST', path: '/api/v1/shop/orders/:id/accept', times: 1, ...fault });
+      await dialog.getByRole('button', { name: 'Accept and send to kitchen' }).click();
+      await eventually(async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[], (f) => f.length === 0);
+      await vikram.ok('POST', `/api/v1/shop/orders/${shop.id}/accept`, { deliveryPersonId: 'rider-2' });
+      await page.getByRole('dialog', { name: title }).getByRole('alert').filter({ hasText: said(shop.number) }).waitFor();
+      await shoot(`app-accept-${how.replace(/\W+/g, '-')}`);
+      const accepted = (await api('GET', '/api/v1/shop/orders?scope=recent')).find((o: any) => o.id === shop.id);
+      assert.equal((await api('GET', `/api/v1/orders/${accepted.orderId}`)).deliveryPersonId, 'rider-2', 'Vikram’s Suresh, once');
+      const made = (await control(station.mainPc, 'GET', '/dev/orders')).filter((o: any) => o.customerName === `Two Tills ${how}`);
+      assert.equal(made.length, 1, 'one till order');
+      await page.getByRole('dialog', { name: title }).getByRole('button', { name: 'OK' }).click();
+      await page.getByRole('dialog', { name: title }).waitFor({ state: 'detached' });
+    });
+  }
+
   it('a paid-online pickup rejected leaves a refund card that is marked done', async (t) => {
     if (station.skip(t)) return;
     const shop = await dev('/dev/shop-orders', { orderType: 'pickup', items: DOSA, customerName: 'Kabir', paidOnline: { providerLabel: 'PhonePe' } });

@@ -19,6 +19,7 @@ import { DeliveryBar } from '../delivery/DeliveryBar';
 import { RiderCashPanel } from '../delivery/RiderCashPanel';
 import { AppOrdersAlert } from '../online/AppOrdersAlert';
 import { NewOnlineOrderAlert } from '../online/NewOnlineOrderAlert';
+import { AppOrderOutcomes } from '../shop/laterOutcomes';
 import { QrOrdersAlert } from '../online/QrOrdersAlert';
 import { useShopOrders } from '../online/useShopOrders';
 import { useQrWaiting } from '../online/useQrOrders';
@@ -109,6 +110,7 @@ function Screen() {
         </span>
       </div>
       <NewOnlineOrderAlert onOpen={() => setTab('delivery')} />
+      <AppOrderOutcomes />
       <AppOrdersAlert onOpen={(section) => setTab(section)} />
       <QrOrdersAlert onOpen={() => setTab('qr')} />
       {error && (

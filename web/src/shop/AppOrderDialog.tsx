@@ -1,5 +1,5 @@
 import { BellRing } from 'lucide-react';
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../api/client';
 import type { ShopOrder } from '../api/contract/shop';
 import { useSession } from '../api/session';
@@ -9,6 +9,7 @@ import { Dialog } from '../ui/Dialog';
 import { Field } from '../ui/Field';
 import { formatMoney } from '../ui/money';
 import { acceptShopOrder, rejectShopOrder } from './api';
+import { tellLater } from './laterOutcomes';
 import { RejectAppOrderDialog } from './RejectAppOrderDialog';
 import { isWebOrder, paidOnline, sectionOf, totalLabel } from './shopText';
 import { useDeliveryPersons, type PersonsState } from './useDeliveryPersons';
@@ -34,16 +35,35 @@ export function AppOrderDialog({ order, onClose, onChanged }: { order: ShopOrder
   const personChosen = !delivery || (persons.status === 'ready' && (persons.persons.length === 0 || personId !== ''));
   const canAccept = manage && !running && personChosen;
 
+  // The list may drop this order (decided at another till) before the answer comes: what the
+  // press ended as is then shown by AppOrderOutcomes instead of this dialog.
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
+  const title = isWebOrder(order) ? `QR order #${order.number}` : `Food Delivery App order #${order.number}`;
+
   const run = async (call: () => Promise<unknown>) => {
     setRunning(true);
     setError(null);
     try {
       await call();
-      onChanged();
+      if (shown.current) onChanged();
     } catch (failure) {
+      if (!shown.current) {
+        tellLater(title, errorText(failure));
+        return;
+      }
       setError(errorText(failure));
       setRunning(false);
     }
+  };
+  const accept = () => {
+    const person = delivery && persons.status === 'ready' ? persons.persons.find((p) => p.id === personId) : undefined;
+    void run(() => acceptShopOrder(order, person ? { id: person.id, name: person.name } : null));
   };
 
   const money: [string, number][] = [
@@ -54,7 +74,7 @@ export function AppOrderDialog({ order, onClose, onChanged }: { order: ShopOrder
   ];
 
   return (
-    <Dialog title={isWebOrder(order) ? `QR order #${order.number}` : `Food Delivery App order #${order.number}`} onClose={onClose}>
+    <Dialog title={title} onClose={onClose}>
       <p className="guest-meta">
         <b>{delivery ? 'Delivery' : 'Pickup'}</b> · {order.customerName} · {order.customerPhone}
       </p>
@@ -109,7 +129,7 @@ export function AppOrderDialog({ order, onClose, onChanged }: { order: ShopOrder
             <button type="button" className="danger" disabled={running} onClick={() => setRejecting(true)}>
               Reject
             </button>
-            <button type="button" disabled={!canAccept} onClick={() => void run(() => acceptShopOrder(order.id, delivery && personId ? { deliveryPersonId: personId } : {}))}>
+            <button type="button" disabled={!canAccept} onClick={accept}>
               <BellRing size={16} aria-hidden="true" /> Accept and send to kitchen
             </button>
           </>

@@ -7,6 +7,7 @@ import { withSession } from '../../test/orderFixtures';
 import { useShopOrders } from '../online/useShopOrders';
 import { AppOrderDialog } from './AppOrderDialog';
 import { AppOrdersSection } from './AppOrdersSection';
+import { heldText } from './api';
 
 afterEach(() => {
   vi.useRealTimers();
@@ -125,5 +126,18 @@ describe('AppOrdersSection and the refunds', () => {
     render(<AppOrdersSection section="takeaway" orders={result.current.orders} refunds={result.current.refunds} refundsStale onChanged={() => undefined} />, { wrapper: MANAGER });
     expect(screen.getByRole('status').textContent).toBe('The refunds owed could not be loaded just now; these are the last known.');
     expect(screen.getByRole('button', { name: /Refund due/ })).toBeTruthy();
+  });
+});
+
+describe('what an app order holds, said when it is not what the press asked', () => {
+  const ramesh = { id: 'rider-1', name: 'Ramesh' };
+  it.each([
+    ['lost, another person', ramesh, { name: 'Suresh' }, null, 'Order #503 is accepted with Suresh as its delivery person, not Ramesh. Change the delivery person on the order if Ramesh takes it.'],
+    ['lost, no person', ramesh, { name: null }, null, 'Order #503 is accepted with no delivery person, not Ramesh. Change the delivery person on the order if Ramesh takes it.'],
+    ['refused, the person chosen', ramesh, { name: 'Ramesh' }, 'Order #503 was already accepted.', 'Order #503 was already accepted. It is accepted with Ramesh as its delivery person.'],
+    ['refused, a pickup', null, { name: null }, 'Order #503 was already accepted.', 'Order #503 was already accepted. It is accepted with no delivery person.'],
+    ['rejected meanwhile', ramesh, 'rejected', null, 'Order #503 is rejected now: it was not accepted.'],
+  ] as const)('%s', (_name, chosen, holds, refused, said) => {
+    expect(heldText(503, chosen, holds, refused)).toBe(said);
   });
 });

@@ -9,6 +9,7 @@ import { CREATION_CHECKING } from '../../orders/pendingCreation';
 import { BillRequestsAlert } from '../../billRequests/BillRequestsAlert';
 import { AppOrdersAlert } from '../../online/AppOrdersAlert';
 import { NewOnlineOrderAlert } from '../../online/NewOnlineOrderAlert';
+import { AppOrderOutcomes } from '../../shop/laterOutcomes';
 import { QrOrdersAlert } from '../../online/QrOrdersAlert';
 import { useQrWaiting } from '../../online/useQrOrders';
 import { useShopOrders } from '../../online/useShopOrders';
@@ -311,6 +312,7 @@ function Tabs({
         <div className="classic__alerts">
           <BillRequestsAlert refreshKey={data.counters.billRequests} onOpen={onBillRequest} look="classic" />
           <NewOnlineOrderAlert onOpen={() => setTab('delivery')} />
+          <AppOrderOutcomes />
           <AppOrdersAlert onOpen={(section) => setTab(section)} />
           <QrOrdersAlert onOpen={() => setTab('qr')} />
         </div>

@@ -20,6 +20,7 @@ import type { HealthState } from '../../api/health';
 import { BillRequestsAlert } from '../../billRequests/BillRequestsAlert';
 import { AppOrdersAlert } from '../../online/AppOrdersAlert';
 import { NewOnlineOrderAlert } from '../../online/NewOnlineOrderAlert';
+import { AppOrderOutcomes } from '../../shop/laterOutcomes';
 import { QrOrdersAlert } from '../../online/QrOrdersAlert';
 import { useSession } from '../../api/session';
 import type { ModernView } from '../CashierStore';
@@ -102,6 +103,7 @@ export function CashierNav({
       <OrderSwitches look="bar" />
       <VegSwitch look="bar" />
       <NewOnlineOrderAlert onOpen={() => onPage('orders')} />
+      <AppOrderOutcomes />
       <AppOrdersAlert onOpen={() => onPage('orders')} />
       <QrOrdersAlert onOpen={() => onPage('qr')} />
       <BillRequestsAlert look="modern" ref={billRequestsRef} refreshKey={billRequestsKey} onOpen={onBillRequest} />
