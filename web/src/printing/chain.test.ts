@@ -191,6 +191,17 @@ describe('a print whose answer was lost', () => {
     expect(await printPress(kind, 'b-1')).toBe('first');
   });
 
+  it('the record keeps the newest 20 prints in doubt: its room is for money first', async () => {
+    const routes: Record<string, () => ReturnType<typeof lost>> = {};
+    for (let i = 1; i <= 21; i++) routes[`POST /api/v1/bills/b-${i}/print-kot`] = lost;
+    station({ 'GET /kesta/settings': () => settings('main'), ...routes });
+    for (let i = 1; i <= 21; i++) await expect(printKot(`b-${i}`)).rejects.toBeInstanceOf(MayHavePrinted);
+    const ids = async () => ((await (await fetch('http://127.0.0.1:7421/kesta/owed')).json()) as { entries: { id: string }[] }).entries.map((e) => e.id);
+    await vi.waitFor(async () => expect(await ids()).toHaveLength(20));
+    expect(await ids()).not.toContain('print:kot:b-1');
+    expect(await ids()).toContain('print:kot:b-21');
+  });
+
   it('a lost answer of the ticket text printed nothing: a plain failure, and no question after it', async () => {
     station({ 'GET /kesta/settings': () => settings('local', 'escpos'), 'POST /api/v1/bills/b-1/print-text': lost });
     const failure = await printBill('b-1', { reprint: false }).catch((e: unknown) => e);

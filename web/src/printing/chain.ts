@@ -9,7 +9,7 @@ import { kestaPaper, kestaPrint, kestaSettings, type KestaSettingsView } from '.
 import type { PrintBillRequest, TicketText } from '../api/contract/bills';
 import { answerMayBeLost } from '../api/lostAnswer';
 import { confirmQuestion } from '../ui/confirm';
-import { dropOwed, loadOwed, owedEntry, putOwed } from '../owed/record';
+import { dropOwed, loadOwed, owedEntries, owedEntry, putOwed } from '../owed/record';
 import { printEntryId, type PrintEntry, type PrintKind } from '../owed/prints';
 import { signedIn } from '../owed/signedIn';
 
@@ -129,7 +129,16 @@ async function markUnsure(kind: PrintKind, billId: string): Promise<void> {
   if (!keepable(id)) return;
   const entry: PrintEntry = { id, kind: 'print', print: kind, billId, by: signedIn() ?? { id: '', name: '' }, at: new Date().toISOString() };
   await putOwed(entry).catch(() => undefined);
+  // The record's room is for money first: old doubts, and any beyond the newest few, are let go.
+  const prints = owedEntries().filter((e): e is PrintEntry => e.kind === 'print' && e.id !== id);
+  const dayAgo = Date.now() - 24 * 3600_000;
+  prints.forEach((e, i) => {
+    if (Date.parse(e.at) < dayAgo || prints.length - i >= KEPT_PRINTS) void dropOwed(e.id).catch(() => undefined);
+  });
 }
+
+/** The most prints in doubt the station's record keeps. */
+const KEPT_PRINTS = 20;
 
 function clearUnsure(kind: PrintKind, billId: string): void {
   const id = printEntryId(kind, billId);
