@@ -304,7 +304,6 @@ describe('every write, after a lost answer', () => {
           if ('delivery' in write) {
             order = await cashier.ok('GET', '/api/v1/orders/ord-12');
             page = await cashierControl();
-            await page.getByRole('button', { name: 'Tables' }).click();
             await page.getByRole('tab', { name: /^Delivery/ }).click();
             await page.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: new RegExp(`#${order.orderNumber}`) }).click();
             await page.getByRole('radiogroup', { name: 'Payment collection' }).waitFor();
