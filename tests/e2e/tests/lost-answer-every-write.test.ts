@@ -188,10 +188,10 @@ describe('every write, after a lost answer', () => {
     });
   });
 
-  describe('a dish or the order changed against the order’s version: its answer lost, cut before it was made, or held while Anita changes the same otherwise', () => {
-    type Cut = 'lost' | 'cut' | 'held';
-    type DishOrder = { priceTypeId?: string | null; deliveryPayment?: string | null; items: { status: string; quantity: number; unitPriceMinor: number }[] };
-    const CUTS: Record<Cut, Record<string, unknown>> = { lost: { loseAnswer: true }, cut: { drop: true }, held: { loseAnswer: true, delayMs: 3000 } };
+  describe('a dish or the order changed against the order’s version: its answer lost, cut before it was made, or lost with Anita changing the same otherwise before it is read back', () => {
+    type Cut = 'lost' | 'cut' | 'moved';
+    type DishOrder = { priceTypeId?: string | null; deliveryPayment?: string | null; customerId?: string | null; customerName?: string | null; items: { itemName: string; status: string; quantity: number; unitPriceMinor: number }[] };
+    const CUTS: Record<Cut, Record<string, unknown>> = { lost: { loseAnswer: true }, cut: { drop: true }, moved: { loseAnswer: true } };
     const WRITES = [
       {
         name: '“−” on Egg Bhurji ×3 not sent',
@@ -236,10 +236,10 @@ describe('every write, after a lost answer', () => {
         name: 'Send to kitchen of Egg Bhurji ×3',
         path: '/api/v1/orders/:id/send',
         send: false,
-        // Dishes waiting to be sent: none once sent; Anita's Dal Makhani waits beside Egg Bhurji.
-        asked: 0,
-        theirs: 2,
-        held: (order: DishOrder) => order.items.filter((l) => l.status === 'new').length,
+        // The dishes waiting to be sent: none once sent; Anita's Dal Makhani added after it.
+        asked: '',
+        theirs: 'Dal Makhani',
+        held: (order: DishOrder) => order.items.filter((l) => l.status === 'new').map((l) => l.itemName).join(', '),
         press: async (page: Page) => {
           await panel(page).getByRole('button', { name: 'Send to kitchen' }).click();
         },
@@ -247,8 +247,8 @@ describe('every write, after a lost answer', () => {
           anita.ok('POST', `/api/v1/orders/${order.id}/items`, { requestId: randomUUID(), expectedVersion: order.version, items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] }),
         shows: async (page: Page, value: number | string | null) => {
           // Sent, the screen goes back to the tables, as after an answer.
-          if (value === 0) await eventually(() => page.evaluate(() => (window as unknown as { __back: string[] }).__back.length), (n) => n === 1);
-          else await eventually(() => panel(page).locator('.dish-row').count(), (n) => n === value);
+          if (value === '') await eventually(() => page.evaluate(() => (window as unknown as { __back: string[] }).__back.length), (n) => n === 1);
+          else await panel(page).locator('.dish-row', { hasText: String(value) }).waitFor();
         },
         failure: (page: Page) => panel(page).locator('.panel-error'),
       },
@@ -292,11 +292,34 @@ describe('every write, after a lost answer', () => {
         },
         failure: (page: Page) => page.locator('.panel-error'),
       },
+      {
+        name: 'D1’s customer taken off',
+        path: '/api/v1/orders/:id/customer',
+        delivery: true,
+        send: false,
+        asked: null,
+        theirs: 'Sneha Iyer',
+        /** Who the main PC holds as the order's customer, by name. */
+        held: (order: DishOrder) => (order.customerId ? (order.customerName ?? '') : null),
+        press: async (page: Page) => {
+          await page.getByRole('button', { name: 'Remove customer' }).click();
+        },
+        other: async (order: { id: string; version: number }, _lineId: string, anita: StaffApi) => {
+          const [sneha] = (await anita.ok('GET', `/api/v1/customers?search=${encodeURIComponent('Sneha Iyer')}`)) as { id: string }[];
+          return anita.ok('POST', `/api/v1/orders/${order.id}/customer`, { expectedVersion: order.version, customerId: sneha.id });
+        },
+        shows: async (page: Page, value: number | string | null) => {
+          const remove = page.getByRole('button', { name: 'Remove customer' });
+          if (value === null) await eventually(() => remove.count(), (n) => n === 0);
+          else await page.getByText(String(value), { exact: true }).first().waitFor();
+        },
+        failure: (page: Page) => page.locator('.panel-error'),
+      },
     ];
     for (const write of WRITES) {
-      for (const cut of ['lost', 'cut', 'held'] as const) {
-        const end = cut === 'lost' ? 'done, once' : cut === 'cut' ? 'not made: its failure, as it was' : 'Anita’s change held and shown, never said done';
-        it(`${write.name}, ${cut === 'lost' ? 'its answer lost' : cut === 'cut' ? 'cut before it was made' : 'held while Anita changes it otherwise, its answer lost'}: ${end}`, async (t) => {
+      for (const cut of ['lost', 'cut', 'moved'] as const) {
+        const end = cut === 'lost' ? 'done, once' : cut === 'cut' ? 'not made: its failure, as it was' : 'Anita’s change shown with the failure, never said done';
+        it(`${write.name}, ${cut === 'lost' ? 'its answer lost' : cut === 'cut' ? 'cut before it was made' : 'its answer lost and Anita changing it otherwise before it is read back'}: ${end}`, async (t) => {
           if (station.skip(t)) return;
           const anita = await staffApi('anita');
           let order;
@@ -315,11 +338,16 @@ describe('every write, after a lost answer', () => {
           }
           const lineId: string = order.items[0].id;
           const before = write.held(order);
+          // Every read of an order is slowed while Anita changes it: the press's read-back comes after her change.
+          const slow = cut === 'moved' ? ((await fault({ method: 'GET', path: '/api/v1/orders/:id', delayMs: 2000, times: 0 })) as { id: number }) : null;
           await fault({ method: 'POST', path: write.path, ...CUTS[cut] });
           await write.press(page);
-          // Held at the main PC: Anita changes it meanwhile, on the version the press was sent against.
-          await taken();
-          if (cut === 'held') await write.other(await cashier.ok('GET', `/api/v1/orders/${order.id}`), lineId, anita);
+          await eventually(async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as { method: string }[], (f) => !f.some((x) => x.method === 'POST'));
+          if (slow) {
+            // Made, its answer lost: the order is one version on.
+            await write.other({ id: order.id, version: order.version + 1 }, lineId, anita);
+            await control(station.mainPc, 'DELETE', `/dev/faults/${slow.id}`);
+          }
           const holds = async () => write.held(await cashier.ok('GET', `/api/v1/orders/${order.id}`));
           const wanted = cut === 'lost' ? write.asked : cut === 'cut' ? before : write.theirs;
           await write.shows(page, wanted);
