@@ -5,14 +5,15 @@ import { staffApi, type StaffApi } from '../lib/api.ts';
 import { afterPageTimers, eventually, pagesClosedAfterEach, shootAtBothSizes } from '../lib/browser.ts';
 import { openBillByNumber } from '../lib/cashierScreens.ts';
 import { control } from '../lib/relays.ts';
-import { openCashierControl, openHarness, pairedStation } from '../lib/station.ts';
+import { openCashierControl, openHarness, owedEntriesIn, pairedStation } from '../lib/station.ts';
 
 // One press, one record, where the main PC's call carries nothing to tell this
 // press from another: a refund and a cash in are settled by the presser's own
 // shift while another person (or the same person elsewhere) records the same;
-// a print whose answer was lost asks before it prints again; and a dish whose
-// cancel waits for the kitchen is never asked about twice. Through the real
-// relay and the development main PC, counted from what the main PC recorded.
+// a print whose answer was lost asks before it prints again, also after a
+// reload or a restart; and a dish whose cancel waits for the kitchen is never
+// asked about twice. Through the real relay and the development main PC,
+// counted from what the main PC recorded.
 
 describe('asked once', () => {
   const station = pairedStation();
@@ -185,15 +186,18 @@ describe('asked once', () => {
       ['Print KOT', 'kot'],
       ['Print bill', 'bill'],
     ] as const) {
-      it(`${button}: may have printed, look at the printer; pressed again it asks first, and prints once more only on yes`, async (t) => {
+      it(`${button}: may have printed, look at the printer; pressed again it asks first, in place, after a reload and after kill -9, and prints once more only on yes`, async (t) => {
         if (station.skip(t)) return;
         // This PC stands at the main counter, whose printer the owner chose at the main PC.
         await control(station.mainPc, 'POST', '/dev/bill-printer', { scope: 'counter', counterName: 'Main counter', printerName: 'Counter Laser' });
         const page = await harness({ screen: 'order', order: 'ord-7', look: 'classic', theme: 'classic' }, 'priya');
-        await page.getByRole('button', { name: /^Take payment/ }).click();
         const checkout = page.locator('.dialog.checkout');
         const press = checkout.getByRole('button', { name: button });
-        await checkout.getByRole('button', { name: /^Pay ₹/ }).waitFor();
+        const openCheckout = async () => {
+          await page.getByRole('button', { name: /^Take payment/ }).click();
+          await checkout.getByRole('button', { name: /^Pay ₹/ }).waitFor();
+        };
+        await openCheckout();
 
         await fault({ method: 'POST', path: `/api/v1/bills/:id/${kind === 'kot' ? 'print-kot' : 'print'}`, loseAnswer: true });
         await press.click();
@@ -210,19 +214,36 @@ describe('asked once', () => {
             questions.push(d.message());
             void (yes ? d.accept() : d.dismiss());
           });
-        answer(false);
-        await page.waitForTimeout(750);
-        await press.click();
-        await eventually(() => questions.length, (n) => n === 1);
-        assert.match(questions[0], new RegExp(`^The ${subject} may already have printed: no answer came back to the last print\\. Look at the printer\\.`));
-        await afterPageTimers(page, 500);
-        assert.equal((await jobs()).length, 1, 'no: nothing printed');
+        // The doubt is the station's, not the page's: a reload or a restart of the program still asks.
+        const ways: [string, () => Promise<void>][] = [
+          ['in place', async () => {}],
+          ['after a reload', async () => {
+            await page.reload();
+            await openCheckout();
+          }],
+          ['after kill -9', async () => {
+            await station.restart({ kill: true });
+            await openCheckout();
+          }],
+        ];
+        for (const [way, before] of ways) {
+          await before();
+          answer(false);
+          await page.waitForTimeout(750);
+          await press.click();
+          await eventually(() => questions.length, (n) => n === ways.findIndex(([w]) => w === way) + 1);
+          assert.match(questions.at(-1)!, new RegExp(`^The ${subject} may already have printed: no answer came back to the last print\\. Look at the printer\\.`), way);
+          await afterPageTimers(page, 500);
+          assert.equal((await jobs()).length, 1, `${way}, no: nothing printed`);
+        }
 
         answer(true);
         await page.waitForTimeout(750);
         await press.click();
         await checkout.getByText(`${kind === 'kot' ? 'KOT' : 'Bill'} sent to the printer.`).waitFor();
         assert.deepEqual((await jobs()).map((j) => [j.kind, j.reprint]), [[kind, false], [kind, kind === 'bill']], 'yes: once more, a bill as a duplicate');
+        // Answered: the doubt has ended on this PC's disk too.
+        await eventually(async () => owedEntriesIn(station.dataDir).filter((e) => e.kind === 'print').length, (n) => n === 0);
       });
     }
   });

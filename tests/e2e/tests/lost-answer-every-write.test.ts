@@ -3,7 +3,7 @@ import { randomUUID } from 'node:crypto';
 import { beforeEach, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, pagesClosedAfterEach, shootAtBothSizes } from '../lib/browser.ts';
+import { afterPageTimers, eventually, pagesClosedAfterEach, shootAtBothSizes } from '../lib/browser.ts';
 import { panel, tableCard } from '../lib/cashierScreens.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
 import { control } from '../lib/relays.ts';
@@ -208,6 +208,181 @@ describe('every write, after a lost answer', () => {
       await taken();
       assert.equal((await cashier.ok('GET', `/api/v1/orders/${order.id}`)).guests, 5, 'saved once');
     });
+  });
+
+  describe('a dish or the order changed against the order’s version: its answer lost, cut before it was made, or lost with Anita changing the same otherwise before it is read back', () => {
+    type Cut = 'lost' | 'cut' | 'moved';
+    type DishOrder = { priceTypeId?: string | null; deliveryPayment?: string | null; customerId?: string | null; customerName?: string | null; items: { itemName: string; status: string; quantity: number; unitPriceMinor: number }[] };
+    const CUTS: Record<Cut, Record<string, unknown>> = { lost: { loseAnswer: true }, cut: { drop: true }, moved: { loseAnswer: true } };
+    const WRITES = [
+      {
+        name: '“−” on Egg Bhurji ×3 not sent',
+        path: '/api/v1/orders/:id/items/:itemId/change',
+        send: false,
+        asked: 2,
+        theirs: 4,
+        /** What the main PC holds of the dish: its live units (a rise is a line of its own). */
+        held: (order: DishOrder) => order.items.filter((l) => l.status !== 'cancelled').reduce((n, l) => n + l.quantity, 0),
+        press: async (page: Page) => {
+          await panel(page).getByRole('button', { name: 'Decrease Egg Bhurji' }).click();
+        },
+        other: (order: { id: string; version: number }, lineId: string, anita: StaffApi) =>
+          anita.ok('POST', `/api/v1/orders/${order.id}/items/${lineId}/change`, { requestId: randomUUID(), expectedVersion: order.version, quantity: 4 }),
+        shows: async (page: Page, value: number | string | null) => {
+          await panel(page).locator('.dish-row', { hasText: 'Egg Bhurji' }).locator('.dish-row__qty').getByText(String(value), { exact: true }).waitFor();
+        },
+        failure: (page: Page) => panel(page).locator('.panel-error'),
+      },
+      {
+        name: 'the own rate ₹150 on Egg Bhurji (₹140) sent',
+        path: '/api/v1/orders/:id/items/:itemId/price',
+        send: true,
+        asked: 15000,
+        theirs: 16000,
+        held: (order: DishOrder) => order.items[0].unitPriceMinor,
+        press: async (page: Page) => {
+          await panel(page).getByRole('button', { name: 'Change Egg Bhurji', exact: true }).click();
+          const dialog = page.getByRole('dialog', { name: 'Change Egg Bhurji' });
+          await dialog.getByRole('button', { name: 'Change the rate' }).click();
+          await dialog.getByLabel('Rate for one (₹)').fill('150');
+          await dialog.getByRole('button', { name: 'Set rate' }).click();
+        },
+        other: (order: { id: string; version: number }, lineId: string, anita: StaffApi) =>
+          anita.ok('POST', `/api/v1/orders/${order.id}/items/${lineId}/price`, { expectedVersion: order.version, priceMinor: 16000 }),
+        shows: async (page: Page, value: number | string | null) => {
+          await page.getByRole('dialog', { name: 'Change Egg Bhurji' }).getByRole('button', { name: 'Change the rate' }).filter({ hasText: money(Number(value)) }).waitFor();
+        },
+        failure: (page: Page) => page.getByRole('dialog', { name: 'Change Egg Bhurji' }).getByRole('alert'),
+      },
+      {
+        name: 'Send to kitchen of Egg Bhurji ×3',
+        path: '/api/v1/orders/:id/send',
+        send: false,
+        // The dishes waiting to be sent: none once sent; Anita's Dal Makhani added after it.
+        asked: '',
+        theirs: 'Dal Makhani',
+        held: (order: DishOrder) => order.items.filter((l) => l.status === 'new').map((l) => l.itemName).join(', '),
+        press: async (page: Page) => {
+          await panel(page).getByRole('button', { name: 'Send to kitchen' }).click();
+        },
+        other: (order: { id: string; version: number }, _lineId: string, anita: StaffApi) =>
+          anita.ok('POST', `/api/v1/orders/${order.id}/items`, { requestId: randomUUID(), expectedVersion: order.version, items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] }),
+        shows: async (page: Page, value: number | string | null) => {
+          // Sent, the screen goes back to the tables, as after an answer.
+          if (value === '') await eventually(() => page.evaluate(() => (window as unknown as { __back: string[] }).__back.length), (n) => n === 1);
+          else await panel(page).locator('.dish-row', { hasText: String(value) }).waitFor();
+        },
+        failure: (page: Page) => panel(page).locator('.panel-error'),
+      },
+      {
+        name: 'the order’s rate Corporate',
+        path: '/api/v1/orders/:id/price-type',
+        send: false,
+        asked: 'pt-corporate',
+        theirs: 'pt-staff',
+        held: (order: DishOrder) => order.priceTypeId ?? null,
+        press: async (page: Page) => {
+          // Egg Bhurji has no rate of its own for Corporate: nothing is repriced, so nothing asks first.
+          await page.getByRole('group', { name: 'Customer type' }).getByRole('button', { name: 'Corporate' }).click();
+        },
+        other: (order: { id: string; version: number }, _lineId: string, anita: StaffApi) =>
+          anita.ok('POST', `/api/v1/orders/${order.id}/price-type`, { expectedVersion: order.version, priceTypeId: 'pt-staff' }),
+        shows: async (page: Page, value: number | string | null) => {
+          const names: Record<string, string> = { 'pt-corporate': 'Corporate', 'pt-staff': 'Staff meal' };
+          if (typeof value === 'string') await panel(page).getByText(`Rate: ${names[value]}`).waitFor();
+          else await eventually(() => panel(page).getByText(/^Rate: /).count(), (n) => n === 0);
+        },
+        failure: (page: Page) => panel(page).locator('.panel-error'),
+      },
+      {
+        name: 'D1’s delivery paid by the delivery person, not its customer’s credit',
+        path: '/api/v1/orders/:id/delivery-payment',
+        // In the Classic order screen of the delivery order on credit, whose stored choice is none yet.
+        delivery: true,
+        send: false,
+        asked: 'rider',
+        theirs: 'credit',
+        held: (order: DishOrder) => order.deliveryPayment ?? null,
+        press: async (page: Page) => {
+          await page.getByRole('radiogroup', { name: 'Payment collection' }).getByRole('radio', { name: /^Delivery person collects/ }).click();
+        },
+        other: (order: { id: string; version: number }, _lineId: string, anita: StaffApi) =>
+          anita.ok('POST', `/api/v1/orders/${order.id}/delivery-payment`, { expectedVersion: order.version, deliveryPayment: 'credit' }),
+        shows: async (page: Page, value: number | string | null) => {
+          const checked = page.getByRole('radiogroup', { name: 'Payment collection' }).getByRole('radio', { name: value === 'rider' ? /^Delivery person collects/ : /^Credit account/ });
+          await eventually(() => checked.getAttribute('aria-checked'), (v) => v === 'true');
+        },
+        failure: (page: Page) => page.locator('.panel-error'),
+      },
+      {
+        name: 'D1’s customer taken off',
+        path: '/api/v1/orders/:id/customer',
+        delivery: true,
+        send: false,
+        asked: null,
+        theirs: 'Sneha Iyer',
+        /** Who the main PC holds as the order's customer, by name. */
+        held: (order: DishOrder) => (order.customerId ? (order.customerName ?? '') : null),
+        press: async (page: Page) => {
+          await page.getByRole('button', { name: 'Remove customer' }).click();
+        },
+        other: async (order: { id: string; version: number }, _lineId: string, anita: StaffApi) => {
+          const [sneha] = (await anita.ok('GET', `/api/v1/customers?search=${encodeURIComponent('Sneha Iyer')}`)) as { id: string }[];
+          return anita.ok('POST', `/api/v1/orders/${order.id}/customer`, { expectedVersion: order.version, customerId: sneha.id });
+        },
+        shows: async (page: Page, value: number | string | null) => {
+          const remove = page.getByRole('button', { name: 'Remove customer' });
+          if (value === null) await eventually(() => remove.count(), (n) => n === 0);
+          else await page.getByText(String(value), { exact: true }).first().waitFor();
+        },
+        failure: (page: Page) => page.locator('.panel-error'),
+      },
+    ];
+    for (const write of WRITES) {
+      for (const cut of ['lost', 'cut', 'moved'] as const) {
+        const end = cut === 'lost' ? 'done, once' : cut === 'cut' ? 'not made: its failure, as it was' : 'Anita’s change shown with the failure, never said done';
+        it(`${write.name}, ${cut === 'lost' ? 'its answer lost' : cut === 'cut' ? 'cut before it was made' : 'its answer lost and Anita changing it otherwise before it is read back'}: ${end}`, async (t) => {
+          if (station.skip(t)) return;
+          const anita = await staffApi('anita');
+          let order;
+          let page: Page;
+          if ('delivery' in write) {
+            order = await cashier.ok('GET', '/api/v1/orders/ord-12');
+            page = await cashierControl();
+            await page.getByRole('tab', { name: /^Delivery/ }).click();
+            await page.getByRole('group', { name: 'Delivery boxes' }).getByRole('button', { name: new RegExp(`#${order.orderNumber}`) }).click();
+            await page.getByRole('radiogroup', { name: 'Payment collection' }).waitFor();
+          } else {
+            const made = await openOrder(cashier, { orderType: 'dine_in', tableId: 't-hall-3', guests: 2, items: [{ menuItemId: 'it-egg-bhurji', quantity: 3 }] });
+            order = write.send ? (await cashier.ok('POST', `/api/v1/orders/${made.id}/send`, { expectedVersion: made.version })).order : made;
+            page = await harness({ screen: 'order', order: order.id, look: 'classic', theme: 'classic', live: '0' }, 'vikram');
+            await panel(page).locator('.dish-row', { hasText: 'Egg Bhurji' }).waitFor();
+          }
+          const lineId: string = order.items[0].id;
+          const before = write.held(order);
+          // Every read of an order is slowed while Anita changes it: the press's read-back comes after her change.
+          const slow = cut === 'moved' ? ((await fault({ method: 'GET', path: '/api/v1/orders/:id', delayMs: 2000, times: 0 })) as { id: number }) : null;
+          await fault({ method: 'POST', path: write.path, ...CUTS[cut] });
+          await write.press(page);
+          await eventually(async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as { method: string }[], (f) => !f.some((x) => x.method === 'POST'));
+          if (slow) {
+            // Made, its answer lost: the order is one version on.
+            await write.other({ id: order.id, version: order.version + 1 }, lineId, anita);
+            await control(station.mainPc, 'DELETE', `/dev/faults/${slow.id}`);
+          }
+          const holds = async () => write.held(await cashier.ok('GET', `/api/v1/orders/${order.id}`));
+          const wanted = cut === 'lost' ? write.asked : cut === 'cut' ? before : write.theirs;
+          await write.shows(page, wanted);
+          if (cut === 'lost') {
+            await afterPageTimers(page, 500);
+            assert.equal(await write.failure(page).count(), 0, 'no failure beside what was done');
+          } else {
+            await write.failure(page).first().waitFor();
+          }
+          assert.equal(await holds(), wanted, 'what the main PC holds');
+        });
+      }
+    }
   });
 
   it('a cancel request stopped at this kitchen screen, cut on its way while another kitchen screen keeps the dish: said as kept, not as stopped', async (t) => {

@@ -3,7 +3,7 @@ import { ArrowLeft } from 'lucide-react';
 import { ApiError, errorText } from '../api/client';
 import type { MenuItem } from '../api/contract/menu';
 import type { ChangePlan, ExtraMode, LineHistory, Order, OrderLine } from '../api/contract/orders';
-import { checkingText, writeOrRepeat } from '../api/lostAnswer';
+import { answerMayBeLost, checkingText, writeOrRepeat } from '../api/lostAnswer';
 import { requestFor, type KeptRequest } from '../api/requestId';
 import { useSession } from '../api/session';
 import { formatMoney, minorToPlain } from '../ui/money';
@@ -185,10 +185,10 @@ export function ChangeItemDialog({
       setHeldNote(HELD);
       setRateOpen(false);
     } catch (failure) {
-      if (failure instanceof ApiError && STALE_CODES.has(failure.code)) {
-        onStale();
-        reloadHistory();
-      }
+      const stale = failure instanceof ApiError && STALE_CODES.has(failure.code);
+      // Not held after a lost answer: the order as the main PC holds it now shows, beside the failure.
+      if (stale || answerMayBeLost(failure)) onStale();
+      if (stale) reloadHistory();
       setError(errorText(failure));
     } finally {
       setWorking(false);

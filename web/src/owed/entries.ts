@@ -8,6 +8,7 @@ import type { PaymentLine } from '../api/contract/bills';
 import type { StaffUser } from '../api/session';
 import { formatMoney } from '../ui/money';
 import { isCreationEntry, type CreationEntry } from './creations';
+import { isPrintEntry, type PrintEntry } from './prints';
 
 export interface Who {
   id: string;
@@ -120,8 +121,8 @@ export interface NewQrEntry extends BillRef {
   why: string | null;
 }
 
-/** `CreationEntry` keeps no money: it is kept here for the same reasons, a reload or restart between a press and its answer. */
-export type OwedEntry = PaymentEntry | QrEntry | ReturnEntry | EndedEntry | NewQrEntry | CreationEntry;
+/** `CreationEntry` and `PrintEntry` keep no money: they are kept here for the same reasons, a reload or restart between a press and its answer. */
+export type OwedEntry = PaymentEntry | QrEntry | ReturnEntry | EndedEntry | NewQrEntry | CreationEntry | PrintEntry;
 
 export const paymentEntryId = (requestId: string) => `pay:${requestId}`;
 export const qrEntryId = (upiId: string) => `qr:${upiId}`;
@@ -132,7 +133,8 @@ export const newQrEntryId = (askId: string) => `newqr:${askId}`;
 export function isOwedEntry(value: unknown): value is OwedEntry {
   if (typeof value !== 'object' || value === null) return false;
   if ((value as { kind?: unknown }).kind === 'creation') return isCreationEntry(value);
-  const e = value as Partial<Exclude<OwedEntry, CreationEntry>>;
+  if ((value as { kind?: unknown }).kind === 'print') return isPrintEntry(value);
+  const e = value as Partial<Exclude<OwedEntry, CreationEntry | PrintEntry>>;
   if (typeof e.id !== 'string' || typeof e.billId !== 'string' || typeof e.by !== 'object' || e.by === null) return false;
   switch (e.kind) {
     case 'payment':

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { envelope, fakeServer, type Routes } from '../../test/fakeServer';
+import { resetOwedForTests } from '../owed/record';
 import { forgetChoice, forgetUnsurePrints, MayHavePrinted, OLDER_MAIN_PC_MESSAGE, printBill, printBillHere, printKot, printPress, sentNote } from './chain';
 
 const settings = (mode: string, printerKind = 'thermal', printingAvailable = true, printerName = 'Counter') => ({
@@ -138,6 +139,7 @@ describe('printKot', () => {
 describe('a print whose answer was lost', () => {
   afterEach(() => {
     forgetUnsurePrints();
+    resetOwedForTests();
     vi.restoreAllMocks();
   });
   const lost = () => envelope(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC.');
@@ -160,6 +162,44 @@ describe('a print whose answer was lost', () => {
     station({ 'GET /kesta/settings': () => choice });
     await print();
     expect(await printPress(kind, 'b-1')).toBe('first');
+  });
+
+  it.each(['bill', 'kot'] as const)('%s: the doubt is kept in the station\'s record, so after a reload the next press still asks; an answered print ends it there too', async (kind) => {
+    let answered = false;
+    const path = `POST /api/v1/bills/b-1/${kind === 'bill' ? 'print' : 'print-kot'}`;
+    station({ 'GET /kesta/settings': () => settings('main'), [path]: () => (answered ? { status: 204 } : lost()) });
+    const print = () => (kind === 'bill' ? printBill('b-1', { reprint: false }) : printKot('b-1'));
+    const file = async () =>
+      ((await (await fetch('http://127.0.0.1:7421/kesta/owed')).json()) as { entries: { id: string; kind: string; print: string; billId: string }[] }).entries.map((e) => [e.id, e.kind, e.print, e.billId]);
+    await expect(print()).rejects.toBeInstanceOf(MayHavePrinted);
+    expect(await file()).toEqual([[`print:${kind}:b-1`, 'print', kind, 'b-1']]);
+
+    // A reload: this page's memory and its copy of the record are gone; the relay's file stays.
+    forgetUnsurePrints();
+    resetOwedForTests();
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
+    expect(await printPress(kind === 'bill' ? 'kot' : 'bill', 'b-1')).toBe('first');
+    expect(await printPress(kind, 'b-2')).toBe('first');
+    expect(await printPress(kind, 'b-1')).toBe('again');
+    expect(confirm).toHaveBeenCalledTimes(1);
+
+    answered = true;
+    await print();
+    await vi.waitFor(async () => expect(await file()).toEqual([]));
+    forgetUnsurePrints();
+    resetOwedForTests();
+    expect(await printPress(kind, 'b-1')).toBe('first');
+  });
+
+  it('the record keeps the newest 20 prints in doubt: its room is for money first', async () => {
+    const routes: Record<string, () => ReturnType<typeof lost>> = {};
+    for (let i = 1; i <= 21; i++) routes[`POST /api/v1/bills/b-${i}/print-kot`] = lost;
+    station({ 'GET /kesta/settings': () => settings('main'), ...routes });
+    for (let i = 1; i <= 21; i++) await expect(printKot(`b-${i}`)).rejects.toBeInstanceOf(MayHavePrinted);
+    const ids = async () => ((await (await fetch('http://127.0.0.1:7421/kesta/owed')).json()) as { entries: { id: string }[] }).entries.map((e) => e.id);
+    await vi.waitFor(async () => expect(await ids()).toHaveLength(20));
+    expect(await ids()).not.toContain('print:kot:b-1');
+    expect(await ids()).toContain('print:kot:b-21');
   });
 
   it('a lost answer of the ticket text printed nothing: a plain failure, and no question after it', async () => {

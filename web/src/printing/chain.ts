@@ -9,6 +9,9 @@ import { kestaPaper, kestaPrint, kestaSettings, type KestaSettingsView } from '.
 import type { PrintBillRequest, TicketText } from '../api/contract/bills';
 import { answerMayBeLost } from '../api/lostAnswer';
 import { confirmQuestion } from '../ui/confirm';
+import { dropOwed, loadOwed, owedEntries, owedEntry, putOwed } from '../owed/record';
+import { printEntryId, type PrintEntry, type PrintKind } from '../owed/prints';
+import { signedIn } from '../owed/signedIn';
 
 export const OLDER_MAIN_PC_MESSAGE =
   "The main PC needs the latest Tavolen before this PC can print on its own printer. Ask the owner to update the main PC. Until then open Settings and choose the main PC's printer.";
@@ -90,7 +93,7 @@ async function ticketText(path: string, body: object): Promise<string> {
   return answer.text;
 }
 
-export type PrintKind = 'bill' | 'kot';
+export type { PrintKind };
 const SUBJECTS: Record<PrintKind, string> = { bill: 'the bill', kot: 'the KOT' };
 
 /**
@@ -104,26 +107,64 @@ export class MayHavePrinted extends Error {
   }
 }
 
-/** Prints of this page whose answer was lost, by kind and bill: the next press of the same print asks first. */
+/**
+ * Prints whose answer was lost, by kind and bill: the next press of the same
+ * print asks first. Kept in the station's record too, so that the question
+ * outlives a reload or a restart; this page's own memory holds it where the
+ * record cannot.
+ */
 const unsurePrints = new Set<string>();
-const printKey = (kind: PrintKind, billId: string) => `${kind}:${billId}`;
 
 /** For tests: forget prints whose answer was lost. */
 export function forgetUnsurePrints(): void {
   unsurePrints.clear();
 }
 
+// The record takes ids of these characters only: a bill id it cannot take stays with this page.
+const keepable = (id: string) => /^[A-Za-z0-9.:_-]{1,100}$/.test(id);
+
+async function markUnsure(kind: PrintKind, billId: string): Promise<void> {
+  const id = printEntryId(kind, billId);
+  unsurePrints.add(id);
+  if (!keepable(id)) return;
+  const entry: PrintEntry = { id, kind: 'print', print: kind, billId, by: signedIn() ?? { id: '', name: '' }, at: new Date().toISOString() };
+  await putOwed(entry).catch(() => undefined);
+  // The record's room is for money first: old doubts, and any beyond the newest few, are let go.
+  const prints = owedEntries().filter((e): e is PrintEntry => e.kind === 'print' && e.id !== id);
+  const dayAgo = Date.now() - 24 * 3600_000;
+  prints.forEach((e, i) => {
+    if (Date.parse(e.at) < dayAgo || prints.length - i >= KEPT_PRINTS) void dropOwed(e.id).catch(() => undefined);
+  });
+}
+
+/** The most prints in doubt the station's record keeps. */
+const KEPT_PRINTS = 20;
+
+function clearUnsure(kind: PrintKind, billId: string): void {
+  const id = printEntryId(kind, billId);
+  unsurePrints.delete(id);
+  if (owedEntry(id)) void dropOwed(id).catch(() => undefined);
+}
+
 /** The call that prints: a lost answer marks the print as perhaps made; an answer clears the mark. */
 async function printCall<T>(kind: PrintKind, billId: string, where: string, call: () => Promise<T>): Promise<T> {
   try {
     const answer = await call();
-    unsurePrints.delete(printKey(kind, billId));
+    clearUnsure(kind, billId);
     return answer;
   } catch (failure) {
     if (!answerMayBeLost(failure)) throw failure;
-    unsurePrints.add(printKey(kind, billId));
+    await markUnsure(kind, billId);
     throw new MayHavePrinted(kind, where);
   }
+}
+
+/** Whether a print of this bill may have come out unanswered, here or before a reload or a restart. */
+async function isUnsure(kind: PrintKind, billId: string): Promise<boolean> {
+  const id = printEntryId(kind, billId);
+  if (unsurePrints.has(id)) return true;
+  await loadOwed().catch(() => undefined);
+  return owedEntry(id) !== null;
 }
 
 const MAIN_PRINTER = "the main PC's printer";
@@ -136,7 +177,7 @@ const OWN_PRINTER = "this PC's printer";
  * do not. 'first' when nothing is in doubt.
  */
 export async function printPress(kind: PrintKind, billId: string): Promise<'first' | 'again' | null> {
-  if (!unsurePrints.has(printKey(kind, billId))) return 'first';
+  if (!(await isUnsure(kind, billId))) return 'first';
   const question =
     kind === 'bill'
       ? 'The bill may already have printed: no answer came back to the last print. Look at the printer. Print it again, marked as a duplicate?'
