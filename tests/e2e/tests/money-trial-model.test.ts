@@ -3,14 +3,14 @@ import { spawnSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, it } from 'node:test';
-import { DEFAULT_WEIGHTS, generate, lookOf, PRESETS, readWeights, weightsText } from '../lib/trial/generator.ts';
+import { DEFAULT_WEIGHTS, generate, LEADS, leadsOf, lookOf, PRESETS, readWeights, weightsText } from '../lib/trial/generator.ts';
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
 import { emptyRecord, money, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
 import { table } from '../lib/trial/report.ts';
 import { paymentWord, qrAsksRule7, rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS, type PaymentWord } from '../lib/trial/rules.ts';
 import { rule7 } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
-import { MUTANTS, mutantTable, patchOf, storySeeds } from '../lib/trial/mutants.ts';
+import { MUTANTS, mutantTable, patchOf, storyCounts, storySeeds } from '../lib/trial/mutants.ts';
 
 // The money trial's pure pieces: the history generator, the plan of seeds,
 // the six rules over small recorded histories, and the table's totals line.
@@ -79,7 +79,7 @@ describe('the money trial: its history generator', () => {
   });
 
   it('follows a payment the main PC holds with the story that starts from it: the presser walks away', () => {
-    const weights = readWeights('pay=50,fault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,awayWhileHeld=1,holdEnded=0,refusedUnnoted=0,card=0,credit=0,upi=0,claim=0,gateway=0,steps=3');
+    const weights = readWeights('leads=0,pay=50,fault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,awayWhileHeld=1,holdEnded=0,refusedUnnoted=0,card=0,credit=0,upi=0,claim=0,gateway=0,steps=3');
     for (const seed of [1, 2, 3, 4]) {
       const steps = generate(seed, weights);
       const held = steps.findIndex((s) => s.kind === 'pay' && s.fault?.kind === 'held' && s.fault.route === 'payments');
@@ -106,7 +106,7 @@ describe('the money trial: its history generator', () => {
   });
 
   it('follows a payment the other till got held with its program killed, its page reloaded, or its paying again', () => {
-    const weights = readWeights('pay=0,otherPays=60,otherFault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,otherAway=1,steps=4');
+    const weights = readWeights('leads=0,pay=0,otherPays=60,otherFault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,otherAway=1,steps=4');
     const after = new Set<string>();
     for (const seed of [1, 2, 3, 4, 5, 6, 7, 8]) {
       const steps = generate(seed, weights);
@@ -160,6 +160,34 @@ describe('the money trial: its mutants', () => {
     }
     assert.equal(new Set(MUTANTS.map((m) => m.name)).size, MUTANTS.length);
     assert.deepEqual([...new Set(MUTANTS.map((m) => m.rule))].sort(), [1, 3, 4, 5, 6, 7], 'a mutant for each rule that is not only broken beside another');
+  });
+
+  it('draws every mutant’s story under the default weights: in one history of twelve, and in any 20 consecutive seeds of a timed run', () => {
+    // A timed run (--minutes 30) makes about 13 to 20 consecutive seeds; --mutants runs a mutant on a range of them.
+    const counts = storyCounts(300, 1);
+    const rare = [...counts].filter(([, n]) => n < 25).map(([name, n]) => `${name} ${n}`);
+    assert.deepEqual(rare, [], 'stories held in fewer than 25 of 300 histories');
+    for (const from of [1, 1000, 52_700]) {
+      const missing = [...storyCounts(20, from)].filter(([, n]) => n === 0).map(([name]) => name);
+      assert.deepEqual(missing, [], `seeds ${from}–${from + 19}`);
+    }
+    // Without its leads, the defaults draw most stories in a few histories only: the leads are what draw them.
+    const without = storyCounts(300, 1, readWeights('leads=0'));
+    assert.ok([...without.values()].filter((n) => n < 30).length > 10);
+  });
+
+  it('takes the leads in turn over consecutive seeds, each history some of different writes, and starts each where it is drawn', () => {
+    const names = Object.keys(LEADS);
+    const seen = new Set(Array.from({ length: Math.ceil(names.length / DEFAULT_WEIGHTS.leads) }, (_, i) => leadsOf(500 + i)).flat());
+    assert.equal(seen.size, names.length);
+    assert.equal(new Set(leadsOf(7)).size, DEFAULT_WEIGHTS.leads);
+    assert.deepEqual(leadsOf(7, readWeights('leads=0')), []);
+    // The merge lead merges the tables first when they are not merged, then bills them together with two answers lost.
+    const merged = Array.from({ length: 40 }, (_, i) => i).find((seed) => leadsOf(seed).includes('mergedBilledAgain'))!;
+    const steps = generate(merged);
+    const billed = steps.findIndex((s) => s.kind === 'billMerged' && s.fault?.kind === 'loseAnswer' && s.fault.times === 2);
+    assert.ok(billed > 0, steps.map(stepText).join('; '));
+    assert.ok(steps.slice(0, billed).some((s) => s.kind === 'other' && s.action === 'merges'));
   });
 
   it('ends its table with the mutants caught', () => {

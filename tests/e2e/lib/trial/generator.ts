@@ -101,6 +101,10 @@ export const DEFAULT_WEIGHTS = {
   givenBack: 0.5,
   /** After a payment refused while its checkout was closed: the checkout is opened again before "Seen". */
   openAfterRefusal: 0.4,
+  // How the presser of a held payment goes away: signs out, the session expires, or closes the checkout while the other till pays.
+  awaySignOut: 1,
+  awayExpire: 1,
+  awayClosed: 1,
   mergedRetry: 0.5,
   staleQrAway: 0.25,
   keptThenDamaged: 0.35,
@@ -119,10 +123,20 @@ export const DEFAULT_WEIGHTS = {
   otherAway: 0.8,
   /** After the other till's payment got no answer twice: its record is damaged, its program restarted, and it pays again. */
   otherKeptThenDamaged: 0.4,
+  /** The chance that a new QR is for a part of the due. */
+  qrPart: 0.4,
+  /** After the record is left room for one entry only: a QR is asked for at once. */
+  qrWhenFull: 0.3,
+  /**
+   * Steps of a history that start a story on purpose (a "lead": a step and
+   * the faults and moves that make the story, LEADS below); consecutive seeds
+   * take the leads in turn, so that a few dozen histories hold every story.
+   */
+  leads: 4,
   /** The chance that a history is driven in the Modern look of Cashier Control (else the Classic). */
   modern: 0.3,
   /** Steps drawn per history (stories add theirs). */
-  steps: 12,
+  steps: 8,
 };
 export type Weights = typeof DEFAULT_WEIGHTS;
 export type WeightName = keyof Weights;
@@ -137,7 +151,7 @@ const NO_WRITES_ELSE = { ...NO_WRITES, pay: 1, newQr: 0.3, cancelQr: 0.1, custom
 const NO_FAULT = { loseAnswer: 0, drop: 0, held: 0, status500: 0, status503: 0, status401: 0 } as const;
 
 /**
- * Named weights that draw a fault's story in a few seeds (`--weights
+ * Named weights that draw a fault's story in a few seeds, without the leads (`--weights
  * <name>`, or `<name>,pay=3` to change one more); the README lists them.
  */
 export const PRESETS = {
@@ -211,7 +225,8 @@ export function readWeights(text: string | undefined): Weights {
     if (!part.includes('=')) {
       const preset = PRESETS[part as PresetName];
       if (!preset) throw new Error(`unknown preset "${part}" (known: ${Object.keys(PRESETS).join(', ')})`);
-      Object.assign(weights, preset.weights);
+      // A preset draws its own stories: no leads, unless it is told after.
+      Object.assign(weights, { leads: 0 }, preset.weights);
       continue;
     }
     const [name, value] = part.split('=');
@@ -255,10 +270,12 @@ export interface Model {
   heldGone: boolean;
   /** What stays of T2's Butter Naan. */
   naan: number;
+  /** P1's order type switched so many times, here and at the other till. */
+  switches: number;
 }
 
 export function startModel(): Model {
-  return { view: 'cashier', who: 'priya', checkout: null, billed: new Set(BILLED_AT_START), paid: new Set(), merged: false, qr: null, record: 'ok', presser: 'priya', orders: 0, otherRecord: 'ok', t5At: 'T5', heldGone: false, naan: 3 };
+  return { view: 'cashier', who: 'priya', checkout: null, billed: new Set(BILLED_AT_START), paid: new Set(), merged: false, qr: null, record: 'ok', presser: 'priya', orders: 0, otherRecord: 'ok', t5At: 'T5', heldGone: false, naan: 3, switches: 0 };
 }
 
 const PART_AMOUNTS = [10000, 20000, 50000, 100000];
@@ -301,7 +318,7 @@ function candidates(m: Model, rng: Random, w: Weights): [number, Candidate][] {
       const route: Route = method === 'upi' || method === 'claim' ? 'upiVerify' : method === 'gateway' ? 'gateway' : 'payments';
       return { kind: 'pay', table: table(), method, part: rng.chance(0.6), fault: drawFault(rng, w, route, 'billRead') };
     });
-    add(w.newQr, () => ({ kind: 'newQr', table: table(), part: rng.chance(0.4), fault: drawFault(rng, w, 'upiCreate', 'upiRead') }));
+    add(w.newQr, () => ({ kind: 'newQr', table: table(), part: rng.chance(w.qrPart), fault: drawFault(rng, w, 'upiCreate', 'upiRead') }));
     add(m.qr ? w.cancelQr : w.cancelQr / 4, () => ({ kind: 'cancelQr', table: m.qr ?? table(), fault: drawFault(rng, w, 'upiCancel') }));
     add(w.openCheckout, () => ({ kind: 'openCheckout', table: rng.pick(open), fault: drawFault(rng, w, 'billRead') }));
     add(w.takeBack, () => ({ kind: 'takeBack', table: table(), fault: drawFault(rng, w, 'addItems') }));
@@ -473,6 +490,7 @@ export function apply(m: Model, step: Step): void {
       if (step.write === 'moveTable' && !('from' in step && step.from) && step.table) m.t5At = step.table;
       if (step.kind === 'write' && step.write === 'voidLine') m.heldGone = true;
       if (step.write === 'lineQty') m.naan = step.kind === 'write' ? (step.quantity ?? m.naan) : Math.max(0, m.naan - 1);
+      if (step.write === 'switchType') m.switches += 1;
       if (step.write === 'merge') m.merged = true;
       if (step.write === 'unmerge') m.merged = false;
       if (step.kind === 'write' && step.write === 'voidBill' && step.table) {
@@ -495,7 +513,7 @@ export function apply(m: Model, step: Step): void {
 }
 
 /** The natural next moves after a step that left something unsettled, when the story is drawn. */
-function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
+function story(m: Model, step: Step, rng: Random, w: Weights, base: Weights = w): Step[] {
   const fault = 'fault' in step ? step.fault : undefined;
   if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && (step.method === 'cash' || step.method === 'card') && rng.chance(w.holdEnded)) {
     // Held long, its answer lost; the program is killed, a manager ends the hold, the payment lands after, its presser comes back.
@@ -531,8 +549,9 @@ function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
     ];
   }
   if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && rng.chance(w.awayWhileHeld)) {
-    const away = rng.pick<Step[]>([[{ kind: 'signOut' }], [{ kind: 'expire' }], [{ kind: 'closeCheckout' }, { kind: 'other', action: 'paysAll', table: step.table }]]);
-    if (away[0].kind !== 'closeCheckout') return away;
+    const how = rng.weighted({ signOut: w.awaySignOut, expire: w.awayExpire, closed: w.awayClosed });
+    if (how !== 'closed') return [{ kind: how }];
+    const away: Step[] = [{ kind: 'closeCheckout' }, { kind: 'other', action: 'paysAll', table: step.table }];
     // Held long enough for the other till to pay the rest first: the press is refused with its checkout closed.
     fault.holdMs = Math.max(fault.holdMs ?? 0, 9000);
     if (!rng.chance(w.openAfterRefusal)) return away;
@@ -563,6 +582,11 @@ function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
     return next;
   }
   if (step.kind === 'write') return writeStory(step, rng, w);
+  // Room for one entry left in the record: a QR is asked for at once (a QR needs two, its ask and its money).
+  const open = payable(m);
+  if (step.kind === 'record' && step.state === 'nearlyFull' && m.view === 'cashier' && m.who !== null && STAFF[m.who].settles && open.length > 0 && base.newQr > 0 && rng.chance(w.qrWhenFull)) {
+    return [{ kind: 'newQr', table: rng.pick(open), part: false }];
+  }
   if (step.kind === 'newOrder' && fault?.route === 'order' && fault.kind === 'loseAnswer' && fault.times > 1 && rng.chance(w.orderReload)) {
     // The page is reloaded (or the program killed) before the creation is settled; the same customer is typed again.
     step.away = true;
@@ -655,6 +679,93 @@ export function lookOf(seed: number, weights: Weights = DEFAULT_WEIGHTS): Look {
   return random((seed ^ 0x2545f491) >>> 0).chance(weights.modern) ? 'modern' : 'classic';
 }
 
+/** Every kind of step off: a lead turns on those that make its story. */
+const NO_STEPS = {
+  pay: 0, newQr: 0, cancelQr: 0, customerClaims: 0, openCheckout: 0, closeCheckout: 0, makeBill: 0, billMerged: 0, takeBack: 0, newOrder: 0, deliveryCharge: 0,
+  signOut: 0, signIn: 0, expire: 0, reload: 0, restart: 0, record: 0, pause: 0, otherPays: 0, otherDish: 0, otherTakesBack: 0, otherMerges: 0, otherCharge: 0, ...NO_WRITES,
+} as const;
+/** A lead is drawn by a cashier who settles: signed in again when the history left none. */
+const BY_PRIYA = { signIn: 1, priya: 1, vikram: 0, anita: 0, arjun: 0, ravi: 0 } as const;
+/** A payment's lead: on a bill still open, else a bill made first (without a fault). */
+const onBill = (m: Model, weights: Partial<Weights>): Partial<Weights> => (payable(m).length > 0 ? weights : { makeBill: 1, fault: 0 });
+const CASH_OR_CARD = { cash: 1, card: 1, credit: 0, upi: 0, claim: 0, gateway: 0 } as const;
+const ONE_FAULT = (kind: keyof typeof NO_FAULT, more: Partial<Weights> = {}) => ({ fault: 1, ...NO_FAULT, [kind]: 1, readFault: 0, ...more });
+const HELD_PAY = { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('held'), holdEnded: 0, refusedUnnoted: 0, awayWhileHeld: 0 } as const;
+const heldPay = (more: Partial<Weights>) => (m: Model) => onBill(m, { ...HELD_PAY, ...more });
+
+export interface Lead {
+  /** The weights over the defaults for its draws: only its step, with the faults and moves of its story (or, first, what its step needs). */
+  weights: (m: Model) => Partial<Weights>;
+  /** Whether a drawn step is the one that starts its story (until then, up to LEAD_TRIES draws are made with its weights). */
+  starts: (step: Step) => boolean;
+}
+const LEAD_TRIES = 4;
+const isWrite = (step: Step, ...writes: WriteKind[]) => step.kind === 'write' && writes.includes(step.write) && !step.again;
+
+/**
+ * The stories a history starts on purpose, one for each fault of the
+ * station the trial knows (lib/trial/mutants.ts names the story each one
+ * needs): consecutive seeds take them in turn.
+ */
+export const LEADS = {
+  lostPayment: { weights: (m) => onBill(m, { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('drop') }), starts: (s) => s.kind === 'pay' },
+  lostAnswerPayment: { weights: (m) => onBill(m, { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('loseAnswer') }), starts: (s) => s.kind === 'pay' },
+  refusedWhileClosed: { weights: heldPay({ awayWhileHeld: 1, awaySignOut: 0, awayExpire: 0, openAfterRefusal: 0 }), starts: (s) => s.kind === 'pay' },
+  refusedThenOpened: { weights: heldPay({ awayWhileHeld: 1, awaySignOut: 0, awayExpire: 0, openAfterRefusal: 1 }), starts: (s) => s.kind === 'pay' },
+  refusedUnnoted: { weights: heldPay({ refusedUnnoted: 1 }), starts: (s) => s.kind === 'pay' },
+  holdEnded: { weights: heldPay({ holdEnded: 1, holdEndedPaid: 0 }), starts: (s) => s.kind === 'pay' },
+  holdEndedOnPaid: { weights: heldPay({ holdEnded: 1, holdEndedPaid: 1 }), starts: (s) => s.kind === 'pay' },
+  keptThenUnreadable: { weights: (m) => onBill(m, { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('drop'), twice: 1, keptThenDamaged: 1 }), starts: (s) => s.kind === 'pay' },
+  qrLost: { weights: (m) => onBill(m, { newQr: 1, ...ONE_FAULT('loseAnswer') }), starts: (s) => s.kind === 'newQr' },
+  staleQr: { weights: (m) => onBill(m, { newQr: 1, qrPart: 0, fault: 0, staleQrAway: 1 }), starts: (s) => s.kind === 'newQr' },
+  qrWithoutRoom: { weights: (m) => (m.view === 'signin' ? {} : m.record !== 'ok' ? { record: 1 } : onBill(m, { record: 1, recordFull: 1e6, qrWhenFull: 1 })), starts: (s) => s.kind === 'record' && s.state === 'nearlyFull' },
+  mergedBilledAgain: {
+    weights: (m) => (m.merged ? { billMerged: 1, ...ONE_FAULT('loseAnswer'), twice: 1, mergedRetry: 1 } : { otherMerges: 1 }),
+    starts: (s) => s.kind === 'billMerged',
+  },
+  orderLost: { weights: () => ({ newOrder: 1, ...ONE_FAULT('loseAnswer'), twice: 1, orderReload: 0 }), starts: (s) => s.kind === 'newOrder' },
+  orderLostReloaded: { weights: () => ({ newOrder: 1, ...ONE_FAULT('loseAnswer'), twice: 1, orderReload: 1 }), starts: (s) => s.kind === 'newOrder' },
+  chargeElsewhere: { weights: () => ({ deliveryCharge: 1, ...ONE_FAULT('loseAnswer'), twice: 1, chargeRetry: 1 }), starts: (s) => s.kind === 'deliveryCharge' },
+  refundDropped: { weights: () => ({ refund: 1, ...ONE_FAULT('drop') }), starts: (s) => isWrite(s, 'refund') },
+  refundHeldElsewhere: { weights: () => ({ refund: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => isWrite(s, 'refund') },
+  cashDropped: { weights: () => ({ cashIn: 1, cashOut: 1, ...ONE_FAULT('drop') }), starts: (s) => isWrite(s, 'cashIn', 'cashOut') },
+  cashHeldElsewhere: { weights: () => ({ cashIn: 1, cashOut: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => isWrite(s, 'cashIn', 'cashOut') },
+  printLost: { weights: (m) => onBill(m, { printKot: 1, printBill: 1, ...ONE_FAULT('loseAnswer') }), starts: (s) => isWrite(s, 'printKot', 'printBill') },
+  lineReopened: { weights: () => ({ lineQty: 1, fault: 0.5, lineReopen: 1 }), starts: (s) => isWrite(s, 'lineQty') && (s.kind === 'write' && (s.quantity ?? 0) > 0) },
+  lineHistoryCut: { weights: () => ({ lineQty: 1, ...ONE_FAULT('held'), readFault: 1, lineReopen: 0 }), starts: (s) => isWrite(s, 'lineQty') },
+  discountDropped: { weights: (m) => onBill(m, { discount: 1, ...ONE_FAULT('drop') }), starts: (s) => isWrite(s, 'discount') },
+  tableMovedMeanwhile: { weights: () => ({ tableDish: 1, ...ONE_FAULT('loseAnswer'), twice: 1, readToo: 0, writeRetry: 1 }), starts: (s) => isWrite(s, 'tableDish') },
+  // A switch back to takeaway: P1 first switched to delivery, without a fault, when it is a takeaway.
+  switchBackLost: {
+    weights: (m) => (m.switches % 2 === 1 ? { switchType: 1, ...ONE_FAULT('loseAnswer'), twice: 1, writeRetry: 1 } : { switchType: 1, fault: 0 }),
+    starts: (s) => isWrite(s, 'switchType') && 'fault' in s && !!s.fault,
+  },
+  closeShiftUnread: { weights: () => ({ closeShift: 1, ...ONE_FAULT('loseAnswer'), readToo: 1, twice: 1, writeRetry: 1 }), starts: (s) => isWrite(s, 'closeShift') },
+  unmergeDropped: {
+    weights: (m) => (m.merged ? { unmergeHere: 1, ...ONE_FAULT('drop'), twice: 1, writeRetry: 1 } : { mergeHere: 1, fault: 0 }),
+    starts: (s) => isWrite(s, 'unmerge') && 'fault' in s && !!s.fault,
+  },
+} satisfies Record<string, Lead>;
+export type LeadName = keyof typeof LEADS;
+const LEAD_NAMES = Object.keys(LEADS) as LeadName[];
+
+/** A lead's weights over the history's: only its steps, and none of those the history's weights turn off. */
+function leadWeights(weights: Weights, lead: Partial<Weights>): Weights {
+  const w: Weights = { ...weights, ...NO_STEPS, ...BY_PRIYA, ...lead };
+  for (const name of Object.keys(NO_STEPS) as WeightName[]) if (weights[name] === 0) w[name] = 0;
+  return w;
+}
+
+/**
+ * The leads of a seed's history, spread over the list so that one history
+ * leans on stories of different writes; consecutive seeds take the next ones.
+ */
+export function leadsOf(seed: number, weights: Weights = DEFAULT_WEIGHTS): LeadName[] {
+  const count = Math.min(Math.floor(weights.leads), LEAD_NAMES.length);
+  const stride = Math.ceil(LEAD_NAMES.length / Math.max(1, count));
+  return Array.from({ length: count }, (_, j) => LEAD_NAMES[(seed + j * stride) % LEAD_NAMES.length]);
+}
+
 /** The history of a seed: `weights.steps` drawn steps, and the stories they start. */
 export function generate(seed: number, weights: Weights = DEFAULT_WEIGHTS): Step[] {
   const rng = random(seed);
@@ -662,12 +773,22 @@ export function generate(seed: number, weights: Weights = DEFAULT_WEIGHTS): Step
   const model = startModel();
   const steps: Step[] = [];
   const queued: Step[] = [];
+  // Where each lead starts among the drawn steps (from a stream of its own); one lead waits for the one before.
+  const place = random((seed ^ 0x1b873593) >>> 0);
+  const waiting = leadsOf(seed, weights)
+    .map((name) => ({ name, at: place.int(0, Math.max(0, weights.steps - 1)) }))
+    .sort((a, b) => a.at - b.at);
+  let lead: { name: LeadName; tries: number } | null = null;
   let drawn = 0;
-  while (drawn < weights.steps || queued.length > 0) {
+  while (drawn < weights.steps || queued.length > 0 || lead !== null || waiting.length > 0) {
     let step: Step;
     if (queued.length > 0) step = queued.shift()!;
     else {
-      const list = candidates(model, rng, weights);
+      if (!lead && waiting.length > 0 && waiting[0].at <= drawn) lead = { name: waiting.shift()!.name, tries: 0 };
+      const leading: Lead | null = lead ? LEADS[lead.name] : null;
+      let w: Weights = leading ? leadWeights(weights, leading.weights(model)) : weights;
+      let list = candidates(model, rng, w);
+      if (list.length === 0) list = candidates(model, rng, (w = weights));
       const total = list.reduce((sum, [weight]) => sum + weight, 0);
       let at = rng.next() * total;
       let chosen = list[list.length - 1][1];
@@ -680,7 +801,11 @@ export function generate(seed: number, weights: Weights = DEFAULT_WEIGHTS): Step
       }
       step = chosen();
       drawn += 1;
-      queued.push(...story(model, step, rng, weights));
+      queued.push(...story(model, step, rng, w, weights));
+      if (lead && leading) {
+        lead.tries += 1;
+        if (leading.starts(step) || lead.tries >= LEAD_TRIES) lead = null;
+      }
     }
     decorate(step, extra, weights);
     queued.unshift(...otherStory(step, extra, weights));

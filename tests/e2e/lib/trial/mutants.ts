@@ -258,6 +258,16 @@ export function storySeeds(m: Mutant, count: number, from = 1, limit = 2000): nu
   return seeds;
 }
 
+/** How many of the histories of `count` consecutive seeds from `from` hold each mutant's story (drawn only, never run). */
+export function storyCounts(count: number, from = 1, weights = readWeights(undefined)): Map<string, number> {
+  const counts = new Map(MUTANTS.map((m) => [m.name, 0]));
+  for (let seed = from; seed < from + count; seed += 1) {
+    const steps = generate(seed, weights);
+    for (const m of MUTANTS) if (m.story(steps)) counts.set(m.name, counts.get(m.name)! + 1);
+  }
+  return counts;
+}
+
 /** One mutant's run: the seeds run, the one that caught it and the rules it broke (none: not caught). */
 export interface MutantRow {
   name: string;
@@ -283,6 +293,7 @@ export function mutantTable(rows: readonly MutantRow[]): string {
 //   mutants.ts seeds <name> <count>     the seeds to run it on
 //   mutants.ts row <name> <seeds> <results.json> [why not run]   one row of the table, as JSON
 //   mutants.ts table <rows.jsonl>       the table; exits 1 unless every mutant was caught
+//   mutants.ts stories [count] [first] [weights]   how many histories of so many seeds hold each story (drawn, not run)
 if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
   const [command, ...args] = process.argv.slice(2);
   const named = (name: string) => {
@@ -306,8 +317,14 @@ if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
     const rows = readFileSync(args[0], 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l) as MutantRow);
     console.log(mutantTable(rows));
     process.exitCode = rows.every((r) => r.caughtIn !== null) ? 0 : 1;
+  } else if (command === 'stories') {
+    const count = Number(args[0] ?? 300);
+    const first = Number(args[1] ?? 1);
+    const counts = storyCounts(count, first, readWeights(args[2]));
+    for (const [name, n] of counts) console.log(`${String(n).padStart(5)}  ${((100 * n) / count).toFixed(1).padStart(5)} %  ${name}`);
+    console.log(`${count} histories from seed ${first}; the story held least: ${Math.min(...counts.values())}`);
   } else {
-    console.error('usage: mutants.ts list|seeds|row|table …');
+    console.error('usage: mutants.ts list|seeds|row|table|stories …');
     process.exitCode = 2;
   }
 }

@@ -6,15 +6,17 @@ import { readWeights, type Weights } from './generator.ts';
 
 /**
  * The test run's seeds, about three minutes of histories on eight busy
- * cores: a payment refused while the record could not note it, stopped by a
- * reload and said given back by its presser, a lost answer, a restart, a
- * bill made without an answer and a record one entry short of full (306);
- * merged tables billed together, a QR claimed, a held dish taken off, a dish
- * for a free table, a move cut twice and a refund (1678); the order type
- * switched at both tills, a gateway QR cancelled and a record that cannot
- * be read through reloads (2210).
+ * cores, holding 17 of the mutants' stories: a new order without an answer
+ * typed again after a reload, a dish lowered and the dialog opened again, a
+ * payment dropped twice and then the record unreadable through a reload
+ * (688); a discount dropped, a QR made without an answer, a payment held
+ * and refused while its checkout was closed, a dish for T11 whose order the
+ * other till moves, a refund dropped (575); a payment held while the other
+ * till pays a part and its checkout opened again, a QR asked for with room
+ * for one entry, cash out dropped, P1 switched back to takeaway twice
+ * without an answer while the other till switches it (1191).
  */
-export const CI_SEEDS = [306, 1678, 2210];
+export const CI_SEEDS = [688, 575, 1191];
 
 export interface Plan {
   /** The seeds in order; for a timed run, the first of an open-ended row. */
