@@ -79,7 +79,7 @@ describe('the money trial: its history generator', () => {
   });
 
   it('follows a payment the main PC holds with the story that starts from it: the presser walks away', () => {
-    const weights = readWeights('leads=0,pay=50,fault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,awayWhileHeld=1,holdEnded=0,refusedUnnoted=0,card=0,credit=0,upi=0,claim=0,gateway=0,steps=3');
+    const weights = readWeights('leads=0,pay=50,fault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,awayWhileHeld=1,holdEnded=0,refusedUnnoted=0,stoppedDecided=0,card=0,credit=0,upi=0,claim=0,gateway=0,steps=3');
     for (const seed of [1, 2, 3, 4]) {
       const steps = generate(seed, weights);
       const held = steps.findIndex((s) => s.kind === 'pay' && s.fault?.kind === 'held' && s.fault.route === 'payments');
@@ -335,6 +335,17 @@ describe('the money trial: its rules', () => {
           { name: 'a refusal not noted yet is not "not recorded": nothing else said', record: { sights: [unnoted] }, bills: [bill()], broken: true },
           { name: 'a refusal not noted yet, its money said given back by its presser', record: { sights: [unnoted], decisions: [givenBack] }, bills: [bill()], broken: false },
           { name: 'its money said given back, yet recorded', record: { sights: [unnoted], decisions: [givenBack] }, bills: [bill({ payments: [pay(100000, 'r1')] })], broken: true },
+          // Stopped by a kill -9 and recorded meanwhile: the choice names what the bill holds since the press, or it ends blind.
+          ...(() => {
+            const stopped = sight(5, { notices: ['₹1,000.00 Cash on bill ST/2026-27/00030 (T7) was on its way when this station stopped: it may be recorded or refused.'] });
+            const named = sight(5, { notices: [`${stopped.notices[0]} The bill holds ₹1,000.00 Cash since your press: it may be yours. If you gave the money back, it is still counted in your drawer: ask a manager to refund it`] });
+            const recorded = [bill({ payments: [pay(100000, 'r1')] })];
+            return [
+              { name: 'stopped and recorded, said given back with the bill’s payment named to her', record: { sights: [named], decisions: [givenBack] }, bills: recorded, broken: false },
+              { name: 'stopped and recorded, said given back with nothing named', record: { sights: [stopped], decisions: [givenBack] }, bills: recorded, broken: true },
+              { name: 'stopped and recorded, named only after she said it was given back', record: { sights: [{ ...named, at: at(6) }], decisions: [givenBack] }, bills: recorded, broken: true },
+            ];
+          })(),
         ];
       })(),
       {

@@ -99,6 +99,10 @@ export const DEFAULT_WEIGHTS = {
   refusedUnnoted: 0.15,
   /** In that story: its presser, told the refusal, gave the money back (else still holds it and sends it again). */
   givenBack: 0.5,
+  /** After a payment the main PC holds: the program is killed meanwhile; the main PC records it, refuses it or never gets it; its presser comes back and decides. */
+  stoppedDecided: 0.15,
+  /** In that story: the presser says the money was given back (else sends it again). */
+  stoppedGivenBack: 0.6,
   /** After a payment refused while its checkout was closed: the checkout is opened again before "Seen". */
   openAfterRefusal: 0.4,
   // How the presser of a held payment goes away: signs out, the session expires, or closes the checkout while the other till pays.
@@ -548,6 +552,12 @@ function story(m: Model, step: Step, rng: Random, w: Weights, base: Weights = w)
       { kind: 'decide', choice: rng.chance(w.givenBack) ? 'givenBack' : 'again' },
     ];
   }
+  if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && (step.method === 'cash' || step.method === 'card') && rng.chance(w.stoppedDecided)) {
+    // Stopped on its way by a kill -9: whatever the main PC made of it, its presser then says the money was given back, or sends it again.
+    const end = rng.pick(['loseAfter', 'refuseAfter', 'dropAfter'] as const);
+    Object.assign(fault, { holdMs: 4000, [end]: true });
+    return [{ kind: 'restart' }, { kind: 'pause', ms: 4000 }, { kind: 'signIn', who: m.presser }, { kind: 'decide', choice: rng.chance(w.stoppedGivenBack) ? 'givenBack' : 'again' }];
+  }
   if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && rng.chance(w.awayWhileHeld)) {
     const how = rng.weighted({ signOut: w.awaySignOut, expire: w.awayExpire, closed: w.awayClosed });
     if (how !== 'closed') return [{ kind: how }];
@@ -690,7 +700,7 @@ const BY_PRIYA = { signIn: 1, priya: 1, vikram: 0, anita: 0, arjun: 0, ravi: 0 }
 const onBill = (m: Model, weights: Partial<Weights>): Partial<Weights> => (payable(m).length > 0 ? weights : { makeBill: 1, fault: 0 });
 const CASH_OR_CARD = { cash: 1, card: 1, credit: 0, upi: 0, claim: 0, gateway: 0 } as const;
 const ONE_FAULT = (kind: keyof typeof NO_FAULT, more: Partial<Weights> = {}) => ({ fault: 1, ...NO_FAULT, [kind]: 1, readFault: 0, ...more });
-const HELD_PAY = { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('held'), holdEnded: 0, refusedUnnoted: 0, awayWhileHeld: 0 } as const;
+const HELD_PAY = { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('held'), holdEnded: 0, refusedUnnoted: 0, stoppedDecided: 0, awayWhileHeld: 0 } as const;
 const heldPay = (more: Partial<Weights>) => (m: Model) => onBill(m, { ...HELD_PAY, ...more });
 
 export interface Lead {
@@ -713,6 +723,7 @@ export const LEADS = {
   refusedWhileClosed: { weights: heldPay({ awayWhileHeld: 1, awaySignOut: 0, awayExpire: 0, openAfterRefusal: 0 }), starts: (s) => s.kind === 'pay' },
   refusedThenOpened: { weights: heldPay({ awayWhileHeld: 1, awaySignOut: 0, awayExpire: 0, openAfterRefusal: 1 }), starts: (s) => s.kind === 'pay' },
   refusedUnnoted: { weights: heldPay({ refusedUnnoted: 1 }), starts: (s) => s.kind === 'pay' },
+  stoppedGivenBack: { weights: heldPay({ stoppedDecided: 1, stoppedGivenBack: 1 }), starts: (s) => s.kind === 'pay' },
   holdEnded: { weights: heldPay({ holdEnded: 1, holdEndedPaid: 0 }), starts: (s) => s.kind === 'pay' },
   holdEndedOnPaid: { weights: heldPay({ holdEnded: 1, holdEndedPaid: 1 }), starts: (s) => s.kind === 'pay' },
   keptThenUnreadable: { weights: (m) => onBill(m, { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('drop'), twice: 1, keptThenDamaged: 1 }), starts: (s) => s.kind === 'pay' },

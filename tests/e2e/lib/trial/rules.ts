@@ -179,9 +179,25 @@ function sentAfterRefusal(record: TrialRecord, p: Press, name: string): Broken[]
 }
 
 /**
+ * Where the presser was told, by the time they said the money was given
+ * back, that the bill holds this payment (then a manager refunds it): a text
+ * that says the bill holds its words.
+ */
+function heldNamed(record: TrialRecord, p: Press, until: number): Sight | null {
+  for (const sight of record.sights.filter((s) => s.station === p.station && s.at >= p.at && s.at <= until)) {
+    const seer = sight.view === 'signin' ? nextSignIn(record, p.station, sight.at) : sight.who;
+    if (seer !== p.by) continue;
+    const texts = [...(sight.checkout ? [...sight.checkout.errors, ...sight.checkout.texts] : []), ...sight.notices];
+    if (texts.some((t) => /\bholds\b/.test(t) && t.includes(p.text))) return sight;
+  }
+  return null;
+}
+
+/**
  * Every press ends as exactly one payment in its presser's shift, or as "not
  * recorded" said to the presser and seen, or as money its presser said was
- * given back (then never on the bill); never neither. (Both: rule 6.) A
+ * given back (then never on the bill, unless the bill was named to its
+ * presser as holding it before they said so); never neither. (Both: rule 6.) A
  * refusal told is never followed by the same payment sent again but by its
  * presser's word.
  */
@@ -192,7 +208,9 @@ export function rule1(record: TrialRecord, last: Snapshot): Broken[] {
     const name = `press ${p.id} (step ${p.step + 1}, ${p.by}): ${p.text} on ${p.invoiceNumber}`;
     const back = givenBack(record, p);
     broken.push(...sentAfterRefusal(record, p, name));
-    if (back && made.length > 0) broken.push({ rule: 1, text: `${name}: its presser said its money was given back (step ${stepAt(record, back.at)}); the main PC holds it` });
+    if (back && made.length > 0 && !heldNamed(record, p, back.at)) {
+      broken.push({ rule: 1, text: `${name}: its presser said its money was given back (step ${stepAt(record, back.at)}); the main PC holds it, and no screen of ${p.by} named it before` });
+    }
     if (made.length > 1) broken.push({ rule: 1, text: `${name} is recorded ${made.length} times` });
     if (made.length === 1) {
       const shift = shiftAt(last, p.by, p.at);
