@@ -106,7 +106,7 @@ describe('the money trial: its history generator', () => {
   });
 
   it('follows a payment the other till got held with its program killed, its page reloaded, or its paying again', () => {
-    const weights = readWeights('leads=0,pay=0,otherPays=60,otherFault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,otherAway=1,steps=4');
+    const weights = readWeights('leads=0,pay=0,takeBack=0,otherPays=60,otherFault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,otherAway=1,steps=4');
     const after = new Set<string>();
     for (const seed of [1, 2, 3, 4, 5, 6, 7, 8]) {
       const steps = generate(seed, weights);
@@ -463,6 +463,25 @@ describe('the money trial: its rules', () => {
     ] as const) {
       assert.deepEqual(rules(rule4(history({ intents: [...intents] }), twice)), broken);
     }
+  });
+
+  it(`rule 4: a new order with no box made without an answer stays its customer's when the next customer's is started (${recording('takeaway-opens-last-order')})`, () => {
+    const takeaway = (n: number, name: string, phone: string) => ({ ...devOrder({ id: `ord-${n}`, orderNumber: n, orderType: 'takeaway', tableName: null, billId: null }), customerName: name, customerPhone: phone });
+    const intents = [
+      { step: 0, name: 'Meera Iyer', phone: '9876500011' },
+      { step: 2, name: 'Rohan Kapoor', phone: '9876500022', opened: true },
+    ];
+    const made = snapshot(1, { orders: [takeaway(1013, 'Meera Iyer', '9876500011')] });
+    // Rohan's press opened Meera's order and wrote his name over it: her food is billed to him.
+    const over = snapshot(3, { orders: [takeaway(1013, 'Rohan Kapoor', '9876500022')] });
+    const broken = rule4(history({ intents, snapshots: [made, over] }), over);
+    assert.deepEqual(rules(broken), [4]);
+    assert.match(broken[0].text, /#1013 made for Meera Iyer holds Rohan Kapoor at step 4/);
+    const own = snapshot(3, { orders: [takeaway(1013, 'Meera Iyer', '9876500011'), takeaway(1014, 'Rohan Kapoor', '9876500022')] });
+    assert.deepEqual(rule4(history({ intents, snapshots: [made, own] }), own), []);
+    // Shown made, yet the main PC holds none of his.
+    const opened = snapshot(3, { orders: [takeaway(1013, 'Meera Iyer', '9876500011')] });
+    assert.match(rule4(history({ intents, snapshots: [made, opened] }), opened)[0].text, /for Rohan Kapoor \(step 3\) was shown made; the main PC holds no order of Rohan Kapoor/);
   });
 
   describe('rule 5: the record and the screens agree', () => {

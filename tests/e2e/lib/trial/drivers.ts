@@ -715,17 +715,20 @@ async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Pr
   const opened = async () => {
     intent.opened = (await t.here.locator('.order-card__number').count()) > 0;
   };
+  const delivery = !!step.delivery && t.look === 'classic';
+  const title = delivery ? 'New delivery order' : 'New takeaway order';
   const open = async () => {
     if (t.look === 'modern') {
       await t.here.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name: 'Orders', exact: true }).click({ timeout: WAIT });
       await press(t, t.here.getByRole('button', { name: 'New PickUp order' }));
     } else {
-      await tab(t, 'Takeaway');
-      await press(t, t.here.getByRole('button', { name: 'New takeaway order' }));
+      await tab(t, delivery ? 'Delivery' : 'Takeaway');
+      await press(t, t.here.getByRole('button', { name: title }));
     }
-    const dialog = t.here.getByRole('dialog', { name: 'New takeaway order' });
+    const dialog = t.here.getByRole('dialog', { name: title });
     await dialog.getByLabel('Phone').fill(step.phone, { timeout: WAIT });
     await dialog.getByLabel('Customer name').fill(step.name);
+    if (delivery) await dialog.getByLabel('Delivery address').fill(`${step.name}'s, 4 Lake Road`);
     return dialog;
   };
   let dialog = await open();

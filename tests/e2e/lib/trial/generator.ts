@@ -115,6 +115,10 @@ export const DEFAULT_WEIGHTS = {
   chargeRetry: 0.5,
   /** After a new order got no answer twice: the page is reloaded or the program killed, and the same order typed again. */
   orderReload: 0.4,
+  /** The chance that a new order is a delivery (else a takeaway), with no box. */
+  delivery: 0.35,
+  /** After a new order got no answer twice: the next customer's new order comes at once. */
+  nextCustomer: 0.4,
   /** After a write got no answer twice or was held: the other till makes the same write (or puts it back), and the presser presses again. */
   writeRetry: 0.6,
   /** The chance that a write held at the main PC is then cut, never made. */
@@ -289,6 +293,13 @@ const NAMES = [
   ['Lakshmi Rao', '9876500033'],
 ] as const;
 
+/** The customer of the model's next new order: each new order is another customer's. */
+function customer(orders: number): { name: string; phone: string } {
+  const [name, phone] = NAMES[orders % NAMES.length];
+  const round = Math.floor(orders / NAMES.length);
+  return { name: round ? `${name} ${round + 1}` : name, phone: `${phone.slice(0, -1)}${round}` };
+}
+
 const payable = (m: Model) => [...m.billed].filter((t) => !m.paid.has(t));
 const unbilled = (m: Model, tables: readonly Table[]) => tables.filter((t) => !m.billed.has(t));
 
@@ -337,9 +348,7 @@ function candidates(m: Model, rng: Random, w: Weights): [number, Candidate][] {
   }
   if (m.view === 'cashier') {
     add(w.newOrder, () => {
-      const [name, phone] = NAMES[m.orders % NAMES.length];
-      const round = Math.floor(m.orders / NAMES.length);
-      return { kind: 'newOrder', name: round ? `${name} ${round + 1}` : name, phone: `${phone.slice(0, -1)}${round}`, reopen: rng.chance(0.5), fault: drawFault(rng, w, 'order') };
+      return { kind: 'newOrder', ...customer(m.orders), reopen: rng.chance(0.5), ...(rng.chance(w.delivery) ? { delivery: true } : {}), fault: drawFault(rng, w, 'order') };
     });
   }
   if (m.view !== 'signin') add(w.signOut, () => ({ kind: 'signOut' }));
@@ -602,6 +611,10 @@ function story(m: Model, step: Step, rng: Random, w: Weights, base: Weights = w)
     step.away = true;
     return [rng.chance(0.5) ? { kind: 'reload' } : { kind: 'restart' }, { kind: 'signIn', who: m.who && m.who !== 'ravi' ? m.who : 'priya' }, { kind: 'newOrder', name: step.name, phone: step.phone, reopen: step.reopen }];
   }
+  if (step.kind === 'newOrder' && !step.away && fault?.route === 'order' && fault.kind === 'loseAnswer' && fault.times > 1 && rng.chance(w.nextCustomer)) {
+    // Made without an answer; the next customer comes (no box either): their press must make their own order.
+    return [{ kind: 'newOrder', ...customer(m.orders + 1), reopen: false, ...(rng.chance(w.delivery) ? { delivery: true } : {}) }];
+  }
   if (step.kind === 'deliveryCharge' && fault && fault.times > 1 && fault.kind === 'loseAnswer' && rng.chance(w.chargeRetry)) {
     return [
       { kind: 'other', action: 'setsCharge', amountMinor: step.amountMinor + 1500 },
@@ -734,7 +747,8 @@ export const LEADS = {
     weights: (m) => (m.merged ? { billMerged: 1, ...ONE_FAULT('loseAnswer'), twice: 1, mergedRetry: 1 } : { otherMerges: 1 }),
     starts: (s) => s.kind === 'billMerged',
   },
-  orderLost: { weights: () => ({ newOrder: 1, ...ONE_FAULT('loseAnswer'), twice: 1, orderReload: 0 }), starts: (s) => s.kind === 'newOrder' },
+  orderLost: { weights: () => ({ newOrder: 1, ...ONE_FAULT('loseAnswer'), twice: 1, orderReload: 0, nextCustomer: 0 }), starts: (s) => s.kind === 'newOrder' },
+  orderLostThenAnother: { weights: () => ({ newOrder: 1, ...ONE_FAULT('loseAnswer'), twice: 1, orderReload: 0, nextCustomer: 1 }), starts: (s) => s.kind === 'newOrder' },
   orderLostReloaded: { weights: () => ({ newOrder: 1, ...ONE_FAULT('loseAnswer'), twice: 1, orderReload: 1 }), starts: (s) => s.kind === 'newOrder' },
   chargeElsewhere: { weights: () => ({ deliveryCharge: 1, ...ONE_FAULT('loseAnswer'), twice: 1, chargeRetry: 1 }), starts: (s) => s.kind === 'deliveryCharge' },
   refundDropped: { weights: () => ({ refund: 1, ...ONE_FAULT('drop') }), starts: (s) => isWrite(s, 'refund') },

@@ -4,7 +4,7 @@
 // step where they must hold throughout (`during`); all seven once the history
 // has settled (`atEnd`).
 
-import { money, type DevBill, type DevQr, type Press, type Sight, type Snapshot, type StationName, type TrialRecord } from './record.ts';
+import { money, type DevBill, type DevOrder, type DevQr, type Press, type Sight, type Snapshot, type StationName, type TrialRecord } from './record.ts';
 import { STAFF, whoOfId, type Who } from './steps.ts';
 import { rule7, writeWord } from './writeRules.ts';
 
@@ -398,6 +398,28 @@ export function rule4(record: TrialRecord, snapshot: Snapshot): Broken[] {
     const asked = 1 + same.slice(0, -1).filter((i) => i.opened).length;
     const made = snapshot.orders.filter((o) => o.customerName === intent.name && o.customerPhone === intent.phone);
     if (made.length > asked) broken.push({ rule: 4, text: `${asked === 1 ? 'one new order' : `${asked} new orders`} for ${intent.name} (step ${intent.step + 1}) made ${made.length} orders: ${made.map((o) => `#${o.orderNumber}`).join(', ')}` });
+    // Shown made: the order opened is this customer's at the main PC.
+    if (intent.opened && made.length === 0) broken.push({ rule: 4, text: `the new order for ${intent.name} (step ${intent.step + 1}) was shown made; the main PC holds no order of ${intent.name}` });
+  }
+  broken.push(...customerTakenOver(record, snapshot));
+  return broken;
+}
+
+/** An order made for one customer typed at a new order never becomes another's (a later press written over it). */
+function customerTakenOver(record: TrialRecord, snapshot: Snapshot): Broken[] {
+  const typed = (o: DevOrder) => record.intents.find((i) => i.name === o.customerName && i.phone === o.customerPhone);
+  const first = new Map<string, { name: string; step: number }>();
+  const broken: Broken[] = [];
+  for (const snap of [...record.snapshots.filter((x) => x.at < snapshot.at), snapshot]) {
+    for (const order of snap.orders) {
+      const intent = typed(order);
+      const was = first.get(order.id);
+      if (!was) {
+        if (intent) first.set(order.id, { name: intent.name, step: snap.step });
+      } else if (order.customerName !== was.name && !broken.some((b) => b.text.startsWith(`#${order.orderNumber} `))) {
+        broken.push({ rule: 4, text: `#${order.orderNumber} made for ${was.name} holds ${order.customerName ?? 'no customer'} at step ${snap.step + 1}: ${was.name}'s order went to another customer` });
+      }
+    }
   }
   return broken;
 }
