@@ -121,6 +121,10 @@ export const DEFAULT_WEIGHTS = {
   nextCustomer: 0.4,
   /** After a write got no answer twice or was held: the other till makes the same write (or puts it back), and the presser presses again. */
   writeRetry: 0.6,
+  /** The chance that a dish for a free table is for T11, booked 30 minutes ahead (its tap says it is reserved and makes nothing), else T1. */
+  reservedDish: 0.3,
+  /** The chance that a merge held at the main PC has T9's order moved at the other till meanwhile. */
+  mergeMoved: 0.5,
   /** The chance that a write held at the main PC is then cut, never made. */
   heldDropped: 0.4,
   /** The chance that a write whose answer is lost has the read that would tell cut too. */
@@ -377,7 +381,6 @@ const SAME_ELSEWHERE: readonly WriteKind[] = ['switchType', 'moveTable', 'refund
 
 /** Tables a move of T5's order goes to, and free tables a dish opens. */
 const MOVE_TO: readonly FreeTable[] = ['T3', 'T4', 'T8', 'T10'];
-const DISH_AT: readonly FreeTable[] = ['T1', 'T11'];
 
 /** The other writes of Cashier Control that make sense now, and the other till's same writes. */
 function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: Candidate) => void, settles: boolean, open: Table[]): void {
@@ -389,6 +392,11 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
     // Its answer lost, and the read that would tell what became of it cut too.
     if (fault?.kind === 'loseAnswer' && fault.route === route && read && rng.chance(w.readToo)) fault.alsoRead = read;
     const meanwhile = fault?.kind === 'held' && fault.route === route && SAME_ELSEWHERE.includes(write) && rng.chance(w.writeRetry);
+    // A merge held while the other till moves T9's order to another table: made (its answer lost) or cut.
+    if (write === 'merge' && fault?.kind === 'held' && fault.route === route && rng.chance(w.mergeMoved)) {
+      if (!fault.dropAfter) fault.loseAfter = true;
+      return { kind: 'write', write, ...extra, fault, meanwhile: { moves: 'T9', to: rng.pick(MOVE_TO.filter((x) => x !== m.t5At)) } };
+    }
     return { kind: 'write', write, ...extra, fault, ...(meanwhile ? { meanwhile } : {}) };
   };
   const cashier = m.view === 'cashier' && m.who !== null && m.who !== 'ravi';
@@ -397,7 +405,7 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
     add(w.moveTable, () => here('moveTable', { table: rng.pick(MOVE_TO.filter((x) => x !== m.t5At)) }));
     if (!m.billed.has('T2') && m.naan > 0) add(w.lineQty, () => here('lineQty', { quantity: rng.int(0, m.naan - 1) }));
     if (!m.heldGone && !m.billed.has('G6')) add(w.voidLine, () => here('voidLine'));
-    add(w.tableDish, () => here('tableDish', { table: rng.pick(DISH_AT) }));
+    add(w.tableDish, () => here('tableDish', { table: rng.chance(w.reservedDish) ? 'T11' : 'T1' }));
     if (!m.merged && unbilledPair) add(w.mergeHere, () => here('merge'));
     if (m.merged && unbilledPair) add(w.unmergeHere, () => here('unmerge'));
   }
@@ -500,7 +508,7 @@ export function apply(m: Model, step: Step): void {
       break;
     case 'write':
     case 'otherWrite':
-      if (step.write === 'moveTable' && !('from' in step && step.from) && step.table) m.t5At = step.table;
+      if (step.write === 'moveTable' && !('from' in step && step.from) && !('order' in step && step.order) && step.table) m.t5At = step.table;
       if (step.kind === 'write' && step.write === 'voidLine') m.heldGone = true;
       if (step.write === 'lineQty') m.naan = step.kind === 'write' ? (step.quantity ?? m.naan) : Math.max(0, m.naan - 1);
       if (step.write === 'switchType') m.switches += 1;
@@ -634,6 +642,8 @@ function writeStory(step: Extract<Step, { kind: 'write' }>, rng: Random, w: Weig
   const fault = step.fault;
   const again: Step = { kind: 'write', write: step.write, table: step.table, amountMinor: step.amountMinor, quantity: step.quantity, again: true };
   if (step.write === 'lineQty' && rng.chance(w.lineReopen)) return [{ kind: 'write', write: 'lineQty', quantity: step.quantity }];
+  // T9's order moved meanwhile: pressed again if it did not end as done, and the order put back on T9.
+  if (typeof step.meanwhile === 'object') return [again, { kind: 'otherWrite', write: 'moveTable', order: step.meanwhile.moves, table: step.meanwhile.moves }];
   if (step.meanwhile) return [again];
   const unsettled = fault && (fault.kind === 'held' || ((fault.kind === 'loseAnswer' || fault.kind === 'drop') && fault.times > 1));
   if (!unsettled || !rng.chance(w.writeRetry)) return [];
@@ -759,13 +769,17 @@ export const LEADS = {
   lineReopened: { weights: () => ({ lineQty: 1, fault: 0.5, lineReopen: 1 }), starts: (s) => isWrite(s, 'lineQty') && (s.kind === 'write' && (s.quantity ?? 0) > 0) },
   lineHistoryCut: { weights: () => ({ lineQty: 1, ...ONE_FAULT('held'), readFault: 1, lineReopen: 0 }), starts: (s) => isWrite(s, 'lineQty') },
   discountDropped: { weights: (m) => onBill(m, { discount: 1, ...ONE_FAULT('drop') }), starts: (s) => isWrite(s, 'discount') },
-  tableMovedMeanwhile: { weights: () => ({ tableDish: 1, ...ONE_FAULT('loseAnswer'), twice: 1, readToo: 0, writeRetry: 1 }), starts: (s) => isWrite(s, 'tableDish') },
+  tableMovedMeanwhile: { weights: () => ({ tableDish: 1, reservedDish: 0, ...ONE_FAULT('loseAnswer'), twice: 1, readToo: 0, writeRetry: 1 }), starts: (s) => isWrite(s, 'tableDish') },
   // A switch back to takeaway: P1 first switched to delivery, without a fault, when it is a takeaway.
   switchBackLost: {
     weights: (m) => (m.switches % 2 === 1 ? { switchType: 1, ...ONE_FAULT('loseAnswer'), twice: 1, writeRetry: 1 } : { switchType: 1, fault: 0 }),
     starts: (s) => isWrite(s, 'switchType') && 'fault' in s && !!s.fault,
   },
   closeShiftUnread: { weights: () => ({ closeShift: 1, ...ONE_FAULT('loseAnswer'), readToo: 1, twice: 1, writeRetry: 1 }), starts: (s) => isWrite(s, 'closeShift') },
+  mergeWhileMoved: {
+    weights: (m) => (m.merged ? { unmergeHere: 1, fault: 0 } : { mergeHere: 1, ...ONE_FAULT('held'), heldDropped: 0.3, mergeMoved: 1 }),
+    starts: (s) => isWrite(s, 'merge') && 'fault' in s && !!s.fault,
+  },
   unmergeDropped: {
     weights: (m) => (m.merged ? { unmergeHere: 1, ...ONE_FAULT('drop'), twice: 1, writeRetry: 1 } : { mergeHere: 1, fault: 0 }),
     starts: (s) => isWrite(s, 'unmerge') && 'fault' in s && !!s.fault,

@@ -187,11 +187,19 @@ export type Step =
    * discount %) or a quantity; `again`: pressed again, unchanged, in the
    * dialog a failure left open (opened anew when it is not).
    */
-  | { kind: 'write'; write: WriteKind; table?: Table | FreeTable; amountMinor?: number; quantity?: number; again?: boolean; fault?: Fault; meanwhile?: boolean }
+  /** `meanwhile`: while the main PC holds the press, the other till makes the same write, or (`moves`) moves that table's order to `to`. */
+  | { kind: 'write'; write: WriteKind; table?: Table | FreeTable; amountMinor?: number; quantity?: number; again?: boolean; fault?: Fault; meanwhile?: boolean | Meanwhile }
   /** An owner or a manager at this station ends the hold of another person's payment on the table's bill ("End this hold"). */
   | { kind: 'endHold'; table: Table }
   /** The other till makes the same write (through the main PC, as another till would): the same record, or the order put back. */
-  | { kind: 'otherWrite'; write: WriteKind; table?: Table | FreeTable; from?: FreeTable; amountMinor?: number; quantity?: number; same?: boolean };
+  /** A move: of the order on `from`, or of the demo order of `order` (wherever it stands), to `table`. */
+  | { kind: 'otherWrite'; write: WriteKind; table?: Table | FreeTable; from?: FreeTable; order?: Table; amountMinor?: number; quantity?: number; same?: boolean };
+
+/** The other till moves a table's order while a write at this till is held. */
+export interface Meanwhile {
+  moves: Table;
+  to: FreeTable;
+}
 
 export type StepKind = Step['kind'];
 
@@ -261,7 +269,7 @@ export function stepText(step: Step): string {
     case 'endHold':
       return `end the hold of the payment on ${step.table}`;
     case 'write':
-      return `${step.again ? 'press again: ' : ''}${writeText(step)}${fault}${step.meanwhile ? ', the other till making the same write meanwhile' : ''}`;
+      return `${step.again ? 'press again: ' : ''}${writeText(step)}${fault}${typeof step.meanwhile === 'object' ? `, the other till moving ${step.meanwhile.moves}'s order to ${step.meanwhile.to} meanwhile` : step.meanwhile ? ', the other till making the same write meanwhile' : ''}`;
     case 'otherWrite':
       return `the other till ${step.same ? '(the same person) ' : ''}${writeText(step, true)}`;
     case 'other': {
@@ -289,7 +297,7 @@ function writeText(step: Extract<Step, { kind: 'write' | 'otherWrite' }>, other 
     case 'switchType':
       return `switches P1's order to the other type`;
     case 'moveTable':
-      return `moves ${'from' in step && step.from ? `the order on ${step.from}` : "T5's order"} to ${step.table}`;
+      return `moves ${'order' in step && step.order ? `${step.order}'s order` : 'from' in step && step.from ? `the order on ${step.from}` : "T5's order"} to ${step.table}`;
     case 'refund':
       return `refunds ${amount} cash on #1001`;
     case 'cashIn':
