@@ -747,6 +747,11 @@ async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Pr
       return opened();
     }
     if (attempt === 2 || step.away) return;
+    if (step.giveUp) {
+      await press(t, dialog.getByRole('button', { name: 'Cancel' }));
+      await dialog.waitFor({ state: 'detached', timeout: WAIT });
+      return void t.notes.push('cancelled the dialog');
+    }
     if (step.reopen) {
       await press(t, dialog.getByRole('button', { name: 'Cancel' }));
       await dialog.waitFor({ state: 'detached', timeout: WAIT });

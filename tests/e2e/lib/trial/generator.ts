@@ -620,8 +620,9 @@ function story(m: Model, step: Step, rng: Random, w: Weights, base: Weights = w)
     return [rng.chance(0.5) ? { kind: 'reload' } : { kind: 'restart' }, { kind: 'signIn', who: m.who && m.who !== 'ravi' ? m.who : 'priya' }, { kind: 'newOrder', name: step.name, phone: step.phone, reopen: step.reopen }];
   }
   if (step.kind === 'newOrder' && !step.away && fault?.route === 'order' && fault.kind === 'loseAnswer' && fault.times > 1 && rng.chance(w.nextCustomer)) {
-    // Made without an answer; the next customer comes (no box either): their press must make their own order.
-    return [{ kind: 'newOrder', ...customer(m.orders + 1), reopen: false, ...(rng.chance(w.delivery) ? { delivery: true } : {}) }];
+    // Made without an answer, the dialog cancelled; the next customer comes (no box either): their press must make their own order.
+    step.giveUp = true;
+    return [{ kind: 'newOrder', ...customer(m.orders + 1), reopen: false, ...(step.delivery ? { delivery: true } : {}) }];
   }
   if (step.kind === 'deliveryCharge' && fault && fault.times > 1 && fault.kind === 'loseAnswer' && rng.chance(w.chargeRetry)) {
     return [

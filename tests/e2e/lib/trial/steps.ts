@@ -153,7 +153,8 @@ export type Step =
   /** A new takeaway order from the dialog; after a failure the cashier presses again, or cancels and opens the dialog again (`reopen`). */
   /** `away`: the page is reloaded (or the program killed) after the first failure, before the cashier presses again. */
   /** `delivery`: a new delivery order with no box (in the Classic look; the Modern makes a PickUp order). */
-  | { kind: 'newOrder'; name: string; phone: string; reopen: boolean; away?: boolean; delivery?: boolean; fault?: Fault }
+  /** `giveUp`: after the first failure the dialog is cancelled and the order left as it is (the next customer is waiting). */
+  | { kind: 'newOrder'; name: string; phone: string; reopen: boolean; away?: boolean; giveUp?: boolean; delivery?: boolean; fault?: Fault }
   /** The delivery charge of D1 changed by hand, with a manager's approval. */
   | { kind: 'deliveryCharge'; amountMinor: number; fault?: Fault }
   | { kind: 'signOut' }
@@ -241,7 +242,7 @@ export function stepText(step: Step): string {
     case 'takeBack':
       return `take the bill of ${step.table} back${fault}`;
     case 'newOrder':
-      return `new ${step.delivery ? 'delivery' : 'takeaway'} order for ${step.name} (${step.away ? 'leaves it' : step.reopen ? 'reopens the dialog' : 'presses again'} after a failure)${fault}`;
+      return `new ${step.delivery ? 'delivery' : 'takeaway'} order for ${step.name} (${step.away ? 'leaves it' : step.giveUp ? 'cancels the dialog' : step.reopen ? 'reopens the dialog' : 'presses again'} after a failure)${fault}`;
     case 'deliveryCharge':
       return `delivery charge of D1 to ${rupees(step.amountMinor)}${fault}`;
     case 'signOut':
