@@ -1,7 +1,7 @@
 import { MessageCircle, RefreshCw, Send } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { ApiError, errorText } from '../api/client';
-import { answerMayBeLost, MayHaveRecorded, OutcomeNotKnown, sinceText, writeOrRecheck } from '../api/lostAnswer';
+import { answerMayBeLost, MayHaveRecorded, NotSent, OutcomeNotKnown, sinceText, writeOrRecheck } from '../api/lostAnswer';
 import { MayHaveRecordedNote } from '../ui/MayHaveRecordedNote';
 import type { Bill } from '../api/contract/bills';
 import type { WhatsAppMessage, WhatsAppStatusWord } from '../api/contract/whatsapp';
@@ -35,16 +35,19 @@ const lastDigits = (phone: string) => phone.replace(/\D/gu, '').slice(-10);
  * means not sent, and unread it may have been sent.
  */
 async function sendOnce(billId: string, phone: string, resend: boolean): Promise<void> {
+  // Unread at the press, a lost answer could not be told from another station's message: nothing is sent.
   const before = await whatsappMessages(billId).then(
     (list) => new Set(list.map((m) => m.id)),
-    () => null,
+    (failure: unknown) => {
+      throw new NotSent(errorText(failure));
+    },
   );
   try {
     await sendWhatsApp(billId, phone, resend);
   } catch (failure) {
     if (!answerMayBeLost(failure)) throw failure;
-    const now = before && (await whatsappMessages(billId).catch(() => null));
-    if (!before || !now) throw new OutcomeNotKnown(failure as ApiError, { maybe: 'the bill may have been sent on WhatsApp', check: 'Look at its messages before you send it again.' });
+    const now = await whatsappMessages(billId).catch(() => null);
+    if (!now) throw new OutcomeNotKnown(failure as ApiError, { maybe: 'the bill may have been sent on WhatsApp', check: 'Look at its messages before you send it again.' });
     const fresh = now.filter((m) => !before.has(m.id) && lastDigits(m.phone) === lastDigits(phone));
     if (fresh.length === 0) throw failure;
     throw new MayHaveRecorded(sinceText(`a message of this bill to ${fresh[0].phone} was queued`));

@@ -7,6 +7,7 @@ import { END_HOLD, END_HOLD_PERMISSION, WHO_MAY_END } from '../owed/holdEnded';
 import { refusalNoted, useOwedEntries } from '../owed/record';
 import { EndHoldDialog } from './EndHoldDialog';
 import { RepeatActions } from './RepeatActions';
+import { useRefusedBillClosed } from './refusalNow';
 import { forgetLearned, outcomeOf, recordedText, refusalSeen, unknownText, type LostOutcome } from './lostPayments';
 import { isFirstSend, isSending, usePaymentSends } from '../owed/sends';
 import type { PaymentsAt } from './paymentAnswer';
@@ -120,9 +121,15 @@ export function LostPaymentBox({ billId }: { billId: string }) {
       </p>
     );
   }
-  return refused ? (
+  return refused ? <RefusedBox billId={billId} refused={refused} /> : null;
+}
+
+/** A refusal kept for its presser, worded from the bill as it is now, with its "Seen". */
+function RefusedBox({ billId, refused }: { billId: string; refused: PaymentEntry }) {
+  const closed = useRefusedBillClosed(refused);
+  return (
     <div className="lost-payment lost-payment--refused" role="alert">
-      <p>{notRecordedText(refused)}</p>
+      <p>{notRecordedText(refused, closed)}</p>
       <button
         type="button"
         className="secondary"
@@ -134,5 +141,5 @@ export function LostPaymentBox({ billId }: { billId: string }) {
         {SEEN_BUTTON}
       </button>
     </div>
-  ) : null;
+  );
 }

@@ -1,8 +1,55 @@
 import { useState } from 'react';
 import { errorText } from '../api/client';
+import { useBillNow } from '../owed/billNow';
 import type { PaymentEntry } from '../owed/entries';
 import { isSending, isStopped, usePaymentSends } from '../owed/sends';
-import { GIVEN_BACK, moneyGivenBack, REPEAT_BUTTON, repeatPayment, SEND_IT_AGAIN } from './lostPayments';
+import { GIVEN_BACK, moneyGivenBack, REPEAT_BUTTON, repeatPayment, SEND_IT_AGAIN, sincePress, sincePressText } from './lostPayments';
+
+type Act = (step: () => Promise<void>, failed?: () => void) => void;
+
+/**
+ * The choice for a payment stopped on its way, with what the bill holds
+ * since its press: the main PC may hold the payment itself. "The money was
+ * given back" waits for the bill to be read.
+ */
+function StoppedChoice({ entry, className, act }: { entry: PaymentEntry; className?: string; act: Act }) {
+  const { bill, error, readAgain } = useBillNow(entry.billId);
+  const since = bill ? sincePress(entry, bill) : null;
+  let text = 'Reading what the bill holds since your press…';
+  if (since) text = sincePressText(since);
+  else if (error) text = `What the bill holds since your press could not be read: ${error}`;
+  return (
+    <>
+      <p className="lost-payment__since">{text}</p>
+      {error && !since && (
+        <button type="button" className="secondary" onClick={readAgain}>
+          Read the bill again
+        </button>
+      )}
+      <button type="button" className={className} onClick={() => act(() => repeatPayment(entry.id, undefined, true))}>
+        {SEND_IT_AGAIN}
+      </button>
+      <button
+        type="button"
+        className="secondary"
+        disabled={!since}
+        onClick={() =>
+          since &&
+          act(
+            () =>
+              moneyGivenBack(
+                entry.id,
+                since.map((p) => p.id),
+              ),
+            readAgain,
+          )
+        }
+      >
+        {GIVEN_BACK}
+      </button>
+    </>
+  );
+}
 
 /**
  * What the presser of a kept payment can do while its outcome is not known
@@ -13,9 +60,12 @@ import { GIVEN_BACK, moneyGivenBack, REPEAT_BUTTON, repeatPayment, SEND_IT_AGAIN
 export function RepeatActions({ entry, className }: { entry: PaymentEntry; className?: string }) {
   usePaymentSends();
   const [error, setError] = useState<string | null>(null);
-  const act = (step: () => Promise<void>) => {
+  const act: Act = (step, failed) => {
     setError(null);
-    step().catch((failure) => setError(errorText(failure)));
+    step().catch((failure) => {
+      setError(errorText(failure));
+      failed?.();
+    });
   };
   // The buttons go while it is on its way; what a press could not do stays said.
   const sending = isSending(entry.id);
@@ -23,14 +73,7 @@ export function RepeatActions({ entry, className }: { entry: PaymentEntry; class
     <>
       {error && <p className="error-text">{error}</p>}
       {sending ? null : isStopped(entry) ? (
-        <>
-          <button type="button" className={className} onClick={() => act(() => repeatPayment(entry.id, undefined, true))}>
-            {SEND_IT_AGAIN}
-          </button>
-          <button type="button" className="secondary" onClick={() => act(() => moneyGivenBack(entry.id))}>
-            {GIVEN_BACK}
-          </button>
-        </>
+        <StoppedChoice entry={entry} className={className} act={act} />
       ) : (
         <button type="button" className={className} onClick={() => act(() => repeatPayment(entry.id))}>
           {REPEAT_BUTTON}

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { bill, METHODS } from '../../test/billFixtures';
+import { bill, METHODS, payment } from '../../test/billFixtures';
 import { fakeOwed, type FakeOwed } from '../../test/owedFixtures';
 import { fakeFetch } from '../../test/orderFixtures';
 import { ApiError } from '../api/client';
@@ -13,6 +13,7 @@ import {
   KeptPayment,
   linesText,
   moneyGivenBack,
+  NotEnded,
   NotKept,
   NotSentAgain,
   outcomeOf,
@@ -21,6 +22,8 @@ import {
   repeatPayment,
   sendPayment,
   SIGNED_OUT_WHY,
+  sincePress,
+  sincePressText,
   unknownText,
   type PaymentPress,
 } from './lostPayments';
@@ -135,10 +138,36 @@ describe('a payment pressed here', () => {
     await expect(repeatPayment(paymentEntryId(p.requestId), send)).resolves.toBeUndefined();
     expect(send).not.toHaveBeenCalled();
     expect(owed.entries).toEqual([expect.objectContaining({ state: 'sending' })]);
-    if (decision === 'givenBack') await moneyGivenBack(paymentEntryId(p.requestId));
+    if (decision === 'givenBack') await moneyGivenBack(paymentEntryId(p.requestId), [], async (billId) => bill({ id: billId }));
     else await repeatPayment(paymentEntryId(p.requestId), send, true);
     expect(send.mock.calls).toEqual(sends);
     expect(owed.entries).toEqual([]);
+  });
+
+  const atPress = payment('Card', 50000);
+  const cameIn = payment('Cash', 100000);
+  const unread = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC.');
+  it.each([
+    ['nothing came in since the press', [atPress], [], true],
+    ['what came in was shown', [atPress, cameIn], [cameIn.id], true],
+    ['a payment came in that was not shown', [atPress, cameIn], [], false],
+    ['the bill cannot be read', unread, [], false],
+  ] as const)('stopped on its way, "The money was given back" with %s: it ends only then', async (_name, now, named, ends) => {
+    const p = { ...press(), before: [atPress.id] };
+    // The page that sent it stopped: the disk holds it as on its way.
+    const stopped: PaymentEntry = { ...p, id: paymentEntryId(p.requestId), kind: 'payment', at: '', state: 'sending', why: null, tries: 0 };
+    owed.entries.push(stopped);
+    resetOwedForTests();
+    await loadOwed();
+    const read = vi.fn(async (billId: string) => {
+      if (now instanceof Error) throw now;
+      return bill({ id: billId, payments: [...now] });
+    });
+    const given = moneyGivenBack(paymentEntryId(p.requestId), named, read);
+    if (ends) await given;
+    else await expect(given).rejects.toBeInstanceOf(NotEnded);
+    expect(read).toHaveBeenCalledWith(p.billId);
+    expect(owed.entries.map((e) => e.id)).toEqual(ends ? [] : [paymentEntryId(p.requestId)]);
   });
 
   it('a repeat goes only once the disk holds it as on its way again: nothing is sent while it cannot', async () => {
@@ -333,6 +362,41 @@ describe('what the station says of a kept payment', () => {
     ],
   ])('%s', (_name, e, me, sending, text, firstSend = false) => {
     expect(unknownText(e, me, sending, firstSend)).toBe(text);
+  });
+
+  it.each([
+    ['the bill as read now takes no more payments', true, 'Give the money back.'],
+    ['the bill as read now is unpaid', false, 'Give the money back or take the payment again.'],
+    ['the bill not read now (the sign-in page)', null, 'Give the money back, or take the payment again if the bill is still unpaid.'],
+  ])('a refusal nobody saw, %s', (_name, closed, todo) => {
+    // Known closed before is not what the bill is now: the words follow the bill as read.
+    expect(notRecordedText(entry({ state: 'refused', why: 'Only 758.00 is left to pay.', billClosed: !closed }), closed)).toMatch(
+      new RegExp(`^₹1,000\\.00 Cash for bill ST/2026-27/000\\d+ \\(T7\\) was not recorded: Only 758\\.00 is left to pay\\. ${todo.replace(/[.,]/g, '\\$&')}$`),
+    );
+  });
+
+  it.each([
+    ['nothing since the press', [], 'The bill holds no payment since your press.'],
+    [
+      'one payment since',
+      [payment('Cash', 100000)],
+      'The bill holds ₹1,000.00 Cash since your press: it may be yours. If you gave the money back, it is still counted in your drawer: ask a manager to refund it.',
+    ],
+    [
+      'two payments since',
+      [payment('Cash', 100000), payment('UPI', 25800)],
+      'The bill holds ₹1,000.00 Cash and ₹258.00 UPI since your press: one of them may be yours. If you gave the money back, it is still counted in your drawer: ask a manager to refund it.',
+    ],
+  ])('what the bill holds since a stopped press: %s', (_name, since, text) => {
+    expect(sincePressText(since)).toBe(text);
+  });
+
+  it.each([
+    ['payments at the press are not since it; refunds are no payment', ['p-Card-50000'], ['p-Cash-100000']],
+    ['kept without the payments at its press: all are since it', undefined, ['p-Card-50000', 'p-Cash-100000']],
+  ])('what came in since the press: %s', (_name, before, since) => {
+    const now = bill({ payments: [payment('Card', 50000), payment('Cash', 100000), { ...payment('Cash', 2000), id: 'r1', kind: 'refund' }] });
+    expect(sincePress({ before: before as string[] }, now).map((p) => p.id)).toEqual(since);
   });
 
   it('a refusal nobody saw names the bill and what to do', () => {

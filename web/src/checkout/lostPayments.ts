@@ -9,7 +9,7 @@
  * other failure leaves it unknown.
  */
 import { ApiError, errorText } from '../api/client';
-import type { Bill, PaymentLine, PaymentMethod } from '../api/contract/bills';
+import type { Bill, BillPayment, PaymentLine, PaymentMethod } from '../api/contract/bills';
 import { answerMayBeLost, REPEAT_AFTER_MS } from '../api/lostAnswer';
 import { loadBill, payBill } from '../bills/api';
 import { paymentEntryId, sentence, type BillRef, type OwedEntry, type PaymentEntry, type Who } from '../owed/entries';
@@ -17,7 +17,7 @@ import { dropOwed, notedEntries, owedEntries, owedEntry, putOwed, putOwedOnDisk,
 import { signedIn } from '../owed/signedIn';
 import { formatMoney } from '../ui/money';
 import { isInFlight, isStopped, repeatGone, sendDropped, sendEnded, sendsChanged, sendStarted } from '../owed/sends';
-import { refusalText } from './paymentAnswer';
+import { newPayments, refusalText } from './paymentAnswer';
 
 export type Send = (billId: string, requestId: string, lines: PaymentLine[]) => Promise<Bill>;
 
@@ -116,11 +116,15 @@ async function sendOnce(entry: PaymentEntry, send: Send, repeat: boolean, seenHe
 async function noteIfClosed(refused: PaymentEntry): Promise<void> {
   try {
     if ((await loadBill(refused.billId)).status === 'unpaid') return;
-    await updateOwed<OwedEntry>(refused.id, (e) => (e.kind === 'payment' && e.state === 'refused' ? { ...e, billClosed: true } : e));
+    await noteBillClosed(refused.id);
   } catch {
     // Not read or not written: the refusal is said with both ways open.
   }
 }
+
+/** A kept refusal's bill was read taking no more payments: the screens that cannot read it say so too. */
+export const noteBillClosed = (id: string): Promise<void> =>
+  updateOwed<OwedEntry>(id, (e) => (e.kind === 'payment' && e.state === 'refused' ? { ...e, billClosed: true } : e));
 
 export interface PaymentPress extends BillRef {
   requestId: string;
@@ -209,10 +213,45 @@ export function repeatMine(send: Send = payBill): void {
   }
 }
 
-/** The presser of a stopped payment gave its money back: it is never sent, and ends. */
-export async function moneyGivenBack(id: string): Promise<void> {
+/**
+ * The payments on the bill since the press: those not on it then. An entry
+ * kept without the bill's payments at its press has all of them since.
+ */
+export const sincePress = (entry: Pick<PaymentEntry, 'before'>, bill: Pick<Bill, 'payments'>): BillPayment[] =>
+  Array.isArray(entry.before) ? newPayments({ payments: entry.before.map((id) => ({ id })) }, bill) : bill.payments.filter((p) => p.kind === 'payment');
+
+/**
+ * What the bill holds since a stopped payment's press, said beside the
+ * choice: a payment there may be the stopped one, recorded; giving its money
+ * back leaves it counted in the presser's drawer.
+ */
+export function sincePressText(since: readonly Pick<BillPayment, 'amountMinor' | 'methodName'>[]): string {
+  if (since.length === 0) return 'The bill holds no payment since your press.';
+  const what = since.map((p) => `${formatMoney(p.amountMinor)} ${p.methodName}`).join(' and ');
+  const yours = since.length === 1 ? 'it may be yours' : 'one of them may be yours';
+  return `The bill holds ${what} since your press: ${yours}. If you gave the money back, it is still counted in your drawer: ask a manager to refund it.`;
+}
+
+/**
+ * The presser of a stopped payment gave its money back: it is never sent,
+ * and ends, but only once the bill is read and every payment on it since
+ * the press is one the presser was shown (`named`, their ids): the main PC
+ * may hold the stopped payment itself. A bill that cannot be read, or holds
+ * one not shown yet, ends nothing (`NotEnded`).
+ */
+export async function moneyGivenBack(id: string, named: readonly string[], read: (billId: string) => Promise<Bill> = loadBill): Promise<void> {
   const entry = owedEntry(id);
   if (entry?.kind !== 'payment' || !isStopped(entry) || signedIn()?.id !== entry.by.id) return;
+  let bill: Bill;
+  try {
+    bill = await read(entry.billId);
+  } catch (failure) {
+    throw new NotEnded(`what the bill holds could not be read. ${sentence(errorText(failure))}`);
+  }
+  if (sincePress(entry, bill).some((p) => !named.includes(p.id))) throw new NotEnded('the bill holds a payment since your press that was not shown here yet. Look at it first.');
+  // Sent again meanwhile (another screen): it is no longer this choice's.
+  const now = owedEntry(id);
+  if (now?.kind !== 'payment' || !isStopped(now)) return;
   await dropOwed(id);
 }
 
@@ -271,6 +310,14 @@ export class NotKept extends Error {
   constructor(why: string) {
     super(`Nothing was sent: this station could not keep a record of the payment. ${why}`);
     this.name = 'NotKept';
+  }
+}
+
+/** "The money was given back" ended nothing: the bill was not read, or holds what was not shown yet. */
+export class NotEnded extends Error {
+  constructor(why: string) {
+    super(`Nothing was ended: ${why}`);
+    this.name = 'NotEnded';
   }
 }
 

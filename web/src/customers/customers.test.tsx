@@ -102,7 +102,9 @@ describe('choose customer dialog', () => {
 });
 
 describe('new customer dialog', () => {
-  function saving(permissions: string[], reply: (call: FakeCall) => { status?: number; body?: unknown } = () => ({ body: { customer: customer(1) } })) {
+  // The book is searched before the save: nobody like the typed customer yet.
+  const saved = (call: FakeCall) => (call.method === 'GET' ? { body: [] } : { body: { customer: customer(1) } });
+  function saving(permissions: string[], reply: (call: FakeCall) => { status?: number; body?: unknown } = saved) {
     const server = fakeFetch((call) => (call.path === '/api/v1/menu' ? { body: menu({ priceTypes: [{ id: 'pt-corp', name: 'Corporate', color: '', isActive: true }] }) } : reply(call)));
     const onSaved = vi.fn();
     render(<CustomerDialog phone="98450" onClose={() => undefined} onSaved={onSaved} />, { wrapper: withSession(permissions) });
@@ -140,7 +142,7 @@ describe('new customer dialog', () => {
   });
 
   it('shows the main PC’s message and each field’s, keeping what was typed', async () => {
-    const { save } = saving(['orders.create'], () => ({
+    const { save } = saving(['orders.create'], (call) => call.method === 'GET' ? { body: [] } : ({
       status: 422,
       body: { error: { code: 'VALIDATION_FAILED', message: 'Check the marked fields and try again.', fields: { email: 'Enter an email address like name@example.com.' } } },
     }));

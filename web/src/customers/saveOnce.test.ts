@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../api/client';
 import type { Customer, NewCustomerBody } from '../api/contract/customers';
-import { OutcomeNotKnown } from '../api/lostAnswer';
-import { MAYBE_SAVED, saveCustomerOnce, SavedSince, type SaveMemo } from './saveOnce';
+import { NotSent, OutcomeNotKnown } from '../api/lostAnswer';
+import { saveCustomerOnce, SavedSince, type SaveMemo } from './saveOnce';
 
 const person = (id: string, name: string, phone: string | null): Customer => ({
   id, name, phone, address: null, creditEnabled: false, creditLimitMinor: null, balanceMinor: 0, orderCount: 0,
@@ -74,11 +74,11 @@ describe('a new customer saved once', () => {
     expect(calls.find.mock.calls.length).toBe(1);
   });
 
-  it('with no book before the press and a lost answer, the next press asks to search first', async () => {
-    const { calls } = book(['lost'], [], true);
+  it('with the book unread at the press nothing is sent, press after press, and it says so', async () => {
+    const { calls } = book(['saved'], [], true);
     const memo = { current: null as SaveMemo | null };
-    await expect(saveCustomerOnce(body, memo, calls)).rejects.toBeInstanceOf(OutcomeNotKnown);
-    await expect(saveCustomerOnce(body, memo, calls)).rejects.toThrow(MAYBE_SAVED);
-    expect(calls.save.mock.calls.length).toBe(1);
+    await expect(saveCustomerOnce(body, memo, calls)).rejects.toBeInstanceOf(NotSent);
+    await expect(saveCustomerOnce(body, memo, calls)).rejects.toThrow(/^Nothing was sent: /);
+    expect(calls.save.mock.calls.length).toBe(0);
   });
 });

@@ -1,7 +1,7 @@
 /** A new customer saved once, even when the main PC's answer to the save was lost. */
-import { ApiError } from '../api/client';
+import { ApiError, errorText } from '../api/client';
 import type { Customer, CustomerAnswer, NewCustomerBody } from '../api/contract/customers';
-import { answerMayBeLost, MayHaveRecorded, OutcomeNotKnown, sinceText } from '../api/lostAnswer';
+import { answerMayBeLost, MayHaveRecorded, NotSent, OutcomeNotKnown, sinceText } from '../api/lostAnswer';
 
 export interface SaveCalls {
   find: (search: string) => Promise<Customer[]>;
@@ -11,11 +11,9 @@ export interface SaveCalls {
 /** What one form's saving knows between presses: who was in the book before, and whether an answer was lost. */
 export interface SaveMemo {
   key: string;
-  before: Set<string> | null;
+  before: Set<string>;
   lost: boolean;
 }
-
-export const MAYBE_SAVED = 'The main PC may have saved this customer already. Search for them before saving again.';
 
 const digits = (text: string | null | undefined) => (text ?? '').replace(/\D/gu, '');
 /** The book is searched by phone when one is typed, else by name. */
@@ -42,17 +40,20 @@ const savedSince = async (body: NewCustomerBody, before: Set<string>, calls: Sav
   (await calls.find(searchOf(body))).filter((c) => !before.has(c.id) && sameCustomer(c, body));
 
 /**
- * Saves the customer. The book is read before the first press of a form, so
- * that after a lost answer the customers like the typed one that came since
+ * Saves the customer. The book is read before the first press of a form
+ * (unread, nothing is sent: `NotSent`), so that after a lost answer the customers like the typed one that came since
  * can be listed (`SavedSince`); the next press reads again before saving. Once
  * they are listed, a press again saves a customer of its own.
  */
 export async function saveCustomerOnce(body: NewCustomerBody, memo: { current: SaveMemo | null }, calls: SaveCalls): Promise<CustomerAnswer> {
   const key = JSON.stringify(body);
   if (memo.current?.key !== key) {
+    // Unread at the press, a lost answer could not be told from the same customer saved elsewhere: nothing is sent.
     const before = await calls.find(searchOf(body)).then(
       (list) => new Set(list.map((c) => c.id)),
-      () => null,
+      (failure: unknown) => {
+        throw new NotSent(errorText(failure));
+      },
     );
     memo.current = { key, before, lost: false };
   }
@@ -63,7 +64,6 @@ export async function saveCustomerOnce(body: NewCustomerBody, memo: { current: S
     return new SavedSince(found);
   };
   if (m.lost) {
-    if (m.before === null) throw new ApiError(0, 'MAYBE_SAVED', MAYBE_SAVED);
     const found = await savedSince(body, m.before, calls);
     if (found.length > 0) throw tell(found, m.before);
   }
@@ -72,8 +72,8 @@ export async function saveCustomerOnce(body: NewCustomerBody, memo: { current: S
   } catch (failure) {
     if (!answerMayBeLost(failure)) throw failure;
     m.lost = true;
-    const found = m.before === null ? null : await savedSince(body, m.before, calls).catch(() => null);
-    if (found === null || m.before === null) throw new OutcomeNotKnown(failure as ApiError, { maybe: 'the main PC may have saved this customer', check: 'Search for them before saving again.' });
+    const found = await savedSince(body, m.before, calls).catch(() => null);
+    if (found === null) throw new OutcomeNotKnown(failure as ApiError, { maybe: 'the main PC may have saved this customer', check: 'Search for them before saving again.' });
     if (found.length > 0) throw tell(found, m.before);
     throw failure;
   }

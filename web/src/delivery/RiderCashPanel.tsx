@@ -41,7 +41,7 @@ export function RiderCashPanel({ refreshKey }: { refreshKey: unknown }) {
       const outcome = await receiveAsAsked(person, { load: loadRiderCash, receive: receiveRiderCash });
       latest.current += 1;
       setList(outcome.list);
-      if (outcome.kind === 'changed') setError(outcome.told);
+      if (outcome.kind !== 'received') setError(outcome.told);
     } catch (failure) {
       if (failure instanceof MayHaveRecorded) {
         setUnsure(failure);

@@ -51,3 +51,39 @@ describe('cash received from a delivery person', () => {
     if (result instanceof MayHaveRecorded) expect(result.holds).toBe('Since you pressed: Ramesh’s ₹450.00 was received, by this press or at another station.');
   });
 });
+
+describe('cash received: what the person held while the press was on its way', () => {
+  const later = (...amounts: number[]): RiderCash => ({
+    ...ramesh(...amounts),
+    collections: amounts.map((amountMinor, i) => ({ orderId: `n${i}`, orderNumber: 2000 + i, amountMinor })),
+  });
+  /** Read at the press, then each read made while the request travels; the answer comes after the last. */
+  function travelling(atPress: RiderCash[], meanwhile: RiderCash[][]) {
+    const queue = [atPress, ...meanwhile];
+    let answer!: () => void;
+    const answered = new Promise<RiderCash[]>((resolve) => (answer = () => resolve([])));
+    return {
+      load: vi.fn(async () => queue.shift() ?? []),
+      receive: vi.fn(() => answered),
+      pause: () => {
+        if (queue.length > 0) return Promise.resolve();
+        answer();
+        return new Promise<void>(() => undefined);
+      },
+    };
+  }
+  it.each([
+    ['unchanged until the answer: received', [[asked], [asked]], 'received'],
+    // Vikram received the ₹450 and a ₹500 delivery of his came in before the request arrived.
+    ['received at another till, then another delivery: the other amount said, to count', [[], [later(50000)]], 'Ramesh’s ₹500.00 was received, not the ₹450.00 you confirmed: count ₹500.00 from Ramesh.'],
+    ['another delivery added: all of it said', [[ramesh(45000, 30000)]], 'Ramesh’s ₹750.00 was received, not the ₹450.00 you confirmed: count ₹750.00 from Ramesh.'],
+    ['holding nothing at the last read: by this press or another till', [[asked], []], MayHaveRecorded],
+  ] as const)('%s', async (_name, meanwhile, outcome) => {
+    const c = travelling([asked], meanwhile as unknown as RiderCash[][]);
+    const result = await receiveAsAsked(asked, c).catch((e: unknown) => e);
+    expect(c.receive).toHaveBeenCalledTimes(1);
+    if (outcome === 'received') expect(result).toEqual({ kind: 'received', list: [] });
+    else if (typeof outcome === 'string') expect(result).toMatchObject({ kind: 'other', told: outcome });
+    else expect(result).toBeInstanceOf(outcome);
+  });
+});

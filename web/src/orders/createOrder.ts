@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { apiObject, errorText } from '../api/client';
 import type { CreateOrderBody, LineRequest, Order, OrderType } from '../api/contract/orders';
-import { createSettled, CREATION_CHECKING, defaultCalls, unsettledText, type CreationHooks } from './pendingCreation';
+import { createSettled, CREATION_CHECKING, defaultCalls, settleOpened, unsettledText, type CreationHooks } from './pendingCreation';
+import { newRequestId } from '../api/requestId';
 import type { OrderDraft } from './draft';
 import { orderMadeFor } from './newOrderCustomer';
 import type { NewOrderResult } from './newOrderForm';
@@ -10,6 +11,9 @@ export const createOrder = (body: CreateOrderBody) => apiObject<Order>('POST', '
 
 /** Every creation from this station: an earlier one whose answer was lost is settled first (see `createSettled`). */
 export const createFromStation = (body: CreateOrderBody, hooks: CreationHooks = {}) => createSettled(body, hooks, defaultCalls(createOrder));
+
+/** An order opened here settles this person's unsettled creation it could be; a text to say, or null. */
+export const settleOpenedOrder = (order: Order) => settleOpened(order, defaultCalls(createOrder));
 
 /**
  * A tap that opens an order. After a lost answer the same request id goes
@@ -74,7 +78,12 @@ export function useOrderCreation(note?: (text: string) => void): OrderCreation {
     noteRef.current = note;
   });
 
-  const begin = useCallback(() => setError(unsettledText()), []);
+  // Each dialog opened is a press of its own; pressed again in it, what was typed since corrects it.
+  const dialog = useRef('');
+  const begin = useCallback(() => {
+    dialog.current = newRequestId();
+    setError(unsettledText());
+  }, []);
 
   const create = useCallback(async (build: (requestId: string) => CreateOrderBody) => {
     if (running.current) return undefined;
@@ -82,7 +91,11 @@ export function useOrderCreation(note?: (text: string) => void): OrderCreation {
     setBusy(true);
     setError(null);
     try {
-      const order = await createFromStation(build(''), { checking: () => setError(CREATION_CHECKING), note: (text) => noteRef.current?.(text) });
+      const order = await createFromStation(build(''), {
+        checking: () => setError(CREATION_CHECKING),
+        note: (text) => noteRef.current?.(text),
+        dialog: dialog.current || undefined,
+      });
       orderMadeFor(order.customerId);
       return order;
     } catch (failure) {

@@ -4,7 +4,7 @@ import type { CreateOrderBody, Order } from '../api/contract/orders';
 import { setSignedIn } from '../owed/signedIn';
 import { order } from '../../test/orderFixtures';
 import type { OwedEntry } from '../owed/entries';
-import { createSettled, CREATION_UNKNOWN, CreationUnknown, forgetPending, NOT_KEPT_TEXT, peopleChanges, sameCreation, unsettledText, type CreationCalls, type CreationRecord } from './pendingCreation';
+import { createSettled, CREATION_UNKNOWN, CreationUnknown, forgetPending, NOT_KEPT_TEXT, peopleChanges, sameCreation, settleOpened, unsettledText, type CreationCalls, type CreationRecord } from './pendingCreation';
 
 const lost = new ApiError(502, 'MAIN_PC_UNREACHABLE', 'Cannot reach the main PC (the connection closed before the main PC answered).');
 const refused = new ApiError(409, 'TABLE_BUSY', 'P1 already has order #1010.');
@@ -67,15 +67,34 @@ beforeEach(() => {
 });
 
 describe('which press asks for the same order', () => {
-  it.each<[string, Partial<CreateOrderBody>, Partial<CreateOrderBody>, boolean]>([
-    ['the same takeaway, another name typed', {}, { customerName: 'Meera I.' }, true],
-    ['a quick bill, then the takeaway dialog', { customerName: undefined, customerPhone: undefined }, {}, true],
+  const rahul = { customerName: 'Rahul Verma', customerPhone: '9876500022' };
+  const walkIn = { customerName: undefined, customerPhone: undefined };
+  it.each<[string, Partial<CreateOrderBody>, Partial<CreateOrderBody>, boolean, boolean?]>([
+    ['the same takeaway, pressed again', {}, {}, true],
+    ['the same phone, the name corrected', {}, { customerName: 'Meera I.' }, true],
+    ['the same phone written with a space', {}, { customerPhone: '98765 00011' }, true],
+    ['another customer for a takeaway with no box', {}, rahul, false],
+    ['another customer, pressed again in the same dialog', {}, rahul, false, true],
+    ['a quick bill for a walk-in after a takeaway for Meera', {}, walkIn, false],
+    ['a takeaway for Meera after a quick bill for a walk-in', walkIn, {}, false],
+    ['a quick bill after a quick bill', walkIn, walkIn, true],
+    ['no phone: the name tells', { customerPhone: undefined }, { customerPhone: undefined, customerName: ' meera  iyer ' }, true],
+    ['no phone: another name', { customerPhone: undefined }, { customerPhone: undefined, customerName: 'Rahul Verma' }, false],
+    ['a phone typed on one press only', { customerPhone: undefined }, {}, false],
+    ['Meera from the book after Meera typed', {}, { customerId: 'c-meera' }, true],
+    ['two customers of the book', { customerId: 'c-meera' }, { customerId: 'c-other' }, false],
+    ['another address for a delivery, in a new dialog', { orderType: 'delivery', deliveryAddress: '12 Lake Road' }, { orderType: 'delivery', deliveryAddress: '14 Lake Road' }, false],
+    ['another address, pressed again in the same dialog', { orderType: 'delivery', deliveryAddress: '12 Lake Road' }, { orderType: 'delivery', deliveryAddress: '14 Lake Road' }, true, true],
+    ['another delivery person, in a new dialog', { orderType: 'delivery', deliveryPersonId: 'rider-1' }, { orderType: 'delivery', deliveryPersonId: 'rider-2' }, false],
+    ['another platform order number, even in the same dialog', { orderType: 'delivery', platformId: 'dp-swiggy', platformOrderNo: '4521786' }, { orderType: 'delivery', platformId: 'dp-swiggy', platformOrderNo: '4521787' }, false, true],
+    ['the same table tapped again, other guests', { orderType: 'dine_in', tableId: 't3', guests: 2, ...walkIn }, { orderType: 'dine_in', tableId: 't3', guests: 4, ...walkIn }, true],
     ['takeaway, then delivery', {}, { orderType: 'delivery' }, false],
     ['for another box', { tableId: 'box-1' }, { tableId: 'box-2' }, false],
+    ['the same box, another customer', { tableId: 'box-1' }, { tableId: 'box-1', ...rahul }, false],
     ['another platform', { platformId: 'dp-swiggy' }, { platformId: 'dp-zomato' }, false],
     ['the first dish on a table: what else was tapped is not put on it', { orderType: 'dine_in', tableId: 't4', items: [{ menuItemId: 'a', quantity: 1 }] }, { orderType: 'dine_in', tableId: 't4', items: [{ menuItemId: 'b', quantity: 1 }] }, false],
-  ])('%s: %s', (_name, first, second, same) => {
-    expect(sameCreation(takeaway(first), takeaway(second))).toBe(same);
+  ])('%s', (_name, first, second, same, sameDialog = false) => {
+    expect(sameCreation(takeaway(first), takeaway(second), sameDialog)).toBe(same);
   });
 });
 
@@ -125,7 +144,37 @@ describe('a creation whose answer was lost', () => {
     await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
     await expect(createSettled(takeaway({ orderType: 'delivery', deliveryAddress: '12 Lake Road' }), { note }, c)).resolves.toMatchObject({ id: 'o14' });
     expect(ids()).toEqual(['id-1', 'id-1', 'id-1', 'id-2']);
-    expect(note).toHaveBeenCalledWith('Order #1013, pressed earlier without an answer, was made: it stands as it was pressed.');
+    expect(note).toHaveBeenCalledWith("Meera Iyer's order #1013 was made: it was pressed earlier without an answer, and it stands as it was pressed. This press makes an order of its own.");
+  });
+
+  it.each<[string, Partial<CreateOrderBody>]>([
+    ['a takeaway for Rahul', { customerName: 'Rahul Verma', customerPhone: '9876500022' }],
+    ['a quick bill for a walk-in', { customerName: undefined, customerPhone: undefined }],
+  ])('Meera’s takeaway with no box unsettled, then %s: Meera’s order is said as made and nothing typed now is put on it; the press makes its own', async (_name, next) => {
+    const own = made({ id: 'o14', orderNumber: 1014, customerName: next.customerName ?? null, customerPhone: next.customerPhone ?? null });
+    const { c, sent } = calls([lost, lost, made(), own]);
+    const note = vi.fn();
+    await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
+    await expect(createSettled(takeaway(next), { note }, c)).resolves.toMatchObject({ id: 'o14' });
+    expect(sent.map((b) => [b.requestId, b.customerName ?? null])).toEqual([
+      ['id-1', 'Meera Iyer'],
+      ['id-1', 'Meera Iyer'],
+      ['id-1', 'Meera Iyer'],
+      ['id-2', next.customerName ?? null],
+    ]);
+    expect(c.apply).not.toHaveBeenCalled();
+    expect(note).toHaveBeenCalledWith("Meera Iyer's order #1013 was made: it was pressed earlier without an answer, and it stands as it was pressed. This press makes an order of its own.");
+  });
+
+  it('pressed again in the same dialog with another address: that press, corrected; in a new dialog: an order of its own', async () => {
+    const delivery = (address: string): CreateOrderBody => takeaway({ orderType: 'delivery', deliveryAddress: address });
+    const first = made({ orderType: 'delivery', deliveryAddress: '12 Lake Road' });
+    const { c, ids } = calls([lost, lost, first, lost, lost, made({ id: 'o20', orderNumber: 1020, orderType: 'delivery' }), made({ id: 'o21', orderNumber: 1021, orderType: 'delivery' })], async (o, body) => ({ ...o, deliveryAddress: body.deliveryAddress ?? null }));
+    await expect(createSettled(delivery('12 Lake Road'), { dialog: 'd1' }, c)).rejects.toBeInstanceOf(CreationUnknown);
+    await expect(createSettled(delivery('14 Lake Road'), { dialog: 'd1' }, c)).resolves.toMatchObject({ id: 'o13', deliveryAddress: '14 Lake Road' });
+    await expect(createSettled(delivery('12 Lake Road'), { dialog: 'd2' }, c)).rejects.toBeInstanceOf(CreationUnknown);
+    await expect(createSettled(delivery('14 Lake Road'), { dialog: 'd3' }, c)).resolves.toMatchObject({ id: 'o21' });
+    expect(ids()).toEqual(['id-1', 'id-1', 'id-1', 'id-2', 'id-2', 'id-2', 'id-3']);
   });
 
   it('still no answer when settling: nothing new is sent', async () => {
@@ -236,5 +285,28 @@ describe('a creation kept in the station’s record', () => {
     // This page still settles it.
     await expect(createSettled(takeaway(), {}, c)).resolves.toMatchObject({ id: 'o13' });
     expect(ids()).toEqual(['id-1', 'id-1', 'id-1']);
+  });
+});
+
+describe('an order opened from a list while a creation is unsettled', () => {
+  it.each<[string, Partial<Order>, Order | ApiError, string[], string | null, boolean]>([
+    ['Meera’s order, the one the press made: settled, nothing said', {}, made(), ['id-1', 'id-1', 'id-1'], null, true],
+    ['Meera’s order, but the press made another: that one is said as made', {}, made({ id: 'o17', orderNumber: 1017 }), ['id-1', 'id-1', 'id-1'], "Meera Iyer's order #1017 was made: it was pressed earlier without an answer.", true],
+    ['Rahul’s order: not what was pressed, nothing sent', { id: 'o18', customerName: 'Rahul Verma', customerPhone: '9876500022' }, made(), ['id-1', 'id-1'], null, false],
+    ['Meera’s order, still no answer: it stays to settle', {}, lost, ['id-1', 'id-1', 'id-1'], null, false],
+  ])('%s', async (_name, opened, answer, sentIds, said, settledNow) => {
+    const { c, ids } = calls([lost, lost, answer]);
+    await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
+    await expect(settleOpened(made(opened), c)).resolves.toBe(said);
+    expect(ids()).toEqual(sentIds);
+    expect(unsettledText(station.record)).toBe(settledNow ? null : CREATION_UNKNOWN);
+  });
+
+  it('kept from before a reload: opening Meera’s order settles it', async () => {
+    const { c, ids } = calls([lost, lost, made()]);
+    await expect(createSettled(takeaway(), {}, c)).rejects.toBeInstanceOf(CreationUnknown);
+    forgetPending();
+    await expect(settleOpened(made(), c)).resolves.toBeNull();
+    expect([ids(), station.disk.entries.length, unsettledText(station.record)]).toEqual([['id-1', 'id-1', 'id-1'], 0, null]);
   });
 });

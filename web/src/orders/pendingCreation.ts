@@ -7,10 +7,12 @@
  * main PC answers with the order it made, or makes it now, never a second
  * one), once by itself and then at the next press of any creation. The
  * order it made is read as it stands now: a press for the same order (same
- * type, table or box, platform) opens it with what was typed since put on
- * it, while it still stands where it was pressed for; a press for another
- * order, or one whose earlier order was moved or closed since, is sent after
- * it, and where the earlier order is now is said.
+ * type, table or box, platform, customer and what else was typed) opens it
+ * with what was typed since put on it, while it still stands where it was
+ * pressed for; a press for another order (another customer: nothing typed for
+ * them is put on the earlier order), or one whose earlier order was moved or
+ * closed since, is sent after it, and the earlier order is said as made.
+ * Opening that order from a list settles it too.
  */
 import { ApiError, errorText } from '../api/client';
 import type { CreateOrderBody, Order } from '../api/contract/orders';
@@ -33,7 +35,12 @@ export const CREATION_UNKNOWN =
 /** Said where the check was said, once the same request sent again answered with the order. */
 export const madeOnRepeatText = (order: Pick<Order, 'orderNumber'>) => `Order #${order.orderNumber} was made: sending the same request again showed it.`;
 
-export const earlierText = (order: Pick<Order, 'orderNumber'>) => `Order #${order.orderNumber}, pressed earlier without an answer, was made: it stands as it was pressed.`;
+type Named = Pick<Order, 'orderNumber'> & Partial<Pick<Order, 'customerName'>>;
+
+/** "Meera Iyer's order #1013" or "Order #1013". */
+const orderWords = (order: Named) => (order.customerName?.trim() ? `${order.customerName.trim()}'s order #${order.orderNumber}` : `Order #${order.orderNumber}`);
+
+export const earlierText = (order: Named) => `${orderWords(order)} was made: it was pressed earlier without an answer, and it stands as it was pressed. This press makes an order of its own.`;
 
 const TYPE_WORDS: Record<string, string> = { dine_in: 'Dine-in', takeaway: 'Takeaway', delivery: 'Delivery' };
 
@@ -72,6 +79,8 @@ export interface CreationHooks {
   checking?: () => void;
   /** Something to tell about an earlier press's order. */
   note?: (text: string) => void;
+  /** The dialog pressed in: pressed again there, what was typed since corrects that press. */
+  dialog?: string;
 }
 
 export interface CreationCalls {
@@ -103,6 +112,7 @@ interface Pending {
   body: CreateOrderBody;
   /** On this PC's disk: a reload or a restart settles it too. */
   kept: boolean;
+  dialog?: string;
 }
 
 // One per person (by their id): a creation is settled only in the session of whoever pressed it.
@@ -163,20 +173,50 @@ export const standsAsPressed = (order: Order, body: CreateOrderBody) =>
   (order.tableId ?? null) === (body.tableId ?? null) &&
   (order.platformId ?? null) === (body.platformId ?? null);
 
-/** Whether a press asks for the same order as an earlier one: type, table or box and platform, and no dishes with it. */
-export function sameCreation(a: CreateOrderBody, b: CreateOrderBody): boolean {
-  return (
+const words = (value: string | null | undefined) => (value ?? '').trim().replace(/\s+/gu, ' ').toLowerCase();
+const digitsOf = (value: string | null | undefined) => (value ?? '').replace(/\D/gu, '');
+
+/**
+ * Whether two presses are for the same customer: the customer chosen from the book when both
+ * have one, else the phone when both have one, else the name; a walk-in (nobody typed) only
+ * matches a walk-in.
+ */
+export function sameCustomer(a: CreateOrderBody, b: CreateOrderBody): boolean {
+  const named = (x: CreateOrderBody) => Boolean(x.customerId || digitsOf(x.customerPhone) || words(x.customerName));
+  if (!named(a) || !named(b)) return !named(a) && !named(b);
+  if (a.customerId && b.customerId) return a.customerId === b.customerId;
+  const [pa, pb] = [digitsOf(a.customerPhone), digitsOf(b.customerPhone)];
+  if (pa && pb) return pa === pb;
+  if (pa || pb) return false;
+  return words(a.customerName) === words(b.customerName);
+}
+
+/**
+ * Whether a press asks for the same order as an earlier one: the same type, table or box and
+ * platform, no dishes with either, the same customer, and the same address and delivery person.
+ * Pressed again in the same dialog, the address and delivery person typed since are corrections
+ * of that press and go onto its order; the customer never changes by it.
+ */
+export function sameCreation(a: CreateOrderBody, b: CreateOrderBody, sameDialog = false): boolean {
+  const place =
     a.orderType === b.orderType &&
     (a.tableId ?? null) === (b.tableId ?? null) &&
     (a.platformId ?? null) === (b.platformId ?? null) &&
     !a.items?.length &&
-    !b.items?.length
-  );
+    !b.items?.length;
+  if (!place || !sameCustomer(a, b)) return false;
+  // Nothing the earlier order could be given afterwards may differ.
+  const fixed = (x: CreateOrderBody) => [words(x.platformOrderNo), x.source ?? 'direct', words(x.notes), x.priceTypeId ?? null];
+  if (JSON.stringify(fixed(a)) !== JSON.stringify(fixed(b))) return false;
+  if (sameDialog) return true;
+  // The name of the same customer is corrected; a table's party's guests go onto its order.
+  const typed = (x: CreateOrderBody) => [words(x.deliveryAddress), x.deliveryPersonId ?? null];
+  return JSON.stringify(typed(a)) === JSON.stringify(typed(b));
 }
 
 const text = (value: string | null | undefined) => (value ?? '').trim();
 const sentenceOf = (value: string) => (/[.!?…]$/u.test(value.trim()) ? value.trim() : `${value.trim()}.`);
-const madeText = (order: Pick<Order, 'orderNumber'>) => `Order #${order.orderNumber}, pressed earlier without an answer, was made.`;
+const madeText = (order: Named) => `${orderWords(order)} was made: it was pressed earlier without an answer.`;
 
 /** What a press typed that the order does not hold: the people's fields, as a patch (null when nothing). */
 export function peopleChanges(order: Order, body: CreateOrderBody): PeoplePatch | null {
@@ -228,7 +268,7 @@ async function settleThenCreate(asked: CreateOrderBody, hooks: CreationHooks, ca
     const sent = await sendAs(earlier, calls);
     if (sent.kind === 'unknown') throw new CreationUnknown(earlier.kept);
     if (sent.kind === 'made') {
-      const same = sameCreation(earlier.body, asked);
+      const same = sameCreation(earlier.body, asked, Boolean(hooks.dialog) && earlier.dialog === hooks.dialog);
       let now: Order | null = null;
       try {
         now = await calls.load(sent.order.id);
@@ -253,7 +293,7 @@ async function settleThenCreate(asked: CreateOrderBody, hooks: CreationHooks, ca
     // Refused: the earlier press made nothing, and this one is sent as it is.
   }
 
-  const mine: Pending = { requestId: calls.fresh(), body: asked, kept: false };
+  const mine: Pending = { requestId: calls.fresh(), body: asked, kept: false, dialog: hooks.dialog };
   pending.set(who, mine);
   await keep(who, mine, calls.record);
   try {
@@ -289,3 +329,33 @@ export function createSettled(body: Omit<CreateOrderBody, 'requestId'> & { reque
 }
 
 export const defaultCalls = (send: CreationCalls['send']): CreationCalls => ({ send, load: loadOrder, apply: applyTyped, fresh: newRequestId, pauseMs: REPEAT_AFTER_MS, record: stationRecord });
+
+/** Whether an order could be what a press asked for: where it was pressed for, for its customer. */
+export const couldBePressed = (order: Order, body: CreateOrderBody) =>
+  standsAsPressed(order, body) &&
+  sameCustomer(body, { requestId: '', orderType: order.orderType, customerId: order.customerId, customerName: order.customerName, customerPhone: order.customerPhone });
+
+async function settleOpenedNow(opened: Order, calls: CreationCalls): Promise<string | null> {
+  const who = me();
+  const here = pending.get(who);
+  const entry = here ? null : keptFor(who, calls.record);
+  const earlier = here ?? (entry ? { requestId: entry.requestId, body: { ...entry.body, requestId: '' }, kept: true } : null);
+  if (!earlier || !couldBePressed(opened, earlier.body)) return null;
+  const sent = await sendAs(earlier, calls);
+  // Still no answer: it stays to settle at the next press.
+  if (sent.kind === 'unknown') return null;
+  settle(who, earlier, calls.record);
+  return sent.kind === 'made' && sent.order.id !== opened.id ? madeText(sent.order) : null;
+}
+
+/**
+ * An order opened here that could be this person's unsettled creation (where it was pressed
+ * for, for its customer): that creation is sent again with its own id, and the main PC answers
+ * with the order it made. This order: settled, nothing to say; another order: said as made.
+ */
+export function settleOpened(opened: Order, calls: CreationCalls): Promise<string | null> {
+  if (!pending.has(me()) && !keptFor(me(), calls.record)) return Promise.resolve(null);
+  const run = queue.then(() => settleOpenedNow(opened, calls));
+  queue = run.catch(() => undefined);
+  return run.catch(() => null);
+}

@@ -8,6 +8,7 @@ import { useSession } from '../api/session';
 import { menuView, NO_FILTERS, type MenuFilters, type MenuView } from '../menu/filter';
 import { needsChooser } from '../menu/prices';
 import * as api from './api';
+import { settleOpenedOrder } from './createOrder';
 import { cancelledLines, groupDishes, liveLines, orderFlags, orderTitle, sendRequestKey, type Dish, type OrderFlags } from './lines';
 import { ASK_AGAIN, askAgainStep, showsCancelled, showsCompleted, showsLineSent, showsRate, showsSent, type Recheck, type WriteShows } from './lostWrites';
 import { ratePreview, rateName, rateTypes } from './ratePreview';
@@ -150,6 +151,16 @@ export function useOrderWorkspace(inputs: WorkspaceInputs): OrderWorkspace {
       current = false;
     };
   }, [orderId, refreshKey, counter, store, errorFor]);
+
+  // An order opened here may be what this person pressed earlier without an answer: opening it settles that.
+  const openedOnce = useRef(new Set<string>());
+  useEffect(() => {
+    if (!order || openedOnce.current.has(order.id)) return;
+    openedOnce.current.add(order.id);
+    void settleOpenedOrder(order).then((text) => {
+      if (text) errorFor(order.id, text);
+    });
+  }, [order, errorFor]);
 
   /**
    * After a failure that may have reached the main PC, the order is read back

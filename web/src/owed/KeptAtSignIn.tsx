@@ -1,7 +1,8 @@
 import { useEffect } from 'react';
 import { billName, newQrAtSignInText, notRecordedText, unnotedRefusalText, type EndedEntry, type NewQrEntry, type OwedEntry, type PaymentEntry, type Who } from './entries';
 import { endedAtSignInText } from './holdEnded';
-import { loadOwed, refusalNoted, useOwedEntries } from './record';
+import { holdText } from './holds';
+import { loadOwed, refusalNoted, useOwedEntries, useOwedReadable } from './record';
 import { isFirstSend, isStopped, usePaymentSends } from './sends';
 
 /** A payment that went without an answer is settled only when the person who pressed it signs in here: they are told so. */
@@ -14,7 +15,8 @@ export const keptAtSignInText = (entry: PaymentEntry) =>
  * refused by an answer the record could not note yet.
  */
 export function signInText(entry: PaymentEntry): string {
-  if (entry.state === 'refused') return `${entry.by.name}: ${refusalNoted(entry.id) ? notRecordedText(entry) : unnotedRefusalText(entry)}`;
+  // The bill cannot be read here: closed when last read so, else not known.
+  if (entry.state === 'refused') return `${entry.by.name}: ${refusalNoted(entry.id) ? notRecordedText(entry, entry.billClosed === true ? true : null) : unnotedRefusalText(entry)}`;
   if (isFirstSend(entry.id)) return `${entry.by.name}: ${entry.text} for ${billName(entry)} is waiting for the main PC's answer.`;
   if (isStopped(entry)) {
     return `${entry.by.name}: ${entry.text} for ${billName(entry)} was on its way to the main PC when this station stopped, and what the main PC answered was not noted. Sign in again to say whether it is sent again.`;
@@ -49,6 +51,8 @@ export function KeptAtSignIn() {
   }, []);
   usePaymentSends();
   const entries = useOwedEntries();
+  // Not read: what is kept here is not known, and nothing listed is all there is.
+  const { why: unreadable } = useOwedReadable();
   const payments = entries.filter((e): e is PaymentEntry => e.kind === 'payment');
   const ended = entries.filter((e): e is EndedEntry => e.kind === 'ended');
   const asks = entries.filter((e): e is NewQrEntry => e.kind === 'newQr');
@@ -60,6 +64,11 @@ export function KeptAtSignIn() {
   ].filter((list) => list.lines.length > 0);
   return (
     <>
+      {unreadable && (
+        <p className="notice signin__notice signin__kept" role="alert">
+          {holdText({ kind: 'unreadable', why: unreadable })}
+        </p>
+      )}
       {lists.map(({ label, lines }) => (
         <ul key={label} className="notice signin__notice signin__kept" aria-label={label}>
           {lines.map((line) => (

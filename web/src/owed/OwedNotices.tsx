@@ -5,6 +5,7 @@ import { useSession } from '../api/session';
 import { ClaimedQrNotice } from '../checkout/ClaimedQrNotice';
 import { forgetOutcome, recordedText, refusedText, unknownText } from '../checkout/lostPayments';
 import { RepeatActions } from '../checkout/RepeatActions';
+import { useRefusedBillClosed } from '../checkout/refusalNow';
 import { overAskText } from '../checkout/qrClaims';
 import { StaleQrWarning } from '../checkout/StaleQrWarning';
 import { NoticeDock } from '../cashier/NoticeDock';
@@ -37,19 +38,7 @@ function PaymentNotice({ entry }: { entry: PaymentEntry }) {
       </div>
     );
   }
-  if (entry.state === 'refused') {
-    return (
-      <div className="stale-qr" role="alert">
-        <p className="stale-qr__head">
-          <CircleAlert size={18} aria-hidden="true" />
-          <strong>{notRecordedText(entry)}</strong>
-        </p>
-        <button type="button" className="secondary" onClick={() => forgetOutcome(entry.billId)}>
-          {SEEN_BUTTON}
-        </button>
-      </div>
-    );
-  }
+  if (entry.state === 'refused') return <RefusalNotice entry={entry} />;
   const sending = isSending(entry.id);
   return (
     <div className="stale-qr" role="alert">
@@ -60,6 +49,22 @@ function PaymentNotice({ entry }: { entry: PaymentEntry }) {
         </strong>
       </p>
       <RepeatActions entry={entry} className="secondary" />
+    </div>
+  );
+}
+
+/** A refusal its presser has not seen, worded from the bill as it is now. */
+function RefusalNotice({ entry }: { entry: PaymentEntry }) {
+  const closed = useRefusedBillClosed(entry);
+  return (
+    <div className="stale-qr" role="alert">
+      <p className="stale-qr__head">
+        <CircleAlert size={18} aria-hidden="true" />
+        <strong>{notRecordedText(entry, closed)}</strong>
+      </p>
+      <button type="button" className="secondary" onClick={() => forgetOutcome(entry.billId)}>
+        {SEEN_BUTTON}
+      </button>
     </div>
   );
 }

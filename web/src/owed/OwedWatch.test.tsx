@@ -200,7 +200,8 @@ describe('the station’s watch over what it still owes', () => {
     await screen.findByText(`${head}₹1,000.00 Cash; ₹1,258.00 due.`);
     now = { ...now, status: 'paid', paidMinor: 225800, dueMinor: 0, payments: [...now.payments, { ...payment('Cash', 125800), id: 'p2' }] };
     await act(() => vi.advanceTimersByTimeAsync(BILL_READ_MS));
-    await screen.findByText(`${head}₹1,000.00 Cash, ₹1,258.00 Cash; paid.`);
+    // A paid bill takes no more payments: the presser is told what to do.
+    await screen.findByText(`${head}₹1,000.00 Cash, ₹1,258.00 Cash; paid. The bill takes no more payments: if none of its payments is yours, give the money back.`);
     act(() => screen.getByRole('button', { name: 'Seen' }).click());
     await waitFor(() => expect(owed.entries).toEqual([]));
   });

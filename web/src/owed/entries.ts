@@ -167,11 +167,24 @@ export const billTitle = (ref: BillRef) => `B${billName(ref).slice(1)}`;
 /** A sentence ends with a stop. */
 export const sentence = (text: string) => (/[.!?…]$/u.test(text.trim()) ? text.trim() : `${text.trim()}.`);
 
-/** A refusal nobody saw when it came, said until its presser presses "Seen". */
-export const notRecordedText = (entry: PaymentEntry) =>
-  `${entry.text} for ${billName(entry)} was not recorded: ${sentence(entry.why ?? 'the main PC refused it')} ${
-    entry.billClosed ? 'Give the money back.' : 'Give the money back or take the payment again.'
-  }`;
+/**
+ * What is left to do with refused money, by whether the bill takes more
+ * payments: known closed (paid, void, refunded), known unpaid, or not known
+ * now (where the bill cannot be read).
+ */
+export function refusedMoneyText(closed: boolean | null): string {
+  if (closed === true) return 'Give the money back.';
+  if (closed === false) return 'Give the money back or take the payment again.';
+  return 'Give the money back, or take the payment again if the bill is still unpaid.';
+}
+
+/**
+ * A refusal nobody saw when it came, said until its presser presses "Seen";
+ * `closed`: whether the bill takes no more payments as it is now, else as
+ * last known.
+ */
+export const notRecordedText = (entry: PaymentEntry, closed: boolean | null = entry.billClosed === true) =>
+  `${entry.text} for ${billName(entry)} was not recorded: ${sentence(entry.why ?? 'the main PC refused it')} ${refusedMoneyText(closed)}`;
 
 /**
  * A refusal this page knows that the record could not note yet: the main

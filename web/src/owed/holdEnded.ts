@@ -34,7 +34,15 @@ export const endedHead = (entry: EndedEntry) => `${entry.text} for ${billName(en
  * What the presser is told, with the bill as the main PC holds it when they
  * are told: the payment may have landed after the hold ended.
  */
-export const endedText = (entry: EndedEntry, bill: Pick<Bill, 'payments' | 'status' | 'dueMinor'>) => `${endedHead(entry)}; the bill shows now: ${billShowsText(bill)}`;
+export const endedText = (entry: EndedEntry, bill: Pick<Bill, 'payments' | 'status' | 'dueMinor'>) =>
+  `${endedHead(entry)}; the bill shows now: ${billShowsText(bill)}${bill.status === 'unpaid' ? '' : ` ${CLOSED_BILL_TODO}`}`;
+
+/**
+ * What the presser does when the bill takes no more payments: their money
+ * is either among its payments or theirs to give back. Names no amount, so
+ * the bill's payments stay the only ones said.
+ */
+export const CLOSED_BILL_TODO = 'The bill takes no more payments: if none of its payments is yours, give the money back.';
 
 /** Said on the sign-in page, where the bill cannot be read. */
 export const endedAtSignInText = (entry: EndedEntry) =>

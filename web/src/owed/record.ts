@@ -39,16 +39,32 @@ const changed = signal.changed;
  */
 export function loadOwed(): Promise<void> {
   if (loaded) return loaded;
+  return readRecord();
+}
+
+/**
+ * Reads the record from this PC again, whatever the last read found: a
+ * record spoiled or mended under a page that is up is known within one
+ * read. A read already on its way is the one answered.
+ */
+export function readOwedAgain(): Promise<void> {
+  return reading ?? readRecord();
+}
+
+let reading: Promise<void> | null = null;
+
+function readRecord(): Promise<void> {
   const read = chain.then(() => kestaOwed());
   chain = read.catch(() => undefined);
-  loaded = read.then(
+  const done = read.then(
     (view) => {
       let next = note(view);
       for (const [id, entry] of unsaved) {
         next = next.filter((e) => e.id !== id);
         if (entry) next.push(entry);
       }
-      entries = next;
+      // The same entries read again are not a change for the screens.
+      if (!readable || JSON.stringify(next) !== JSON.stringify(entries)) entries = next;
       readable = true;
       readFailure = null;
       changed();
@@ -58,7 +74,12 @@ export function loadOwed(): Promise<void> {
       changed();
     },
   );
-  return loaded;
+  reading = done;
+  loaded = done;
+  void done.finally(() => {
+    if (reading === done) reading = null;
+  });
+  return done;
 }
 
 /** What the relay answered the disk holds. */
@@ -206,6 +227,7 @@ export function resetOwedForTests(): void {
   noted = [];
   notedCount = 0;
   loaded = null;
+  reading = null;
   readable = false;
   readFailure = null;
   saveFailure = null;

@@ -2,16 +2,18 @@ import { useCallback, useEffect, useRef } from 'react';
 import { onCheckoutClosed } from './openHere';
 import { liveQrs, qrNotices } from './qrNotices';
 import type { WatchMode } from './qrRound';
-import { flushOwed, loadOwed, owedEntries } from './record';
+import { flushOwed, owedEntries, readOwedAgain } from './record';
 
 /** How often the station looks at what it still owes. */
 export const WATCH_MS = 3000;
 
 /**
  * Keeps the station's record looked after while the caller is up: read
- * (again after a failed read), written again where a write failed, and every
- * kept QR looked at every few seconds in the way `mode` allows (none: this
- * caller leaves it to another screen). Answers a call for a round now.
+ * again every few seconds (a record that cannot be read is said, and money
+ * held, within one read; one mended is known as soon), written again where
+ * a write failed, and every kept QR looked at every few seconds in the way
+ * `mode` allows (none: this caller leaves it to another screen). Answers a
+ * call for a round now.
  */
 export function useQrWatch(mode: WatchMode | null): () => void {
   const modeRef = useRef(mode);
@@ -35,7 +37,7 @@ export function useQrWatch(mode: WatchMode | null): () => void {
     if (mode === null) return;
     const tick = () => {
       flushOwed();
-      void loadOwed().then(
+      void readOwedAgain().then(
         () => {
           if (liveQrs(owedEntries()).length > 0 || qrNotices().size > 0 || owedEntries().some((e) => e.kind === 'newQr')) round();
         },

@@ -5,9 +5,9 @@ export interface SeatProblem {
 }
 
 /** The booking still says "booked" although its table has an order: say so until it is marked seated. */
-export function SeatFailure({ problem, onRetry, onDismiss }: { problem: SeatProblem; onRetry: () => void; onDismiss: () => void }) {
+export function SeatFailure({ problem, onRetry, onDismiss, className = 'classic__seat' }: { problem: SeatProblem; onRetry: () => void; onDismiss: () => void; className?: string }) {
   return (
-    <div className="classic__seat" role="alert">
+    <div className={className} role="alert">
       <span>{`The booking could not be marked seated: ${problem.message}`}</span>
       <button type="button" onClick={onRetry}>
         Try again

@@ -37,6 +37,7 @@ import { TablesGrid } from '../../tables/TablesGrid';
 import { activeCustomizations, floorKind } from '../../ui/lists';
 import type { ModernState } from '../CashierStore';
 import { reportSeated } from '../api';
+import { SeatFailure, type SeatProblem } from '../classic/SeatFailure';
 import { CashierPage } from './CashierPage';
 import { LeftOpenList } from './LeftOpenList';
 import { toHome, toOrder, toOrderId, toOrderType, toPage, toTable } from './navigation';
@@ -194,13 +195,25 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
     else showToast(`${item.name} is sold out.`, 'error');
   };
 
+  // The booking still says "booked" although its table has an order: said, with a retry, until it is marked seated.
+  const [seatProblem, setSeatProblem] = useState<SeatProblem | null>(null);
+  const seat = async (reservationId: string, orderId: string) => {
+    try {
+      await reportSeated(reservationId, orderId);
+      setSeatProblem(null);
+      reload();
+    } catch (failure) {
+      setSeatProblem({ reservationId, orderId, message: errorText(failure) });
+    }
+  };
+
   // Flow 7: the new-order dialog.
   const create = async (result: NewOrderResult) => {
     const request = newOrder;
     if (!request) return;
     const made = await creation.create((id) => dialogOrderBody(id, request.type, request.table?.id, result));
     if (!made) return;
-    if (request.booking) reportSeated(request.booking.id, made.id).catch(() => undefined);
+    if (request.booking) void seat(request.booking.id, made.id);
     setNewOrder(null);
     setCreated(made);
     reload();
@@ -362,6 +375,14 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
             {toast.kind === 'error' ? <CircleAlert size={18} aria-hidden="true" /> : <CircleCheck size={18} aria-hidden="true" />}
             {toast.text}
           </p>
+        )}
+        {seatProblem && (
+          <SeatFailure
+            className="modern__seat"
+            problem={seatProblem}
+            onRetry={() => void seat(seatProblem.reservationId, seatProblem.orderId)}
+            onDismiss={() => setSeatProblem(null)}
+          />
         )}
         <LeftOpenList
           entries={quick.leftOpen}

@@ -8,7 +8,7 @@ import type { MergeCandidate } from '../../api/contract/tableOperations';
 import { Dialog } from '../../ui/Dialog';
 import { formatMoney } from '../../ui/money';
 import { loadMergeable, mergeTables } from './api';
-import { candidateLine, mergeMatches, mergeSumLine, openedEntry, toggleTicked } from './rules';
+import { candidateLine, mergeMatches, mergeSumLine, oneGroup, openedEntry, toggleTicked } from './rules';
 
 /**
  * Ticks tables whose orders are to be billed together. The opened order heads
@@ -47,14 +47,14 @@ export function MergeTablesDialog({ order, onClose, onMerged }: { order: Order; 
     setBusy(true);
     setError(null);
     try {
-      // After a lost answer the first ticked order's merge group says whether the tables were
-      // merged (the opened order may have been unticked).
-      const names = ticked.map((id) => (id === order.id ? order.tableName : all.find((c) => c.orderId === id)?.tableName));
+      // After a lost answer every ticked order is read by itself: merged when they all stand in
+      // one group. Their tables' names say nothing, since another till may move an order meanwhile.
+      const sent = [...ticked];
       await writeOrRecheck<unknown>(
-        () => mergeTables(ticked),
+        () => mergeTables(sent),
         async () => {
-          const group = await loadMergeGroup(ticked[0]);
-          return group && names.every((name) => group.members.some((m) => m.tableName === name)) ? group : null;
+          const groups = await Promise.all(sent.map((id) => loadMergeGroup(id)));
+          return oneGroup(groups, sent.length) ? groups[0] : null;
         },
         { maybe: 'the tables may have been merged', check: 'Look at the tables before you merge them again.' },
       );

@@ -267,10 +267,11 @@ describe('merge tables', () => {
     expect(server.writes()[0].body).toEqual({ orderIds: ['o3', 'o2'] });
   });
 
-  it('with the opened table unticked, a lost answer is read back from the first ticked table', async () => {
+  it('with the opened table unticked, a lost answer is read back from every ticked order, whatever their tables are called now', async () => {
     const server = fakeFetch((call) => {
       if (call.method === 'GET' && call.path.endsWith('/mergeable')) return { body: candidates };
-      if (call.method === 'GET' && call.path === '/api/v1/orders/o3/merge-group') return { body: { members: [{ tableName: 'G2' }, { tableName: 'T12' }], combined: null, subtotalMinor: 30000 } };
+      // T12's order was moved to T14 at another till meanwhile.
+      if (call.method === 'GET' && /^\/api\/v1\/orders\/o[23]\/merge-group$/u.test(call.path)) return { body: { members: [{ tableName: 'G2' }, { tableName: 'T14' }], combined: null, subtotalMinor: 30000 } };
       if (call.method === 'GET') return { body: null };
       return 'network';
     });

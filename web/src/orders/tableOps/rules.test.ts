@@ -4,6 +4,7 @@ import type { MergeCandidate } from '../../api/contract/tableOperations';
 import type { Floor, Table } from '../../api/contract/tables';
 import { order } from '../../../test/orderFixtures';
 import {
+  oneGroup,
   canSwitchOrderType,
   chargeState,
   committedGuests,
@@ -99,6 +100,19 @@ describe('merging tables', () => {
     const opened = openedEntry(order({ id: 'mine', tableName: 'T5', itemCount: 3, subtotalMinor: 45000 }), list);
     expect(mergeSumLine(['mine'], opened, list)).toBe('Tick two or more tables.');
     expect(mergeSumLine(['mine', 'b'], opened, list)).toBe('T5 + T12 · 4 items · ₹550.00 before GST');
+  });
+
+  // Read back after a lost answer: each order sent, by itself; the tables' names may have moved meanwhile.
+  const group = (...tables: string[]) => ({ members: tables.map((tableName) => ({ tableName })), combined: null, subtotalMinor: 1000 });
+  it.each<[string, (ReturnType<typeof group> | null)[], number, boolean]>([
+    ['both orders in one group', [group('T2', 'T5'), group('T2', 'T5')], 2, true],
+    ['both in one group, T5’s order moved to T6 meanwhile', [group('T2', 'T6'), group('T6', 'T2')], 2, true],
+    ['the second order in no group', [group('T2', 'T5'), null], 2, false],
+    ['each in a group of its own with another table', [group('T2', 'T7'), group('T5', 'T8')], 2, false],
+    ['a group of two where three were sent', [group('T2', 'T5'), group('T2', 'T5'), group('T2', 'T5')], 3, false],
+    ['the first order in no group', [null, group('T5', 'T8')], 2, false],
+  ])('the merge holds: %s', (_name, groups, sent, held) => {
+    expect(oneGroup(groups, sent)).toBe(held);
   });
 });
 

@@ -1,5 +1,5 @@
 import type { HandSetRules } from '../../api/contract/deliveryFee';
-import type { Order } from '../../api/contract/orders';
+import type { MergeGroup, Order } from '../../api/contract/orders';
 import type { MergeCandidate, SwitchableType, SwitchTypeBody } from '../../api/contract/tableOperations';
 import type { Floor, Table } from '../../api/contract/tables';
 import { inputsKey } from '../../api/requestId';
@@ -289,4 +289,15 @@ export function committedGuests(text: string, current: string): string | null {
   const n = Number(text);
   if (n < 1 || n > 500 || String(n) === current.trim()) return null;
   return String(n);
+}
+
+/**
+ * Whether the merge groups read for each order sent stand for one group holding them all: every
+ * order is in a group, and each group has the same tables (a table is in one group only).
+ */
+export function oneGroup(groups: readonly (MergeGroup | null)[], orders: number): boolean {
+  if (groups.length === 0 || groups.some((g) => g === null)) return false;
+  const key = (g: MergeGroup) => JSON.stringify(g.members.map((m) => m.tableName).sort());
+  const first = key(groups[0]!);
+  return groups[0]!.members.length >= orders && groups.every((g) => key(g!) === first);
 }
