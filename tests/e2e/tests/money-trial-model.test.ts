@@ -96,7 +96,7 @@ describe('the money trial: its history generator', () => {
       steps.filter((s) => !EXTRA.includes(s.kind)).map((s) => JSON.stringify({ ...s, fault: s.kind === 'other' || (s.kind === 'pay' && s.method === 'gateway') ? undefined : 'fault' in s ? s.fault : undefined, gateway: undefined }));
     const without = readWeights('otherEvent=0,otherFault=0');
     let extras = 0;
-    for (const seed of [21, 34, 41, 500, 601]) {
+    for (const seed of [21, 34, 43, 500, 601]) {
       const steps = generate(seed);
       assert.deepEqual(drawn(steps), drawn(generate(seed, without)), `seed ${seed}`);
       extras += steps.filter((s) => EXTRA.includes(s.kind) || (s.kind === 'other' && s.fault)).length;
@@ -342,7 +342,7 @@ describe('the money trial: its rules', () => {
             const recorded = [bill({ payments: [pay(100000, 'r1')] })];
             return [
               { name: 'stopped and recorded, said given back with the bill’s payment named to her', record: { sights: [named], decisions: [givenBack] }, bills: recorded, broken: false },
-              { name: 'stopped and recorded, said given back with nothing named', record: { sights: [stopped], decisions: [givenBack] }, bills: recorded, broken: true },
+              { name: `stopped and recorded, said given back with nothing named (${recording('given-back-ended-blind')})`, record: { sights: [stopped], decisions: [givenBack] }, bills: recorded, broken: true },
               { name: 'stopped and recorded, named only after she said it was given back', record: { sights: [{ ...named, at: at(6) }], decisions: [givenBack] }, bills: recorded, broken: true },
             ];
           })(),
@@ -660,6 +660,14 @@ describe('the money trial: its rules', () => {
     const merged = { ...world(0), groups: [{ id: 'merge-1', orderIds: ['ord-4', 'ord-6'], billId: null }] };
     const cases: { name: string; writes: WriteIntent[]; before?: Snapshot; after: Snapshot; others?: OtherWrite[]; broken: boolean }[] = [
       { name: `taken apart, the first press's failure still said (${recording('unmerge-error-left')})`, writes: [intent('unmerge', 'ord-4', 'unmerge', [[1, 'failed', lost], [1, 'failed', lost]])], before: merged, after: world(1), broken: true },
+      {
+        name: `merged while the other till moved T9's order, said failed (${recording('merge-read-by-table-name')})`,
+        writes: [intent('merge', 'ord-4', 'merge', [[1, 'failed', lost]])],
+        others: [{ kind: 'moveTable', step: 1, at: at(1), target: 'ord-6', typed: 'T4', by: 'vikram', ok: true }],
+        after: { ...merged, step: 1, at: at(1) },
+        broken: true,
+      },
+      { name: 'merged while the other till moved T9’s order, shown done', writes: [intent('merge', 'ord-4', 'merge', [[1, 'done']])], after: { ...merged, step: 1, at: at(1) }, broken: false },
       { name: 'taken apart and shown so', writes: [intent('unmerge', 'ord-4', 'unmerge', [[1, 'failed', lost], [1, 'done']])], before: merged, after: world(1), broken: false },
       { name: 'a switch shown done that the order holds', writes: [intent('switchType', 'ord-10', 'delivery', [[1, 'done']])], after: world(1, { type: 'delivery' }), broken: false },
       { name: `a switch shown done, the order switched back at the other till (${recording('switch-replayed')})`, writes: [intent('switchType', 'ord-10', 'delivery', [[1, 'mayHave'], [1, 'done']])], after: world(1), broken: true },

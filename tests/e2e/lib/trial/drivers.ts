@@ -684,7 +684,8 @@ async function decideStopped(t: Tills, station: StationName, page: Page, who: Wh
   const button = page.getByRole('button', { name: DECISION_BUTTONS[decided], exact: true });
   const kept = { station, requestId: entry.requestId as string, at: Date.now(), by: who, choice: decided };
   t.record.decisions.push(kept);
-  // What the presser sees with the choice (a payment the bill holds since the press is named there).
+  // What the presser sees with the choice (a payment the bill holds since the press is named there, once the bill is read).
+  await first([async () => !(await button.first().isDisabled())], WAIT);
   t.record.sights.push(await look(page, station, t.step, who));
   try {
     await press(t, button.first());

@@ -103,6 +103,10 @@ export const DEFAULT_WEIGHTS = {
   stoppedDecided: 0.15,
   /** In that story: the presser says the money was given back (else sends it again). */
   stoppedGivenBack: 0.6,
+  // In that story, what the main PC made of the payment: recorded it, refused it, or never got it.
+  stoppedRecorded: 1,
+  stoppedRefused: 1,
+  stoppedDropped: 1,
   /** After a payment refused while its checkout was closed: the checkout is opened again before "Seen". */
   openAfterRefusal: 0.4,
   // How the presser of a held payment goes away: signs out, the session expires, or closes the checkout while the other till pays.
@@ -129,6 +133,8 @@ export const DEFAULT_WEIGHTS = {
   heldDropped: 0.4,
   /** The chance that a write whose answer is lost has the read that would tell cut too. */
   readToo: 0.3,
+  /** The chance that T2's Butter Naan is lowered to none (else to a quantity between). */
+  lineToNone: 0.33,
   /** After the dish's quantity was lowered: the dialog is opened again and the same quantity typed. */
   lineReopen: 0.4,
   /** After the other till's payment is held: its program is killed, its page reloaded, or it pays again. */
@@ -403,7 +409,7 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
   const unbilledPair = !m.billed.has('T2') && !m.billed.has('T9');
   if (cashier) {
     add(w.moveTable, () => here('moveTable', { table: rng.pick(MOVE_TO.filter((x) => x !== m.t5At)) }));
-    if (!m.billed.has('T2') && m.naan > 0) add(w.lineQty, () => here('lineQty', { quantity: rng.int(0, m.naan - 1) }));
+    if (!m.billed.has('T2') && m.naan > 0) add(w.lineQty, () => here('lineQty', { quantity: m.naan > 1 && !rng.chance(w.lineToNone) ? rng.int(1, m.naan - 1) : 0 }));
     if (!m.heldGone && !m.billed.has('G6')) add(w.voidLine, () => here('voidLine'));
     add(w.tableDish, () => here('tableDish', { table: rng.chance(w.reservedDish) ? 'T11' : 'T1' }));
     if (!m.merged && unbilledPair) add(w.mergeHere, () => here('merge'));
@@ -571,7 +577,7 @@ function story(m: Model, step: Step, rng: Random, w: Weights, base: Weights = w)
   }
   if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && (step.method === 'cash' || step.method === 'card') && rng.chance(w.stoppedDecided)) {
     // Stopped on its way by a kill -9: whatever the main PC made of it, its presser then says the money was given back, or sends it again.
-    const end = rng.pick(['loseAfter', 'refuseAfter', 'dropAfter'] as const);
+    const end = rng.weighted({ loseAfter: w.stoppedRecorded, refuseAfter: w.stoppedRefused, dropAfter: w.stoppedDropped });
     Object.assign(fault, { holdMs: 4000, [end]: true });
     return [{ kind: 'restart' }, { kind: 'pause', ms: 4000 }, { kind: 'signIn', who: m.presser }, { kind: 'decide', choice: rng.chance(w.stoppedGivenBack) ? 'givenBack' : 'again' }];
   }
@@ -747,7 +753,8 @@ export const LEADS = {
   refusedWhileClosed: { weights: heldPay({ awayWhileHeld: 1, awaySignOut: 0, awayExpire: 0, openAfterRefusal: 0 }), starts: (s) => s.kind === 'pay' },
   refusedThenOpened: { weights: heldPay({ awayWhileHeld: 1, awaySignOut: 0, awayExpire: 0, openAfterRefusal: 1 }), starts: (s) => s.kind === 'pay' },
   refusedUnnoted: { weights: heldPay({ refusedUnnoted: 1 }), starts: (s) => s.kind === 'pay' },
-  stoppedGivenBack: { weights: heldPay({ stoppedDecided: 1, stoppedGivenBack: 1 }), starts: (s) => s.kind === 'pay' },
+  stoppedGivenBack: { weights: heldPay({ stoppedDecided: 1, stoppedGivenBack: 1, stoppedRefused: 0, stoppedDropped: 0 }), starts: (s) => s.kind === 'pay' },
+  stoppedDecided: { weights: heldPay({ stoppedDecided: 1 }), starts: (s) => s.kind === 'pay' },
   holdEnded: { weights: heldPay({ holdEnded: 1, holdEndedPaid: 0 }), starts: (s) => s.kind === 'pay' },
   holdEndedOnPaid: { weights: heldPay({ holdEnded: 1, holdEndedPaid: 1 }), starts: (s) => s.kind === 'pay' },
   keptThenUnreadable: { weights: (m) => onBill(m, { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('drop'), twice: 1, keptThenDamaged: 1 }), starts: (s) => s.kind === 'pay' },
@@ -767,7 +774,7 @@ export const LEADS = {
   cashDropped: { weights: () => ({ cashIn: 1, cashOut: 1, ...ONE_FAULT('drop') }), starts: (s) => isWrite(s, 'cashIn', 'cashOut') },
   cashHeldElsewhere: { weights: () => ({ cashIn: 1, cashOut: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => isWrite(s, 'cashIn', 'cashOut') },
   printLost: { weights: (m) => onBill(m, { printKot: 1, printBill: 1, ...ONE_FAULT('loseAnswer') }), starts: (s) => isWrite(s, 'printKot', 'printBill') },
-  lineReopened: { weights: () => ({ lineQty: 1, fault: 0.5, lineReopen: 1 }), starts: (s) => isWrite(s, 'lineQty') && (s.kind === 'write' && (s.quantity ?? 0) > 0) },
+  lineReopened: { weights: () => ({ lineQty: 1, lineToNone: 0, fault: 0.5, lineReopen: 1 }), starts: (s) => isWrite(s, 'lineQty') && (s.kind === 'write' && (s.quantity ?? 0) > 0) },
   lineHistoryCut: { weights: () => ({ lineQty: 1, ...ONE_FAULT('held'), readFault: 1, lineReopen: 0 }), starts: (s) => isWrite(s, 'lineQty') },
   discountDropped: { weights: (m) => onBill(m, { discount: 1, ...ONE_FAULT('drop') }), starts: (s) => isWrite(s, 'discount') },
   tableMovedMeanwhile: { weights: () => ({ tableDish: 1, reservedDish: 0, ...ONE_FAULT('loseAnswer'), twice: 1, readToo: 0, writeRetry: 1 }), starts: (s) => isWrite(s, 'tableDish') },
@@ -778,7 +785,7 @@ export const LEADS = {
   },
   closeShiftUnread: { weights: () => ({ closeShift: 1, ...ONE_FAULT('loseAnswer'), readToo: 1, twice: 1, writeRetry: 1 }), starts: (s) => isWrite(s, 'closeShift') },
   mergeWhileMoved: {
-    weights: (m) => (m.merged ? { unmergeHere: 1, fault: 0 } : { mergeHere: 1, ...ONE_FAULT('held'), heldDropped: 0.3, mergeMoved: 1 }),
+    weights: (m) => (m.merged ? { unmergeHere: 1, fault: 0 } : { mergeHere: 1, ...ONE_FAULT('held'), heldDropped: 0, mergeMoved: 1 }),
     starts: (s) => isWrite(s, 'merge') && 'fault' in s && !!s.fault,
   },
   unmergeDropped: {

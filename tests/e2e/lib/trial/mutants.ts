@@ -246,6 +246,28 @@ export const MUTANTS: Mutant[] = [
     weights: 'lines,steps=5,readFault=3',
     story: (steps) => some(steps, (s) => s.kind === 'write' && s.write === 'lineQty' && s.fault?.route === 'lineHistory'),
   },
+  {
+    name: 'given-back-ended-blind',
+    fault: '"The money was given back" ends a stopped payment the main PC recorded without a look at the bill: the payment stays on the bill, counted in her drawer, never named',
+    rule: 1,
+    weights: '',
+    story: (steps) =>
+      some(steps, (s, i) => s.kind === 'pay' && !!s.fault?.loseAfter && then(steps, i, 'restart', 'pause', 'signIn', 'decide') && (steps[i + 4] as Extract<Step, { kind: 'decide' }>).choice === 'givenBack'),
+  },
+  {
+    name: 'takeaway-opens-last-order',
+    fault: 'a new takeaway or delivery order with no box, pressed after the last customer’s was made without an answer, opens that order and writes the new customer over it',
+    rule: 4,
+    weights: '',
+    story: (steps) => some(steps, (s, i) => s.kind === 'newOrder' && !!s.giveUp && faultOn(s, 'order', ['loseAnswer'], 2) && steps[i + 1]?.kind === 'newOrder'),
+  },
+  {
+    name: 'merge-read-by-table-name',
+    fault: 'a merge whose answer was lost is read back by table name: made while the other till moved T9’s order, it is said failed',
+    rule: 7,
+    weights: '',
+    story: (steps) => some(steps, (s) => s.kind === 'write' && s.write === 'merge' && typeof s.meanwhile === 'object' && !!s.fault?.loseAfter),
+  },
 ];
 
 export const patchOf = (m: Pick<Mutant, 'name'>) => join(MUTANTS_DIR, `${m.name}.patch`);
