@@ -5,10 +5,10 @@ import { fileURLToPath } from 'node:url';
 import { describe, it } from 'node:test';
 import { DEFAULT_WEIGHTS, generate, LEADS, leadsOf, lookOf, PRESETS, readWeights, weightsText } from '../lib/trial/generator.ts';
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
-import { emptyRecord, money, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
+import { emptyRecord, money, type RiderPress, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
 import { table } from '../lib/trial/report.ts';
 import { paymentWord, qrAsksRule7, rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS, type PaymentWord } from '../lib/trial/rules.ts';
-import { rule7 } from '../lib/trial/writeRules.ts';
+import { riderRule, rule7 } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
 import { MUTANTS, mutantTable, patchOf, storyCounts, storySeeds } from '../lib/trial/mutants.ts';
 
@@ -92,11 +92,18 @@ describe('the money trial: its history generator', () => {
 
   it('keeps the steps a seed draws whatever is drawn beside them: the second station\'s events, its faults, how a gateway\'s QR ends', () => {
     const EXTRA = ['otherRestart', 'otherReload', 'otherRecord'];
+    // The other till's own next moves after its payment met a fault are drawn beside the steps too.
+    const theirs = (steps: Step[], i: number) => {
+      if (steps[i].kind !== 'other') return false;
+      let j = i - 1;
+      while (j >= 0 && EXTRA.includes(steps[j].kind)) j -= 1;
+      return j >= 0 && steps[j].kind === 'other' && !!(steps[j] as { fault?: unknown }).fault;
+    };
     const drawn = (steps: Step[]) =>
-      steps.filter((s) => !EXTRA.includes(s.kind)).map((s) => JSON.stringify({ ...s, fault: s.kind === 'other' || (s.kind === 'pay' && s.method === 'gateway') ? undefined : 'fault' in s ? s.fault : undefined, gateway: undefined }));
+      steps.filter((s, i) => !EXTRA.includes(s.kind) && !theirs(steps, i)).map((s) => JSON.stringify({ ...s, fault: s.kind === 'other' || (s.kind === 'pay' && s.method === 'gateway') ? undefined : 'fault' in s ? s.fault : undefined, gateway: undefined }));
     const without = readWeights('otherEvent=0,otherFault=0');
     let extras = 0;
-    for (const seed of [21, 34, 43, 500, 601]) {
+    for (const seed of [21, 34, 41, 500, 601]) {
       const steps = generate(seed);
       assert.deepEqual(drawn(steps), drawn(generate(seed, without)), `seed ${seed}`);
       extras += steps.filter((s) => EXTRA.includes(s.kind) || (s.kind === 'other' && s.fault)).length;
@@ -482,6 +489,19 @@ describe('the money trial: its rules', () => {
     // Shown made, yet the main PC holds none of his.
     const opened = snapshot(3, { orders: [takeaway(1013, 'Meera Iyer', '9876500011')] });
     assert.match(rule4(history({ intents, snapshots: [made, opened] }), opened)[0].text, /for Rohan Kapoor \(step 3\) was shown made; the main PC holds no order of Rohan Kapoor/);
+  });
+
+  it(`rule 7: a rider's cash cleared by a Received is counted by someone: confirmed and shown done, told with the amount to count, or received at the other till (${recording('rider-received-uncounted')})`, () => {
+    // Ramesh held ₹250; Vikram received it while Priya's press was held, and a ₹500 delivery came; her press cleared the ₹500.
+    const rider = (counted: RiderPress['counted'], text = ''): RiderPress => ({ step: 3, beforeMinor: 0, deliveredMinor: [25000, 50000], counted, afterMinor: 0, text });
+    const vikram = { by: 'vikram' as const, amountMinor: 25000, how: 'received at the other till' };
+    const shownDone = rider([vikram, { by: 'priya', amountMinor: 25000, how: 'confirmed ₹250.00, shown done' }]);
+    assert.deepEqual(rules(riderRule([shownDone])), [7]);
+    assert.match(riderRule([shownDone])[0].text, /cleared ₹750\.00 of his cash, ₹250\.00 of it counted by nobody/);
+    const told = 'Ramesh’s ₹500.00 was received, not the ₹250.00 you confirmed: count ₹500.00 from Ramesh.';
+    assert.deepEqual(riderRule([rider([vikram, { by: 'priya', amountMinor: 50000, how: `told: ${told}` }], told)]), []);
+    // Her press cleared only what she confirmed; the new delivery is still his.
+    assert.deepEqual(riderRule([{ ...rider([vikram, { by: 'priya', amountMinor: 25000, how: 'shown done' }]), deliveredMinor: [25000, 50000, 0], afterMinor: 50000 }]), []);
   });
 
   describe('rule 5: the record and the screens agree', () => {

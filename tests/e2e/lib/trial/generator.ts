@@ -42,6 +42,8 @@ export const DEFAULT_WEIGHTS = {
   cashIn: 0.3,
   cashOut: 0.3,
   closeShift: 0.1,
+  /** Received for the cash a delivery person holds, after a cash delivery of his. */
+  riderCash: 0.3,
   printKot: 0.3,
   printBill: 0.3,
   lineQty: 0.4,
@@ -160,7 +162,7 @@ export type Weights = typeof DEFAULT_WEIGHTS;
 export type WeightName = keyof Weights;
 
 /** The other writes of Cashier Control off, for the presets of money stories. */
-const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
+const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, riderCash: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
 
 /** The steps of money and orders drawn rarely, for the presets of the other writes. */
 const NO_WRITES_ELSE = { ...NO_WRITES, pay: 1, newQr: 0.3, cancelQr: 0.1, customerClaims: 0.1, newOrder: 0.2, deliveryCharge: 0.1, otherPays: 0.5, otherDish: 0.3, otherCharge: 0.1 } as const;
@@ -421,6 +423,11 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
     add(w.cashIn, () => here('cashIn', { amountMinor: rng.pick([10000, 50000]) }));
     add(w.cashOut, () => here('cashOut', { amountMinor: rng.pick([5000, 12000]) }));
     add(w.closeShift, () => here('closeShift', { amountMinor: rng.int(0, 40) * 5000 }));
+    add(w.riderCash, () => {
+      const fault = drawFault(rng, w, 'riderReceive', 'riderRead');
+      if (fault?.kind === 'held') fault.holdMs = Math.max(fault.holdMs ?? 0, 4000);
+      return { kind: 'riderCash', fault, ...(fault?.kind === 'held' && fault.route === 'riderReceive' && rng.chance(w.writeRetry) ? { meanwhile: true } : {}) };
+    });
     if (open.length > 0) {
       add(w.printKot, () => here('printKot', { table: rng.pick(open) }));
       add(w.printBill, () => here('printBill', { table: rng.pick(open) }));
@@ -511,6 +518,7 @@ export function apply(m: Model, step: Step): void {
     case 'otherReload':
     case 'endHold':
     case 'decide':
+    case 'riderCash':
       break;
     case 'write':
     case 'otherWrite':
@@ -578,8 +586,9 @@ function story(m: Model, step: Step, rng: Random, w: Weights, base: Weights = w)
   if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && (step.method === 'cash' || step.method === 'card') && rng.chance(w.stoppedDecided)) {
     // Stopped on its way by a kill -9: whatever the main PC made of it, its presser then says the money was given back, or sends it again.
     const end = rng.weighted({ loseAfter: w.stoppedRecorded, refuseAfter: w.stoppedRefused, dropAfter: w.stoppedDropped });
-    Object.assign(fault, { holdMs: 4000, [end]: true });
-    return [{ kind: 'restart' }, { kind: 'pause', ms: 4000 }, { kind: 'signIn', who: m.presser }, { kind: 'decide', choice: rng.chance(w.stoppedGivenBack) ? 'givenBack' : 'again' }];
+    // Held long enough for the kill to come first; its presser back once the main PC acted on it.
+    Object.assign(fault, { holdMs: 10_000, [end]: true });
+    return [{ kind: 'restart' }, { kind: 'pause', ms: 10_000 }, { kind: 'signIn', who: m.presser }, { kind: 'decide', choice: rng.chance(w.stoppedGivenBack) ? 'givenBack' : 'again' }];
   }
   if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && rng.chance(w.awayWhileHeld)) {
     const how = rng.weighted({ signOut: w.awaySignOut, expire: w.awayExpire, closed: w.awayClosed });
@@ -788,6 +797,7 @@ export const LEADS = {
     weights: (m) => (m.merged ? { unmergeHere: 1, fault: 0 } : { mergeHere: 1, ...ONE_FAULT('held'), heldDropped: 0, mergeMoved: 1 }),
     starts: (s) => isWrite(s, 'merge') && 'fault' in s && !!s.fault,
   },
+  riderCashMeanwhile: { weights: () => ({ riderCash: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'riderCash' },
   unmergeDropped: {
     weights: (m) => (m.merged ? { unmergeHere: 1, ...ONE_FAULT('drop'), twice: 1, writeRetry: 1 } : { mergeHere: 1, fault: 0 }),
     starts: (s) => isWrite(s, 'unmerge') && 'fault' in s && !!s.fault,

@@ -250,7 +250,7 @@ export const MUTANTS: Mutant[] = [
     name: 'given-back-ended-blind',
     fault: '"The money was given back" ends a stopped payment the main PC recorded without a look at the bill: the payment stays on the bill, counted in her drawer, never named',
     rule: 1,
-    weights: '',
+    weights: 'leads=4',
     story: (steps) =>
       some(steps, (s, i) => s.kind === 'pay' && !!s.fault?.loseAfter && then(steps, i, 'restart', 'pause', 'signIn', 'decide') && (steps[i + 4] as Extract<Step, { kind: 'decide' }>).choice === 'givenBack'),
   },
@@ -258,15 +258,22 @@ export const MUTANTS: Mutant[] = [
     name: 'takeaway-opens-last-order',
     fault: 'a new takeaway or delivery order with no box, pressed after the last customer’s was made without an answer, opens that order and writes the new customer over it',
     rule: 4,
-    weights: '',
+    weights: 'leads=4',
     story: (steps) => some(steps, (s, i) => s.kind === 'newOrder' && !!s.giveUp && faultOn(s, 'order', ['loseAnswer'], 2) && steps[i + 1]?.kind === 'newOrder'),
   },
   {
     name: 'merge-read-by-table-name',
     fault: 'a merge whose answer was lost is read back by table name: made while the other till moved T9’s order, it is said failed',
     rule: 7,
-    weights: '',
+    weights: 'leads=4',
     story: (steps) => some(steps, (s) => s.kind === 'write' && s.write === 'merge' && typeof s.meanwhile === 'object' && !!s.fault?.loseAfter),
+  },
+  {
+    name: 'rider-received-uncounted',
+    fault: 'a rider’s Received held while the other till receives his cash and a new cash delivery of his comes clears the new cash, shown as the amount confirmed',
+    rule: 7,
+    weights: 'leads=4',
+    story: (steps) => some(steps, (s) => s.kind === 'riderCash' && !!s.meanwhile),
   },
 ];
 

@@ -59,6 +59,8 @@ export const ROUTES = {
   merge: ['POST', '/api/v1/orders/merge-tables'],
   unmerge: ['POST', '/api/v1/orders/:id/unmerge-tables'],
   items: ['POST', '/api/v1/orders/:id/items'],
+  riderReceive: ['POST', '/api/v1/delivery-persons/:id/cash/receive'],
+  riderRead: ['GET', '/api/v1/delivery-persons/cash'],
 } as const;
 export type Route = keyof typeof ROUTES;
 
@@ -190,6 +192,13 @@ export type Step =
    */
   /** `meanwhile`: while the main PC holds the press, the other till makes the same write, or (`moves`) moves that table's order to `to`. */
   | { kind: 'write'; write: WriteKind; table?: Table | FreeTable; amountMinor?: number; quantity?: number; again?: boolean; fault?: Fault; meanwhile?: boolean | Meanwhile }
+  /**
+   * A cash delivery of Ramesh's is delivered; at this till "Received" for
+   * the cash he holds, confirmed; `meanwhile` (while the main PC holds the
+   * press): the other till receives his cash and a new cash delivery of his
+   * comes.
+   */
+  | { kind: 'riderCash'; fault?: Fault; meanwhile?: boolean }
   /** An owner or a manager at this station ends the hold of another person's payment on the table's bill ("End this hold"). */
   | { kind: 'endHold'; table: Table }
   /** The other till makes the same write (through the main PC, as another till would): the same record, or the order put back. */
@@ -269,6 +278,8 @@ export function stepText(step: Step): string {
       return `wait ${(step.ms / 1000).toFixed(0)} s`;
     case 'endHold':
       return `end the hold of the payment on ${step.table}`;
+    case 'riderCash':
+      return `receives the cash Ramesh holds after a delivery${fault}${step.meanwhile ? ', the other till receiving it and a new cash delivery of his coming meanwhile' : ''}`;
     case 'write':
       return `${step.again ? 'press again: ' : ''}${writeText(step)}${fault}${typeof step.meanwhile === 'object' ? `, the other till moving ${step.meanwhile.moves}'s order to ${step.meanwhile.to} meanwhile` : step.meanwhile ? ', the other till making the same write meanwhile' : ''}`;
     case 'otherWrite':
