@@ -6,17 +6,17 @@ import { readWeights, type Weights } from './generator.ts';
 
 /**
  * The test run's seeds, about three minutes of histories on eight busy
- * cores, holding 17 of the mutants' stories: a new order without an answer
- * typed again after a reload, a dish lowered and the dialog opened again, a
- * payment dropped twice and then the record unreadable through a reload
- * (688); a discount dropped, a QR made without an answer, a payment held
- * and refused while its checkout was closed, a dish for T11 whose order the
- * other till moves, a refund dropped (575); a payment held while the other
- * till pays a part and its checkout opened again, a QR asked for with room
- * for one entry, cash out dropped, P1 switched back to takeaway twice
- * without an answer while the other till switches it (1191).
+ * cores, holding 17 of the mutants' stories: a payment refused while the
+ * record could not note it, sent again by its presser, a QR asked for with
+ * room for one entry, cash out dropped, the shift closed with its answer and
+ * read-back lost (772); a payment dropped twice and then the record
+ * unreadable through a reload, the delivery charge set at the other till
+ * between the tries, a discount dropped, a KOT printed without an answer
+ * (1385); a payment held and refused while its checkout was closed, a QR
+ * made without an answer, a refund dropped, a dish for T1 whose order the
+ * other till moves, a dish lowered and the dialog opened again (322).
  */
-export const CI_SEEDS = [688, 575, 1191];
+export const CI_SEEDS = [772, 1385, 322];
 
 export interface Plan {
   /** The seeds in order; for a timed run, the first of an open-ended row. */
