@@ -713,6 +713,7 @@ describe('the money trial: its rules', () => {
       },
       { name: `her cash in done, nothing in her drawer (${recording('cash-move-assumed-done')})`, writes: [intent('cashIn', 'shift-1', 'Drawer, step 1', [[1, 'done']])], after: world(1), broken: true },
       { name: `a KOT said failed that printed (${recording('print-said-failed')})`, writes: [intent('printKot', 'bill-4', 'printKot', [[1, 'failed', lost]])], after: world(1, { jobs: 1 }), broken: true },
+      { name: `the shift's close said failed when its answer was lost and its read-back cut, closed as typed (${recording('recheck-cut-said-failed')})`, writes: [intent('closeShift', 'shift-1', 20000, [[1, 'failed', lost]])], after: world(1, { closed: 20000 }), broken: true },
       { name: 'a KOT pressed again after a failure, printed twice', writes: [intent('printKot', 'bill-4', 'printKot', [[1, 'failed', lost], [1, 'done']])], after: world(1, { jobs: 2 }), broken: true },
       { name: `the shift said closed elsewhere, closed with the count typed here (${recording('close-shift-said-elsewhere')})`, writes: [intent('closeShift', 'shift-1', 20000, [[1, 'failed', 'This shift was already closed elsewhere.']])], after: world(1, { closed: 20000 }), broken: true },
       { name: 'two of three naans wanted, the kitchen asked for one', writes: [intent('lineQty', 'ord-4', 2, [[1, 'done']])], after: world(1, { asked: 1 }), broken: false },

@@ -137,6 +137,8 @@ export const DEFAULT_WEIGHTS = {
   readToo: 0.3,
   /** The chance that T2's Butter Naan is lowered to none (else to a quantity between). */
   lineToNone: 0.33,
+  /** In that case, the chance that the read stays cut for eight reads, longer than the page's other reads of it last. */
+  readCutLong: 0.3,
   /** After the dish's quantity was lowered: the dialog is opened again and the same quantity typed. */
   lineReopen: 0.4,
   /** After the other till's payment is held: its program is killed, its page reloaded, or it pays again. */
@@ -398,7 +400,10 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
     // Held at the main PC: it may be cut after all, and the other till may make the same write meanwhile.
     if (fault?.kind === 'held' && rng.chance(w.heldDropped)) fault.dropAfter = true;
     // Its answer lost, and the read that would tell what became of it cut too.
-    if (fault?.kind === 'loseAnswer' && fault.route === route && read && rng.chance(w.readToo)) fault.alsoRead = read;
+    if (fault?.kind === 'loseAnswer' && fault.route === route && read && rng.chance(w.readToo)) {
+      fault.alsoRead = read;
+      if (rng.chance(w.readCutLong)) fault.alsoReadTimes = 8;
+    }
     const meanwhile = fault?.kind === 'held' && fault.route === route && SAME_ELSEWHERE.includes(write) && rng.chance(w.writeRetry);
     // A merge held while the other till moves T9's order to another table: made (its answer lost) or cut.
     if (write === 'merge' && fault?.kind === 'held' && fault.route === route && rng.chance(w.mergeMoved)) {
@@ -797,6 +802,7 @@ export const LEADS = {
     weights: (m) => (m.merged ? { unmergeHere: 1, fault: 0 } : { mergeHere: 1, ...ONE_FAULT('held'), heldDropped: 0, mergeMoved: 1 }),
     starts: (s) => isWrite(s, 'merge') && 'fault' in s && !!s.fault,
   },
+  readBackCut: { weights: () => ({ moveTable: 1, ...ONE_FAULT('loseAnswer'), twice: 1, readToo: 1, readCutLong: 1, writeRetry: 0 }), starts: (s) => isWrite(s, 'moveTable') },
   riderCashMeanwhile: { weights: () => ({ riderCash: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'riderCash' },
   unmergeDropped: {
     weights: (m) => (m.merged ? { unmergeHere: 1, ...ONE_FAULT('drop'), twice: 1, writeRetry: 1 } : { mergeHere: 1, fault: 0 }),

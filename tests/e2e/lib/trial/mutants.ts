@@ -275,6 +275,13 @@ export const MUTANTS: Mutant[] = [
     weights: 'leads=4',
     story: (steps) => some(steps, (s) => s.kind === 'riderCash' && !!s.meanwhile),
   },
+  {
+    name: 'recheck-cut-said-failed',
+    fault: 'a write whose answer was lost twice and whose read-back is cut says the plain failure ("Cannot reach the main PC…") instead of "may have been made"',
+    rule: 7,
+    weights: 'leads=4',
+    story: (steps) => some(steps, (s, i) => s.kind === 'write' && faultOn(s, s.fault?.route ?? 'order', ['loseAnswer'], 2) && (s.fault?.alsoReadTimes ?? 0) > 2 && !(steps[i + 1]?.kind === 'write' && (steps[i + 1] as { again?: boolean }).again)),
+  },
 ];
 
 export const patchOf = (m: Pick<Mutant, 'name'>) => join(MUTANTS_DIR, `${m.name}.patch`);

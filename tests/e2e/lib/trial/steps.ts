@@ -81,6 +81,8 @@ export interface Fault {
   refuseAfter?: boolean;
   /** The read that would tell what became of the write is cut too, as often. */
   alsoRead?: Route;
+  /** That read kept cut this many times (longer than the page's other reads of it last), not as often as the write. */
+  alsoReadTimes?: number;
 }
 
 export type PayMethod = 'cash' | 'card' | 'credit' | 'upi' | 'claim' | 'gateway';
@@ -225,7 +227,7 @@ const rupees = (minor: number) => `₹${(minor / 100).toFixed(0)}`;
 
 function faultText(f: Fault): string {
   const what = { loseAnswer: 'answer lost', drop: 'dropped', held: `held ${((f.holdMs ?? 0) / 1000).toFixed(1)} s${f.dropAfter ? ', then dropped' : f.loseAfter ? ', its answer lost' : f.refuseAfter ? ', then refused' : ''}`, '500': '500', '503': '503', '401': '401' }[f.kind];
-  return ` [${ROUTES[f.route].join(' ')}: ${what}${f.times > 1 ? ` ×${f.times}` : ''}${f.alsoRead ? `; ${ROUTES[f.alsoRead].join(' ')}: dropped` : ''}]`;
+  return ` [${ROUTES[f.route].join(' ')}: ${what}${f.times > 1 ? ` ×${f.times}` : ''}${f.alsoRead ? `; ${ROUTES[f.alsoRead].join(' ')}: dropped${(f.alsoReadTimes ?? f.times) > 1 ? ` ×${f.alsoReadTimes ?? f.times}` : ''}` : ''}]`;
 }
 
 /** One line of the history. */
