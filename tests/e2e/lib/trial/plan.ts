@@ -6,17 +6,18 @@ import { readWeights, type Weights } from './generator.ts';
 
 /**
  * The test run's seeds, about three minutes of histories on eight busy
- * cores, holding 17 of the mutants' stories: a payment refused while the
- * record could not note it, sent again by its presser, a QR asked for with
- * room for one entry, cash out dropped, the shift closed with its answer and
- * read-back lost (772); a payment dropped twice and then the record
- * unreadable through a reload, the delivery charge set at the other till
- * between the tries, a discount dropped, a KOT printed without an answer
- * (1385); a payment held and refused while its checkout was closed, a QR
- * made without an answer, a refund dropped, a dish for T1 whose order the
- * other till moves, a dish lowered and the dialog opened again (322).
+ * cores, holding 18 of the mutants' stories: the shift closed with its
+ * answer and read-back lost, a refund held and cut while the other till
+ * makes the same, a payment and a QR without an answer, a dish lowered and
+ * the dialog opened again (826); a new takeaway order made without an answer
+ * and the next customer's, a dish's history read cut, a payment dropped
+ * twice and then the record unreadable through a reload, a discount dropped
+ * (2226); a payment held while the other till pays a part and its checkout
+ * opened again, cash in held and cut while the same person's other screen
+ * puts the same in, a move whose answer is lost and its read-back kept cut,
+ * a QR asked for with room for one entry (795).
  */
-export const CI_SEEDS = [772, 1385, 322];
+export const CI_SEEDS = [826, 2226, 795];
 
 export interface Plan {
   /** The seeds in order; for a timed run, the first of an open-ended row. */
