@@ -430,7 +430,8 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
     add(w.closeShift, () => here('closeShift', { amountMinor: rng.int(0, 40) * 5000 }));
     add(w.riderCash, () => {
       const fault = drawFault(rng, w, 'riderReceive', 'riderRead');
-      if (fault?.kind === 'held') fault.holdMs = Math.max(fault.holdMs ?? 0, 4000);
+      // Held long enough for the other till's Received and a delivery to come first, on a busy machine too.
+      if (fault?.kind === 'held') fault.holdMs = Math.max(fault.holdMs ?? 0, 10_000);
       return { kind: 'riderCash', fault, ...(fault?.kind === 'held' && fault.route === 'riderReceive' && rng.chance(w.writeRetry) ? { meanwhile: true } : {}) };
     });
     if (open.length > 0) {

@@ -13,16 +13,16 @@ import { writeWord } from './writeRules.ts';
 const RAMESH = 'rider-1';
 let deliveries = 0;
 
+type Api = Awaited<ReturnType<Tills['world']['api']>>;
+
 /** What Ramesh holds now at the main PC. */
-async function held(t: Tills): Promise<number> {
-  const api = await t.world.api('vikram');
+async function held(api: Api): Promise<number> {
   const list = (await api.get('/api/v1/delivery-persons/cash')).body as { deliveryPersonId: string; amountMinor: number }[];
   return list.find((p) => p.deliveryPersonId === RAMESH)?.amountMinor ?? 0;
 }
 
 /** A cash delivery of Ramesh's, made at the other till and delivered: the cash he collected. */
-async function delivered(t: Tills, quantity: number): Promise<number> {
-  const api = await t.world.api('vikram');
+async function delivered(t: Tills, api: Api, quantity: number): Promise<number> {
   deliveries += 1;
   const made = await api.post('/api/v1/orders', {
     requestId: randomUUID(),
@@ -34,9 +34,9 @@ async function delivered(t: Tills, quantity: number): Promise<number> {
     items: [{ menuItemId: 'it-dal-makhani', quantity }],
   });
   if (made.status !== 200) throw new Error(`a delivery for Ramesh: ${made.status} ${JSON.stringify(made.body)}`);
-  const before = await held(t);
+  const before = await held(api);
   for (const status of ['picked_up', 'delivered']) await t.world.dev('POST', `/dev/orders/${made.body.id}/delivery`, { status });
-  return (await held(t)) - before;
+  return (await held(api)) - before;
 }
 
 /** The amount a press's words tell to count ("count ₹500.00 from Ramesh"), or that say his cash was received. */
@@ -47,10 +47,11 @@ function toldToCount(text: string): number | null {
 
 export async function riderCash(t: Tills, step: Extract<Step, { kind: 'riderCash' }>): Promise<void> {
   await ensureSettler(t);
-  const record: RiderPress = { step: t.step, beforeMinor: await held(t), deliveredMinor: [], counted: [], afterMinor: 0, text: '' };
+  const api = await t.world.api('vikram');
+  const record: RiderPress = { step: t.step, beforeMinor: await held(api), deliveredMinor: [], counted: [], afterMinor: 0, text: '' };
   (t.record.riders ??= []).push(record);
-  record.deliveredMinor.push(await delivered(t, 1));
-  const confirmed = await held(t);
+  record.deliveredMinor.push(await delivered(t, api, 1));
+  const confirmed = await held(api);
   // His cash, where the till shows it: the Delivery tab (Classic) or the Orders page (Modern).
   await toFloor(t);
   if (t.look === 'modern') await t.here.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name: 'Orders', exact: true }).click({ timeout: WAIT });
@@ -58,7 +59,7 @@ export async function riderCash(t: Tills, step: Extract<Step, { kind: 'riderCash
   const panel = t.here.getByRole('region', { name: 'Cash with delivery persons' });
   const ramesh = panel.locator('.rider-cash__pill', { hasText: 'Ramesh' });
   if ((await first([ramesh.filter({ hasText: money(confirmed) })], WAIT)) < 0) {
-    record.afterMinor = await held(t);
+    record.afterMinor = await held(api);
     return void t.notes.push(`Ramesh's ${money(confirmed)} is not shown: ${await say(ramesh)}`);
   }
   let question = '';
@@ -75,12 +76,11 @@ export async function riderCash(t: Tills, step: Extract<Step, { kind: 'riderCash
   if (step.meanwhile) {
     // While the main PC holds the press: the other till receives what he holds, and a new cash delivery of his comes.
     await sleep(500);
-    const api = await t.world.api('vikram');
-    const seen = await held(t);
+    const seen = await held(api);
     const reply = await api.post(`/api/v1/delivery-persons/${RAMESH}/cash/receive`, {});
     if (reply.status < 300) record.counted.push({ by: 'vikram', amountMinor: seen, how: 'received at the other till' });
     t.notes.push(reply.status < 300 ? `vikram received ${money(seen)}` : `vikram: refused: ${reply.status}`);
-    record.deliveredMinor.push(await delivered(t, 2));
+    record.deliveredMinor.push(await delivered(t, api, 2));
   }
   // The press ends when the panel no longer works on it (Received offered again, the pill gone, or words said), once the main PC let it go.
   if (step.fault?.kind === 'held') await sleep(Math.max(0, pressed + (step.fault.holdMs ?? 0) + 500 - Date.now()));
@@ -90,9 +90,9 @@ export async function riderCash(t: Tills, step: Extract<Step, { kind: 'riderCash
   await sleep(1500);
   const text = (await words.allTextContents().catch(() => [] as string[])).map((x) => x.replace(/\s+/g, ' ').trim()).filter(Boolean).join(' ');
   record.text = text;
-  record.afterMinor = await held(t);
+  record.afterMinor = await held(api);
   const asked = /₹[\d,]+\.\d\d/.exec(question)?.[0] ?? money(confirmed);
-  t.notes.push(`asked "${question}"; ${outcome === 0 ? 'the session ended' : text ? `the panel says: ${text}` : 'no words'}`);
+  t.notes.push(`asked "${question}"; ${outcome === 0 ? 'the session ended' : text ? `the panel says: ${text}` : 'no words'}; Ramesh held ${money(record.beforeMinor)}, got ${record.deliveredMinor.map(money).join(' and ')}, holds ${money(record.afterMinor)}`);
   if (outcome === 0) return;
   const told = toldToCount(text);
   const shown = text ? writeWord(text) : 'done';
