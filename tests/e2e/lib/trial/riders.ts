@@ -83,7 +83,8 @@ export async function riderCash(t: Tills, step: Extract<Step, { kind: 'riderCash
     record.deliveredMinor.push(await delivered(t, api, 2));
   }
   // The press ends when the panel no longer works on it (Received offered again, the pill gone, or words said), once the main PC let it go.
-  if (step.fault?.kind === 'held') await sleep(Math.max(0, pressed + (step.fault.holdMs ?? 0) + 500 - Date.now()));
+  // (The hold starts when the request reaches the main PC, after the question and a read: a busy machine takes seconds.)
+  if (step.fault?.kind === 'held') await sleep(Math.max(0, pressed + (step.fault.holdMs ?? 0) + 5000 - Date.now()));
   const words = panel.locator('[role=alert], .error-text, .may-have-recorded');
   const received = ramesh.getByRole('button', { name: 'Received' });
   const outcome = await first([signInPage(t.here), words, gone(ramesh), async () => (await received.count()) > 0 && (await received.isEnabled().catch(() => false))], WAIT);
