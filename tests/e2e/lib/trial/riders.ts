@@ -7,7 +7,7 @@
 import { randomUUID } from 'node:crypto';
 import { ensureSettler, first, gone, press, say, signInPage, sleep, tab, toFloor, WAIT, type Tills } from './drivers.ts';
 import { money, type RiderPress } from './record.ts';
-import type { Step } from './steps.ts';
+import { ROUTES, type Step } from './steps.ts';
 import { writeWord } from './writeRules.ts';
 
 const RAMESH = 'rider-1';
@@ -74,8 +74,10 @@ export async function riderCash(t: Tills, step: Extract<Step, { kind: 'riderCash
   // Working on it: Received held until its answer.
   await first([async () => (await ramesh.getByRole('button', { name: 'Received' }).isDisabled().catch(() => true))], 2000);
   if (step.meanwhile) {
-    // While the main PC holds the press: the other till receives what he holds, and a new cash delivery of his comes.
-    await sleep(500);
+    // While the main PC holds the press (once it reached the main PC: the other till's Received must not meet its fault):
+    // the other till receives what he holds, and a new cash delivery of his comes.
+    const reached = async () => !((await t.world.dev('GET', '/dev/state')).faults as { path: string }[]).some((f) => f.path === ROUTES.riderReceive[1]);
+    if ((await first([reached], 15_000)) < 0) t.notes.push('the press did not reach the main PC in 15 s');
     const seen = await held(api);
     const reply = await api.post(`/api/v1/delivery-persons/${RAMESH}/cash/receive`, {});
     if (reply.status < 300) record.counted.push({ by: 'vikram', amountMinor: seen, how: 'received at the other till' });
