@@ -351,6 +351,8 @@ describe('the money trial: its rules', () => {
               { name: 'stopped and recorded, said given back with the bill’s payment named to her', record: { sights: [named], decisions: [givenBack] }, bills: recorded, broken: false },
               { name: `stopped and recorded, said given back with nothing named (${recording('given-back-ended-blind')})`, record: { sights: [stopped], decisions: [givenBack] }, bills: recorded, broken: true },
               { name: 'stopped and recorded, named only after she said it was given back', record: { sights: [{ ...named, at: at(6) }], decisions: [givenBack] }, bills: recorded, broken: true },
+              // Held at the main PC past her word: no screen could have named it.
+              { name: 'stopped, said given back, recorded only after', record: { sights: [stopped], decisions: [givenBack] }, bills: [bill({ payments: [pay(100000, 'r1', { at: iso(8) })] })], broken: false },
             ];
           })(),
         ];

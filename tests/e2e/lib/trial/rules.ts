@@ -208,7 +208,8 @@ export function rule1(record: TrialRecord, last: Snapshot): Broken[] {
     const name = `press ${p.id} (step ${p.step + 1}, ${p.by}): ${p.text} on ${p.invoiceNumber}`;
     const back = givenBack(record, p);
     broken.push(...sentAfterRefusal(record, p, name));
-    if (back && made.length > 0 && !heldNamed(record, p, back.at)) {
+    // Recorded only after she said so (a request the main PC held past it), nothing could have named it then.
+    if (back && made.some((x) => Date.parse(x.at) <= back.at) && !heldNamed(record, p, back.at)) {
       broken.push({ rule: 1, text: `${name}: its presser said its money was given back (step ${stepAt(record, back.at)}); the main PC holds it, and no screen of ${p.by} named it before` });
     }
     if (made.length > 1) broken.push({ rule: 1, text: `${name} is recorded ${made.length} times` });
