@@ -688,16 +688,21 @@ async function decideStopped(t: Tills, station: StationName, page: Page, who: Wh
   // What the presser sees with the choice (a payment the bill holds since the press is named there, once the bill is read).
   await first([async () => !(await button.first().isDisabled())], WAIT);
   t.record.sights.push(await look(page, station, t.step, who));
+  const shown = (await page.locator('.lost-payment__since').allTextContents().catch(() => [] as string[])).join(' ');
   try {
     await press(t, button.first());
   } catch (error) {
     t.record.decisions.splice(t.record.decisions.indexOf(kept), 1);
     throw error;
   }
-  t.notes.push(`${who} presses "${DECISION_BUTTONS[decided]}" for ${entry.text} on ${entry.invoiceNumber}`);
+  t.notes.push(`${who} presses "${DECISION_BUTTONS[decided]}" for ${entry.text} on ${entry.invoiceNumber}${shown ? `, told "${shown}"` : ''}`);
   // Sent again, it ends as recorded, refused or not known; given back, it goes.
   const ended = await first([async () => !file().some((e) => e.id === entry.id)], WAIT);
-  if (ended < 0) t.notes.push('it stayed on its way');
+  if (ended < 0) {
+    t.notes.push(`it stayed on its way${decided === 'givenBack' ? `: ${(await page.locator('.stale-qr .error-text, .lost-payment .error-text').allTextContents().catch(() => [] as string[])).join(' ')}` : ''}`);
+    // The station would not end it (the bill holds a payment not shown yet): nothing was said given back.
+    if (decided === 'givenBack') t.record.decisions.splice(t.record.decisions.indexOf(kept), 1);
+  }
   return true;
 }
 
