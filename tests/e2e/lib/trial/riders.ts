@@ -67,6 +67,7 @@ export async function riderCash(t: Tills, step: Extract<Step, { kind: 'riderCash
     question = dialog.message();
     void dialog.accept();
   });
+  // Its fault goes on the main PC right before the press (the reads above must not meet it).
   if (step.fault) await t.world.arm(step.fault);
   const pressed = Date.now();
   await press(t, ramesh.getByRole('button', { name: 'Received' }));
