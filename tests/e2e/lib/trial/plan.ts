@@ -6,18 +6,18 @@ import { readWeights, type Weights } from './generator.ts';
 
 /**
  * The test run's seeds, about three minutes of histories on eight busy
- * cores, holding 18 of the mutants' stories: the shift closed with its
- * answer and read-back lost, a refund held and cut while the other till
- * makes the same, a payment and a QR without an answer, a dish lowered and
- * the dialog opened again (826); a new takeaway order made without an answer
- * and the next customer's, a dish's history read cut, a payment dropped
- * twice and then the record unreadable through a reload, a discount dropped
- * (2226); a payment held while the other till pays a part and its checkout
- * opened again, cash in held and cut while the same person's other screen
- * puts the same in, a move whose answer is lost and its read-back kept cut,
- * a QR asked for with room for one entry (795).
+ * cores, holding 18 of the mutants' stories: a KOT printed without an
+ * answer, a new delivery order made without an answer and the next
+ * customer's, a payment dropped twice and then the record unreadable through
+ * a restart, a dish's history read held while the other till lowers it
+ * (2259); a QR made without an answer, a refund held and cut while the other
+ * till makes the same, a discount dropped, a dish lowered and the dialog
+ * opened again (2335); a payment held while the other till pays a part and
+ * its checkout opened again, a QR asked for with room for one entry, cash in
+ * held and cut while the same person's other screen puts the same in, a
+ * move whose answer is lost and its read-back kept cut (1983).
  */
-export const CI_SEEDS = [826, 2226, 795];
+export const CI_SEEDS = [2259, 2335, 1983];
 
 export interface Plan {
   /** The seeds in order; for a timed run, the first of an open-ended row. */
