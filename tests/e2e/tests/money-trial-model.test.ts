@@ -3,14 +3,14 @@ import { spawnSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, it } from 'node:test';
-import { DEFAULT_WEIGHTS, generate, lookOf, PRESETS, readWeights, weightsText } from '../lib/trial/generator.ts';
+import { DEFAULT_WEIGHTS, generate, LEADS, leadsOf, lookOf, PRESETS, readWeights, weightsText } from '../lib/trial/generator.ts';
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
-import { emptyRecord, money, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
+import { emptyRecord, money, type RiderPress, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
 import { table } from '../lib/trial/report.ts';
 import { paymentWord, qrAsksRule7, rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS, type PaymentWord } from '../lib/trial/rules.ts';
-import { rule7 } from '../lib/trial/writeRules.ts';
+import { riderRule, rule7 } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
-import { asHappened, MUTANTS, mutantRow, mutantTable, patchOf, storiesOf, storySeeds } from '../lib/trial/mutants.ts';
+import { asHappened, MUTANTS, mutantRow, mutantTable, patchOf, storiesOf, storyCounts, storySeeds } from '../lib/trial/mutants.ts';
 
 // The money trial's pure pieces: the history generator, the plan of seeds,
 // the six rules over small recorded histories, and the table's totals line.
@@ -79,7 +79,7 @@ describe('the money trial: its history generator', () => {
   });
 
   it('follows a payment the main PC holds with the story that starts from it: the presser walks away', () => {
-    const weights = readWeights('pay=50,fault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,awayWhileHeld=1,holdEnded=0,refusedUnnoted=0,card=0,credit=0,upi=0,claim=0,gateway=0,steps=3');
+    const weights = readWeights('leads=0,pay=50,fault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,awayWhileHeld=1,holdEnded=0,refusedUnnoted=0,stoppedDecided=0,card=0,credit=0,upi=0,claim=0,gateway=0,steps=3');
     for (const seed of [1, 2, 3, 4]) {
       const steps = generate(seed, weights);
       const held = steps.findIndex((s) => s.kind === 'pay' && s.fault?.kind === 'held' && s.fault.route === 'payments');
@@ -92,8 +92,15 @@ describe('the money trial: its history generator', () => {
 
   it('keeps the steps a seed draws whatever is drawn beside them: the second station\'s events, its faults, how a gateway\'s QR ends', () => {
     const EXTRA = ['otherRestart', 'otherReload', 'otherRecord'];
+    // The other till's own next moves after its payment met a fault are drawn beside the steps too.
+    const theirs = (steps: Step[], i: number) => {
+      if (steps[i].kind !== 'other') return false;
+      let j = i - 1;
+      while (j >= 0 && EXTRA.includes(steps[j].kind)) j -= 1;
+      return j >= 0 && steps[j].kind === 'other' && !!(steps[j] as { fault?: unknown }).fault;
+    };
     const drawn = (steps: Step[]) =>
-      steps.filter((s) => !EXTRA.includes(s.kind)).map((s) => JSON.stringify({ ...s, fault: s.kind === 'other' || (s.kind === 'pay' && s.method === 'gateway') ? undefined : 'fault' in s ? s.fault : undefined, gateway: undefined }));
+      steps.filter((s, i) => !EXTRA.includes(s.kind) && !theirs(steps, i)).map((s) => JSON.stringify({ ...s, fault: s.kind === 'other' || (s.kind === 'pay' && s.method === 'gateway') ? undefined : 'fault' in s ? s.fault : undefined, gateway: undefined }));
     const without = readWeights('otherEvent=0,otherFault=0');
     let extras = 0;
     for (const seed of [21, 34, 41, 500, 601]) {
@@ -106,7 +113,7 @@ describe('the money trial: its history generator', () => {
   });
 
   it('follows a payment the other till got held with its program killed, its page reloaded, or its paying again', () => {
-    const weights = readWeights('pay=0,otherPays=60,otherFault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,otherAway=1,steps=4');
+    const weights = readWeights('leads=0,pay=0,takeBack=0,otherPays=60,otherFault=1,held=1,loseAnswer=0,drop=0,status500=0,status503=0,status401=0,readFault=0,otherAway=1,steps=4');
     const after = new Set<string>();
     for (const seed of [1, 2, 3, 4, 5, 6, 7, 8]) {
       const steps = generate(seed, weights);
@@ -160,6 +167,34 @@ describe('the money trial: its mutants', () => {
     }
     assert.equal(new Set(MUTANTS.map((m) => m.name)).size, MUTANTS.length);
     assert.deepEqual([...new Set(MUTANTS.map((m) => m.rule))].sort(), [1, 3, 4, 5, 6, 7], 'a mutant for each rule that is not only broken beside another');
+  });
+
+  it('draws every mutant’s story under the default weights: in one history of twelve, and in any 20 consecutive seeds of a timed run', () => {
+    // A timed run (--minutes 30) makes about 13 to 20 consecutive seeds; --mutants runs a mutant on a range of them.
+    const counts = storyCounts(300, 1);
+    const rare = [...counts].filter(([, n]) => n < 25).map(([name, n]) => `${name} ${n}`);
+    assert.deepEqual(rare, [], 'stories held in fewer than 25 of 300 histories');
+    for (const from of [1, 1000, 52_700]) {
+      const missing = [...storyCounts(20, from)].filter(([, n]) => n === 0).map(([name]) => name);
+      assert.deepEqual(missing, [], `seeds ${from}–${from + 19}`);
+    }
+    // Without its leads, the defaults draw most stories in a few histories only: the leads are what draw them.
+    const without = storyCounts(300, 1, readWeights('leads=0'));
+    assert.ok([...without.values()].filter((n) => n < 30).length > 10);
+  });
+
+  it('takes the leads in turn over consecutive seeds, each history some of different writes, and starts each where it is drawn', () => {
+    const names = Object.keys(LEADS);
+    const seen = new Set(Array.from({ length: Math.ceil(names.length / DEFAULT_WEIGHTS.leads) }, (_, i) => leadsOf(500 + i)).flat());
+    assert.equal(seen.size, names.length);
+    assert.equal(new Set(leadsOf(7)).size, DEFAULT_WEIGHTS.leads);
+    assert.deepEqual(leadsOf(7, readWeights('leads=0')), []);
+    // The merge lead merges the tables first when they are not merged, then bills them together with two answers lost.
+    const merged = Array.from({ length: 40 }, (_, i) => i).find((seed) => leadsOf(seed).includes('mergedBilledAgain'))!;
+    const steps = generate(merged);
+    const billed = steps.findIndex((s) => s.kind === 'billMerged' && s.fault?.kind === 'loseAnswer' && s.fault.times === 2);
+    assert.ok(billed > 0, steps.map(stepText).join('; '));
+    assert.ok(steps.slice(0, billed).some((s) => s.kind === 'other' && s.action === 'merges'));
   });
 
   it('ends its table with the mutants caught: in at least half of the histories that held the story, the code as it is breaking none there', () => {
@@ -346,6 +381,19 @@ describe('the money trial: its rules', () => {
           { name: 'a refusal not noted yet is not "not recorded": nothing else said', record: { sights: [unnoted] }, bills: [bill()], broken: true },
           { name: 'a refusal not noted yet, its money said given back by its presser', record: { sights: [unnoted], decisions: [givenBack] }, bills: [bill()], broken: false },
           { name: 'its money said given back, yet recorded', record: { sights: [unnoted], decisions: [givenBack] }, bills: [bill({ payments: [pay(100000, 'r1')] })], broken: true },
+          // Stopped by a kill -9 and recorded meanwhile: the choice names what the bill holds since the press, or it ends blind.
+          ...(() => {
+            const stopped = sight(5, { notices: ['₹1,000.00 Cash on bill ST/2026-27/00030 (T7) was on its way when this station stopped: it may be recorded or refused.'] });
+            const named = sight(5, { notices: [`${stopped.notices[0]} The bill holds ₹1,000.00 Cash since your press: it may be yours. If you gave the money back, it is still counted in your drawer: ask a manager to refund it`] });
+            const recorded = [bill({ payments: [pay(100000, 'r1')] })];
+            return [
+              { name: 'stopped and recorded, said given back with the bill’s payment named to her', record: { sights: [named], decisions: [givenBack] }, bills: recorded, broken: false },
+              { name: `stopped and recorded, said given back with nothing named (${recording('given-back-ended-blind')})`, record: { sights: [stopped], decisions: [givenBack] }, bills: recorded, broken: true },
+              { name: 'stopped and recorded, named only after she said it was given back', record: { sights: [{ ...named, at: at(6) }], decisions: [givenBack] }, bills: recorded, broken: true },
+              // Held at the main PC past her word: no screen could have named it.
+              { name: 'stopped, said given back, recorded only after', record: { sights: [stopped], decisions: [givenBack] }, bills: [bill({ payments: [pay(100000, 'r1', { at: iso(8) })] })], broken: false },
+            ];
+          })(),
         ];
       })(),
       {
@@ -463,6 +511,38 @@ describe('the money trial: its rules', () => {
     ] as const) {
       assert.deepEqual(rules(rule4(history({ intents: [...intents] }), twice)), broken);
     }
+  });
+
+  it(`rule 4: a new order with no box made without an answer stays its customer's when the next customer's is started (${recording('takeaway-opens-last-order')})`, () => {
+    const takeaway = (n: number, name: string, phone: string) => ({ ...devOrder({ id: `ord-${n}`, orderNumber: n, orderType: 'takeaway', tableName: null, billId: null }), customerName: name, customerPhone: phone });
+    const intents = [
+      { step: 0, name: 'Meera Iyer', phone: '9876500011' },
+      { step: 2, name: 'Rohan Kapoor', phone: '9876500022', opened: true },
+    ];
+    const made = snapshot(1, { orders: [takeaway(1013, 'Meera Iyer', '9876500011')] });
+    // Rohan's press opened Meera's order and wrote his name over it: her food is billed to him.
+    const over = snapshot(3, { orders: [takeaway(1013, 'Rohan Kapoor', '9876500022')] });
+    const broken = rule4(history({ intents, snapshots: [made, over] }), over);
+    assert.deepEqual(rules(broken), [4]);
+    assert.match(broken[0].text, /#1013 made for Meera Iyer holds Rohan Kapoor at step 4/);
+    const own = snapshot(3, { orders: [takeaway(1013, 'Meera Iyer', '9876500011'), takeaway(1014, 'Rohan Kapoor', '9876500022')] });
+    assert.deepEqual(rule4(history({ intents, snapshots: [made, own] }), own), []);
+    // Shown made, yet the main PC holds none of his.
+    const opened = snapshot(3, { orders: [takeaway(1013, 'Meera Iyer', '9876500011')] });
+    assert.match(rule4(history({ intents, snapshots: [made, opened] }), opened)[0].text, /for Rohan Kapoor \(step 3\) was shown made; the main PC holds no order of Rohan Kapoor/);
+  });
+
+  it(`rule 7: a rider's cash cleared by a Received is counted by someone: confirmed and shown done, told with the amount to count, or received at the other till (${recording('rider-received-uncounted')})`, () => {
+    // Ramesh held ₹250; Vikram received it while Priya's press was held, and a ₹500 delivery came; her press cleared the ₹500.
+    const rider = (counted: RiderPress['counted'], text = ''): RiderPress => ({ step: 3, beforeMinor: 0, deliveredMinor: [25000, 50000], counted, afterMinor: 0, text });
+    const vikram = { by: 'vikram' as const, amountMinor: 25000, how: 'received at the other till' };
+    const shownDone = rider([vikram, { by: 'priya', amountMinor: 25000, how: 'confirmed ₹250.00, shown done' }]);
+    assert.deepEqual(rules(riderRule([shownDone])), [7]);
+    assert.match(riderRule([shownDone])[0].text, /cleared ₹750\.00 of his cash, ₹250\.00 of it counted by nobody/);
+    const told = 'Ramesh’s ₹500.00 was received, not the ₹250.00 you confirmed: count ₹500.00 from Ramesh.';
+    assert.deepEqual(riderRule([rider([vikram, { by: 'priya', amountMinor: 50000, how: `told: ${told}` }], told)]), []);
+    // Her press cleared only what she confirmed; the new delivery is still his.
+    assert.deepEqual(riderRule([{ ...rider([vikram, { by: 'priya', amountMinor: 25000, how: 'shown done' }]), deliveredMinor: [25000, 50000, 0], afterMinor: 50000 }]), []);
   });
 
   describe('rule 5: the record and the screens agree', () => {
@@ -641,6 +721,14 @@ describe('the money trial: its rules', () => {
     const merged = { ...world(0), groups: [{ id: 'merge-1', orderIds: ['ord-4', 'ord-6'], billId: null }] };
     const cases: { name: string; writes: WriteIntent[]; before?: Snapshot; after: Snapshot; between?: Snapshot[]; others?: OtherWrite[]; broken: boolean }[] = [
       { name: `taken apart, the first press's failure still said (${recording('unmerge-error-left')})`, writes: [intent('unmerge', 'ord-4', 'unmerge', [[1, 'failed', lost], [1, 'failed', lost]])], before: merged, after: world(1), broken: true },
+      {
+        name: `merged while the other till moved T9's order, said failed (${recording('merge-read-by-table-name')})`,
+        writes: [intent('merge', 'ord-4', 'merge', [[1, 'failed', lost]])],
+        others: [{ kind: 'moveTable', step: 1, at: at(1), target: 'ord-6', typed: 'T4', by: 'vikram', ok: true }],
+        after: { ...merged, step: 1, at: at(1) },
+        broken: true,
+      },
+      { name: 'merged while the other till moved T9’s order, shown done', writes: [intent('merge', 'ord-4', 'merge', [[1, 'done']])], after: { ...merged, step: 1, at: at(1) }, broken: false },
       { name: 'taken apart and shown so', writes: [intent('unmerge', 'ord-4', 'unmerge', [[1, 'failed', lost], [1, 'done']])], before: merged, after: world(1), broken: false },
       { name: 'a switch shown done that the order holds', writes: [intent('switchType', 'ord-10', 'delivery', [[1, 'done']])], after: world(1, { type: 'delivery' }), broken: false },
       { name: `a switch shown done, the order switched back at the other till (${recording('switch-replayed')})`, writes: [intent('switchType', 'ord-10', 'delivery', [[1, 'mayHave'], [1, 'done']])], after: world(1), broken: true },
@@ -666,6 +754,7 @@ describe('the money trial: its rules', () => {
       },
       { name: `her cash in done, nothing in her drawer (${recording('cash-move-assumed-done')})`, writes: [intent('cashIn', 'shift-1', 'Drawer, step 1', [[1, 'done']])], after: world(1), broken: true },
       { name: `a KOT said failed that printed (${recording('print-said-failed')})`, writes: [intent('printKot', 'bill-4', 'printKot', [[1, 'failed', lost]])], after: world(1, { jobs: 1 }), broken: true },
+      { name: `the shift's close said failed when its answer was lost and its read-back cut, closed as typed (${recording('recheck-cut-said-failed')})`, writes: [intent('closeShift', 'shift-1', 20000, [[1, 'failed', lost]])], after: world(1, { closed: 20000 }), broken: true },
       { name: 'a KOT pressed again after a failure, printed twice', writes: [intent('printKot', 'bill-4', 'printKot', [[1, 'failed', lost], [1, 'done']])], after: world(1, { jobs: 2 }), broken: true },
       { name: `the shift said closed elsewhere, closed with the count typed here (${recording('close-shift-said-elsewhere')})`, writes: [intent('closeShift', 'shift-1', 20000, [[1, 'failed', 'This shift was already closed elsewhere.']])], after: world(1, { closed: 20000 }), broken: true },
       { name: 'two of three naans wanted, the kitchen asked for one', writes: [intent('lineQty', 'ord-4', 2, [[1, 'done']])], after: world(1, { asked: 1 }), broken: false },

@@ -16,6 +16,7 @@ import { look } from './screens.ts';
 import { STAFF, TABLES, type Decision, type Look, type PayMethod, type Step, type Table, type Who } from './steps.ts';
 import type { World } from './world.ts';
 import { billView, otherWrite, write } from './writes.ts';
+import { riderCash } from './riders.ts';
 
 /** How long a step waits for what a screen does after a press (every core may be busy). */
 export const WAIT = 30_000;
@@ -695,16 +696,24 @@ async function decideStopped(t: Tills, station: StationName, page: Page, who: Wh
   const button = page.getByRole('button', { name: DECISION_BUTTONS[decided], exact: true });
   const kept = { station, requestId: entry.requestId as string, at: Date.now(), by: who, choice: decided };
   t.record.decisions.push(kept);
+  // What the presser sees with the choice (a payment the bill holds since the press is named there, once the bill is read).
+  await first([async () => !(await button.first().isDisabled())], WAIT);
+  t.record.sights.push(await look(page, station, t.step, who));
+  const shown = (await page.locator('.lost-payment__since').allTextContents().catch(() => [] as string[])).join(' ');
   try {
     await press(t, button.first());
   } catch (error) {
     t.record.decisions.splice(t.record.decisions.indexOf(kept), 1);
     throw error;
   }
-  t.notes.push(`${who} presses "${DECISION_BUTTONS[decided]}" for ${entry.text} on ${entry.invoiceNumber}`);
+  t.notes.push(`${who} presses "${DECISION_BUTTONS[decided]}" for ${entry.text} on ${entry.invoiceNumber}${shown ? `, told "${shown}"` : ''}`);
   // Sent again, it ends as recorded, refused or not known; given back, it goes.
   const ended = await first([async () => !file().some((e) => e.id === entry.id)], WAIT);
-  if (ended < 0) t.notes.push('it stayed on its way');
+  if (ended < 0) {
+    t.notes.push(`it stayed on its way${decided === 'givenBack' ? `: ${(await page.locator('.stale-qr .error-text, .lost-payment .error-text').allTextContents().catch(() => [] as string[])).join(' ')}` : ''}`);
+    // The station would not end it (the bill holds a payment not shown yet): nothing was said given back.
+    if (decided === 'givenBack') t.record.decisions.splice(t.record.decisions.indexOf(kept), 1);
+  }
   return true;
 }
 
@@ -724,17 +733,20 @@ async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Pr
   const opened = async () => {
     intent.opened = (await t.here.locator('.order-card__number').count()) > 0;
   };
+  const delivery = !!step.delivery && t.look === 'classic';
+  const title = delivery ? 'New delivery order' : 'New takeaway order';
   const open = async () => {
     if (t.look === 'modern') {
       await t.here.getByRole('navigation', { name: 'Cashier navigation' }).getByRole('button', { name: 'Orders', exact: true }).click({ timeout: WAIT });
       await press(t, t.here.getByRole('button', { name: 'New PickUp order' }));
     } else {
-      await tab(t, 'Takeaway');
-      await press(t, t.here.getByRole('button', { name: 'New takeaway order' }));
+      await tab(t, delivery ? 'Delivery' : 'Takeaway');
+      await press(t, t.here.getByRole('button', { name: title }));
     }
-    const dialog = t.here.getByRole('dialog', { name: 'New takeaway order' });
+    const dialog = t.here.getByRole('dialog', { name: title });
     await dialog.getByLabel('Phone').fill(step.phone, { timeout: WAIT });
     await dialog.getByLabel('Customer name').fill(step.name);
+    if (delivery) await dialog.getByLabel('Delivery address').fill(`${step.name}'s, 4 Lake Road`);
     return dialog;
   };
   let dialog = await open();
@@ -753,6 +765,11 @@ async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Pr
       return opened();
     }
     if (attempt === 2 || step.away) return;
+    if (step.giveUp) {
+      await press(t, dialog.getByRole('button', { name: 'Cancel' }));
+      await dialog.waitFor({ state: 'detached', timeout: WAIT });
+      return void t.notes.push('cancelled the dialog');
+    }
     if (step.reopen) {
       await press(t, dialog.getByRole('button', { name: 'Cancel' }));
       await dialog.waitFor({ state: 'detached', timeout: WAIT });
@@ -1068,6 +1085,8 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       return write(t, step);
     case 'otherWrite':
       return otherWrite(t, step);
+    case 'riderCash':
+      return riderCash(t, step);
   }
 }
 

@@ -42,6 +42,8 @@ export const DEFAULT_WEIGHTS = {
   cashIn: 0.3,
   cashOut: 0.3,
   closeShift: 0.1,
+  /** Received for the cash a delivery person holds, after a cash delivery of his. */
+  riderCash: 0.3,
   printKot: 0.3,
   printBill: 0.3,
   lineQty: 0.4,
@@ -99,36 +101,70 @@ export const DEFAULT_WEIGHTS = {
   refusedUnnoted: 0.15,
   /** In that story: its presser, told the refusal, gave the money back (else still holds it and sends it again). */
   givenBack: 0.5,
+  /** After a payment the main PC holds: the program is killed meanwhile; the main PC records it, refuses it or never gets it; its presser comes back and decides. */
+  stoppedDecided: 0.15,
+  /** In that story: the presser says the money was given back (else sends it again). */
+  stoppedGivenBack: 0.6,
+  // In that story, what the main PC made of the payment: recorded it, refused it, or never got it.
+  stoppedRecorded: 1,
+  stoppedRefused: 1,
+  stoppedDropped: 1,
   /** After a payment refused while its checkout was closed: the checkout is opened again before "Seen". */
   openAfterRefusal: 0.4,
+  // How the presser of a held payment goes away: signs out, the session expires, or closes the checkout while the other till pays.
+  awaySignOut: 1,
+  awayExpire: 1,
+  awayClosed: 1,
   mergedRetry: 0.5,
   staleQrAway: 0.25,
   keptThenDamaged: 0.35,
   chargeRetry: 0.5,
   /** After a new order got no answer twice: the page is reloaded or the program killed, and the same order typed again. */
   orderReload: 0.4,
+  /** The chance that a new order is a delivery (else a takeaway), with no box. */
+  delivery: 0.35,
+  /** After a new order got no answer twice: the next customer's new order comes at once. */
+  nextCustomer: 0.4,
   /** After a write got no answer twice or was held: the other till makes the same write (or puts it back), and the presser presses again. */
   writeRetry: 0.6,
+  /** The chance that a dish for a free table is for T11, booked 30 minutes ahead (its tap says it is reserved and makes nothing), else T1. */
+  reservedDish: 0.3,
+  /** The chance that a merge held at the main PC has T9's order moved at the other till meanwhile. */
+  mergeMoved: 0.5,
   /** The chance that a write held at the main PC is then cut, never made. */
   heldDropped: 0.4,
   /** The chance that a write whose answer is lost has the read that would tell cut too. */
   readToo: 0.3,
+  /** The chance that T2's Butter Naan is lowered to none (else to a quantity between). */
+  lineToNone: 0.33,
+  /** In that case, the chance that the read stays cut for eight reads, longer than the page's other reads of it last. */
+  readCutLong: 0.3,
   /** After the dish's quantity was lowered: the dialog is opened again and the same quantity typed. */
   lineReopen: 0.4,
   /** After the other till's payment is held: its program is killed, its page reloaded, or it pays again. */
   otherAway: 0.8,
   /** After the other till's payment got no answer twice: its record is damaged, its program restarted, and it pays again. */
   otherKeptThenDamaged: 0.4,
+  /** The chance that a new QR is for a part of the due. */
+  qrPart: 0.4,
+  /** After the record is left room for one entry only: a QR is asked for at once. */
+  qrWhenFull: 0.3,
+  /**
+   * Steps of a history that start a story on purpose (a "lead": a step and
+   * the faults and moves that make the story, LEADS below); consecutive seeds
+   * take the leads in turn, so that a few dozen histories hold every story.
+   */
+  leads: 4,
   /** The chance that a history is driven in the Modern look of Cashier Control (else the Classic). */
   modern: 0.3,
   /** Steps drawn per history (stories add theirs). */
-  steps: 12,
+  steps: 8,
 };
 export type Weights = typeof DEFAULT_WEIGHTS;
 export type WeightName = keyof Weights;
 
 /** The other writes of Cashier Control off, for the presets of money stories. */
-const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
+const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, riderCash: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
 
 /** The steps of money and orders drawn rarely, for the presets of the other writes. */
 const NO_WRITES_ELSE = { ...NO_WRITES, pay: 1, newQr: 0.3, cancelQr: 0.1, customerClaims: 0.1, newOrder: 0.2, deliveryCharge: 0.1, otherPays: 0.5, otherDish: 0.3, otherCharge: 0.1 } as const;
@@ -137,7 +173,7 @@ const NO_WRITES_ELSE = { ...NO_WRITES, pay: 1, newQr: 0.3, cancelQr: 0.1, custom
 const NO_FAULT = { loseAnswer: 0, drop: 0, held: 0, status500: 0, status503: 0, status401: 0 } as const;
 
 /**
- * Named weights that draw a fault's story in a few seeds (`--weights
+ * Named weights that draw a fault's story in a few seeds, without the leads (`--weights
  * <name>`, or `<name>,pay=3` to change one more); the README lists them.
  */
 export const PRESETS = {
@@ -211,7 +247,8 @@ export function readWeights(text: string | undefined): Weights {
     if (!part.includes('=')) {
       const preset = PRESETS[part as PresetName];
       if (!preset) throw new Error(`unknown preset "${part}" (known: ${Object.keys(PRESETS).join(', ')})`);
-      Object.assign(weights, preset.weights);
+      // A preset draws its own stories: no leads, unless it is told after.
+      Object.assign(weights, { leads: 0 }, preset.weights);
       continue;
     }
     const [name, value] = part.split('=');
@@ -255,10 +292,12 @@ export interface Model {
   heldGone: boolean;
   /** What stays of T2's Butter Naan. */
   naan: number;
+  /** P1's order type switched so many times, here and at the other till. */
+  switches: number;
 }
 
 export function startModel(): Model {
-  return { view: 'cashier', who: 'priya', checkout: null, billed: new Set(BILLED_AT_START), paid: new Set(), merged: false, qr: null, record: 'ok', presser: 'priya', orders: 0, otherRecord: 'ok', t5At: 'T5', heldGone: false, naan: 3 };
+  return { view: 'cashier', who: 'priya', checkout: null, billed: new Set(BILLED_AT_START), paid: new Set(), merged: false, qr: null, record: 'ok', presser: 'priya', orders: 0, otherRecord: 'ok', t5At: 'T5', heldGone: false, naan: 3, switches: 0 };
 }
 
 const PART_AMOUNTS = [10000, 20000, 50000, 100000];
@@ -267,6 +306,13 @@ const NAMES = [
   ['Rohan Kapoor', '9876500022'],
   ['Lakshmi Rao', '9876500033'],
 ] as const;
+
+/** The customer of the model's next new order: each new order is another customer's. */
+function customer(orders: number): { name: string; phone: string } {
+  const [name, phone] = NAMES[orders % NAMES.length];
+  const round = Math.floor(orders / NAMES.length);
+  return { name: round ? `${name} ${round + 1}` : name, phone: `${phone.slice(0, -1)}${round}` };
+}
 
 const payable = (m: Model) => [...m.billed].filter((t) => !m.paid.has(t));
 const unbilled = (m: Model, tables: readonly Table[]) => tables.filter((t) => !m.billed.has(t));
@@ -301,7 +347,7 @@ function candidates(m: Model, rng: Random, w: Weights): [number, Candidate][] {
       const route: Route = method === 'upi' || method === 'claim' ? 'upiVerify' : method === 'gateway' ? 'gateway' : 'payments';
       return { kind: 'pay', table: table(), method, part: rng.chance(0.6), fault: drawFault(rng, w, route, 'billRead') };
     });
-    add(w.newQr, () => ({ kind: 'newQr', table: table(), part: rng.chance(0.4), fault: drawFault(rng, w, 'upiCreate', 'upiRead') }));
+    add(w.newQr, () => ({ kind: 'newQr', table: table(), part: rng.chance(w.qrPart), fault: drawFault(rng, w, 'upiCreate', 'upiRead') }));
     add(m.qr ? w.cancelQr : w.cancelQr / 4, () => ({ kind: 'cancelQr', table: m.qr ?? table(), fault: drawFault(rng, w, 'upiCancel') }));
     add(w.openCheckout, () => ({ kind: 'openCheckout', table: rng.pick(open), fault: drawFault(rng, w, 'billRead') }));
     add(w.takeBack, () => ({ kind: 'takeBack', table: table(), fault: drawFault(rng, w, 'addItems') }));
@@ -316,9 +362,7 @@ function candidates(m: Model, rng: Random, w: Weights): [number, Candidate][] {
   }
   if (m.view === 'cashier') {
     add(w.newOrder, () => {
-      const [name, phone] = NAMES[m.orders % NAMES.length];
-      const round = Math.floor(m.orders / NAMES.length);
-      return { kind: 'newOrder', name: round ? `${name} ${round + 1}` : name, phone: `${phone.slice(0, -1)}${round}`, reopen: rng.chance(0.5), fault: drawFault(rng, w, 'order') };
+      return { kind: 'newOrder', ...customer(m.orders), reopen: rng.chance(0.5), ...(rng.chance(w.delivery) ? { delivery: true } : {}), fault: drawFault(rng, w, 'order') };
     });
   }
   if (m.view !== 'signin') add(w.signOut, () => ({ kind: 'signOut' }));
@@ -347,7 +391,6 @@ const SAME_ELSEWHERE: readonly WriteKind[] = ['switchType', 'moveTable', 'refund
 
 /** Tables a move of T5's order goes to, and free tables a dish opens. */
 const MOVE_TO: readonly FreeTable[] = ['T3', 'T4', 'T8', 'T10'];
-const DISH_AT: readonly FreeTable[] = ['T1', 'T11'];
 
 /** The other writes of Cashier Control that make sense now, and the other till's same writes. */
 function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: Candidate) => void, settles: boolean, open: Table[]): void {
@@ -357,17 +400,25 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
     // Held at the main PC: it may be cut after all, and the other till may make the same write meanwhile.
     if (fault?.kind === 'held' && rng.chance(w.heldDropped)) fault.dropAfter = true;
     // Its answer lost, and the read that would tell what became of it cut too.
-    if (fault?.kind === 'loseAnswer' && fault.route === route && read && rng.chance(w.readToo)) fault.alsoRead = read;
+    if (fault?.kind === 'loseAnswer' && fault.route === route && read && rng.chance(w.readToo)) {
+      fault.alsoRead = read;
+      if (rng.chance(w.readCutLong)) fault.alsoReadTimes = 8;
+    }
     const meanwhile = fault?.kind === 'held' && fault.route === route && SAME_ELSEWHERE.includes(write) && rng.chance(w.writeRetry);
+    // A merge held while the other till moves T9's order to another table: made (its answer lost) or cut.
+    if (write === 'merge' && fault?.kind === 'held' && fault.route === route && rng.chance(w.mergeMoved)) {
+      if (!fault.dropAfter) fault.loseAfter = true;
+      return { kind: 'write', write, ...extra, fault, meanwhile: { moves: 'T9', to: rng.pick(MOVE_TO.filter((x) => x !== m.t5At)) } };
+    }
     return { kind: 'write', write, ...extra, fault, ...(meanwhile ? { meanwhile } : {}) };
   };
   const cashier = m.view === 'cashier' && m.who !== null && m.who !== 'ravi';
   const unbilledPair = !m.billed.has('T2') && !m.billed.has('T9');
   if (cashier) {
     add(w.moveTable, () => here('moveTable', { table: rng.pick(MOVE_TO.filter((x) => x !== m.t5At)) }));
-    if (!m.billed.has('T2') && m.naan > 0) add(w.lineQty, () => here('lineQty', { quantity: rng.int(0, m.naan - 1) }));
+    if (!m.billed.has('T2') && m.naan > 0) add(w.lineQty, () => here('lineQty', { quantity: m.naan > 1 && !rng.chance(w.lineToNone) ? rng.int(1, m.naan - 1) : 0 }));
     if (!m.heldGone && !m.billed.has('G6')) add(w.voidLine, () => here('voidLine'));
-    add(w.tableDish, () => here('tableDish', { table: rng.pick(DISH_AT) }));
+    add(w.tableDish, () => here('tableDish', { table: rng.chance(w.reservedDish) ? 'T11' : 'T1' }));
     if (!m.merged && unbilledPair) add(w.mergeHere, () => here('merge'));
     if (m.merged && unbilledPair) add(w.unmergeHere, () => here('unmerge'));
   }
@@ -377,6 +428,12 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
     add(w.cashIn, () => here('cashIn', { amountMinor: rng.pick([10000, 50000]) }));
     add(w.cashOut, () => here('cashOut', { amountMinor: rng.pick([5000, 12000]) }));
     add(w.closeShift, () => here('closeShift', { amountMinor: rng.int(0, 40) * 5000 }));
+    add(w.riderCash, () => {
+      const fault = drawFault(rng, w, 'riderReceive', 'riderRead');
+      // Held long enough for the other till's Received and a delivery to come first, on a busy machine too.
+      if (fault?.kind === 'held') fault.holdMs = Math.max(fault.holdMs ?? 0, 10_000);
+      return { kind: 'riderCash', fault, ...(fault?.kind === 'held' && fault.route === 'riderReceive' && rng.chance(w.writeRetry) ? { meanwhile: true } : {}) };
+    });
     if (open.length > 0) {
       add(w.printKot, () => here('printKot', { table: rng.pick(open) }));
       add(w.printBill, () => here('printBill', { table: rng.pick(open) }));
@@ -467,12 +524,14 @@ export function apply(m: Model, step: Step): void {
     case 'otherReload':
     case 'endHold':
     case 'decide':
+    case 'riderCash':
       break;
     case 'write':
     case 'otherWrite':
-      if (step.write === 'moveTable' && !('from' in step && step.from) && step.table) m.t5At = step.table;
+      if (step.write === 'moveTable' && !('from' in step && step.from) && !('order' in step && step.order) && step.table) m.t5At = step.table;
       if (step.kind === 'write' && step.write === 'voidLine') m.heldGone = true;
       if (step.write === 'lineQty') m.naan = step.kind === 'write' ? (step.quantity ?? m.naan) : Math.max(0, m.naan - 1);
+      if (step.write === 'switchType') m.switches += 1;
       if (step.write === 'merge') m.merged = true;
       if (step.write === 'unmerge') m.merged = false;
       if (step.kind === 'write' && step.write === 'voidBill' && step.table) {
@@ -495,7 +554,7 @@ export function apply(m: Model, step: Step): void {
 }
 
 /** The natural next moves after a step that left something unsettled, when the story is drawn. */
-function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
+function story(m: Model, step: Step, rng: Random, w: Weights, base: Weights = w): Step[] {
   const fault = 'fault' in step ? step.fault : undefined;
   if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && (step.method === 'cash' || step.method === 'card') && rng.chance(w.holdEnded)) {
     // Held long, its answer lost; the program is killed, a manager ends the hold, the payment lands after, its presser comes back.
@@ -530,9 +589,17 @@ function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
       { kind: 'decide', choice: rng.chance(w.givenBack) ? 'givenBack' : 'again' },
     ];
   }
+  if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && (step.method === 'cash' || step.method === 'card') && rng.chance(w.stoppedDecided)) {
+    // Stopped on its way by a kill -9: whatever the main PC made of it, its presser then says the money was given back, or sends it again.
+    const end = rng.weighted({ loseAfter: w.stoppedRecorded, refuseAfter: w.stoppedRefused, dropAfter: w.stoppedDropped });
+    // Held long enough for the kill to come first; its presser back once the main PC acted on it.
+    Object.assign(fault, { holdMs: 10_000, [end]: true });
+    return [{ kind: 'restart' }, { kind: 'pause', ms: 10_000 }, { kind: 'signIn', who: m.presser }, { kind: 'decide', choice: rng.chance(w.stoppedGivenBack) ? 'givenBack' : 'again' }];
+  }
   if (step.kind === 'pay' && fault?.kind === 'held' && fault.route === 'payments' && rng.chance(w.awayWhileHeld)) {
-    const away = rng.pick<Step[]>([[{ kind: 'signOut' }], [{ kind: 'expire' }], [{ kind: 'closeCheckout' }, { kind: 'other', action: 'paysAll', table: step.table }]]);
-    if (away[0].kind !== 'closeCheckout') return away;
+    const how = rng.weighted({ signOut: w.awaySignOut, expire: w.awayExpire, closed: w.awayClosed });
+    if (how !== 'closed') return [{ kind: how }];
+    const away: Step[] = [{ kind: 'closeCheckout' }, { kind: 'other', action: 'paysAll', table: step.table }];
     // Held long enough for the other till to pay the rest first: the press is refused with its checkout closed.
     fault.holdMs = Math.max(fault.holdMs ?? 0, 9000);
     if (!rng.chance(w.openAfterRefusal)) return away;
@@ -563,10 +630,20 @@ function story(m: Model, step: Step, rng: Random, w: Weights): Step[] {
     return next;
   }
   if (step.kind === 'write') return writeStory(step, rng, w);
+  // Room for one entry left in the record: a QR is asked for at once (a QR needs two, its ask and its money).
+  const open = payable(m);
+  if (step.kind === 'record' && step.state === 'nearlyFull' && m.view === 'cashier' && m.who !== null && STAFF[m.who].settles && open.length > 0 && base.newQr > 0 && rng.chance(w.qrWhenFull)) {
+    return [{ kind: 'newQr', table: rng.pick(open), part: false }];
+  }
   if (step.kind === 'newOrder' && fault?.route === 'order' && fault.kind === 'loseAnswer' && fault.times > 1 && rng.chance(w.orderReload)) {
     // The page is reloaded (or the program killed) before the creation is settled; the same customer is typed again.
     step.away = true;
     return [rng.chance(0.5) ? { kind: 'reload' } : { kind: 'restart' }, { kind: 'signIn', who: m.who && m.who !== 'ravi' ? m.who : 'priya' }, { kind: 'newOrder', name: step.name, phone: step.phone, reopen: step.reopen }];
+  }
+  if (step.kind === 'newOrder' && !step.away && fault?.route === 'order' && fault.kind === 'loseAnswer' && fault.times > 1 && rng.chance(w.nextCustomer)) {
+    // Made without an answer, the dialog cancelled; the next customer comes (no box either): their press must make their own order.
+    step.giveUp = true;
+    return [{ kind: 'newOrder', ...customer(m.orders + 1), reopen: false, ...(step.delivery ? { delivery: true } : {}) }];
   }
   if (step.kind === 'deliveryCharge' && fault && fault.times > 1 && fault.kind === 'loseAnswer' && rng.chance(w.chargeRetry)) {
     return [
@@ -587,6 +664,8 @@ function writeStory(step: Extract<Step, { kind: 'write' }>, rng: Random, w: Weig
   const fault = step.fault;
   const again: Step = { kind: 'write', write: step.write, table: step.table, amountMinor: step.amountMinor, quantity: step.quantity, again: true };
   if (step.write === 'lineQty' && rng.chance(w.lineReopen)) return [{ kind: 'write', write: 'lineQty', quantity: step.quantity }];
+  // T9's order moved meanwhile: pressed again if it did not end as done, and the order put back on T9.
+  if (typeof step.meanwhile === 'object') return [again, { kind: 'otherWrite', write: 'moveTable', order: step.meanwhile.moves, table: step.meanwhile.moves }];
   if (step.meanwhile) return [again];
   const unsettled = fault && (fault.kind === 'held' || ((fault.kind === 'loseAnswer' || fault.kind === 'drop') && fault.times > 1));
   if (!unsettled || !rng.chance(w.writeRetry)) return [];
@@ -655,6 +734,102 @@ export function lookOf(seed: number, weights: Weights = DEFAULT_WEIGHTS): Look {
   return random((seed ^ 0x2545f491) >>> 0).chance(weights.modern) ? 'modern' : 'classic';
 }
 
+/** Every kind of step off: a lead turns on those that make its story. */
+const NO_STEPS = {
+  pay: 0, newQr: 0, cancelQr: 0, customerClaims: 0, openCheckout: 0, closeCheckout: 0, makeBill: 0, billMerged: 0, takeBack: 0, newOrder: 0, deliveryCharge: 0,
+  signOut: 0, signIn: 0, expire: 0, reload: 0, restart: 0, record: 0, pause: 0, otherPays: 0, otherDish: 0, otherTakesBack: 0, otherMerges: 0, otherCharge: 0, ...NO_WRITES,
+} as const;
+/** A lead is drawn by a cashier who settles: signed in again when the history left none. */
+const BY_PRIYA = { signIn: 1, priya: 1, vikram: 0, anita: 0, arjun: 0, ravi: 0 } as const;
+/** A payment's lead: on a bill still open, else a bill made first (without a fault). */
+const onBill = (m: Model, weights: Partial<Weights>): Partial<Weights> => (payable(m).length > 0 ? weights : { makeBill: 1, fault: 0 });
+const CASH_OR_CARD = { cash: 1, card: 1, credit: 0, upi: 0, claim: 0, gateway: 0 } as const;
+const ONE_FAULT = (kind: keyof typeof NO_FAULT, more: Partial<Weights> = {}) => ({ fault: 1, ...NO_FAULT, [kind]: 1, readFault: 0, ...more });
+const HELD_PAY = { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('held'), holdEnded: 0, refusedUnnoted: 0, stoppedDecided: 0, awayWhileHeld: 0 } as const;
+const heldPay = (more: Partial<Weights>) => (m: Model) => onBill(m, { ...HELD_PAY, ...more });
+
+export interface Lead {
+  /** The weights over the defaults for its draws: only its step, with the faults and moves of its story (or, first, what its step needs). */
+  weights: (m: Model) => Partial<Weights>;
+  /** Whether a drawn step is the one that starts its story (until then, up to LEAD_TRIES draws are made with its weights). */
+  starts: (step: Step) => boolean;
+}
+const LEAD_TRIES = 4;
+const isWrite = (step: Step, ...writes: WriteKind[]) => step.kind === 'write' && writes.includes(step.write) && !step.again;
+
+/**
+ * The stories a history starts on purpose, one for each fault of the
+ * station the trial knows (lib/trial/mutants.ts names the story each one
+ * needs): consecutive seeds take them in turn.
+ */
+export const LEADS = {
+  lostPayment: { weights: (m) => onBill(m, { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('drop') }), starts: (s) => s.kind === 'pay' },
+  lostAnswerPayment: { weights: (m) => onBill(m, { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('loseAnswer') }), starts: (s) => s.kind === 'pay' },
+  refusedWhileClosed: { weights: heldPay({ awayWhileHeld: 1, awaySignOut: 0, awayExpire: 0, openAfterRefusal: 0 }), starts: (s) => s.kind === 'pay' },
+  refusedThenOpened: { weights: heldPay({ awayWhileHeld: 1, awaySignOut: 0, awayExpire: 0, openAfterRefusal: 1 }), starts: (s) => s.kind === 'pay' },
+  refusedUnnoted: { weights: heldPay({ refusedUnnoted: 1 }), starts: (s) => s.kind === 'pay' },
+  stoppedGivenBack: { weights: heldPay({ stoppedDecided: 1, stoppedGivenBack: 1, stoppedRefused: 0, stoppedDropped: 0 }), starts: (s) => s.kind === 'pay' },
+  stoppedDecided: { weights: heldPay({ stoppedDecided: 1 }), starts: (s) => s.kind === 'pay' },
+  holdEnded: { weights: heldPay({ holdEnded: 1, holdEndedPaid: 0 }), starts: (s) => s.kind === 'pay' },
+  holdEndedOnPaid: { weights: heldPay({ holdEnded: 1, holdEndedPaid: 1 }), starts: (s) => s.kind === 'pay' },
+  keptThenUnreadable: { weights: (m) => onBill(m, { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('drop'), twice: 1, keptThenDamaged: 1 }), starts: (s) => s.kind === 'pay' },
+  qrLost: { weights: (m) => onBill(m, { newQr: 1, ...ONE_FAULT('loseAnswer') }), starts: (s) => s.kind === 'newQr' },
+  staleQr: { weights: (m) => onBill(m, { newQr: 1, qrPart: 0, fault: 0, staleQrAway: 1 }), starts: (s) => s.kind === 'newQr' },
+  qrWithoutRoom: { weights: (m) => (m.view === 'signin' ? {} : m.record !== 'ok' ? { record: 1 } : onBill(m, { record: 1, recordFull: 1e6, qrWhenFull: 1 })), starts: (s) => s.kind === 'record' && s.state === 'nearlyFull' },
+  mergedBilledAgain: {
+    weights: (m) => (m.merged ? { billMerged: 1, ...ONE_FAULT('loseAnswer'), twice: 1, mergedRetry: 1 } : { otherMerges: 1 }),
+    starts: (s) => s.kind === 'billMerged',
+  },
+  orderLost: { weights: () => ({ newOrder: 1, ...ONE_FAULT('loseAnswer'), twice: 1, orderReload: 0, nextCustomer: 0 }), starts: (s) => s.kind === 'newOrder' },
+  orderLostThenAnother: { weights: () => ({ newOrder: 1, ...ONE_FAULT('loseAnswer'), twice: 1, orderReload: 0, nextCustomer: 1 }), starts: (s) => s.kind === 'newOrder' },
+  orderLostReloaded: { weights: () => ({ newOrder: 1, ...ONE_FAULT('loseAnswer'), twice: 1, orderReload: 1 }), starts: (s) => s.kind === 'newOrder' },
+  chargeElsewhere: { weights: () => ({ deliveryCharge: 1, ...ONE_FAULT('loseAnswer'), twice: 1, chargeRetry: 1 }), starts: (s) => s.kind === 'deliveryCharge' },
+  refundDropped: { weights: () => ({ refund: 1, ...ONE_FAULT('drop') }), starts: (s) => isWrite(s, 'refund') },
+  refundHeldElsewhere: { weights: () => ({ refund: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => isWrite(s, 'refund') },
+  cashDropped: { weights: () => ({ cashIn: 1, cashOut: 1, ...ONE_FAULT('drop') }), starts: (s) => isWrite(s, 'cashIn', 'cashOut') },
+  cashHeldElsewhere: { weights: () => ({ cashIn: 1, cashOut: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => isWrite(s, 'cashIn', 'cashOut') },
+  printLost: { weights: (m) => onBill(m, { printKot: 1, printBill: 1, ...ONE_FAULT('loseAnswer') }), starts: (s) => isWrite(s, 'printKot', 'printBill') },
+  lineReopened: { weights: () => ({ lineQty: 1, lineToNone: 0, fault: 0.5, lineReopen: 1 }), starts: (s) => isWrite(s, 'lineQty') && (s.kind === 'write' && (s.quantity ?? 0) > 0) },
+  lineHistoryCut: { weights: () => ({ lineQty: 1, ...ONE_FAULT('held'), readFault: 1, lineReopen: 0 }), starts: (s) => isWrite(s, 'lineQty') },
+  discountDropped: { weights: (m) => onBill(m, { discount: 1, ...ONE_FAULT('drop') }), starts: (s) => isWrite(s, 'discount') },
+  tableMovedMeanwhile: { weights: () => ({ tableDish: 1, reservedDish: 0, ...ONE_FAULT('loseAnswer'), twice: 1, readToo: 0, writeRetry: 1 }), starts: (s) => isWrite(s, 'tableDish') },
+  // A switch back to takeaway: P1 first switched to delivery, without a fault, when it is a takeaway.
+  switchBackLost: {
+    weights: (m) => (m.switches % 2 === 1 ? { switchType: 1, ...ONE_FAULT('loseAnswer'), twice: 1, writeRetry: 1 } : { switchType: 1, fault: 0 }),
+    starts: (s) => isWrite(s, 'switchType') && 'fault' in s && !!s.fault,
+  },
+  closeShiftUnread: { weights: () => ({ closeShift: 1, ...ONE_FAULT('loseAnswer'), readToo: 1, twice: 1, writeRetry: 1 }), starts: (s) => isWrite(s, 'closeShift') },
+  mergeWhileMoved: {
+    weights: (m) => (m.merged ? { unmergeHere: 1, fault: 0 } : { mergeHere: 1, ...ONE_FAULT('held'), heldDropped: 0, mergeMoved: 1 }),
+    starts: (s) => isWrite(s, 'merge') && 'fault' in s && !!s.fault,
+  },
+  readBackCut: { weights: () => ({ moveTable: 1, ...ONE_FAULT('loseAnswer'), twice: 1, readToo: 1, readCutLong: 1, writeRetry: 0 }), starts: (s) => isWrite(s, 'moveTable') },
+  riderCashMeanwhile: { weights: () => ({ riderCash: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'riderCash' },
+  unmergeDropped: {
+    weights: (m) => (m.merged ? { unmergeHere: 1, ...ONE_FAULT('drop'), twice: 1, writeRetry: 1 } : { mergeHere: 1, fault: 0 }),
+    starts: (s) => isWrite(s, 'unmerge') && 'fault' in s && !!s.fault,
+  },
+} satisfies Record<string, Lead>;
+export type LeadName = keyof typeof LEADS;
+const LEAD_NAMES = Object.keys(LEADS) as LeadName[];
+
+/** A lead's weights over the history's: only its steps, and none of those the history's weights turn off. */
+function leadWeights(weights: Weights, lead: Partial<Weights>): Weights {
+  const w: Weights = { ...weights, ...NO_STEPS, ...BY_PRIYA, ...lead };
+  for (const name of Object.keys(NO_STEPS) as WeightName[]) if (weights[name] === 0) w[name] = 0;
+  return w;
+}
+
+/**
+ * The leads of a seed's history, spread over the list so that one history
+ * leans on stories of different writes; consecutive seeds take the next ones.
+ */
+export function leadsOf(seed: number, weights: Weights = DEFAULT_WEIGHTS): LeadName[] {
+  const count = Math.min(Math.floor(weights.leads), LEAD_NAMES.length);
+  const stride = Math.ceil(LEAD_NAMES.length / Math.max(1, count));
+  return Array.from({ length: count }, (_, j) => LEAD_NAMES[(seed + j * stride) % LEAD_NAMES.length]);
+}
+
 /** The history of a seed: `weights.steps` drawn steps, and the stories they start. */
 export function generate(seed: number, weights: Weights = DEFAULT_WEIGHTS): Step[] {
   const rng = random(seed);
@@ -662,12 +837,22 @@ export function generate(seed: number, weights: Weights = DEFAULT_WEIGHTS): Step
   const model = startModel();
   const steps: Step[] = [];
   const queued: Step[] = [];
+  // Where each lead starts among the drawn steps (from a stream of its own); one lead waits for the one before.
+  const place = random((seed ^ 0x1b873593) >>> 0);
+  const waiting = leadsOf(seed, weights)
+    .map((name) => ({ name, at: place.int(0, Math.max(0, weights.steps - 1)) }))
+    .sort((a, b) => a.at - b.at);
+  let lead: { name: LeadName; tries: number } | null = null;
   let drawn = 0;
-  while (drawn < weights.steps || queued.length > 0) {
+  while (drawn < weights.steps || queued.length > 0 || lead !== null || waiting.length > 0) {
     let step: Step;
     if (queued.length > 0) step = queued.shift()!;
     else {
-      const list = candidates(model, rng, weights);
+      if (!lead && waiting.length > 0 && waiting[0].at <= drawn) lead = { name: waiting.shift()!.name, tries: 0 };
+      const leading: Lead | null = lead ? LEADS[lead.name] : null;
+      let w: Weights = leading ? leadWeights(weights, leading.weights(model)) : weights;
+      let list = candidates(model, rng, w);
+      if (list.length === 0) list = candidates(model, rng, (w = weights));
       const total = list.reduce((sum, [weight]) => sum + weight, 0);
       let at = rng.next() * total;
       let chosen = list[list.length - 1][1];
@@ -680,7 +865,11 @@ export function generate(seed: number, weights: Weights = DEFAULT_WEIGHTS): Step
       }
       step = chosen();
       drawn += 1;
-      queued.push(...story(model, step, rng, weights));
+      queued.push(...story(model, step, rng, w, weights));
+      if (lead && leading) {
+        lead.tries += 1;
+        if (leading.starts(step) || lead.tries >= LEAD_TRIES) lead = null;
+      }
     }
     decorate(step, extra, weights);
     queued.unshift(...otherStory(step, extra, weights));

@@ -249,6 +249,42 @@ export const MUTANTS: Mutant[] = [
     weights: 'lines,steps=5,readFault=3',
     story: (steps) => some(steps, (s) => s.kind === 'write' && s.write === 'lineQty' && s.fault?.route === 'lineHistory'),
   },
+  {
+    name: 'given-back-ended-blind',
+    fault: '"The money was given back" ends a stopped payment the main PC recorded without a look at the bill: the payment stays on the bill, counted in her drawer, never named',
+    rule: 1,
+    weights: 'leads=4',
+    story: (steps) =>
+      some(steps, (s, i) => s.kind === 'pay' && !!s.fault?.loseAfter && then(steps, i, 'restart', 'pause', 'signIn', 'decide') && (steps[i + 4] as Extract<Step, { kind: 'decide' }>).choice === 'givenBack'),
+  },
+  {
+    name: 'takeaway-opens-last-order',
+    fault: 'a new takeaway or delivery order with no box, pressed after the last customer’s was made without an answer, opens that order and writes the new customer over it',
+    rule: 4,
+    weights: 'leads=4',
+    story: (steps) => some(steps, (s, i) => s.kind === 'newOrder' && !!s.giveUp && faultOn(s, 'order', ['loseAnswer'], 2) && steps[i + 1]?.kind === 'newOrder'),
+  },
+  {
+    name: 'merge-read-by-table-name',
+    fault: 'a merge whose answer was lost is read back by table name: made while the other till moved T9’s order, it is said failed',
+    rule: 7,
+    weights: 'leads=4',
+    story: (steps) => some(steps, (s) => s.kind === 'write' && s.write === 'merge' && typeof s.meanwhile === 'object' && !!s.fault?.loseAfter),
+  },
+  {
+    name: 'rider-received-uncounted',
+    fault: 'a rider’s Received held while the other till receives his cash and a new cash delivery of his comes clears the new cash, shown as the amount confirmed',
+    rule: 7,
+    weights: 'leads=4',
+    story: (steps) => some(steps, (s) => s.kind === 'riderCash' && !!s.meanwhile),
+  },
+  {
+    name: 'recheck-cut-said-failed',
+    fault: 'a write whose answer was lost twice and whose read-back is cut says the plain failure ("Cannot reach the main PC…") instead of "may have been made"',
+    rule: 7,
+    weights: 'leads=4',
+    story: (steps) => some(steps, (s, i) => s.kind === 'write' && faultOn(s, s.fault?.route ?? 'order', ['loseAnswer'], 2) && (s.fault?.alsoReadTimes ?? 0) > 2 && !(steps[i + 1]?.kind === 'write' && (steps[i + 1] as { again?: boolean }).again)),
+  },
 ];
 
 export const patchOf = (m: Pick<Mutant, 'name'>) => join(MUTANTS_DIR, `${m.name}.patch`);
@@ -312,6 +348,16 @@ export interface ResultRow {
   stories?: string[];
 }
 
+/** How many of the histories of `count` consecutive seeds from `from` hold each mutant's story (drawn only, never run). */
+export function storyCounts(count: number, from = 1, weights = readWeights(undefined)): Map<string, number> {
+  const counts = new Map(MUTANTS.map((m) => [m.name, 0]));
+  for (let seed = from; seed < from + count; seed += 1) {
+    const steps = generate(seed, weights);
+    for (const m of MUTANTS) if (m.story(steps)) counts.set(m.name, counts.get(m.name)! + 1);
+  }
+  return counts;
+}
+
 /** One mutant's pass: per seed run, whether its story happened, the rules the mutant broke and those the code as it is broke. */
 export interface MutantRow {
   name: string;
@@ -371,6 +417,7 @@ export function storyLines(rows: readonly (ResultRow & { drawn?: string[] })[]):
 //   mutants.ts keep <results.json> <control dir>   a control run's histories, one file per seed
 //   mutants.ts row <name> <results.json> <control dir> [why not run]   one row of the table, as JSON
 //   mutants.ts table <rows.jsonl>            the table; exits 1 unless every mutant was caught
+//   mutants.ts stories [count] [first] [weights]   how many histories of so many seeds hold each story (drawn, not run)
 if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
   const [command, ...args] = process.argv.slice(2);
   const named = (name: string) => {
@@ -402,8 +449,14 @@ if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
     const rows = readFileSync(args[0], 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l) as MutantRow);
     console.log(mutantTable(rows));
     process.exitCode = rows.every((r) => verdict(r).ok) ? 0 : 1;
+  } else if (command === 'stories') {
+    const count = Number(args[0] ?? 300);
+    const first = Number(args[1] ?? 1);
+    const counts = storyCounts(count, first, readWeights(args[2]));
+    for (const [name, n] of counts) console.log(`${String(n).padStart(5)}  ${((100 * n) / count).toFixed(1).padStart(5)} %  ${name}`);
+    console.log(`${count} histories from seed ${first}; the story held least: ${Math.min(...counts.values())}`);
   } else {
-    console.error('usage: mutants.ts list|seeds|row|table …');
+    console.error('usage: mutants.ts list|seeds|row|table|stories …');
     process.exitCode = 2;
   }
 }

@@ -6,15 +6,18 @@ import { readWeights, type Weights } from './generator.ts';
 
 /**
  * The test run's seeds, about three minutes of histories on eight busy
- * cores: a payment refused while the record could not note it, stopped by a
- * reload and said given back by its presser, a lost answer, a restart, a
- * bill made without an answer and a record one entry short of full (306);
- * merged tables billed together, a QR claimed, a held dish taken off, a dish
- * for a free table, a move cut twice and a refund (1678); the order type
- * switched at both tills, a gateway QR cancelled and a record that cannot
- * be read through reloads (2210).
+ * cores, holding 18 of the mutants' stories: a KOT printed without an
+ * answer, a new delivery order made without an answer and the next
+ * customer's, a payment dropped twice and then the record unreadable through
+ * a restart, a dish's history read held while the other till lowers it
+ * (2259); a QR made without an answer, a refund held and cut while the other
+ * till makes the same, a discount dropped, a dish lowered and the dialog
+ * opened again (2335); a payment held while the other till pays a part and
+ * its checkout opened again, a QR asked for with room for one entry, cash in
+ * held and cut while the same person's other screen puts the same in, a
+ * move whose answer is lost and its read-back kept cut (1983).
  */
-export const CI_SEEDS = [306, 1678, 2210];
+export const CI_SEEDS = [2259, 2335, 1983];
 
 export interface Plan {
   /** The seeds in order; for a timed run, the first of an open-ended row. */

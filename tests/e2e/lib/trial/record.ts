@@ -181,6 +181,21 @@ export interface FaultWindow {
 }
 
 /** A new order the cashier meant to start once. */
+/**
+ * A "Received" for a delivery person's cash: what he held before the step,
+ * the cash deliveries of his that came during it, what each till counted
+ * (the amount confirmed and shown done, or told to count), and what he
+ * held after it.
+ */
+export interface RiderPress {
+  step: number;
+  beforeMinor: number;
+  deliveredMinor: number[];
+  counted: { by: Who; amountMinor: number; how: string }[];
+  afterMinor: number;
+  text: string;
+}
+
 export interface Intent {
   step: number;
   name: string;
@@ -254,6 +269,7 @@ export interface TrialRecord {
   resends: { station: StationName; requestId: string; at: number }[];
   /** What the presser of a payment stopped on its way said of it, by its requestId. */
   decisions: { station: StationName; requestId: string; at: number; by: Who; choice: Decision }[];
+  riders?: RiderPress[];
   /** An owner or a manager looked for "End this hold" on a bill's view or checkout and found none. */
   holdsLeft: { step: number; at: number; invoiceNumber: string; by: Who }[];
 }

@@ -4,7 +4,7 @@
 // step where they must hold throughout (`during`); all seven once the history
 // has settled (`atEnd`).
 
-import { money, type DevBill, type DevQr, type Press, type Sight, type Snapshot, type StationName, type TrialRecord } from './record.ts';
+import { money, type DevBill, type DevOrder, type DevQr, type Press, type Sight, type Snapshot, type StationName, type TrialRecord } from './record.ts';
 import { STAFF, whoOfId, type Who } from './steps.ts';
 import { rule7, writeWord } from './writeRules.ts';
 
@@ -179,9 +179,25 @@ function sentAfterRefusal(record: TrialRecord, p: Press, name: string): Broken[]
 }
 
 /**
+ * Where the presser was told, by the time they said the money was given
+ * back, that the bill holds this payment (then a manager refunds it): a text
+ * that says the bill holds its words.
+ */
+function heldNamed(record: TrialRecord, p: Press, until: number): Sight | null {
+  for (const sight of record.sights.filter((s) => s.station === p.station && s.at >= p.at && s.at <= until)) {
+    const seer = sight.view === 'signin' ? nextSignIn(record, p.station, sight.at) : sight.who;
+    if (seer !== p.by) continue;
+    const texts = [...(sight.checkout ? [...sight.checkout.errors, ...sight.checkout.texts] : []), ...sight.notices];
+    if (texts.some((t) => /\bholds\b/.test(t) && t.includes(p.text))) return sight;
+  }
+  return null;
+}
+
+/**
  * Every press ends as exactly one payment in its presser's shift, or as "not
  * recorded" said to the presser and seen, or as money its presser said was
- * given back (then never on the bill); never neither. (Both: rule 6.) A
+ * given back (then never on the bill, unless the bill was named to its
+ * presser as holding it before they said so); never neither. (Both: rule 6.) A
  * refusal told is never followed by the same payment sent again but by its
  * presser's word.
  */
@@ -192,7 +208,10 @@ export function rule1(record: TrialRecord, last: Snapshot): Broken[] {
     const name = `press ${p.id} (step ${p.step + 1}, ${p.by}): ${p.text} on ${p.invoiceNumber}`;
     const back = givenBack(record, p);
     broken.push(...sentAfterRefusal(record, p, name));
-    if (back && made.length > 0) broken.push({ rule: 1, text: `${name}: its presser said its money was given back (step ${stepAt(record, back.at)}); the main PC holds it` });
+    // Recorded only after she said so (a request the main PC held past it), nothing could have named it then.
+    if (back && made.some((x) => Date.parse(x.at) <= back.at) && !heldNamed(record, p, back.at)) {
+      broken.push({ rule: 1, text: `${name}: its presser said its money was given back (step ${stepAt(record, back.at)}); the main PC holds it, and no screen of ${p.by} named it before` });
+    }
     if (made.length > 1) broken.push({ rule: 1, text: `${name} is recorded ${made.length} times` });
     if (made.length === 1) {
       const shift = shiftAt(last, p.by, p.at);
@@ -383,6 +402,28 @@ export function rule4(record: TrialRecord, snapshot: Snapshot): Broken[] {
     const asked = 1 + same.slice(0, -1).filter((i) => i.opened).length;
     const made = snapshot.orders.filter((o) => o.customerName === intent.name && o.customerPhone === intent.phone);
     if (made.length > asked) broken.push({ rule: 4, text: `${asked === 1 ? 'one new order' : `${asked} new orders`} for ${intent.name} (step ${intent.step + 1}) made ${made.length} orders: ${made.map((o) => `#${o.orderNumber}`).join(', ')}` });
+    // Shown made: the order opened is this customer's at the main PC.
+    if (intent.opened && made.length === 0) broken.push({ rule: 4, text: `the new order for ${intent.name} (step ${intent.step + 1}) was shown made; the main PC holds no order of ${intent.name}` });
+  }
+  broken.push(...customerTakenOver(record, snapshot));
+  return broken;
+}
+
+/** An order made for one customer typed at a new order never becomes another's (a later press written over it). */
+function customerTakenOver(record: TrialRecord, snapshot: Snapshot): Broken[] {
+  const typed = (o: DevOrder) => record.intents.find((i) => i.name === o.customerName && i.phone === o.customerPhone);
+  const first = new Map<string, { name: string; step: number }>();
+  const broken: Broken[] = [];
+  for (const snap of [...record.snapshots.filter((x) => x.at < snapshot.at), snapshot]) {
+    for (const order of snap.orders) {
+      const intent = typed(order);
+      const was = first.get(order.id);
+      if (!was) {
+        if (intent) first.set(order.id, { name: intent.name, step: snap.step });
+      } else if (order.customerName !== was.name && !broken.some((b) => b.text.startsWith(`#${order.orderNumber} `))) {
+        broken.push({ rule: 4, text: `#${order.orderNumber} made for ${was.name} holds ${order.customerName ?? 'no customer'} at step ${snap.step + 1}: ${was.name}'s order went to another customer` });
+      }
+    }
   }
   return broken;
 }

@@ -59,6 +59,8 @@ export const ROUTES = {
   merge: ['POST', '/api/v1/orders/merge-tables'],
   unmerge: ['POST', '/api/v1/orders/:id/unmerge-tables'],
   items: ['POST', '/api/v1/orders/:id/items'],
+  riderReceive: ['POST', '/api/v1/delivery-persons/:id/cash/receive'],
+  riderRead: ['GET', '/api/v1/delivery-persons/cash'],
 } as const;
 export type Route = keyof typeof ROUTES;
 
@@ -79,6 +81,8 @@ export interface Fault {
   refuseAfter?: boolean;
   /** The read that would tell what became of the write is cut too, as often. */
   alsoRead?: Route;
+  /** That read kept cut this many times (longer than the page's other reads of it last), not as often as the write. */
+  alsoReadTimes?: number;
 }
 
 export type PayMethod = 'cash' | 'card' | 'credit' | 'upi' | 'claim' | 'gateway';
@@ -152,7 +156,9 @@ export type Step =
   | { kind: 'takeBack'; table: Table; fault?: Fault }
   /** A new takeaway order from the dialog; after a failure the cashier presses again, or cancels and opens the dialog again (`reopen`). */
   /** `away`: the page is reloaded (or the program killed) after the first failure, before the cashier presses again. */
-  | { kind: 'newOrder'; name: string; phone: string; reopen: boolean; away?: boolean; fault?: Fault }
+  /** `delivery`: a new delivery order with no box (in the Classic look; the Modern makes a PickUp order). */
+  /** `giveUp`: after the first failure the dialog is cancelled and the order left as it is (the next customer is waiting). */
+  | { kind: 'newOrder'; name: string; phone: string; reopen: boolean; away?: boolean; giveUp?: boolean; delivery?: boolean; fault?: Fault }
   /** The delivery charge of D1 changed by hand, with a manager's approval. */
   | { kind: 'deliveryCharge'; amountMinor: number; fault?: Fault }
   | { kind: 'signOut' }
@@ -186,11 +192,26 @@ export type Step =
    * discount %) or a quantity; `again`: pressed again, unchanged, in the
    * dialog a failure left open (opened anew when it is not).
    */
-  | { kind: 'write'; write: WriteKind; table?: Table | FreeTable; amountMinor?: number; quantity?: number; again?: boolean; fault?: Fault; meanwhile?: boolean }
+  /** `meanwhile`: while the main PC holds the press, the other till makes the same write, or (`moves`) moves that table's order to `to`. */
+  | { kind: 'write'; write: WriteKind; table?: Table | FreeTable; amountMinor?: number; quantity?: number; again?: boolean; fault?: Fault; meanwhile?: boolean | Meanwhile }
+  /**
+   * A cash delivery of Ramesh's is delivered; at this till "Received" for
+   * the cash he holds, confirmed; `meanwhile` (while the main PC holds the
+   * press): the other till receives his cash and a new cash delivery of his
+   * comes.
+   */
+  | { kind: 'riderCash'; fault?: Fault; meanwhile?: boolean }
   /** An owner or a manager at this station ends the hold of another person's payment on the table's bill ("End this hold"). */
   | { kind: 'endHold'; table: Table }
   /** The other till makes the same write (through the main PC, as another till would): the same record, or the order put back. */
-  | { kind: 'otherWrite'; write: WriteKind; table?: Table | FreeTable; from?: FreeTable; amountMinor?: number; quantity?: number; same?: boolean };
+  /** A move: of the order on `from`, or of the demo order of `order` (wherever it stands), to `table`. */
+  | { kind: 'otherWrite'; write: WriteKind; table?: Table | FreeTable; from?: FreeTable; order?: Table; amountMinor?: number; quantity?: number; same?: boolean };
+
+/** The other till moves a table's order while a write at this till is held. */
+export interface Meanwhile {
+  moves: Table;
+  to: FreeTable;
+}
 
 export type StepKind = Step['kind'];
 
@@ -206,7 +227,7 @@ const rupees = (minor: number) => `₹${(minor / 100).toFixed(0)}`;
 
 function faultText(f: Fault): string {
   const what = { loseAnswer: 'answer lost', drop: 'dropped', held: `held ${((f.holdMs ?? 0) / 1000).toFixed(1)} s${f.dropAfter ? ', then dropped' : f.loseAfter ? ', its answer lost' : f.refuseAfter ? ', then refused' : ''}`, '500': '500', '503': '503', '401': '401' }[f.kind];
-  return ` [${ROUTES[f.route].join(' ')}: ${what}${f.times > 1 ? ` ×${f.times}` : ''}${f.alsoRead ? `; ${ROUTES[f.alsoRead].join(' ')}: dropped` : ''}]`;
+  return ` [${ROUTES[f.route].join(' ')}: ${what}${f.times > 1 ? ` ×${f.times}` : ''}${f.alsoRead ? `; ${ROUTES[f.alsoRead].join(' ')}: dropped${(f.alsoReadTimes ?? f.times) > 1 ? ` ×${f.alsoReadTimes ?? f.times}` : ''}` : ''}]`;
 }
 
 /** One line of the history. */
@@ -232,7 +253,7 @@ export function stepText(step: Step): string {
     case 'takeBack':
       return `take the bill of ${step.table} back${fault}`;
     case 'newOrder':
-      return `new takeaway order for ${step.name} (${step.away ? 'leaves it' : step.reopen ? 'reopens the dialog' : 'presses again'} after a failure)${fault}`;
+      return `new ${step.delivery ? 'delivery' : 'takeaway'} order for ${step.name} (${step.away ? 'leaves it' : step.giveUp ? 'cancels the dialog' : step.reopen ? 'reopens the dialog' : 'presses again'} after a failure)${fault}`;
     case 'deliveryCharge':
       return `delivery charge of D1 to ${rupees(step.amountMinor)}${fault}`;
     case 'signOut':
@@ -259,8 +280,10 @@ export function stepText(step: Step): string {
       return `wait ${(step.ms / 1000).toFixed(0)} s`;
     case 'endHold':
       return `end the hold of the payment on ${step.table}`;
+    case 'riderCash':
+      return `receives the cash Ramesh holds after a delivery${fault}${step.meanwhile ? ', the other till receiving it and a new cash delivery of his coming meanwhile' : ''}`;
     case 'write':
-      return `${step.again ? 'press again: ' : ''}${writeText(step)}${fault}${step.meanwhile ? ', the other till making the same write meanwhile' : ''}`;
+      return `${step.again ? 'press again: ' : ''}${writeText(step)}${fault}${typeof step.meanwhile === 'object' ? `, the other till moving ${step.meanwhile.moves}'s order to ${step.meanwhile.to} meanwhile` : step.meanwhile ? ', the other till making the same write meanwhile' : ''}`;
     case 'otherWrite':
       return `the other till ${step.same ? '(the same person) ' : ''}${writeText(step, true)}`;
     case 'other': {
@@ -288,7 +311,7 @@ function writeText(step: Extract<Step, { kind: 'write' | 'otherWrite' }>, other 
     case 'switchType':
       return `switches P1's order to the other type`;
     case 'moveTable':
-      return `moves ${'from' in step && step.from ? `the order on ${step.from}` : "T5's order"} to ${step.table}`;
+      return `moves ${'order' in step && step.order ? `${step.order}'s order` : 'from' in step && step.from ? `the order on ${step.from}` : "T5's order"} to ${step.table}`;
     case 'refund':
       return `refunds ${amount} cash on #1001`;
     case 'cashIn':

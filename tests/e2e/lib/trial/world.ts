@@ -118,7 +118,7 @@ export class World {
     const window: FaultWindow = { route: fault.route, kind: fault.kind, from: Date.now(), to: null, applied: false };
     this.record.faults.push(window);
     this.armed.set(made.id, { window, holdMs: fault.holdMs ?? 0, times: fault.times });
-    if (fault.alsoRead) await this.arm({ route: fault.alsoRead, kind: 'drop', times: fault.times });
+    if (fault.alsoRead) await this.arm({ route: fault.alsoRead, kind: 'drop', times: fault.alsoReadTimes ?? fault.times });
   }
 
   /**

@@ -3,7 +3,7 @@
 // is held twice; none the main PC holds is said failed without "may have";
 // food for a table is on that table's order.
 
-import type { OtherWrite, Snapshot, TrialRecord, WriteIntent, WriteShown } from './record.ts';
+import { money, type OtherWrite, type RiderPress, type Snapshot, type TrialRecord, type WriteIntent, type WriteShown } from './record.ts';
 import { LOWERED_DISH, STAFF, TABLES, TABLE_DISH, type WriteKind } from './steps.ts';
 
 export interface Broken7 {
@@ -173,6 +173,27 @@ export function rule7(record: TrialRecord, snapshotIndex: number, final: boolean
     const least = Math.min(...lowering.map((w) => Number(w.typed)));
     const stays = standing(snapshot);
     if (stays < least - lowered) broken.push({ rule: 7, text: `${LOWERED_DISH} of T2: ${least} wanted at the least${lowered ? ` (${lowered} taken off at the other till)` : ''}, ${stays} stays once the kitchen does what it was asked` });
+  }
+  broken.push(...riderRule((record.riders ?? []).filter((r) => final || r.step === snapshot.step)));
+  return broken;
+}
+
+/**
+ * Rule 7 for a delivery person's cash: what he held before a step and the
+ * cash deliveries of his during it, less what he holds after it, was
+ * counted by someone: received at the other till as it read it, confirmed
+ * here and shown done, or told here with the amount to count. Cash cleared
+ * that nobody counted is money nobody knows of.
+ */
+export function riderRule(riders: readonly RiderPress[]): Broken7[] {
+  const broken: Broken7[] = [];
+  for (const r of riders) {
+    const cleared = r.beforeMinor + r.deliveredMinor.reduce((a, b) => a + b, 0) - r.afterMinor;
+    const counted = r.counted.reduce((a, c) => a + c.amountMinor, 0);
+    if (cleared > counted) {
+      const how = r.counted.map((c) => `${c.by} ${c.how} (${money(c.amountMinor)})`).join('; ') || 'nothing counted';
+      broken.push({ rule: 7, text: `Received for Ramesh at step ${r.step + 1} cleared ${money(cleared)} of his cash, ${money(cleared - counted)} of it counted by nobody: ${how}; the screen said "${r.text}"` });
+    }
   }
   return broken;
 }

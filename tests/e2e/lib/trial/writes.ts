@@ -67,7 +67,10 @@ async function pressWrite(t: Tills, step: WriteStep, intent: WriteIntent, button
   await press(t, button);
   t.acted = true;
   // While the main PC holds it, the other till makes the same write.
-  if (step.meanwhile) {
+  if (typeof step.meanwhile === 'object') {
+    await sleep(300);
+    await otherWrite(t, { kind: 'otherWrite', write: 'moveTable', order: step.meanwhile.moves, table: step.meanwhile.to });
+  } else if (step.meanwhile) {
     await sleep(300);
     await otherWrite(t, { kind: 'otherWrite', write: step.write, amountMinor: step.amountMinor, table: step.table, same: step.write === 'cashIn' || step.write === 'cashOut' });
   }
@@ -611,8 +614,8 @@ export async function otherWrite(t: Tills, step: OtherWriteStep): Promise<void> 
       return done(order.id, toType, reply);
     }
     case 'moveTable': {
-      const from = step.from ? (await orders(t)).find((o) => o.status === 'open' && o.tableName === step.from) : await orderById(t, WRITE_ORDERS.moveTable);
-      if (!from) return void t.notes.push(`no open order on ${step.from ?? 'T5'}`);
+      const from = step.order ? await orderById(t, TABLES[step.order]) : step.from ? (await orders(t)).find((o) => o.status === 'open' && o.tableName === step.from) : await orderById(t, WRITE_ORDERS.moveTable);
+      if (!from || from.status !== 'open') return void t.notes.push(`no open order on ${step.order ?? step.from ?? 'T5'}`);
       const order = await orderNow(from.id);
       return done(from.id, step.table!, await api.post(`/api/v1/orders/${from.id}/move`, { expectedVersion: order.version, tableId: tableId(step.table!) }));
     }
