@@ -46,6 +46,9 @@ export function whatsappArea(api: Api): void {
     ctx.r.feedback.push({ id: ctx.r.nextId('fb'), billId: bill.id, rating, comment: comment.trim(), byId: ctx.user.id, at: ctx.now });
   });
 
+  /** Every feedback kept, so a test counts what a press left. */
+  api.get('/dev/feedback', { access: 'open' }, (ctx) => ctx.r.feedback);
+
   /** {status, errorCode?, statusText?}: the messenger's verdict on a message, kept until a retry. */
   api.post('/dev/whatsapp/messages/:id', { access: 'open' }, (ctx) => {
     const m = findMessage(ctx.r, ctx.params.id);
