@@ -4,7 +4,7 @@ import { beforeEach, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
 import { afterPageTimers, eventually, pagesClosedAfterEach } from '../lib/browser.ts';
-import { panel } from '../lib/cashierScreens.ts';
+import { panel, tableCard } from '../lib/cashierScreens.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, openHarness, pairedStation } from '../lib/station.ts';
 
@@ -86,7 +86,8 @@ describe('order writes with another till between the tries', () => {
       '/api/v1/orders/:id/items',
       () => page.getByTitle('Egg Bhurji', { exact: true }).click(),
       async () => {
-        const now = await orderOf(order.id);
+        // Made, its answer lost: the order is one version on.
+        const now = { version: order.version + 1 };
         await vikram.ok('POST', `/api/v1/orders/${order.id}/items`, { requestId: randomUUID(), expectedVersion: now.version, items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] });
       },
     );
@@ -159,8 +160,9 @@ describe('order writes with another till between the tries', () => {
         '/api/v1/orders/:id/items/:itemId/hold',
         () => hold(page),
         async () => {
-          const now = await orderOf(order.id);
-          const line = now.items.find((l) => l.held)!;
+          // Read where no fault slows it: the press's read-back is still on its way.
+          const now = ((await control(station.mainPc, 'GET', '/dev/orders')) as { id: string; version: number; lines: { id: string; held: boolean }[] }[]).find((o) => o.id === order.id)!;
+          const line = now.lines.find((l) => l.held)!;
           await vikram.ok('POST', `/api/v1/orders/${order.id}/items/${line.id}/cancel`, { expectedVersion: now.version, reason: '' });
         },
       );
@@ -299,6 +301,28 @@ describe('order writes with another till between the tries', () => {
     await failure(page).first().waitFor();
     await eventually(() => person.inputValue(), (v) => v === other);
     assert.equal((await orderOf(order.id)).deliveryPersonId, other, 'Vikram’s choice');
+  });
+
+  it('Take a shared table away: T3 A cut on its way while Vikram takes it away: gone, no failure; one T3 A, taken away', async (t) => {
+    if (station.skip(t)) return;
+    await eggs();
+    await cashier.ok('POST', '/api/v1/tables/t-hall-3/share', { suffix: 'A' });
+    const tables = async () =>
+      ((await cashier.ok('GET', '/api/v1/floors?kind=all')) as { tables: { id: string; name: string; isActive: boolean }[] }[]).flatMap((f) => f.tables).filter((tb) => tb.name === 'T3 A');
+    const [child] = await tables();
+    const page = await station.newPage();
+    pages.push(page);
+    await openCashierControl(page, 'u-cashier', 'classic');
+    await tableCard(page, 'T3').filter({ hasText: '#' }).click();
+    await panel(page).locator('.order-card__title', { hasText: /^Table T3$/ }).waitFor();
+    await page.getByRole('button', { name: 'Share Table' }).click();
+    const share = page.getByRole('dialog', { name: 'Share Table' });
+    const take = share.getByRole('button', { name: 'Take away T3 A' });
+    await cutWhileVikramActs('DELETE', '/api/v1/tables/:id/share', () => take.click(), () => vikram.ok('DELETE', `/api/v1/tables/${child.id}/share`));
+    await take.waitFor({ state: 'detached' });
+    await afterPageTimers(page, 500);
+    assert.equal(await share.getByRole('alert').count(), 0, 'no failure for a table that went');
+    assert.deepEqual((await tables()).map((tb) => tb.isActive), [false], 'one T3 A, taken away');
   });
 
   describe('Arjun’s bill request on T3', () => {
