@@ -3,7 +3,7 @@ import { BookUser } from 'lucide-react';
 import { errorText } from '../../api/client';
 import type { Order } from '../../api/contract/orders';
 import { GuestsPicker } from '../tableOps/GuestsPicker';
-import { patchPeople } from './api';
+import { patchPeople, showHeldPeople } from './api';
 import { PersonSummary } from './PersonSummary';
 import { hasSavedPerson, readGuests } from './rules';
 import './people.css';
@@ -45,6 +45,7 @@ export function ClassicPeopleRow({ order, canEdit, onSaved, onError, onCustomerB
             latest.current.onSaved(current);
           } catch (failure) {
             latest.current.onError(errorText(failure));
+            void showHeldPeople(current.id, latest.current.onSaved);
             queued.current = null;
             break;
           }

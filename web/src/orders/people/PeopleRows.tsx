@@ -4,7 +4,7 @@ import { errorText } from '../../api/client';
 import type { Order } from '../../api/contract/orders';
 import type { OrderDraft } from '../draft';
 import { GuestsPicker } from '../tableOps/GuestsPicker';
-import { patchPeople } from './api';
+import { patchPeople, showHeldPeople } from './api';
 import { copyOf, differs, draftCopy, hasSavedPerson, peoplePatch, type PeopleCopy } from './rules';
 import { PersonSummary } from './PersonSummary';
 import './people.css';
@@ -64,6 +64,7 @@ export function PeopleRows({ order, canEdit, typeInView, draft, setDraft, onSave
       setEditing(false);
     } catch (failure) {
       onError(errorText(failure));
+      void showHeldPeople(order.id, onSaved);
     } finally {
       setSaving(false);
     }

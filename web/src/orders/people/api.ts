@@ -1,6 +1,6 @@
 import { apiObject, pathPart } from '../../api/client';
 import type { Order } from '../../api/contract/orders';
-import { onOrder, orderWrite } from '../api';
+import { loadOrder, onOrder, orderWrite } from '../api';
 import type { PeoplePatch } from './rules';
 
 const same = (held: string | null | undefined, typed: string) => (held ?? '').trim() === typed.trim();
@@ -18,3 +18,10 @@ export const patchPeople = (order: Pick<Order, 'id' | 'orderNumber'>, body: Peop
     (now) => holdsPeople(now, body),
     onOrder('what was typed may have been saved on the order', order),
   );
+
+/**
+ * After a save that failed: the order as the main PC holds it now, so what
+ * another till saved meanwhile shows beside the failure. Unread, it stays.
+ */
+export const showHeldPeople = (orderId: string, onSaved: (order: Order) => void) =>
+  loadOrder(orderId).then(onSaved, () => undefined);
