@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
 import { afterEach, beforeEach, describe, it } from 'node:test';
 import type { Locator, Page } from 'playwright-core';
 import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
@@ -122,6 +123,50 @@ describe('the Classic layout', () => {
       assert.equal(left, 0, `an empty order stays on ${table} (${JSON.stringify(fault)})`);
       await tableCard(page, table).filter({ hasText: 'Available' }).waitFor({ timeout: 60_000 });
     }
+  });
+
+  it('a tapped order left empty: its release with the answer lost is made once; cut on its way while Vikram adds a dish, the order stays open with his dish', async (t) => {
+    if (station.skip(t)) return;
+    const vikram = await staffApi('vikram');
+    const fault = (body: Record<string, unknown>) => control(station.mainPc, 'POST', '/dev/faults', { path: '/api/v1/orders/:id/complete', method: 'POST', times: 1, ...body });
+    const faultsLeft = async () => ((await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[]).length;
+    const completes = (id: string) => {
+      let n = 0;
+      page.on('request', (r) => void (r.method() === 'POST' && r.url().endsWith(`/api/v1/orders/${id}/complete`) && (n += 1)));
+      return () => n;
+    };
+
+    // Made, its answer lost: the order is completed once, and no failure stays.
+    await tableCard(page, 'T4').filter({ hasText: 'Available' }).click({ timeout: 60_000 });
+    await panelTitle(page, 'Table T4').waitFor({ timeout: 60_000 });
+    const four = await eventually(() => openOrderOn(cashier, 't-hall-4'), (o) => o !== null);
+    await fault({ loseAnswer: true });
+    await page.getByRole('button', { name: 'Tables' }).click();
+    await eventually(() => orderOf(cashier, four!.id), (o) => o.status === 'completed');
+    await eventually(faultsLeft, (n) => n === 0);
+    await tableCard(page, 'T4').filter({ hasText: 'Available' }).waitFor({ timeout: 60_000 });
+
+    // Held, then cut before it was made, while Vikram puts a dish on the order: it stays his.
+    await tableCard(page, 'T8').filter({ hasText: 'Available' }).click({ timeout: 60_000 });
+    await panelTitle(page, 'Table T8').waitFor({ timeout: 60_000 });
+    const eight = await eventually(() => openOrderOn(cashier, 't-hall-8'), (o) => o !== null);
+    const sent = completes(eight!.id);
+    await fault({ drop: true, delayMs: 3000 });
+    await page.getByRole('button', { name: 'Tables' }).click();
+    await eventually(() => sent(), (n) => n >= 1);
+    const held = (await orderOf(vikram, eight!.id)) as { version: number };
+    await vikram.ok('POST', `/api/v1/orders/${eight!.id}/items`, { expectedVersion: held.version, requestId: randomUUID(), items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] });
+    await eventually(faultsLeft, (n) => n === 0);
+    // The next back reads the order first: with a dish on it, it is not released.
+    await tableCard(page, 'T6').filter({ hasText: 'Available' }).click({ timeout: 60_000 });
+    await panelTitle(page, 'Table T6').waitFor({ timeout: 60_000 });
+    await page.getByRole('button', { name: 'Tables' }).click();
+    await eventually(() => openOrderOn(cashier, 't-hall-6'), (o) => o === null);
+    await afterPageTimers(page, 1000);
+    const after = (await orderOf(cashier, eight!.id)) as { status: string; items: { itemName: string; status: string }[] };
+    assert.equal(after.status, 'open', 'an order with Vikram’s dish was never released');
+    assert.deepEqual(after.items.filter((l) => l.status !== 'cancelled').map((l) => l.itemName), ['Dal Makhani']);
+    await tableCard(page, 'T8').filter({ hasNotText: 'Available' }).waitFor({ timeout: 60_000 });
   });
 
   it('keeps a tapped order through a theme switch, tries a failed release again, releases on sign-out and after a closed window; counts guests', async (t) => {
