@@ -337,6 +337,8 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
             await engine.run(() => document.querySelector<HTMLElement>('aside[aria-label="Money to check"] .out-of-view--below')!.click());
             await until(engine, 'the dock scrolls', dockState, (s) => s!.below !== state.below, 5000).catch(() => undefined);
             for (const i of (await engine.run(dockState))!.whole) seen.add(i);
+            // A payment stopped on its way whose bill could not be read: three buttons.
+            if (presses === 2) await shot(`dock-stopped-${look}-${input}-1024x768`);
           }
           const end = (await engine.run(dockState))!;
           if (!end.whole.includes(KEPT - 1) || end.below) found.push(`${at}: after ${presses} presses the last notice is not whole in view (${end.above}, ${end.below ?? 'none below'})`);
@@ -355,6 +357,12 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
           }
           await shot(`dock-end-${look}-${input}-1024x768`);
         }
+        // Wider, each notice takes fewer lines: the tallest still fits the view.
+        await engine.resize(1366, 768);
+        await new Promise((r) => setTimeout(r, 500));
+        const wide = (await engine.run(dockState))!;
+        if (wide.tallest > wide.view) found.push(`${name}, classic, touch, 1366×768: a notice ${wide.tallest} px high in a view of ${wide.view} px`);
+        await shot('dock-end-classic-touch-1366x768');
       } finally {
         await close();
       }
