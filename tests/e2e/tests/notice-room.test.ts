@@ -456,7 +456,7 @@ describe('the station-wide notice leaves the screens in reach', () => {
       const list = look === 'classic' ? page.locator('.classic__grid') : page.locator('.modern__page');
       const floorEnd = async () => (await boxOf(list)).bottom;
       const openEnd = await floorEnd();
-      const dockTop = (await boxOf(dock(page))).top;
+      const { top: dockTop, height: openHeight } = await boxOf(dock(page));
       assert.ok(openEnd <= dockTop + 0.5, `the floor ends at ${openEnd}, under the dock from ${dockTop}`);
 
       await dock(page).getByRole('button', { name: 'Fold to a bar' }).click();
@@ -474,7 +474,9 @@ describe('the station-wide notice leaves the screens in reach', () => {
       }
       await resizeTo(page, 1366, 768);
       // Folded, the floor takes back what the open notice had.
-      await eventually(floorEnd, (end) => end > openEnd + 50);
+      const foldedHeight = (await boxOf(dock(page))).height;
+      assert.ok(openHeight - foldedHeight > 20, `open ${openHeight} px, folded ${foldedHeight} px`);
+      await eventually(floorEnd, (end) => end >= openEnd + openHeight - foldedHeight - 1);
       assert.ok((await floorEnd()) <= (await boxOf(dock(page))).top + 0.5, 'the floor ends where the folded dock begins');
       await shootAtBothSizes(page, `notice-room-${look}-folded`);
       await bar.click();

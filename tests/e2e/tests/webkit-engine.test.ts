@@ -5,6 +5,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
+import { staffApi } from '../lib/api.ts';
 import { pairedStation } from '../lib/station.ts';
 import { startWebKit, webkitPending, type WebKitPage } from '../lib/webkit.ts';
 
@@ -12,9 +13,10 @@ import { startWebKit, webkitPending, type WebKitPage } from '../lib/webkit.ts';
 // Chromium: the same claims in both engines, so that a difference between
 // them shows here. Twenty payments kept at this till for the cashier (the
 // station's record written before it starts, read by the page after its
-// first drawing): the sign-in page draws every one of them; in both looks
-// at 1024×768 the dock's count button brings the last notice whole into view
-// and it stays there while the page changes; the dock's band keeps within
+// first drawing): the sign-in page draws every one of them; in both looks,
+// by mouse and on touch, at 1024×768 the dock's count button brings each
+// notice whole into view, the tallest kinds too, and the last one stays there
+// while the page changes; the dock's band keeps within
 // 30 % of the window, the sign-in page is not scaled down, and on touch its
 // controls are a finger high and the number pad opens beside its card with
 // keys a finger's size. Through the real relay and the development main PC.
@@ -36,25 +38,38 @@ const chromiumEngine = (page: Page): Engine => ({
   screenshot: async (name) => void (await page.screenshot({ path: join(import.meta.dirname, '../artifacts', `${name}.png`) })),
 });
 
-/** Twenty payments of ₹101.00 to ₹120.00 kept for the cashier, on their way when the station stopped. */
-function keptPayments() {
+/**
+ * Twenty payments kept for the cashier, among them the dock's tallest kinds:
+ * on their way when the station stopped (₹101.00 up, their bills unknown to
+ * the main PC, so each says it could not be read, with "Read the bill
+ * again"), a refusal, two holds ended by a manager (one bill read, one not),
+ * and, last, one whose bill holds a payment since its press (`since`).
+ */
+function keptPayments(since: { billId: string; invoiceNumber: string } | null = null) {
+  const at = new Date(Date.now() - 60_000).toISOString();
+  const by = { id: 'u-cashier', name: 'Cashier' };
   return Array.from({ length: KEPT }, (_, i) => {
     const minor = 10100 + i * 100;
+    const text = `₹${(minor / 100).toFixed(2)} Cash`;
+    const bill = i === KEPT - 1 && since ? since : i === KEPT - 4 && since ? since : { billId: `bill-kept-${i}`, invoiceNumber: `K-${100 + i}` };
+    const ref = { ...bill, place: `T${i + 1}` };
+    if (i === KEPT - 4 || i === KEPT - 3) {
+      return { id: `ended-kept-${i}`, kind: 'ended', requestId: randomUUID(), text, by, at, endedBy: { id: 'u-manager', name: 'Manager' }, endedAt: at, ...ref };
+    }
+    const refused = i === KEPT - 2;
     return {
       id: `pay-kept-${i}`,
       kind: 'payment',
       requestId: randomUUID(),
       lines: [{ methodId: 'pm-cash', amountMinor: minor }],
-      text: `₹${(minor / 100).toFixed(2)} Cash`,
+      text,
       before: [],
-      by: { id: 'u-cashier', name: 'Cashier' },
-      at: new Date(Date.now() - 60_000).toISOString(),
-      state: 'sending',
-      why: null,
+      by,
+      at,
+      state: refused ? 'refused' : 'sending',
+      why: refused ? 'Only 758.00 is left to pay.' : null,
       tries: 1,
-      billId: `bill-kept-${i}`,
-      invoiceNumber: `K-${100 + i}`,
-      place: `T${i + 1}`,
+      ...ref,
     };
   });
 }
@@ -122,15 +137,15 @@ const dockState = () => {
   const dock = document.querySelector('aside[aria-label="Money to check"]');
   const list = dock?.querySelector<HTMLElement>('.notice-dock__list');
   if (!dock || !list) return null;
-  const view = list.getBoundingClientRect();
+  const box = list.getBoundingClientRect();
+  const view = { top: box.top + list.clientTop, bottom: box.top + list.clientTop + list.clientHeight };
   const notices = Array.from(list.children).map((n) => n.getBoundingClientRect());
   return {
     notices: notices.length,
-    // The last notice brought into view: whole, or (taller than the view) from its top.
-    lastShown:
-      notices.length > 0 &&
-      notices[notices.length - 1].top >= view.top - 0.5 &&
-      Math.min(notices[notices.length - 1].bottom, notices[notices.length - 1].top + list.clientHeight) <= view.top + list.clientHeight + 0.5,
+    // The notices whole in the list's view, by their place in it.
+    whole: notices.flatMap((n, i) => (n.top >= view.top - 0.5 && n.bottom <= view.bottom + 0.5 ? [i] : [])),
+    tallest: Math.round(Math.max(0, ...notices.map((n) => n.height))),
+    view: Math.round(view.bottom - view.top),
     scrollTop: list.scrollTop,
     below: dock.querySelector('.out-of-view--below')?.getAttribute('aria-label') ?? null,
     above: dock.querySelector('.out-of-view--above')?.getAttribute('aria-label') ?? null,
@@ -203,11 +218,17 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
   });
 
   for (const name of ['WebKitGTK', 'Chromium'] as const) {
-    it(`${name}: the sign-in page draws all ${KEPT} kept payments read after its first drawing; in both looks at 1024×768 the dock's button brings the last notice into view and it stays there as the page changes; the band keeps within 30 %`, async (t) => {
+    it(`${name}: the sign-in page draws all ${KEPT} kept payments read after its first drawing; in both looks, mouse and touch, at 1024×768 the dock's button brings every notice whole into view and the last stays there as the page changes; the band keeps within 30 %`, async (t) => {
       if (station.skip(t)) return;
       if (name === 'WebKitGTK' && pending) return void t.skip(`PENDING: ${pending}`);
       await station.reset();
-      writeFileSync(join(station.dataDir, 'owed.json'), JSON.stringify({ entries: keptPayments() }));
+      // T7's bill holds ₹1,000.00 Cash taken at another till since the last kept payment's press.
+      const other = await staffApi('priya');
+      const order = (await other.get('/api/v1/orders/ord-7')).body;
+      const bill = (await other.get(`/api/v1/bills/${order.bill.id}`)).body;
+      const cash = (await other.get('/api/v1/billing')).body.paymentMethods.find((m: { kind: string }) => m.kind === 'cash');
+      await other.ok('POST', `/api/v1/bills/${bill.id}/payments`, { requestId: randomUUID(), payments: [{ methodId: cash.id, amountMinor: 100000 }] });
+      writeFileSync(join(station.dataDir, 'owed.json'), JSON.stringify({ entries: keptPayments({ billId: bill.id, invoiceNumber: bill.invoiceNumber }) }));
       await station.restart();
       let engine: Engine;
       let close = async () => undefined as void;
@@ -279,37 +300,50 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
         await new Promise((r) => setTimeout(r, 300));
         await until(engine, 'the sign-in page lists the kept payments again', signInDrawn, (s) => s.lines === KEPT);
 
-        for (const look of ['classic', 'modern'] as const) {
-          if (look === 'classic') await engine.run(signInCashier);
+        // Each look with the mouse, then on touch (controls a finger high).
+        for (const [look, input] of [['classic', 'mouse'], ['modern', 'mouse'], ['modern', 'touch'], ['classic', 'touch']] as const) {
+          if (look === 'classic' && input === 'mouse') await engine.run(signInCashier);
           else {
-            // The other look: stored for the user, and the page loaded again.
-            await engine.run((key: string) => {
-              localStorage.setItem(key, 'blue');
-              setTimeout(() => location.reload(), 0);
-            }, 'merivopos.cashierTheme.u-cashier');
+            // Stored for the user, and the page loaded again.
+            await engine.run(
+              (key: string, theme: string, touch: boolean) => {
+                localStorage.setItem(key, theme);
+                if (touch) localStorage.setItem('merivopos.display.settings', JSON.stringify({ input: 'touch' }));
+                setTimeout(() => location.reload(), 0);
+              },
+              'merivopos.cashierTheme.u-cashier',
+              look === 'classic' ? 'classic' : 'blue',
+              input === 'touch',
+            );
             await new Promise((r) => setTimeout(r, 300));
-            const where = await until(engine, 'the page after the reload', () => (document.querySelector('#ln-user') ? 'sign-in' : document.querySelector('nav[aria-label="Cashier navigation"]') ? 'modern' : ''), (w) => w !== '');
+            const where = await until(engine, 'the page after the reload', () => (document.querySelector('#ln-user') ? 'sign-in' : document.querySelector('aside[aria-label="Money to check"]') ? 'cashier' : ''), (w) => w !== '');
             if (where === 'sign-in') {
               await until(engine, 'the staff listed', () => document.querySelectorAll('#ln-user option').length > 1, (n) => n);
               await engine.run(signInCashier);
             }
           }
-          const at = `${name}, ${look}`;
+          const at = `${name}, ${look}, ${input}`;
           // Twenty notices never fit: a button says how many lie below.
           await until(engine, `the dock lists the kept payments (${look})`, dockState, (s) => s !== null && s.notices === KEPT && s.below !== null);
           await new Promise((r) => setTimeout(r, 500));
           const open = (await engine.run(dockState))!;
           if (open.bandShare > 0.3 + 0.5 / 768) found.push(`${at}: the dock's band is ${(open.bandShare * 100).toFixed(1)} % of the window`);
-          // The button below brings in one notice a press, up to the last.
+          // The button below brings in the next notice a press, up to the last: each one, the tallest kinds too, is shown whole.
+          const seen = new Set(open.whole);
           let presses = 0;
           for (; presses <= KEPT + 2; presses++) {
             const state = (await engine.run(dockState))!;
             if (!state.below) break;
             await engine.run(() => document.querySelector<HTMLElement>('aside[aria-label="Money to check"] .out-of-view--below')!.click());
             await until(engine, 'the dock scrolls', dockState, (s) => s!.below !== state.below, 5000).catch(() => undefined);
+            for (const i of (await engine.run(dockState))!.whole) seen.add(i);
+            // A payment stopped on its way whose bill could not be read: three buttons.
+            if (presses === 2) await shot(`dock-stopped-${look}-${input}-1024x768`);
           }
           const end = (await engine.run(dockState))!;
-          if (!end.lastShown || end.below) found.push(`${at}: after ${presses} presses the last notice is not in view (${end.above}, ${end.below ?? 'none below'})`);
+          if (!end.whole.includes(KEPT - 1) || end.below) found.push(`${at}: after ${presses} presses the last notice is not whole in view (${end.above}, ${end.below ?? 'none below'})`);
+          const never = Array.from({ length: KEPT }, (_, i) => i).filter((i) => !seen.has(i));
+          if (never.length > 0) found.push(`${at}: notices ${never.map((i) => i + 1).join(', ')} never whole in view (tallest ${end.tallest} px, view ${end.view} px)`);
           // The page changes (an element added): the list stays where it was brought.
           await engine.run(() => {
             const note = document.createElement('div');
@@ -318,11 +352,17 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
           });
           await new Promise((r) => setTimeout(r, 800));
           const after = (await engine.run(dockState))!;
-          if (!after.lastShown || after.below || Math.abs(after.scrollTop - end.scrollTop) > 1) {
+          if (!after.whole.includes(KEPT - 1) || after.below || Math.abs(after.scrollTop - end.scrollTop) > 1) {
             found.push(`${at}: once an element was added, the list went back from ${Math.round(end.scrollTop)} to ${Math.round(after.scrollTop)} px (${after.above}, ${after.below ?? 'none below'})`);
           }
-          await shot(`dock-end-${look}-1024x768`);
+          await shot(`dock-end-${look}-${input}-1024x768`);
         }
+        // Wider, each notice takes fewer lines: the tallest still fits the view.
+        await engine.resize(1366, 768);
+        await new Promise((r) => setTimeout(r, 500));
+        const wide = (await engine.run(dockState))!;
+        if (wide.tallest > wide.view) found.push(`${name}, classic, touch, 1366×768: a notice ${wide.tallest} px high in a view of ${wide.view} px`);
+        await shot('dock-end-classic-touch-1366x768');
       } finally {
         await close();
       }

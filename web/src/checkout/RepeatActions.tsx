@@ -21,18 +21,21 @@ function StoppedChoice({ entry, className, act }: { entry: PaymentEntry; classNa
   return (
     <>
       <p className="lost-payment__since">{text}</p>
-      {error && !since && (
-        <button type="button" className="secondary" onClick={readAgain}>
-          Read the bill again
+      {/* Kept together where a narrow place puts the buttons on rows of their own. */}
+      <div className="lost-payment__actions">
+        {error && !since && (
+          <button type="button" className="secondary" onClick={readAgain}>
+            Read the bill again
+          </button>
+        )}
+        <button type="button" className={className} onClick={() => act(() => repeatPayment(entry.id, undefined, true))}>
+          {SEND_IT_AGAIN}
         </button>
-      )}
-      <button type="button" className={className} onClick={() => act(() => repeatPayment(entry.id, undefined, true))}>
-        {SEND_IT_AGAIN}
-      </button>
-      {/* Ends it only with what the bill holds since the press shown; what it could not do reads the bill again. */}
-      <button type="button" className="secondary" disabled={!since} onClick={() => since && act(() => moneyGivenBack(entry.id, since.map((p) => p.id)), readAgain)}>
-        {GIVEN_BACK}
-      </button>
+        {/* Ends it only with what the bill holds since the press shown; what it could not do reads the bill again. */}
+        <button type="button" className="secondary" disabled={!since} onClick={() => since && act(() => moneyGivenBack(entry.id, since.map((p) => p.id)), readAgain)}>
+          {GIVEN_BACK}
+        </button>
+      </div>
     </>
   );
 }

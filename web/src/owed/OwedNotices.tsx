@@ -90,15 +90,17 @@ function EndedNotice({ entry }: { entry: EndedEntry }) {
         <strong>{text}</strong>
       </p>
       {error && <p className="error-text">{error}</p>}
-      {unread && (
-        <button type="button" className="secondary" onClick={readAgain}>
-          Read the bill again
+      <div className="claimed-qr__actions">
+        {unread && (
+          <button type="button" className="secondary" onClick={readAgain}>
+            Read the bill again
+          </button>
+        )}
+        {/* Seen once what the bill holds has been said. */}
+        <button type="button" className="secondary" disabled={!bill} onClick={seen}>
+          {SEEN_BUTTON}
         </button>
-      )}
-      {/* Seen once what the bill holds has been said. */}
-      <button type="button" className="secondary" disabled={!bill} onClick={seen}>
-        {SEEN_BUTTON}
-      </button>
+      </div>
     </div>
   );
 }
