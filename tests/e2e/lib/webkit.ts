@@ -18,6 +18,8 @@ export function webkitPending(): string | null {
 export interface WebKitPage {
   /** Opens the address and waits for the page's load. */
   goto(url: string): Promise<void>;
+  /** Loads the page again through the driver, which waits for the load (a reload from a script races the driver's next command). */
+  reload(): Promise<void>;
   /** Runs `fn` in the page with these arguments (JSON values) and answers what it returns (awaited when a promise). */
   run<T, A extends unknown[]>(fn: (...args: A) => T | Promise<T>, ...args: A): Promise<T>;
   /** Sets the page's own size (the window's inside) to width × height. */
@@ -73,6 +75,9 @@ export async function startWebKit(): Promise<WebKitPage> {
     const page: WebKitPage = {
       async goto(url) {
         await call('POST', `${at}/url`, { url });
+      },
+      async reload() {
+        await call('POST', `${at}/refresh`, {});
       },
       async run(fn, ...args) {
         // The test runner's name helper, which the function's text may call.

@@ -27,6 +27,7 @@ const KEPT = 20;
 interface Engine {
   run<T, A extends unknown[]>(fn: (...args: A) => T | Promise<T>, ...args: A): Promise<T>;
   goto(url: string): Promise<void>;
+  reload(): Promise<void>;
   resize(width: number, height: number): Promise<void>;
   screenshot(name: string): Promise<void>;
 }
@@ -34,6 +35,7 @@ interface Engine {
 const chromiumEngine = (page: Page): Engine => ({
   run: (fn, ...args) => page.evaluate(`(${fn.toString()}).apply(null, ${JSON.stringify(args)})`),
   goto: async (url) => void (await page.goto(url)),
+  reload: async () => void (await page.reload()),
   resize: (width, height) => page.setViewportSize({ width, height }),
   screenshot: async (name) => void (await page.screenshot({ path: join(import.meta.dirname, '../artifacts', `${name}.png`) })),
 });
@@ -251,7 +253,7 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
         for (const round of [1, 2]) {
           // Opened, then reloaded as a restart of the program does.
           if (round === 1) await engine.goto(`${PAGE_ORIGIN}/`);
-          else await engine.run(() => void setTimeout(() => location.reload(), 0));
+          else await engine.reload();
           await new Promise((r) => setTimeout(r, 300));
           const drawn = await until(engine, 'the sign-in page lists the kept payments', signInDrawn, (s) => s.lines === KEPT);
           // Its buttons and sizes settle after the list is drawn.
@@ -272,8 +274,8 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
         await engine.run(() => {
           localStorage.setItem('merivopos.display.settings', JSON.stringify({ input: 'touch' }));
           localStorage.setItem('tavolen.keyboard.enabled', 'on');
-          setTimeout(() => location.reload(), 0);
         });
+        await engine.reload();
         await new Promise((r) => setTimeout(r, 300));
         await until(engine, 'the sign-in page on touch lists the kept payments', signInDrawn, (s) => s.lines === KEPT);
         await new Promise((r) => setTimeout(r, 500));
@@ -295,8 +297,8 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
         await engine.run(() => {
           localStorage.removeItem('merivopos.display.settings');
           localStorage.removeItem('tavolen.keyboard.enabled');
-          setTimeout(() => location.reload(), 0);
         });
+        await engine.reload();
         await new Promise((r) => setTimeout(r, 300));
         await until(engine, 'the sign-in page lists the kept payments again', signInDrawn, (s) => s.lines === KEPT);
 
@@ -309,12 +311,12 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
               (key: string, theme: string, touch: boolean) => {
                 localStorage.setItem(key, theme);
                 if (touch) localStorage.setItem('merivopos.display.settings', JSON.stringify({ input: 'touch' }));
-                setTimeout(() => location.reload(), 0);
               },
               'merivopos.cashierTheme.u-cashier',
               look === 'classic' ? 'classic' : 'blue',
               input === 'touch',
             );
+            await engine.reload();
             await new Promise((r) => setTimeout(r, 300));
             const where = await until(engine, 'the page after the reload', () => (document.querySelector('#ln-user') ? 'sign-in' : document.querySelector('aside[aria-label="Money to check"]') ? 'cashier' : ''), (w) => w !== '');
             if (where === 'sign-in') {
