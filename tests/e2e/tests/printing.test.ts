@@ -331,9 +331,7 @@ describe('printing', () => {
     // The main PC made the text and its answer was cut on the way back: nothing went to the printer.
     await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/print-text', loseAnswer: true });
     await reprint.click();
-    const failure = billView(page).locator('.error-text');
-    await failure.waitFor();
-    assert.doesNotMatch((await failure.textContent())!, /may have printed/);
+    await billView(page).getByText('Cannot reach the main PC (the connection closed before the main PC answered). Check that it is on and on the same network.').waitFor();
     await shoot(page, 'own-printer-text-lost', '.dialog-backdrop');
     await afterPageTimers(page, 500);
     assert.equal(queued(), 0, 'nothing reached the queue');
