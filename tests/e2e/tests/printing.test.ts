@@ -5,7 +5,7 @@ import { dirname, join, resolve } from 'node:path';
 import { after, afterEach, beforeEach, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { staffApi, type StaffApi } from '../lib/api.ts';
-import { eventually, resizeTo, screenshot } from '../lib/browser.ts';
+import { afterPageTimers, eventually, resizeTo, screenshot } from '../lib/browser.ts';
 import { artifactsDir, relayHostBinary } from '../lib/paths.ts';
 import { newestCupsPdf, PrivateCups } from '../lib/privateCups.ts';
 import { PAGE_ORIGIN, type MainPcProcess } from '../lib/processes.ts';
@@ -312,6 +312,64 @@ describe('printing', () => {
     const last = (await printJobs()).at(-1)!;
     assert.deepEqual([last.kind, last.place, last.printer, last.reprint], ['bill', 'main', 'Counter Laser', true]);
     assert.equal(await page.evaluate(() => window.__prints), 1, 'nothing printed in the page');
+  });
+
+  it("this PC's printer: the ticket text's answer lost prints nothing and says its failure, pressed again prints once; the print's own answer lost may have printed, and after a reload it asks first", async (t) => {
+    if (station.skip(t)) return;
+    await choose('local', 'Counter', 'escpos');
+    const questions: string[] = [];
+    const answers: boolean[] = [];
+    const page = await billsScreen();
+    page.on('dialog', (d) => {
+      questions.push(d.message());
+      void (answers.shift() ? d.accept() : d.dismiss());
+    });
+    await openBill(page, 1001);
+    const reprint = billView(page).getByRole('button', { name: 'Reprint' });
+    const queued = () => cups!.jobs('Counter').length - earlierJobs;
+
+    // The main PC made the text and its answer was cut on the way back: nothing went to the printer.
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/print-text', loseAnswer: true });
+    await reprint.click();
+    await billView(page).getByText('Cannot reach the main PC (the connection closed before the main PC answered). Check that it is on and on the same network.').waitFor();
+    await shoot(page, 'own-printer-text-lost', '.dialog-backdrop');
+    await afterPageTimers(page, 500);
+    assert.equal(queued(), 0, 'nothing reached the queue');
+    await pressAgain(page);
+    await reprint.click();
+    await billView(page).getByText('Bill sent to the printer.').waitFor();
+    await captured(1);
+    assert.deepEqual(questions, [], 'a text that printed nothing leaves nothing to ask');
+
+    // The relay printed it, but its answer never reached the page.
+    await page.route('**/kesta/print', async (route) => {
+      await route.fetch();
+      await route.abort('connectionreset');
+    });
+    await pressAgain(page);
+    await reprint.click();
+    await billView(page).getByText("No answer came back: the bill may have printed on this PC's printer. Look at the printer before you print it again.").waitFor();
+    await shoot(page, 'own-printer-may-have-printed', '.dialog-backdrop');
+    await captured(2);
+    await page.unroute('**/kesta/print');
+
+    // The doubt outlives the page: after a reload the next press asks first, and prints only on yes.
+    await page.reload();
+    await page.locator('.bills-table__row').first().waitFor({ timeout: 60_000 });
+    await openBill(page, 1001);
+    for (const yes of [false, true]) {
+      answers.push(yes);
+      await pressAgain(page);
+      await reprint.click();
+      await eventually(() => questions.length, (n) => n === (yes ? 2 : 1));
+      assert.equal(questions.at(-1), 'The bill may already have printed: no answer came back to the last print. Look at the printer. Print it again, marked as a duplicate?');
+      if (!yes) {
+        await afterPageTimers(page, 500);
+        assert.equal(queued(), 2, 'no: nothing printed');
+      }
+    }
+    await billView(page).getByText('Bill sent to the printer.').waitFor();
+    assert.ok((await captured(3)).toString('latin1').includes('DUPLICATE'));
   });
 
   it('a failed read of the settings says where the bill went, or stops when this PC was known to print its own', async (t) => {
