@@ -737,6 +737,20 @@ describe('the money trial: its rules', () => {
       { name: `a refund shown done: only another person’s identical refund (${recording('refund-taken-for-another')})`, writes: [intent('refund', 'bill-1', 2000, [[1, 'done']])], after: world(1, { refunds: ['shift-2'] }), broken: true },
       { name: 'one refund pressed twice over, two in her drawer', writes: [intent('refund', 'bill-1', 2000, [[1, 'mayHave'], [1, 'done']])], after: world(1, { refunds: ['shift-1', 'shift-1'] }), broken: true },
       { name: 'a refund said failed that her drawer holds', writes: [intent('refund', 'bill-1', 2000, [[1, 'failed', lost]])], after: world(1, { refunds: ['shift-1'] }), broken: true },
+      {
+        name: 'her shift closed, a refund shown done that the bill holds by her in no shift, another person’s identical one beside it',
+        writes: [intent('refund', 'bill-1', 2000, [[1, 'mayHave'], [1, 'done']])],
+        others: [{ kind: 'refund', step: 1, at: at(1), target: 'bill-1', typed: 2000, by: 'vikram', ok: true }],
+        after: { ...world(1, { refunds: ['shift-2'] }), bills: [bill({ id: 'bill-1', payments: [pay(2000, null, { id: 'r-1', kind: 'refund', shiftId: null })] })] },
+        broken: false,
+      },
+      {
+        name: 'her shift closed, a refund shown done: the bill holds only another person’s identical one',
+        writes: [intent('refund', 'bill-1', 2000, [[1, 'mayHave'], [1, 'done']])],
+        others: [{ kind: 'refund', step: 1, at: at(1), target: 'bill-1', typed: 2000, by: 'vikram', ok: true }],
+        after: { ...world(1, { refunds: ['shift-2'] }), bills: [bill({ id: 'bill-1', payments: [pay(2000, null, { id: 'r-1', kind: 'refund', byId: 'u-manager', shiftId: null })] })] },
+        broken: true,
+      },
       { name: 'a refund said to be maybe made that her drawer holds', writes: [intent('refund', 'bill-1', 2000, [[1, 'mayHave', 'No answer came back: the main PC may have recorded this.']])], after: world(1, { refunds: ['shift-1'] }), broken: false },
       {
         name: 'her cash in done, her own second session’s identical one beside it',

@@ -67,10 +67,15 @@ function measure(intent: WriteIntent, s: Snapshot, from: number): number {
       return order?.orderType === typed ? 1 : 0;
     case 'moveTable':
       return order?.tableName === typed ? 1 : 0;
-    case 'refund':
-      return shiftsOf(s, intent.by, from)
+    case 'refund': {
+      // Pressed with no shift open (closed before), the main PC records the refund on the bill alone.
+      const asTyped = (p: { kind: string; amountMinor: number; methodName: string }) => p.kind === 'refund' && p.amountMinor === typed && p.methodName === 'Cash';
+      const onShifts = shiftsOf(s, intent.by, from)
         .flatMap((x) => x.payments ?? [])
-        .filter((p) => p.kind === 'refund' && p.billId === target && p.amountMinor === typed && p.methodName === 'Cash').length;
+        .filter((p) => p.billId === target && asTyped(p)).length;
+      const noShift = (bill?.payments ?? []).filter((p) => p.shiftId === null && p.byId === STAFF[intent.by].id && asTyped(p)).length;
+      return onShifts + noShift;
+    }
     case 'cashIn':
     case 'cashOut':
       return shiftsOf(s, intent.by, from)
