@@ -124,6 +124,7 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
       if (!alive.current) return;
       epoch.current += 1;
       setRequest(answer);
+      setPollError(null);
       done?.(answer);
     } catch (failure) {
       if (!alive.current) return;
