@@ -782,6 +782,13 @@ describe('the money trial: its rules', () => {
         broken: false,
       },
       { name: `a discount shown applied, none on the bill (${recording('discount-assumed-applied')})`, writes: [intent('discount', 'bill-4', 5, [[1, 'done']])], after: world(1), broken: true },
+      {
+        name: 'a discount said failed (dropped), then given again and shown applied: the bill’s discount is the second’s',
+        writes: [intent('discount', 'bill-4', 10, [[1, 'failed', lost]]), { ...intent('discount', 'bill-4', 10, [[2, 'done']]), id: 2, from: 1 }],
+        between: [{ ...world(1), bills: [bill()] }],
+        after: { ...world(2), bills: [bill({ discountMinor: 21500 })] },
+        broken: false,
+      },
       { name: 'a discount shown applied that the bill holds', writes: [intent('discount', 'bill-4', 5, [[1, 'done']])], after: { ...world(1), bills: [bill({ discountMinor: 11290 })] }, broken: false },
       { name: 'a dish for T1 on T1’s order', writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T1: 1 } }), broken: false },
       { name: `a dish for T1 on the order moved to T3 (${recording('creation-opens-moved-order')})`, writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T3: 1 } }), broken: true },
