@@ -508,6 +508,9 @@ describe('the money trial: its rules', () => {
       [[meera(0), meera(3)], [4, 4]],
       [[meera(0, false), meera(3, true)], [4, 4]],
       [[meera(0, true), meera(3)], []],
+      // Typed again by another person after a restart: the first press is kept for its presser, the second makes its own.
+      [[{ ...meera(0), by: 'priya' }, { ...meera(3), by: 'arjun' }], []],
+      [[{ ...meera(0), by: 'priya' }, { ...meera(3), by: 'priya' }], [4, 4]],
     ] as const) {
       assert.deepEqual(rules(rule4(history({ intents: [...intents] }), twice)), broken);
     }
