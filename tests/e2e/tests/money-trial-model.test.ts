@@ -508,6 +508,9 @@ describe('the money trial: its rules', () => {
       [[meera(0), meera(3)], [4, 4]],
       [[meera(0, false), meera(3, true)], [4, 4]],
       [[meera(0, true), meera(3)], []],
+      // Typed again by another person after a restart: the first press is kept for its presser, the second makes its own.
+      [[{ ...meera(0), by: 'priya' }, { ...meera(3), by: 'arjun' }], []],
+      [[{ ...meera(0), by: 'priya' }, { ...meera(3), by: 'priya' }], [4, 4]],
     ] as const) {
       assert.deepEqual(rules(rule4(history({ intents: [...intents] }), twice)), broken);
     }
@@ -737,6 +740,20 @@ describe('the money trial: its rules', () => {
       { name: `a refund shown done: only another person’s identical refund (${recording('refund-taken-for-another')})`, writes: [intent('refund', 'bill-1', 2000, [[1, 'done']])], after: world(1, { refunds: ['shift-2'] }), broken: true },
       { name: 'one refund pressed twice over, two in her drawer', writes: [intent('refund', 'bill-1', 2000, [[1, 'mayHave'], [1, 'done']])], after: world(1, { refunds: ['shift-1', 'shift-1'] }), broken: true },
       { name: 'a refund said failed that her drawer holds', writes: [intent('refund', 'bill-1', 2000, [[1, 'failed', lost]])], after: world(1, { refunds: ['shift-1'] }), broken: true },
+      {
+        name: 'her shift closed, a refund shown done that the bill holds by her in no shift, another person’s identical one beside it',
+        writes: [intent('refund', 'bill-1', 2000, [[1, 'mayHave'], [1, 'done']])],
+        others: [{ kind: 'refund', step: 1, at: at(1), target: 'bill-1', typed: 2000, by: 'vikram', ok: true }],
+        after: { ...world(1, { refunds: ['shift-2'] }), bills: [bill({ id: 'bill-1', payments: [pay(2000, null, { id: 'r-1', kind: 'refund', shiftId: null })] })] },
+        broken: false,
+      },
+      {
+        name: 'her shift closed, a refund shown done: the bill holds only another person’s identical one',
+        writes: [intent('refund', 'bill-1', 2000, [[1, 'mayHave'], [1, 'done']])],
+        others: [{ kind: 'refund', step: 1, at: at(1), target: 'bill-1', typed: 2000, by: 'vikram', ok: true }],
+        after: { ...world(1, { refunds: ['shift-2'] }), bills: [bill({ id: 'bill-1', payments: [pay(2000, null, { id: 'r-1', kind: 'refund', byId: 'u-manager', shiftId: null })] })] },
+        broken: true,
+      },
       { name: 'a refund said to be maybe made that her drawer holds', writes: [intent('refund', 'bill-1', 2000, [[1, 'mayHave', 'No answer came back: the main PC may have recorded this.']])], after: world(1, { refunds: ['shift-1'] }), broken: false },
       {
         name: 'her cash in done, her own second session’s identical one beside it',
@@ -768,6 +785,13 @@ describe('the money trial: its rules', () => {
         broken: false,
       },
       { name: `a discount shown applied, none on the bill (${recording('discount-assumed-applied')})`, writes: [intent('discount', 'bill-4', 5, [[1, 'done']])], after: world(1), broken: true },
+      {
+        name: 'a discount said failed (dropped), then given again and shown applied: the bill’s discount is the second’s',
+        writes: [intent('discount', 'bill-4', 10, [[1, 'failed', lost]]), { ...intent('discount', 'bill-4', 10, [[2, 'done']]), id: 2, from: 1 }],
+        between: [{ ...world(1), bills: [bill()] }],
+        after: { ...world(2), bills: [bill({ discountMinor: 21500 })] },
+        broken: false,
+      },
       { name: 'a discount shown applied that the bill holds', writes: [intent('discount', 'bill-4', 5, [[1, 'done']])], after: { ...world(1), bills: [bill({ discountMinor: 11290 })] }, broken: false },
       { name: 'a dish for T1 on T1’s order', writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T1: 1 } }), broken: false },
       { name: `a dish for T1 on the order moved to T3 (${recording('creation-opens-moved-order')})`, writes: [intent('tableDish', 'T1', 'Egg Bhurji', [[1, 'done']])], after: world(1, { dishAt: { T3: 1 } }), broken: true },

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { GatewayPayment, UpiRequest } from '../api/contract/upi';
 import { checkoutWrapper, upiRequest } from '../../test/billFixtures';
 import { fakeFetch, type FakeCall } from '../../test/orderFixtures';
+import { fakeOwed } from '../../test/owedFixtures';
 import { waitForValue } from '../../test/waits';
 import { GatewayPanel } from './GatewayPanel';
 import { SettledQr } from './SettledQr';
@@ -51,6 +52,23 @@ describe('own UPI QR', () => {
     expect(screen.getByRole('status').textContent).toBe('Waiting for customer payment · 5:00');
     await tick(1000);
     expect(screen.getByRole('status').textContent).toBe('Waiting for customer payment · 4:59');
+  });
+
+  it('a failed read of the bill’s QR is not left showing over a new QR asked for after it', async () => {
+    const owed = fakeOwed();
+    let made: UpiRequest | null = null;
+    let reads = 0;
+    upi((call) => {
+      const kept = owed.reply(call);
+      if (kept) return kept;
+      if (call.method === 'POST') return { body: (made = upiRequest({ id: 'upi-2', expiresAt: '2026-12-14T12:05:00Z' })) };
+      // The panel's own first read finds the main PC busy; the ask's read and the later polls do not.
+      return ++reads === 1 ? { status: 503, body: { error: { code: 'UNAVAILABLE', message: 'The main PC is busy. Try again in a moment.' } } } : made ? { body: made } : none;
+    });
+    expect(await screen.findByText('The main PC is busy. Try again in a moment.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Show UPI QR' }));
+    expect(await screen.findByRole('img', { name: 'UPI QR code' })).toBeTruthy();
+    expect(screen.queryByText('The main PC is busy. Try again in a moment.')).toBeNull();
   });
 
   it('polls every 3 seconds, reports the open request, and none when it goes away', async () => {

@@ -116,11 +116,15 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
     if (busy) return;
     setBusy(true);
     setError(null);
+    // What the press comes to is said from now on: a read that failed before it, or while it is on its way, is not its answer.
+    epoch.current += 1;
+    setPollError(null);
     try {
       const answer = await action();
       if (!alive.current) return;
       epoch.current += 1;
       setRequest(answer);
+      setPollError(null);
       done?.(answer);
     } catch (failure) {
       if (!alive.current) return;
@@ -220,7 +224,7 @@ export function UpiPanel({ bill, due, onPaymentRecorded, onRequestChange, onStal
     void act(() => closedAs(open, 'cancelled', () => cancelUpi(open, 'Cancelled at the counter')));
   };
 
-  const shownError = error ?? pollError;
+  const shownError = error ?? (busy ? null : pollError);
   if (!open) {
     return (
       <section className="qr-panel" aria-label="UPI QR">

@@ -202,6 +202,8 @@ export interface Intent {
   phone: string;
   /** The order was shown made (opened) before the step ended: the same customer typed later is another order. */
   opened?: boolean;
+  /** Who pressed: an unanswered press is kept for its presser, so another person's press is an order of its own. */
+  by?: Who;
 }
 
 /** A delivery charge typed; `done` when its dialog closed as done. */

@@ -397,9 +397,10 @@ export function rule4(record: TrialRecord, snapshot: Snapshot): Broken[] {
     }
   }
   for (const intent of record.intents) {
-    // The same customer typed again after their order was shown made asks for another order; typed again while it was not known, for the same one.
+    // The same customer typed again after their order was shown made asks for another order; typed again while it was not known, for the same one,
+    // unless another person typed it: the unanswered press is kept for the one who pressed it.
     const same = record.intents.filter((i) => i.name === intent.name && i.phone === intent.phone);
-    const asked = 1 + same.slice(0, -1).filter((i) => i.opened).length;
+    const asked = 1 + same.slice(1).filter((i, k) => same[k].opened || (i.by !== undefined && same[k].by !== undefined && i.by !== same[k].by)).length;
     const made = snapshot.orders.filter((o) => o.customerName === intent.name && o.customerPhone === intent.phone);
     if (made.length > asked) broken.push({ rule: 4, text: `${asked === 1 ? 'one new order' : `${asked} new orders`} for ${intent.name} (step ${intent.step + 1}) made ${made.length} orders: ${made.map((o) => `#${o.orderNumber}`).join(', ')}` });
     // Shown made: the order opened is this customer's at the main PC.

@@ -67,10 +67,15 @@ function measure(intent: WriteIntent, s: Snapshot, from: number): number {
       return order?.orderType === typed ? 1 : 0;
     case 'moveTable':
       return order?.tableName === typed ? 1 : 0;
-    case 'refund':
-      return shiftsOf(s, intent.by, from)
+    case 'refund': {
+      // Pressed with no shift open (closed before), the main PC records the refund on the bill alone.
+      const asTyped = (p: { kind: string; amountMinor: number; methodName: string }) => p.kind === 'refund' && p.amountMinor === typed && p.methodName === 'Cash';
+      const onShifts = shiftsOf(s, intent.by, from)
         .flatMap((x) => x.payments ?? [])
-        .filter((p) => p.kind === 'refund' && p.billId === target && p.amountMinor === typed && p.methodName === 'Cash').length;
+        .filter((p) => p.billId === target && asTyped(p)).length;
+      const noShift = (bill?.payments ?? []).filter((p) => p.shiftId === null && p.byId === STAFF[intent.by].id && asTyped(p)).length;
+      return onShifts + noShift;
+    }
     case 'cashIn':
     case 'cashOut':
       return shiftsOf(s, intent.by, from)
@@ -121,8 +126,16 @@ export function heldNow(record: TrialRecord, intent: WriteIntent, s: Snapshot): 
     const explained = others.filter((o) => o.by === intent.by || intent.kind === 'printKot' || intent.kind === 'printBill').length;
     return Math.max(0, now - then - explained);
   }
-  return now === 1 && then === 0 && others.every((o) => o.typed !== intent.typed) ? 1 : 0;
+  return now === 1 && then === 0 && others.every((o) => o.typed !== intent.typed) && !laterOwn(record, intent, s.at) ? 1 : 0;
 }
+
+/** A later write of this station's, of the same kind and target, that may have made the state: the state is judged by it. */
+const laterOwn = (record: TrialRecord, intent: WriteIntent, until: number) => {
+  const last = intent.presses.at(-1)?.at ?? 0;
+  return record.writes.some(
+    (w) => w.id !== intent.id && w.kind === intent.kind && w.target === intent.target && (w.typed === intent.typed || intent.kind === 'discount') && w.presses.some((p) => p.at > last && p.at <= until && (p.shown === 'done' || p.shown === 'mayHave')),
+  );
+};
 
 const named = (intent: WriteIntent) => `write ${intent.id} (${intent.kind} by ${intent.by}, typed ${intent.typed})`;
 
