@@ -90,6 +90,23 @@ describe('the money trial: its history generator', () => {
     }
   });
 
+  it('types the same order again after a reload or a restart: a delivery order again as a delivery order', () => {
+    // A takeaway order typed after a delivery order's press is another order, rightly made apart (seeds 4759135, 4759159 judged it one).
+    const weights = readWeights('newOrders,orderReload=1,steps=30');
+    let delivered = 0;
+    for (let seed = 1; seed <= 40; seed += 1) {
+      const steps = generate(seed, weights);
+      steps.forEach((s, i) => {
+        if (s.kind !== 'newOrder' || !s.away) return;
+        const again = steps.slice(i + 1).find((x) => x.kind === 'newOrder');
+        assert.ok(again && again.kind === 'newOrder', `seed ${seed}: ${stepText(s)}`);
+        assert.deepEqual([again.name, again.phone, !!again.delivery], [s.name, s.phone, !!s.delivery], `seed ${seed}: ${stepText(s)} then ${stepText(again)}`);
+        if (s.delivery) delivered += 1;
+      });
+    }
+    assert.ok(delivered > 0, 'no delivery order was typed again');
+  });
+
   it('keeps the steps a seed draws whatever is drawn beside them: the second station\'s events, its faults, how a gateway\'s QR ends', () => {
     const EXTRA = ['otherRestart', 'otherReload', 'otherRecord'];
     // The other till's own next moves after its payment met a fault are drawn beside the steps too.

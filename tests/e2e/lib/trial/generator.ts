@@ -636,9 +636,13 @@ function story(m: Model, step: Step, rng: Random, w: Weights, base: Weights = w)
     return [{ kind: 'newQr', table: rng.pick(open), part: false }];
   }
   if (step.kind === 'newOrder' && fault?.route === 'order' && fault.kind === 'loseAnswer' && fault.times > 1 && rng.chance(w.orderReload)) {
-    // The page is reloaded (or the program killed) before the creation is settled; the same customer is typed again.
+    // The page is reloaded (or the program killed) before the creation is settled; the same order is typed again (a delivery order as one: a takeaway order is another order).
     step.away = true;
-    return [rng.chance(0.5) ? { kind: 'reload' } : { kind: 'restart' }, { kind: 'signIn', who: m.who && m.who !== 'ravi' ? m.who : 'priya' }, { kind: 'newOrder', name: step.name, phone: step.phone, reopen: step.reopen }];
+    return [
+      rng.chance(0.5) ? { kind: 'reload' } : { kind: 'restart' },
+      { kind: 'signIn', who: m.who && m.who !== 'ravi' ? m.who : 'priya' },
+      { kind: 'newOrder', name: step.name, phone: step.phone, reopen: step.reopen, ...(step.delivery ? { delivery: true } : {}) },
+    ];
   }
   if (step.kind === 'newOrder' && !step.away && fault?.route === 'order' && fault.kind === 'loseAnswer' && fault.times > 1 && rng.chance(w.nextCustomer)) {
     // Made without an answer, the dialog cancelled; the next customer comes (no box either): their press must make their own order.
