@@ -65,7 +65,8 @@ export async function riderCash(t: Tills, step: Extract<Step, { kind: 'riderCash
   let question = '';
   t.here.once('dialog', (dialog) => {
     question = dialog.message();
-    void dialog.accept();
+    // The page's own handler may have accepted it first.
+    void dialog.accept().catch(() => undefined);
   });
   // Its fault goes on the main PC right before the press (the reads above must not meet it).
   if (step.fault) await t.world.arm(step.fault);
