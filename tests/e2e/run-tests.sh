@@ -12,8 +12,9 @@ if [ ${#files[@]} -eq 0 ]; then
   # The longest files (two to three minutes) start first: the run then
   # does not end with one of them running alone.
   files=()
-  for name in money-trial notice-room kept-qrs lost-answer-endings till-fit classic-layout lost-answers \
-              dialog-reach escape-first order-panel-room upi-watch kept-payments modern-layout lost-payments; do
+  for name in money-trial notice-room lost-answer-every-write kept-qrs lost-answer-endings till-fit classic-layout lost-answers \
+              dialog-reach escape-first order-panel-room upi-watch kept-payments modern-layout lost-payments \
+              between-tries-bills lost-answer-now between-tries-orders; do
     [ -f "tests/$name.test.ts" ] && files+=("tests/$name.test.ts")
   done
   for file in tests/*.test.ts; do
