@@ -226,7 +226,8 @@ describe('an outcome the station holds in its record, for the person who pressed
     await station.restart({ kill: true });
     await eventually(recorded, (p) => p.length > 0);
     assert.deepEqual(await recorded(), [['Cash', THOUSAND]], 'the main PC recorded it after the kill');
-    assert.deepEqual(keptOnDisk().map((e) => e.state), ['sending']);
+    // Kept, its outcome not known: still on its way, or said unknown by the page whose request the kill cut.
+    assert.deepEqual(keptOnDisk().map((e) => (e.state === 'unknown' ? 'sending' : e.state)), ['sending']);
     // The bill cannot be read at first: the choice stays open, nothing ends blind.
     const unread = await control(station.mainPc, 'POST', '/dev/faults', { method: 'GET', path: `/api/v1/bills/${bill.id}`, times: 0, status: 503, code: 'BUSY', message: 'The main PC is busy.' });
     await signIn(page, 'u-cashier');
