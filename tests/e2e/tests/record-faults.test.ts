@@ -217,18 +217,26 @@ describe("a record of money owed that cannot be read or written takes no money",
       await ownQrTab(page);
       fault.spoil(owedFile());
       try {
-        await upiPanel(page).getByRole('button', { name: 'Show UPI QR' }).click();
+        const show = upiPanel(page).getByRole('button', { name: 'Show UPI QR' });
         const said = upiPanel(page).locator('.error-text').filter({ hasText: NOT_KEPT });
-        await said.or(shownQr(page)).first().waitFor();
-        await said.waitFor();
-        assert.match((await said.innerText()).slice(NOT_KEPT.length), fault.why);
+        const held = upiPanel(page).locator('.pay-form__held');
+        if (fault.unreadable) {
+          // The page reads the record again every few seconds, so an unreadable one may be
+          // found before the press (the button is then held) or by it: either way nothing is
+          // asked, and the reason stands beside the held button.
+          if (await show.isEnabled()) await show.click({ force: true });
+          await held.filter({ hasText: UNREADABLE }).or(shownQr(page)).first().waitFor();
+          assert.match((await held.innerText()).slice(UNREADABLE.length), fault.why);
+          assert.equal(await show.isDisabled(), true, 'no money is taken here until the record reads again');
+          if (await said.count()) assert.match((await said.innerText()).slice(NOT_KEPT.length), fault.why);
+        } else {
+          await show.click();
+          await said.or(shownQr(page)).first().waitFor();
+          await said.waitFor();
+          assert.match((await said.innerText()).slice(NOT_KEPT.length), fault.why);
+        }
         assert.deepEqual(await requests(bill.id), [], 'nothing asked of the main PC');
         assert.equal(await display(), undefined, 'the customer display asks nothing');
-        if (fault.unreadable) {
-          // Found unreadable on the way: no money is taken here until it reads again.
-          assert.equal(await upiPanel(page).getByRole('button', { name: 'Show UPI QR' }).isDisabled(), true);
-          assert.match(await upiPanel(page).locator('.pay-form__held').innerText(), new RegExp(`^${UNREADABLE}`));
-        }
         if (fault.name === 'full') await shootAtBothSizes(page, 'record-faults-qr-not-kept', upiPanel(page));
       } finally {
         mend(owedFile());
