@@ -14,8 +14,12 @@ import { openHarness, pairedStation } from '../lib/station.ts';
 
 const money = (minor: number) => `₹${(minor / 100).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
 const plain = (minor: number) => (minor / 100).toFixed(2);
-/** Long enough for the other station's payment to go in while this one is held at the main PC. */
-const HELD_MS = 4000;
+/**
+ * Long enough for the other station's payment to go in while this one is held
+ * at the main PC, also on a busy machine: a payment of theirs that came after
+ * ours would leave their screen a due that this test does not wait for.
+ */
+const HELD_MS = 10_000;
 
 describe('a payment whose answer was lost is settled by its own requestId', () => {
   const station = pairedStation();
@@ -76,7 +80,7 @@ describe('a payment whose answer was lost is settled by its own requestId', () =
     if (station.skip(t)) return;
     const { here, there, bill } = await checkoutAtTwoStations();
     await whileOtherPays(here, there, 'drop', 10000, 10000, 'Cash', bill.dueMinor - 10000);
-    await checkout(here).getByText('₹100.00 Cash is recorded.').waitFor({ timeout: 20_000 });
+    await checkout(here).getByText('₹100.00 Cash is recorded.').waitFor({ timeout: HELD_MS + 30_000 });
     await checkout(here).getByRole('button', { name: `Pay ${money(bill.dueMinor - 20000)}` }).waitFor();
     assert.deepEqual(await paymentsOf('ord-7'), [
       ['Cash', 10000],
@@ -90,7 +94,7 @@ describe('a payment whose answer was lost is settled by its own requestId', () =
     if (station.skip(t)) return;
     const { here, there, bill } = await checkoutAtTwoStations();
     await whileOtherPays(here, there, 'loseAnswer', 10000, 10000, 'Cash', bill.dueMinor - 10000);
-    await checkout(here).getByText('₹100.00 Cash is recorded.').waitFor({ timeout: 20_000 });
+    await checkout(here).getByText('₹100.00 Cash is recorded.').waitFor({ timeout: HELD_MS + 30_000 });
     await checkout(here).getByRole('button', { name: `Pay ${money(bill.dueMinor - 20000)}` }).waitFor();
     assert.deepEqual(await paymentsOf('ord-7'), [
       ['Cash', 10000],
@@ -106,7 +110,7 @@ describe('a payment whose answer was lost is settled by its own requestId', () =
     const { here, there, bill } = await checkoutAtTwoStations();
     await whileOtherPays(here, there, 'drop', 10000, bill.dueMinor, 'Card', 0);
     const note = checkout(here).getByRole('alert').filter({ hasText: 'Your payment was not recorded' });
-    await note.waitFor({ timeout: 20_000 });
+    await note.waitFor({ timeout: HELD_MS + 30_000 });
     assert.equal(await note.innerText(), `Your payment was not recorded: this bill was paid at another till (${money(bill.dueMinor)} Card).`);
     await checkout(here).getByRole('heading', { name: 'Payment complete' }).waitFor();
     assert.deepEqual(await paymentsOf('ord-7'), [['Card', bill.dueMinor]]);
