@@ -161,7 +161,14 @@ export async function signIn(page: Page, userId: StaffId): Promise<void> {
   await form.waitFor({ timeout: PAGE_WAIT });
   await page.locator('#ln-user').selectOption(userId);
   await page.getByLabel('PIN', { exact: true }).fill(PINS[userId]);
-  await form.waitFor({ state: 'detached', timeout: PAGE_WAIT });
+  try {
+    await form.waitFor({ state: 'detached', timeout: PAGE_WAIT });
+  } catch (failure) {
+    // What the sign-in page says then (a refusal, a lost answer, the user it holds) is the clue.
+    const said = await form.innerText({ timeout: 1000 }).catch(() => '(gone)');
+    const chosen = await page.locator('#ln-user').inputValue({ timeout: 1000 }).catch(() => '(none)');
+    throw new Error(`${userId} was not signed in: the page holds user ${chosen} and says ${JSON.stringify(said)}`, { cause: failure });
+  }
 }
 
 /**
