@@ -5,6 +5,7 @@ import { staffApi, type StaffApi } from '../lib/api.ts';
 import { afterPageTimers, eventually, pagesClosedAfterEach, shootAtBothSizes } from '../lib/browser.ts';
 import { openBillByNumber } from '../lib/cashierScreens.ts';
 import { control } from '../lib/relays.ts';
+import { mainPcFaults } from '../lib/faults.ts';
 import { openCashierControl, openHarness, owedEntriesIn, pairedStation } from '../lib/station.ts';
 
 // One press, one record, where the main PC's call carries nothing to tell this
@@ -28,9 +29,7 @@ describe('asked once', () => {
     vikram = await staffApi('vikram');
   });
 
-  const fault = (body: Record<string, unknown>) => control(station.mainPc, 'POST', '/dev/faults', { times: 1, ...body });
-  /** Every fault asked for has been met by a request. */
-  const taken = () => eventually(async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[], (f) => f.length === 0);
+  const { fault, taken } = mainPcFaults(station);
   const dev = (path: string) => control(station.mainPc, 'GET', path);
   const maybeRecorded = (scope: Locator) => scope.getByRole('alert').filter({ hasText: 'the main PC may have recorded this' });
 

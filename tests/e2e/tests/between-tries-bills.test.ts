@@ -6,6 +6,7 @@ import { eventually, pagesClosedAfterEach } from '../lib/browser.ts';
 import { openBillByNumber } from '../lib/cashierScreens.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
 import { control } from '../lib/relays.ts';
+import { mainPcFaults } from '../lib/faults.ts';
 import { openHarness, pairedStation } from '../lib/station.ts';
 
 // The writes of the bills and the checkout that nothing tells apart from
@@ -30,13 +31,9 @@ describe('bills and checkout, between the tries', () => {
     vikram = await staffApi('vikram');
   });
 
-  const fault = (body: Record<string, unknown>) => control(station.mainPc, 'POST', '/dev/faults', { times: 1, ...body });
+  const { fault, cutSlowly, taken } = mainPcFaults(station);
   const lose = (method: string, path: string) => fault({ method, path, loseAnswer: true });
   const cut = (method: string, path: string) => fault({ method, path, drop: true });
-  /** Held at the main PC, then cut before it is made: the other till acts meanwhile. */
-  const cutSlowly = (method: string, path: string) => fault({ method, path, drop: true, delayMs: 3000 });
-  /** Every fault asked for has been met by a request. */
-  const taken = () => eventually(async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[], (f) => f.length === 0);
   const UNREACHABLE = /Cannot reach the main PC/;
 
   async function harness(query: Record<string, string>): Promise<Page> {

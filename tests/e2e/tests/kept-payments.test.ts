@@ -5,6 +5,7 @@ import { staffApi, type StaffApi } from '../lib/api.ts';
 import { eventually, pagesClosedAfterEach, shootAtBothSizes } from '../lib/browser.ts';
 import { control, relayApi } from '../lib/relays.ts';
 import { openCashierControl, openHarness, owedEntriesIn, pairedStation, signIn, type StaffId } from '../lib/station.ts';
+import { money } from '../lib/faults.ts';
 
 // A payment whose outcome the station does not know stays in the station's
 // record (owed.json) until an answer of the main PC tells: an error on its
@@ -14,7 +15,6 @@ import { openCashierControl, openHarness, owedEntriesIn, pairedStation, signIn, 
 // development main PC; counted from what the main PC recorded, whose drawer
 // it went to, and what the station's disk holds.
 
-const money = (minor: number) => `₹${(minor / 100).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
 const plain = (minor: number) => (minor / 100).toFixed(2);
 const THOUSAND = 100000;
 const AGAIN = 'Send the same payment again';

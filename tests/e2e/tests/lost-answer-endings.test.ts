@@ -6,6 +6,7 @@ import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
 import { afterPageTimers, eventually, pagesClosedAfterEach, screenshot, shootAtBothSizes } from '../lib/browser.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, openHarness, pairedStation, type StaffId } from '../lib/station.ts';
+import { money } from '../lib/faults.ts';
 
 // Writes whose answer is lost (`loseAnswer`: made at the main PC, answer cut)
 // or that are dropped (`drop`: nothing made), through the real relay and the
@@ -13,7 +14,6 @@ import { openCashierControl, openHarness, pairedStation, type StaffId } from '..
 // same time: the screen ends as the main PC's records say and the next press
 // makes exactly one new record. Counted from what the main PC recorded.
 
-const money = (minor: number) => `₹${(minor / 100).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
 const plain = (minor: number) => (minor / 100).toFixed(2);
 
 interface Payment {

@@ -7,6 +7,7 @@ import { afterPageTimers, eventually, pagesClosedAfterEach, shootAtBothSizes } f
 import { panel, tableCard } from '../lib/cashierScreens.ts';
 import { PAGE_ORIGIN } from '../lib/processes.ts';
 import { control } from '../lib/relays.ts';
+import { mainPcFaults, money } from '../lib/faults.ts';
 import { openCashierControl, openHarness, pairedStation, signIn } from '../lib/station.ts';
 
 // The writes beyond the orders, bills and charges: each press whose answer
@@ -33,12 +34,7 @@ describe('every write, after a lost answer', () => {
     vikram = await staffApi('vikram');
   });
 
-  const fault = (body: Record<string, unknown>) => control(station.mainPc, 'POST', '/dev/faults', { times: 1, ...body });
-  /** Held at the main PC, then cut before it is made: the other till's same write lands meanwhile. */
-  const cutSlowly = (method: string, path: string) => fault({ method, path, drop: true, delayMs: 3000 });
-  /** Every fault asked for has been met by a request. */
-  const taken = () => eventually(async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[], (f) => f.length === 0);
-  const money = (minor: number) => `₹${(minor / 100).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
+  const { fault, cutSlowly, taken } = mainPcFaults(station);
 
   async function harness(query: Record<string, string>, user = 'priya'): Promise<Page> {
     const page = await station.newPage();

@@ -5,6 +5,7 @@ import { openOrder, staffApi, type StaffApi } from '../lib/api.ts';
 import { eventually, pagesClosedAfterEach, resizeTo, screenshot, shootAtBothSizes } from '../lib/browser.ts';
 import { openBillByNumber } from '../lib/cashierScreens.ts';
 import { control } from '../lib/relays.ts';
+import { mainPcFaults } from '../lib/faults.ts';
 import { openCashierControl, openHarness, pairedStation, type StaffId } from '../lib/station.ts';
 
 // Writes whose answer the development main PC loses after it did them
@@ -376,11 +377,9 @@ describe('after a lost answer', () => {
   // Two stations at once: one station's write is cut on its way (`drop`, nothing is made)
   // while the other makes the same change; the first must never take the other's record
   // for its own. And writes whose look at the press failed before the answer was lost.
-  const fault = (body: Record<string, unknown>) => control(station.mainPc, 'POST', '/dev/faults', { times: 1, ...body });
+  const { fault, cutSlowly, taken } = mainPcFaults(station);
   /** The next write to the route is held a while at the main PC, then cut: it is never made. */
-  const dropSlowly = (method: string, path: string) => fault({ method, path, drop: true, delayMs: 2500 });
-  /** Every fault asked for has been met by a request. */
-  const taken = () => eventually(async () => (await control(station.mainPc, 'GET', '/dev/state')).faults as unknown[], (f) => f.length === 0);
+  const dropSlowly = (method: string, path: string) => cutSlowly(method, path, 2500);
 
 
   async function cashInDialog(page: Page, amount: string) {

@@ -5,6 +5,7 @@ import { staffApi, type StaffApi } from '../lib/api.ts';
 import { eventually, pagesClosedAfterEach, shootAtBothSizes } from '../lib/browser.ts';
 import { control } from '../lib/relays.ts';
 import { openHarness, pairedStation } from '../lib/station.ts';
+import { money } from '../lib/faults.ts';
 
 // A write that carries its own requestId and whose answer is lost (`loseAnswer`:
 // made, answer cut) or dropped (`drop`: cut before it is made), through the real
@@ -12,7 +13,6 @@ import { openHarness, pairedStation } from '../lib/station.ts';
 // the station sends the same request again, and the main PC's answer to it says
 // what happened. Counted from what the main PC recorded.
 
-const money = (minor: number) => `₹${(minor / 100).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
 const plain = (minor: number) => (minor / 100).toFixed(2);
 /**
  * Long enough for the other station's payment to go in while this one is held

@@ -7,6 +7,7 @@ import { keyboard } from '../lib/cashierScreens.ts';
 import { boxOf, hiddenParts, outOfReach, overlaps, PRESSABLE, pressMisses, reachable, scrollAllToEnd, smallKeys, type PressMiss } from '../lib/measure.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, pairedStation } from '../lib/station.ts';
+import { money } from '../lib/faults.ts';
 
 // The station's notices of UPI QRs whose cancel keeps failing, and of
 // payments whose outcome is not known or that were not recorded, stay on
@@ -33,7 +34,6 @@ const DIALOG_SIZES = [
   [1366, 768],
   [1280, 800],
 ] as const;
-const money = (minor: number) => `₹${(minor / 100).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
 
 interface OpenOrder {
   id: string;

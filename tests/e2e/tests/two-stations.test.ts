@@ -8,13 +8,13 @@ import { eventually, pagesClosedAfterEach } from '../lib/browser.ts';
 import { OTHER_STATION_NAME } from '../lib/otherStation.ts';
 import { control } from '../lib/relays.ts';
 import { openHarness, pairedStation, type StationPc } from '../lib/station.ts';
+import { money } from '../lib/faults.ts';
 
 // Two Cashier PCs at one main PC, each its own PC: its own network, relay and
 // data folder, web server and Chromium. Counted from what the main PC holds.
 
 /** Long enough for both payments to reach the main PC while the first is held. */
 const HELD_MS = 6000;
-const money = (minor: number) => `₹${(minor / 100).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
 
 describe('two stations, two PCs', () => {
   const station = pairedStation({ otherStation: true });

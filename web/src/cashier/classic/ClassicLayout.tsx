@@ -17,7 +17,6 @@ import { NewOrderDialog } from '../../orders/NewOrderDialog';
 import { ReservedTableDialog } from '../../reservations/ReservedTableDialog';
 import { sectionOf } from '../../shop/shopText';
 import type { NewOrderResult } from '../../orders/newOrderForm';
-import { reportSeated } from '../api';
 import { useCashierStore, writeClassicState, type ClassicTab } from '../CashierStore';
 import { addTapped, leftTapped, releaseTapped } from '../emptyOrders';
 import { useCashierData, type CashierData } from '../useCashierData';
@@ -25,7 +24,7 @@ import { BoxesTab, type BoxChoice } from './BoxesTab';
 import { ClassicOrderScreen } from './ClassicOrderScreen';
 import { DineInTab } from './DineInTab';
 import { classicTabs, shownTab } from './rules';
-import { EarlierCreation, SeatFailure, type SeatProblem } from './SeatFailure';
+import { EarlierCreation, SeatFailure, useSeating } from './SeatFailure';
 import { useToast } from '../modern/useToast';
 import { TabRow } from './TabRow';
 import './classic.css';
@@ -54,7 +53,6 @@ export function ClassicLayout() {
   const [request, setRequest] = useState<NewOrderRequest | null>(null);
   const [reserved, setReserved] = useState<Table | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const [seatProblem, setSeatProblem] = useState<SeatProblem | null>(null);
   const [boxChoice, setBoxChoice] = useState<Record<'takeaway' | 'delivery', BoxChoice>>({
     takeaway: { section: '', running: false },
     delivery: { section: '', running: false },
@@ -66,6 +64,7 @@ export function ClassicLayout() {
   const tapping = useRef(false);
   const canCreate = can('orders.create');
   const { reload } = data;
+  const { seatProblem, setSeatProblem, seat } = useSeating(reload);
 
   useEffect(() => writeClassicState(store, { tab, floorId, openOrderId }), [store, tab, floorId, openOrderId]);
 
@@ -145,18 +144,6 @@ export function ClassicLayout() {
     setRequest(next);
   };
 
-  const seat = useCallback(
-    async (reservationId: string, orderId: string) => {
-      try {
-        await reportSeated(reservationId, orderId);
-        setSeatProblem(null);
-        reload();
-      } catch (failure) {
-        setSeatProblem({ reservationId, orderId, message: errorText(failure) });
-      }
-    },
-    [reload],
-  );
 
   const createFromDialog = async (result: NewOrderResult) => {
     const asked = request;

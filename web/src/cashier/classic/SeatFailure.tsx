@@ -1,7 +1,32 @@
+import { useCallback, useState } from 'react';
+import { errorText } from '../../api/client';
+import { reportSeated } from '../api';
+
 export interface SeatProblem {
   reservationId: string;
   orderId: string;
   message: string;
+}
+
+/**
+ * Marks a booking seated by the order made for it; a failure is kept (with a
+ * retry) until it is marked seated, since the booking would still say "booked".
+ */
+export function useSeating(reload: () => void) {
+  const [seatProblem, setSeatProblem] = useState<SeatProblem | null>(null);
+  const seat = useCallback(
+    async (reservationId: string, orderId: string) => {
+      try {
+        await reportSeated(reservationId, orderId);
+        setSeatProblem(null);
+        reload();
+      } catch (failure) {
+        setSeatProblem({ reservationId, orderId, message: errorText(failure) });
+      }
+    },
+    [reload],
+  );
+  return { seatProblem, setSeatProblem, seat };
 }
 
 /** The booking still says "booked" although its table has an order: say so until it is marked seated. */

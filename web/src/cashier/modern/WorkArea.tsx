@@ -36,8 +36,7 @@ import { TableActionBar } from '../../tables/TableActionBar';
 import { TablesGrid } from '../../tables/TablesGrid';
 import { activeCustomizations, floorKind } from '../../ui/lists';
 import type { ModernState } from '../CashierStore';
-import { reportSeated } from '../api';
-import { SeatFailure, type SeatProblem } from '../classic/SeatFailure';
+import { SeatFailure, useSeating } from '../classic/SeatFailure';
 import { CashierPage } from './CashierPage';
 import { LeftOpenList } from './LeftOpenList';
 import { toHome, toOrder, toOrderId, toOrderType, toPage, toTable } from './navigation';
@@ -199,17 +198,7 @@ export function WorkArea({ nav, setNav, data, menu, picked, activeOrderId, quick
     else showToast(`${item.name} is sold out.`, 'error');
   };
 
-  // The booking still says "booked" although its table has an order: said, with a retry, until it is marked seated.
-  const [seatProblem, setSeatProblem] = useState<SeatProblem | null>(null);
-  const seat = async (reservationId: string, orderId: string) => {
-    try {
-      await reportSeated(reservationId, orderId);
-      setSeatProblem(null);
-      reload();
-    } catch (failure) {
-      setSeatProblem({ reservationId, orderId, message: errorText(failure) });
-    }
-  };
+  const { seatProblem, setSeatProblem, seat } = useSeating(reload);
 
   // Flow 7: the new-order dialog.
   const create = async (result: NewOrderResult) => {
