@@ -801,6 +801,21 @@ describe('the money trial: its rules', () => {
         after: world(1, { asked: 2 }),
         broken: false,
       },
+      {
+        name: 'one wanted, said “The main PC is busy…” with nothing asked, then one typed again in a dialog opened anew and shown done: what stays is the second press’s',
+        writes: [intent('lineQty', 'ord-4', 1, [[1, 'failed', 'The main PC is busy. Try again in a moment.']]), { ...intent('lineQty', 'ord-4', 1, [[2, 'done']]), id: 2, from: 1 }],
+        before: world(0, { asked: 1 }),
+        between: [world(1, { asked: 1 })],
+        after: world(2, { asked: 2 }),
+        broken: false,
+      },
+      {
+        name: 'one wanted, said “The main PC is busy…” while the kitchen was asked, then nothing pressed again',
+        writes: [intent('lineQty', 'ord-4', 1, [[1, 'failed', 'The main PC is busy. Try again in a moment.']])],
+        before: world(0, { asked: 1 }),
+        after: world(1, { asked: 2 }),
+        broken: true,
+      },
       { name: `a discount shown applied, none on the bill (${recording('discount-assumed-applied')})`, writes: [intent('discount', 'bill-4', 5, [[1, 'done']])], after: world(1), broken: true },
       {
         name: 'a discount said failed (dropped), then given again and shown applied: the bill’s discount is the second’s',

@@ -68,7 +68,7 @@ function measure(intent: WriteIntent, s: Snapshot, from: number): number {
     case 'moveTable':
       return order?.tableName === typed ? 1 : 0;
     case 'refund': {
-      // Pressed with no shift open (closed before), the main PC records the refund on the bill alone.
+      // No shift open is only warned of in the dialog ("Open your shift first…"): the refund is sent, and the main PC records it on the bill alone.
       const asTyped = (p: { kind: string; amountMinor: number; methodName: string }) => p.kind === 'refund' && p.amountMinor === typed && p.methodName === 'Cash';
       const onShifts = shiftsOf(s, intent.by, from)
         .flatMap((x) => x.payments ?? [])
