@@ -196,6 +196,21 @@ export interface RiderPress {
   text: string;
 }
 
+/**
+ * "Accept and send to kitchen" for an app order, Ramesh chosen: what its
+ * dialogs said (null: the session ended under it), what the order held
+ * after it, and what the other till's accept ended as.
+ */
+export interface AppPress {
+  step: number;
+  number: number;
+  text: string | null;
+  status: string;
+  personId: string | null;
+  personName: string | null;
+  other: string | null;
+}
+
 export interface Intent {
   step: number;
   name: string;
@@ -272,6 +287,7 @@ export interface TrialRecord {
   /** What the presser of a payment stopped on its way said of it, by its requestId. */
   decisions: { station: StationName; requestId: string; at: number; by: Who; choice: Decision }[];
   riders?: RiderPress[];
+  apps?: AppPress[];
   /** An owner or a manager looked for "End this hold" on a bill's view or checkout and found none. */
   holdsLeft: { step: number; at: number; invoiceNumber: string; by: Who }[];
 }

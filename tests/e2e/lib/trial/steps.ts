@@ -61,6 +61,7 @@ export const ROUTES = {
   items: ['POST', '/api/v1/orders/:id/items'],
   riderReceive: ['POST', '/api/v1/delivery-persons/:id/cash/receive'],
   riderRead: ['GET', '/api/v1/delivery-persons/cash'],
+  appAccept: ['POST', '/api/v1/shop/orders/:id/accept'],
 } as const;
 export type Route = keyof typeof ROUTES;
 
@@ -201,6 +202,12 @@ export type Step =
    * comes.
    */
   | { kind: 'riderCash'; fault?: Fault; meanwhile?: boolean }
+  /**
+   * A new Food Delivery App order opened at this till, Ramesh chosen, "Accept
+   * and send to kitchen" pressed; `meanwhile` (while the main PC holds the
+   * press): the other till accepts it with Suresh.
+   */
+  | { kind: 'appAccept'; fault?: Fault; meanwhile?: boolean }
   /** An owner or a manager at this station ends the hold of another person's payment on the table's bill ("End this hold"). */
   | { kind: 'endHold'; table: Table }
   /** The other till makes the same write (through the main PC, as another till would): the same record, or the order put back. */
@@ -282,6 +289,8 @@ export function stepText(step: Step): string {
       return `end the hold of the payment on ${step.table}`;
     case 'riderCash':
       return `receives the cash Ramesh holds after a delivery${fault}${step.meanwhile ? ', the other till receiving it and a new cash delivery of his coming meanwhile' : ''}`;
+    case 'appAccept':
+      return `accepts a new app order with Ramesh${fault}${step.meanwhile ? ', the other till accepting it with Suresh meanwhile' : ''}`;
     case 'write':
       return `${step.again ? 'press again: ' : ''}${writeText(step)}${fault}${typeof step.meanwhile === 'object' ? `, the other till moving ${step.meanwhile.moves}'s order to ${step.meanwhile.to} meanwhile` : step.meanwhile ? ', the other till making the same write meanwhile' : ''}`;
     case 'otherWrite':
