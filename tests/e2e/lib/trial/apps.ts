@@ -60,9 +60,9 @@ export async function appAccept(t: Tills, step: Extract<Step, { kind: 'appAccept
   await press(t, dialog.getByRole('button', { name: 'Accept and send to kitchen' }));
   t.acted = true;
   if (step.meanwhile) {
-    // Once the press reached the main PC (the other till's accept must not meet its fault), the other till accepts it with Suresh.
-    const reached = async () => !((await t.world.dev('GET', '/dev/state')).faults as { path: string }[]).some((f) => f.path === ROUTES.appAccept[1]);
-    if ((await first([reached], 15_000)) < 0) t.notes.push('the press did not reach the main PC in 15 s');
+    // Once the press is at the main PC (as the other writes' meanwhile), the other till accepts it with Suresh.
+    await sleep(1000);
+    if (((await t.world.dev('GET', '/dev/state')).faults as { path: string }[]).some((f) => f.path === ROUTES.appAccept[1])) t.notes.push('its fault not yet taken when the other till accepts');
     const reply = await api.post(`/api/v1/shop/orders/${encodeURIComponent(shop.id)}/accept`, { deliveryPersonId: SURESH });
     record.other = reply.status < 300 ? 'accepted with Suresh' : `refused: ${reply.status}`;
     t.notes.push(`vikram accepts it with Suresh: ${record.other}`);
