@@ -2,8 +2,8 @@
 // new delivery order of the app (made at the main PC, as the app would),
 // opened at this till, Ramesh chosen, "Accept and send to kitchen" pressed;
 // `meanwhile` (while the main PC holds the press) the other till accepts it
-// with Suresh. What the presser was told is judged by rule 7 against what the
-// order holds (writeRules.ts, appRule).
+// with Suresh, through its own relay. What the presser was told is judged by
+// rule 7 against what the order holds (writeRules.ts, appRule).
 
 import { ensureSettler, first, gone, press, signInPage, sleep, tab, toFloor, WAIT, type Tills } from './drivers.ts';
 import type { AppPress } from './record.ts';
@@ -54,16 +54,18 @@ export async function appAccept(t: Tills, step: Extract<Step, { kind: 'appAccept
   const person = dialog.getByRole('combobox', { name: 'Delivery person' });
   await person.locator('option', { hasText: 'Ramesh' }).waitFor({ state: 'attached', timeout: WAIT });
   await person.selectOption(RAMESH);
-  // Its fault goes on the main PC right before the press (the reads above must not meet it).
-  if (step.fault) await t.world.arm(step.fault);
+  // Its fault goes on the main PC right before the press (the reads above must not meet it), for this station's
+  // requests alone: the other till's accept, through its own relay, never meets it.
+  if (step.fault) await t.world.arm(step.fault, 'here');
   const pressed = Date.now();
   await press(t, dialog.getByRole('button', { name: 'Accept and send to kitchen' }));
   t.acted = true;
   if (step.meanwhile) {
-    // Once the press is at the main PC (as the other writes' meanwhile), the other till accepts it with Suresh.
-    await sleep(1000);
-    if (((await t.world.dev('GET', '/dev/state')).faults as { path: string }[]).some((f) => f.path === ROUTES.appAccept[1])) t.notes.push('its fault not yet taken when the other till accepts');
-    const reply = await api.post(`/api/v1/shop/orders/${encodeURIComponent(shop.id)}/accept`, { deliveryPersonId: SURESH });
+    // Once the press is at the main PC (its fault taken), the other till accepts it with Suresh.
+    const reached = async () => !((await t.world.dev('GET', '/dev/state')).faults as { path: string }[]).some((f) => f.path === ROUTES.appAccept[1]);
+    if ((await first([reached], 15_000)) < 0) t.notes.push('the press did not reach the main PC in 15 s');
+    const there = await t.world.api('vikram', 'there');
+    const reply = await there.post(`/api/v1/shop/orders/${encodeURIComponent(shop.id)}/accept`, { deliveryPersonId: SURESH });
     record.other = reply.status < 300 ? 'accepted with Suresh' : `refused: ${reply.status}`;
     t.notes.push(`vikram accepts it with Suresh: ${record.other}`);
   }
