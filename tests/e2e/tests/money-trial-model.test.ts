@@ -5,10 +5,10 @@ import { fileURLToPath } from 'node:url';
 import { describe, it } from 'node:test';
 import { DEFAULT_WEIGHTS, generate, LEADS, leadsOf, lookOf, PRESETS, readWeights, weightsText } from '../lib/trial/generator.ts';
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
-import { emptyRecord, money, type AppPress, type RiderPress, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
+import { emptyRecord, money, type AppPress, type RiderPress, type ShiftOpenPress, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
 import { table } from '../lib/trial/report.ts';
 import { paymentWord, qrAsksRule7, rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS, type PaymentWord } from '../lib/trial/rules.ts';
-import { appRule, riderRule, rule7 } from '../lib/trial/writeRules.ts';
+import { appRule, riderRule, rule7, shiftOpenRule } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
 import { asHappened, MUTANTS, mutantRow, mutantTable, patchOf, storiesOf, storyCounts, storySeeds } from '../lib/trial/mutants.ts';
 
@@ -584,6 +584,21 @@ describe('the money trial: its rules', () => {
     assert.deepEqual(appRule([app(told, 'Suresh')]), []);
     assert.deepEqual(appRule([app('', 'Ramesh')]), [], 'done, and it holds him');
     assert.deepEqual(appRule([app(null, 'Suresh')]), [], 'the session ended under the press: not judged here');
+  });
+
+  it(`rule 7: Open shift leaves one shift of hers open, said opened only when it holds the cash she typed, "already open" with the cash it holds (${recording('shift-open-elsewhere-taken-as-opened')})`, () => {
+    // Priya typed ₹2,000; her press was cut after the main PC held it, while her other screen opened her shift with ₹500.
+    const opened = (text: string | null, openMinor: number[]): ShiftOpenPress => ({ step: 6, who: 'priya', typedMinor: 200000, text, openMinor, other: 'opened with ₹500' });
+    assert.deepEqual(rules(shiftOpenRule([opened('', [50000])])), [7]);
+    assert.match(shiftOpenRule([opened('', [50000])])[0].text, /the shift of priya opened with ₹2,000\.00 at step 7: it was shown opened, and the main PC holds open with ₹500\.00/);
+    const told = 'Your shift was already open, with ₹500.00 opening cash: the ₹2,000.00 you typed was not recorded.';
+    assert.deepEqual(shiftOpenRule([opened(told, [50000])]), []);
+    assert.deepEqual(rules(shiftOpenRule([opened(told.replace('₹500.00', '₹0.00'), [50000])])), [7], '"already open" with other cash than it holds');
+    assert.deepEqual(shiftOpenRule([opened('', [200000])]), [], 'opened by this press');
+    assert.deepEqual(rules(shiftOpenRule([opened('', [200000, 50000])])), [7], 'two shifts of hers open');
+    assert.deepEqual(rules(shiftOpenRule([opened('Cannot reach the main PC.', [200000])])), [7], 'a plain failure of a shift her press opened');
+    assert.deepEqual(shiftOpenRule([opened('No answer came back: your shift may have been opened. Pressing Open shift again checks it first.', [200000])]), []);
+    assert.deepEqual(shiftOpenRule([opened(null, [50000])]), [], 'the session ended under the press: not judged here');
   });
 
   describe('rule 5: the record and the screens agree', () => {

@@ -17,6 +17,7 @@ import { STAFF, TABLES, type Decision, type Look, type PayMethod, type Step, typ
 import type { World } from './world.ts';
 import { billView, otherWrite, write } from './writes.ts';
 import { appAccept } from './apps.ts';
+import { openShiftStep } from './shifts.ts';
 import { riderCash } from './riders.ts';
 
 /** How long a step waits for what a screen does after a press (every core may be busy). */
@@ -1090,6 +1091,8 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       return riderCash(t, step);
     case 'appAccept':
       return appAccept(t, step);
+    case 'openShift':
+      return openShiftStep(t, step);
   }
 }
 

@@ -286,6 +286,13 @@ export const MUTANTS: Mutant[] = [
     story: (steps) => some(steps, (s) => s.kind === 'appAccept' && !!s.meanwhile && faultOn(s, 'appAccept', ['held'])),
   },
   {
+    name: 'shift-open-elsewhere-taken-as-opened',
+    fault: 'an Open shift whose answer was lost (her other screen opened the shift with other cash meanwhile) finds her shift open and says opened, not "already open" with the cash it holds',
+    rule: 7,
+    weights: 'leads=4',
+    story: (steps) => some(steps, (s) => s.kind === 'openShift' && s.amountMinor !== 50000 && !!s.meanwhile && faultOn(s, 'openShift', ['held']) && !!(s.fault?.dropAfter || s.fault?.loseAfter)),
+  },
+  {
     name: 'recheck-cut-said-failed',
     fault: 'a write whose answer was lost twice and whose read-back is cut says the plain failure ("Cannot reach the main PC…") instead of "may have been made"',
     rule: 7,

@@ -104,6 +104,7 @@ export interface DevShift {
   id: string;
   staffId: string;
   openedAt: string;
+  openingCashMinor?: number;
   closedAt: string | null;
   countedCashMinor?: number | null;
   cashMoves?: { kind: 'in' | 'out'; amountMinor: number; reason: string; at: string }[];
@@ -211,6 +212,21 @@ export interface AppPress {
   other: string | null;
 }
 
+/**
+ * "Open shift" pressed with an opening cash typed: what its dialog said
+ * (null: the session ended under it; '' none, the dialog gone: opened), the
+ * open shifts of the presser at the main PC after it (their opening cash),
+ * and what her other screen's open ended as.
+ */
+export interface ShiftOpenPress {
+  step: number;
+  who: string;
+  typedMinor: number;
+  text: string | null;
+  openMinor: number[];
+  other: string | null;
+}
+
 export interface Intent {
   step: number;
   name: string;
@@ -288,6 +304,7 @@ export interface TrialRecord {
   decisions: { station: StationName; requestId: string; at: number; by: Who; choice: Decision }[];
   riders?: RiderPress[];
   apps?: AppPress[];
+  shiftOpens?: ShiftOpenPress[];
   /** An owner or a manager looked for "End this hold" on a bill's view or checkout and found none. */
   holdsLeft: { step: number; at: number; invoiceNumber: string; by: Who }[];
 }
