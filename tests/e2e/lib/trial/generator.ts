@@ -834,7 +834,7 @@ export const LEADS = {
     starts: (s) => isWrite(s, 'merge') && 'fault' in s && !!s.fault,
   },
   readBackCut: { weights: () => ({ moveTable: 1, ...ONE_FAULT('loseAnswer'), twice: 1, readToo: 1, readCutLong: 1, writeRetry: 0 }), starts: (s) => isWrite(s, 'moveTable') },
-  shiftOpenedElsewhere: { weights: () => ({ openShift: 1, ...ONE_FAULT('held'), heldDropped: 0.5, writeRetry: 1 }), starts: (s) => s.kind === 'openShift' },
+  shiftOpenedElsewhere: { weights: () => ({ openShift: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => s.kind === 'openShift' },
   appAcceptedElsewhere: { weights: () => ({ appAccept: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'appAccept' },
   riderCashMeanwhile: { weights: () => ({ riderCash: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'riderCash' },
   unmergeDropped: {

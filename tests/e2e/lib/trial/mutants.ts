@@ -287,10 +287,11 @@ export const MUTANTS: Mutant[] = [
   },
   {
     name: 'shift-open-elsewhere-taken-as-opened',
-    fault: 'an Open shift whose answer was lost (her other screen opened the shift with other cash meanwhile) finds her shift open and says opened, not "already open" with the cash it holds',
+    fault: 'an Open shift cut on its way (her other screen opened the shift with other cash meanwhile) finds her shift open and says opened, not "already open" with the cash it holds',
     rule: 7,
     weights: 'leads=4',
-    story: (steps) => some(steps, (s) => s.kind === 'openShift' && s.amountMinor !== 50000 && !!s.meanwhile && faultOn(s, 'openShift', ['held']) && !!(s.fault?.dropAfter || s.fault?.loseAfter)),
+    // Cut after the hold: a press answered (refused, its shift open already) is said "already open" either way.
+    story: (steps) => some(steps, (s) => s.kind === 'openShift' && s.amountMinor !== 50000 && !!s.meanwhile && faultOn(s, 'openShift', ['held']) && !!s.fault?.dropAfter),
   },
   {
     name: 'recheck-cut-said-failed',
