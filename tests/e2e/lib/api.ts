@@ -1,4 +1,5 @@
 import { randomUUID } from 'node:crypto';
+import { HERE, type Place } from './processes.ts';
 import { RELAY } from './relays.ts';
 
 export interface Reply<T = any> {
@@ -6,7 +7,11 @@ export interface Reply<T = any> {
   body: T;
 }
 
-/** A signed-in member of staff speaking to the main PC through the relay, as a second station would. */
+/**
+ * A signed-in member of staff speaking to the main PC through the relay, as a
+ * second screen of this station would; through another station's relay with
+ * its `place` (station.other.place), as another till.
+ */
 export interface StaffApi {
   token: string;
   call(method: string, path: string, body?: unknown): Promise<Reply>;
@@ -16,20 +21,19 @@ export interface StaffApi {
   ok(method: string, path: string, body?: unknown): Promise<any>;
 }
 
-export async function staffApi(username: string): Promise<StaffApi> {
-  const login = await fetch(`${RELAY}/api/v1/auth/login`, {
+export async function staffApi(username: string, place: Place = HERE): Promise<StaffApi> {
+  const login = await place.fetch(`${RELAY}/api/v1/auth/login`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({ username, password: `${username}-pass`, remember: false }),
   });
-  if (login.status !== 200) throw new Error(`sign-in of ${username}: ${login.status} ${await login.text()}`);
-  const { token } = (await login.json()) as { token: string };
+  if (login.status !== 200) throw new Error(`sign-in of ${username}: ${login.status} ${login.body}`);
+  const { token } = JSON.parse(login.body) as { token: string };
   const call = async (method: string, path: string, body?: unknown): Promise<Reply> => {
     const headers: Record<string, string> = { Authorization: `Bearer ${token}` };
     if (body !== undefined) headers['Content-Type'] = 'application/json';
-    const answer = await fetch(RELAY + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
-    const text = await answer.text();
-    return { status: answer.status, body: text ? JSON.parse(text) : undefined };
+    const answer = await place.fetch(RELAY + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+    return { status: answer.status, body: answer.body ? JSON.parse(answer.body) : undefined };
   };
   const ok = async (method: string, path: string, body?: unknown) => {
     const reply = await call(method, path, body);

@@ -25,6 +25,8 @@ export interface RelayUnderTest {
   /** The real relay's data folder and the name it paired under. */
   dataDir?: string;
   deviceName?: string;
+  /** Where it runs (the real relay): its 127.0.0.1:7421 is reached from there. */
+  place?: Place;
   stop(): Promise<void>;
   /** Stops it and starts it again on the same data folder (the real relay); `kill`: killed with SIGKILL, as kill -9. */
   restart?(options?: { kill?: boolean }): Promise<void>;
@@ -78,6 +80,7 @@ export async function startPairedRealRelay(
     kind: 'real',
     dataDir,
     deviceName: paired.name,
+    place,
     stop: () => relay!.stop(),
     async restart({ kill = false } = {}) {
       await relay!.stop(kill);

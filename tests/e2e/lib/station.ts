@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import { after, before, type TestContext } from 'node:test';
 import type { Browser, BrowserContextOptions, Page } from 'playwright-core';
 import { launchBrowser, newContext, PAGE_WAIT } from './browser.ts';
-import { PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess } from './processes.ts';
+import { HERE, PAGE_ORIGIN, startMainPc, startWebServer, type MainPcProcess, type Place } from './processes.ts';
 import type { ChildNetns } from './netns.ts';
 import { otherStationNetwork, startOtherStation, type OtherStationProcesses } from './otherStation.ts';
 import { control, startPairedRealRelay, type RelayUnderTest } from './relays.ts';
@@ -36,6 +36,10 @@ export interface StationPc {
   readonly dataDir: string;
   /** The name it paired under (the main PC's device name, its /kesta/status `name`). */
   readonly deviceName: string;
+  /** Its id at the main PC (a fault with it meets this station's requests alone). */
+  readonly deviceId: string;
+  /** Where its relay runs: staffApi(username, place) speaks through it, as a screen of this station. */
+  readonly place: Place;
   readonly browser: Browser;
   /** A new window with its own storage, at 1366×768 unless told. */
   newPage(options?: BrowserContextOptions): Promise<Page>;
@@ -73,6 +77,12 @@ class StationPcOf implements StationPc {
   }
   get deviceName() {
     return this.known(this.relay()?.deviceName, 'device name');
+  }
+  get deviceId() {
+    return (JSON.parse(readFileSync(join(this.dataDir, 'pairing.json'), 'utf8')) as { deviceId: string }).deviceId;
+  }
+  get place() {
+    return this.relay()?.place ?? HERE;
   }
   get browser() {
     return this.known(this.chromium(), 'browser');

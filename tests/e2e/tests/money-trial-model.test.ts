@@ -5,10 +5,10 @@ import { fileURLToPath } from 'node:url';
 import { describe, it } from 'node:test';
 import { DEFAULT_WEIGHTS, generate, LEADS, leadsOf, lookOf, PRESETS, readWeights, weightsText } from '../lib/trial/generator.ts';
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
-import { emptyRecord, money, type RiderPress, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
+import { emptyRecord, money, type AppPress, type RiderPress, type ShiftOpenPress, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
 import { table } from '../lib/trial/report.ts';
 import { paymentWord, qrAsksRule7, rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS, type PaymentWord } from '../lib/trial/rules.ts';
-import { riderRule, rule7 } from '../lib/trial/writeRules.ts';
+import { appRule, riderRule, rule7, shiftOpenRule } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
 import { asHappened, MUTANTS, mutantRow, mutantTable, patchOf, storiesOf, storyCounts, storySeeds } from '../lib/trial/mutants.ts';
 
@@ -563,6 +563,42 @@ describe('the money trial: its rules', () => {
     assert.deepEqual(riderRule([rider([vikram, { by: 'priya', amountMinor: 50000, how: `told: ${told}` }], told)]), []);
     // Her press cleared only what she confirmed; the new delivery is still his.
     assert.deepEqual(riderRule([{ ...rider([vikram, { by: 'priya', amountMinor: 25000, how: 'shown done' }]), deliveredMinor: [25000, 50000, 0], afterMinor: 50000 }]), []);
+  });
+
+  it(`rule 7: an app order accepted with Ramesh is said done only when it holds him, else its presser is told the person it holds (${recording('app-accept-outcome-lost')})`, () => {
+    // Vikram accepted #503 with Suresh at the other till while Priya's press was held; her dialog went before its answer.
+    const app = (text: string | null, personName: string | null, personId = personName ? `rider-${personName === 'Ramesh' ? 1 : 2}` : null): AppPress => ({
+      step: 4,
+      number: 503,
+      text,
+      status: personName ? 'accepted' : 'received',
+      personId,
+      personName,
+      other: 'accepted with Suresh',
+    });
+    const told = 'Order #503 was already accepted. It is accepted with Suresh as its delivery person, not Ramesh. Change the delivery person on the order if Ramesh takes it.';
+    assert.deepEqual(rules(appRule([app('', 'Suresh')])), [7]);
+    assert.match(appRule([app('', 'Suresh')])[0].text, /app order #503 accepted with Ramesh at step 5: nothing was said, as if done, and it is accepted with Suresh/);
+    assert.deepEqual(rules(appRule([app('', null)])), [7], 'nothing said and the order still waiting');
+    assert.deepEqual(rules(appRule([app('Cannot reach the main PC.', 'Suresh')])), [7], 'a failure that does not name the person it holds');
+    assert.deepEqual(appRule([app(told, 'Suresh')]), []);
+    assert.deepEqual(appRule([app('', 'Ramesh')]), [], 'done, and it holds him');
+    assert.deepEqual(appRule([app(null, 'Suresh')]), [], 'the session ended under the press: not judged here');
+  });
+
+  it(`rule 7: Open shift leaves one shift of hers open, said opened only when it holds the cash she typed, "already open" with the cash it holds (${recording('shift-open-elsewhere-taken-as-opened')})`, () => {
+    // Priya typed ₹2,000; her press was cut after the main PC held it, while her other screen opened her shift with ₹500.
+    const opened = (text: string | null, openMinor: number[]): ShiftOpenPress => ({ step: 6, who: 'priya', typedMinor: 200000, text, openMinor, other: 'opened with ₹500' });
+    assert.deepEqual(rules(shiftOpenRule([opened('', [50000])])), [7]);
+    assert.match(shiftOpenRule([opened('', [50000])])[0].text, /the shift of priya opened with ₹2,000\.00 at step 7: it was shown opened, and the main PC holds open with ₹500\.00/);
+    const told = 'Your shift was already open, with ₹500.00 opening cash: the ₹2,000.00 you typed was not recorded.';
+    assert.deepEqual(shiftOpenRule([opened(told, [50000])]), []);
+    assert.deepEqual(rules(shiftOpenRule([opened(told.replace('₹500.00', '₹0.00'), [50000])])), [7], '"already open" with other cash than it holds');
+    assert.deepEqual(shiftOpenRule([opened('', [200000])]), [], 'opened by this press');
+    assert.deepEqual(rules(shiftOpenRule([opened('', [200000, 50000])])), [7], 'two shifts of hers open');
+    assert.deepEqual(rules(shiftOpenRule([opened('Cannot reach the main PC.', [200000])])), [7], 'a plain failure of a shift her press opened');
+    assert.deepEqual(shiftOpenRule([opened('No answer came back: your shift may have been opened. Pressing Open shift again checks it first.', [200000])]), []);
+    assert.deepEqual(shiftOpenRule([opened(null, [50000])]), [], 'the session ended under the press: not judged here');
   });
 
   describe('rule 5: the record and the screens agree', () => {

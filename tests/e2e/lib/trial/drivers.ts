@@ -16,6 +16,8 @@ import { look } from './screens.ts';
 import { STAFF, TABLES, type Decision, type Look, type PayMethod, type Step, type Table, type Who } from './steps.ts';
 import type { World } from './world.ts';
 import { billView, otherWrite, write } from './writes.ts';
+import { appAccept } from './apps.ts';
+import { openShiftStep } from './shifts.ts';
 import { riderCash } from './riders.ts';
 
 /** How long a step waits for what a screen does after a press (every core may be busy). */
@@ -1087,6 +1089,10 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       return otherWrite(t, step);
     case 'riderCash':
       return riderCash(t, step);
+    case 'appAccept':
+      return appAccept(t, step);
+    case 'openShift':
+      return openShiftStep(t, step);
   }
 }
 

@@ -44,6 +44,10 @@ export const DEFAULT_WEIGHTS = {
   closeShift: 0.1,
   /** Received for the cash a delivery person holds, after a cash delivery of his. */
   riderCash: 0.3,
+  /** A new app order accepted with Ramesh (the other till may accept it with Suresh meanwhile). */
+  appAccept: 0.2,
+  /** The presser's shift opened with an opening cash (her other screen may open it with ₹500 meanwhile). */
+  openShift: 0.15,
   printKot: 0.3,
   printBill: 0.3,
   lineQty: 0.4,
@@ -164,7 +168,7 @@ export type Weights = typeof DEFAULT_WEIGHTS;
 export type WeightName = keyof Weights;
 
 /** The other writes of Cashier Control off, for the presets of money stories. */
-const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, riderCash: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
+const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, riderCash: 0, appAccept: 0, openShift: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
 
 /** The steps of money and orders drawn rarely, for the presets of the other writes. */
 const NO_WRITES_ELSE = { ...NO_WRITES, pay: 1, newQr: 0.3, cancelQr: 0.1, customerClaims: 0.1, newOrder: 0.2, deliveryCharge: 0.1, otherPays: 0.5, otherDish: 0.3, otherCharge: 0.1 } as const;
@@ -434,6 +438,26 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
       if (fault?.kind === 'held') fault.holdMs = Math.max(fault.holdMs ?? 0, 10_000);
       return { kind: 'riderCash', fault, ...(fault?.kind === 'held' && fault.route === 'riderReceive' && rng.chance(w.writeRetry) ? { meanwhile: true } : {}) };
     });
+    add(w.appAccept, () => {
+      const fault = drawFault(rng, w, 'appAccept');
+      if (fault?.kind !== 'held') return { kind: 'appAccept', fault };
+      // Held long enough for the other till's accept to come first and its list to drop the order, on a busy machine too;
+      // then refused (already accepted), cut, or made and its answer lost.
+      fault.holdMs = Math.max(fault.holdMs ?? 0, 10_000);
+      if (rng.chance(w.heldDropped)) fault.dropAfter = true;
+      else if (rng.chance(0.4)) fault.loseAfter = true;
+      return { kind: 'appAccept', fault, ...(rng.chance(w.writeRetry) ? { meanwhile: true } : {}) };
+    });
+    add(w.openShift, () => {
+      const amountMinor = rng.pick([0, 100000, 200000]);
+      const fault = drawFault(rng, w, 'openShift');
+      if (fault?.kind !== 'held') return { kind: 'openShift', amountMinor, fault };
+      // Held long enough for her other screen's open to come first; then refused (open already), cut, or its answer lost.
+      fault.holdMs = Math.max(fault.holdMs ?? 0, 8000);
+      if (rng.chance(w.heldDropped)) fault.dropAfter = true;
+      else if (rng.chance(0.5)) fault.loseAfter = true;
+      return { kind: 'openShift', amountMinor, fault, ...(rng.chance(w.writeRetry) ? { meanwhile: true } : {}) };
+    });
     if (open.length > 0) {
       add(w.printKot, () => here('printKot', { table: rng.pick(open) }));
       add(w.printBill, () => here('printBill', { table: rng.pick(open) }));
@@ -525,6 +549,8 @@ export function apply(m: Model, step: Step): void {
     case 'endHold':
     case 'decide':
     case 'riderCash':
+    case 'appAccept':
+    case 'openShift':
       break;
     case 'write':
     case 'otherWrite':
@@ -808,6 +834,8 @@ export const LEADS = {
     starts: (s) => isWrite(s, 'merge') && 'fault' in s && !!s.fault,
   },
   readBackCut: { weights: () => ({ moveTable: 1, ...ONE_FAULT('loseAnswer'), twice: 1, readToo: 1, readCutLong: 1, writeRetry: 0 }), starts: (s) => isWrite(s, 'moveTable') },
+  shiftOpenedElsewhere: { weights: () => ({ openShift: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => s.kind === 'openShift' },
+  appAcceptedElsewhere: { weights: () => ({ appAccept: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'appAccept' },
   riderCashMeanwhile: { weights: () => ({ riderCash: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'riderCash' },
   unmergeDropped: {
     weights: (m) => (m.merged ? { unmergeHere: 1, ...ONE_FAULT('drop'), twice: 1, writeRetry: 1 } : { mergeHere: 1, fault: 0 }),

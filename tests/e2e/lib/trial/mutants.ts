@@ -279,6 +279,21 @@ export const MUTANTS: Mutant[] = [
     story: (steps) => some(steps, (s) => s.kind === 'riderCash' && !!s.meanwhile),
   },
   {
+    name: 'app-accept-outcome-lost',
+    fault: 'an app order accepted with Ramesh whose dialog went (the other till accepted it with Suresh) before its answer says nothing: the presser takes it as done',
+    rule: 7,
+    weights: 'leads=4',
+    story: (steps) => some(steps, (s) => s.kind === 'appAccept' && !!s.meanwhile && faultOn(s, 'appAccept', ['held'])),
+  },
+  {
+    name: 'shift-open-elsewhere-taken-as-opened',
+    fault: 'an Open shift cut on its way (her other screen opened the shift with other cash meanwhile) finds her shift open and says opened, not "already open" with the cash it holds',
+    rule: 7,
+    weights: 'leads=4',
+    // Cut after the hold: a press answered (refused, its shift open already) is said "already open" either way.
+    story: (steps) => some(steps, (s) => s.kind === 'openShift' && s.amountMinor !== 50000 && !!s.meanwhile && faultOn(s, 'openShift', ['held']) && !!s.fault?.dropAfter),
+  },
+  {
     name: 'recheck-cut-said-failed',
     fault: 'a write whose answer was lost twice and whose read-back is cut says the plain failure ("Cannot reach the main PC…") instead of "may have been made"',
     rule: 7,

@@ -5,17 +5,16 @@
 import { readWeights, type Weights } from './generator.ts';
 
 /**
- * The test run's seeds, about three minutes of histories on eight busy
- * cores, holding 18 of the mutants' stories: a KOT printed without an
- * answer, a new delivery order made without an answer and the next
- * customer's, a payment dropped twice and then the record unreadable through
- * a restart, a dish's history read held while the other till lowers it
- * (2259); a QR made without an answer, a refund held and cut while the other
- * till makes the same, a discount dropped, a dish lowered and the dialog
- * opened again (2335); a payment held while the other till pays a part and
- * its checkout opened again, a QR asked for with room for one entry, cash in
- * held and cut while the same person's other screen puts the same in, a
- * move whose answer is lost and its read-back kept cut (1983).
+ * The test run's seeds, about four minutes of histories on eight busy
+ * cores, holding 15 of the mutants' stories: a refusal that comes while its
+ * checkout is closed, a QR left asking more than is due, a refund whose
+ * answer was lost (also while the other till refunds the same), a bill
+ * printed without an answer, a shift closed without an answer or read-back
+ * (2259); a delivery charge pressed again after two lost answers, a discount
+ * whose answer was lost, a hold on a bill paid meanwhile, Pay for a part, an
+ * unmerge that failed first (2335); a new order made without an answer twice
+ * and the next customer's, a dish lowered while a cancel waits for the
+ * kitchen, an app order held while the other till accepts it (1983).
  */
 export const CI_SEEDS = [2259, 2335, 1983];
 

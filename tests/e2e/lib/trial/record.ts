@@ -104,6 +104,7 @@ export interface DevShift {
   id: string;
   staffId: string;
   openedAt: string;
+  openingCashMinor?: number;
   closedAt: string | null;
   countedCashMinor?: number | null;
   cashMoves?: { kind: 'in' | 'out'; amountMinor: number; reason: string; at: string }[];
@@ -196,6 +197,36 @@ export interface RiderPress {
   text: string;
 }
 
+/**
+ * "Accept and send to kitchen" for an app order, Ramesh chosen: what its
+ * dialogs said (null: the session ended under it), what the order held
+ * after it, and what the other till's accept ended as.
+ */
+export interface AppPress {
+  step: number;
+  number: number;
+  text: string | null;
+  status: string;
+  personId: string | null;
+  personName: string | null;
+  other: string | null;
+}
+
+/**
+ * "Open shift" pressed with an opening cash typed: what its dialog said
+ * (null: the session ended under it; '' none, the dialog gone: opened), the
+ * open shifts of the presser at the main PC after it (their opening cash),
+ * and what her other screen's open ended as.
+ */
+export interface ShiftOpenPress {
+  step: number;
+  who: string;
+  typedMinor: number;
+  text: string | null;
+  openMinor: number[];
+  other: string | null;
+}
+
 export interface Intent {
   step: number;
   name: string;
@@ -272,6 +303,8 @@ export interface TrialRecord {
   /** What the presser of a payment stopped on its way said of it, by its requestId. */
   decisions: { station: StationName; requestId: string; at: number; by: Who; choice: Decision }[];
   riders?: RiderPress[];
+  apps?: AppPress[];
+  shiftOpens?: ShiftOpenPress[];
   /** An owner or a manager looked for "End this hold" on a bill's view or checkout and found none. */
   holdsLeft: { step: number; at: number; invoiceNumber: string; by: Who }[];
 }

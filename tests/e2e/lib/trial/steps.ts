@@ -61,6 +61,8 @@ export const ROUTES = {
   items: ['POST', '/api/v1/orders/:id/items'],
   riderReceive: ['POST', '/api/v1/delivery-persons/:id/cash/receive'],
   riderRead: ['GET', '/api/v1/delivery-persons/cash'],
+  appAccept: ['POST', '/api/v1/shop/orders/:id/accept'],
+  openShift: ['POST', '/api/v1/shifts'],
 } as const;
 export type Route = keyof typeof ROUTES;
 
@@ -201,6 +203,18 @@ export type Step =
    * comes.
    */
   | { kind: 'riderCash'; fault?: Fault; meanwhile?: boolean }
+  /**
+   * A new Food Delivery App order opened at this till, Ramesh chosen, "Accept
+   * and send to kitchen" pressed; `meanwhile` (while the main PC holds the
+   * press): the other till accepts it with Suresh.
+   */
+  | { kind: 'appAccept'; fault?: Fault; meanwhile?: boolean }
+  /**
+   * The presser's shift opened here with an opening cash typed (her open
+   * shift closed here first); `meanwhile` (while the main PC holds the press):
+   * her other screen, on the other till, opens it with ₹500.
+   */
+  | { kind: 'openShift'; amountMinor: number; fault?: Fault; meanwhile?: boolean }
   /** An owner or a manager at this station ends the hold of another person's payment on the table's bill ("End this hold"). */
   | { kind: 'endHold'; table: Table }
   /** The other till makes the same write (through the main PC, as another till would): the same record, or the order put back. */
@@ -282,6 +296,10 @@ export function stepText(step: Step): string {
       return `end the hold of the payment on ${step.table}`;
     case 'riderCash':
       return `receives the cash Ramesh holds after a delivery${fault}${step.meanwhile ? ', the other till receiving it and a new cash delivery of his coming meanwhile' : ''}`;
+    case 'appAccept':
+      return `accepts a new app order with Ramesh${fault}${step.meanwhile ? ', the other till accepting it with Suresh meanwhile' : ''}`;
+    case 'openShift':
+      return `opens the shift with ₹${step.amountMinor / 100}${fault}${step.meanwhile ? ', the same person opening it with ₹500 at the other till meanwhile' : ''}`;
     case 'write':
       return `${step.again ? 'press again: ' : ''}${writeText(step)}${fault}${typeof step.meanwhile === 'object' ? `, the other till moving ${step.meanwhile.moves}'s order to ${step.meanwhile.to} meanwhile` : step.meanwhile ? ', the other till making the same write meanwhile' : ''}`;
     case 'otherWrite':

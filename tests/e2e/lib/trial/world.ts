@@ -44,9 +44,14 @@ export class World {
     return control(this.station.mainPc, method, path, body);
   }
 
-  /** A member of staff speaking to the main PC as another till would (a session of its own each time: sessions may have expired). */
-  api(username: string): Promise<StaffApi> {
-    return staffApi(username);
+  /**
+   * A member of staff speaking to the main PC as another till would (a
+   * session of its own each time: sessions may have expired): through this
+   * station's relay, or with 'there' through the other station's own, where a
+   * fault armed for this station alone does not meet it.
+   */
+  api(username: string, through: StationName = 'here'): Promise<StaffApi> {
+    return staffApi(username, through === 'here' ? this.station.place : this.station.other.place);
   }
 
   owedFile(name: StationName): OwedFile {
@@ -105,8 +110,8 @@ export class World {
     }
   }
 
-  /** Arms a fault for the next request(s) of its route. */
-  async arm(fault: Fault): Promise<void> {
+  /** Arms a fault for the next request(s) of its route; with `only`, for that station's requests alone. */
+  async arm(fault: Fault, only?: StationName): Promise<void> {
     const [method, path] = ROUTES[fault.route];
     const body =
       fault.kind === 'held'
@@ -114,11 +119,12 @@ export class World {
         : fault.kind === 'loseAnswer' || fault.kind === 'drop'
           ? { [fault.kind]: true }
           : STATUS[fault.kind];
-    const made = await this.dev('POST', '/dev/faults', { method, path, times: fault.times, ...body });
+    const deviceId = only && (only === 'here' ? this.station.deviceId : this.station.other.deviceId);
+    const made = await this.dev('POST', '/dev/faults', { method, path, times: fault.times, ...(deviceId ? { deviceId } : {}), ...body });
     const window: FaultWindow = { route: fault.route, kind: fault.kind, from: Date.now(), to: null, applied: false };
     this.record.faults.push(window);
     this.armed.set(made.id, { window, holdMs: fault.holdMs ?? 0, times: fault.times });
-    if (fault.alsoRead) await this.arm({ route: fault.alsoRead, kind: 'drop', times: fault.alsoReadTimes ?? fault.times });
+    if (fault.alsoRead) await this.arm({ route: fault.alsoRead, kind: 'drop', times: fault.alsoReadTimes ?? fault.times }, only);
   }
 
   /**

@@ -3,7 +3,7 @@
 // is held twice; none the main PC holds is said failed without "may have";
 // food for a table is on that table's order.
 
-import { money, type OtherWrite, type RiderPress, type Snapshot, type TrialRecord, type WriteIntent, type WriteShown } from './record.ts';
+import { money, type AppPress, type ShiftOpenPress, type OtherWrite, type RiderPress, type Snapshot, type TrialRecord, type WriteIntent, type WriteShown } from './record.ts';
 import { LOWERED_DISH, STAFF, TABLES, TABLE_DISH, type WriteKind } from './steps.ts';
 
 export interface Broken7 {
@@ -188,6 +188,8 @@ export function rule7(record: TrialRecord, snapshotIndex: number, final: boolean
     if (stays < least - lowered) broken.push({ rule: 7, text: `${LOWERED_DISH} of T2: ${least} wanted at the least${lowered ? ` (${lowered} taken off at the other till)` : ''}, ${stays} stays once the kitchen does what it was asked` });
   }
   broken.push(...riderRule((record.riders ?? []).filter((r) => final || r.step === snapshot.step)));
+  broken.push(...appRule((record.apps ?? []).filter((a) => final || a.step === snapshot.step)));
+  broken.push(...shiftOpenRule((record.shiftOpens ?? []).filter((s) => final || s.step === snapshot.step)));
   return broken;
 }
 
@@ -207,6 +209,48 @@ export function riderRule(riders: readonly RiderPress[]): Broken7[] {
       const how = r.counted.map((c) => `${c.by} ${c.how} (${money(c.amountMinor)})`).join('; ') || 'nothing counted';
       broken.push({ rule: 7, text: `Received for Ramesh at step ${r.step + 1} cleared ${money(cleared)} of his cash, ${money(cleared - counted)} of it counted by nobody: ${how}; the screen said "${r.text}"` });
     }
+  }
+  return broken;
+}
+
+/**
+ * Rule 7 for an app order accepted with Ramesh: its presser is told what the
+ * order holds. Said nothing (done) only when it is accepted with Ramesh;
+ * accepted with another delivery person, the words name him.
+ */
+export function appRule(apps: readonly AppPress[]): Broken7[] {
+  const broken: Broken7[] = [];
+  for (const a of apps) {
+    if (a.text === null) continue;
+    const withRamesh = a.status !== 'received' && a.personId === 'rider-1';
+    const said = a.text ? `the screen said "${a.text}"` : 'nothing was said';
+    const holds = a.personName ? `accepted with ${a.personName}` : a.status;
+    if (!a.text && !withRamesh) broken.push({ rule: 7, text: `app order #${a.number} accepted with Ramesh at step ${a.step + 1}: ${said}, as if done, and it is ${holds}` });
+    else if (a.text && !withRamesh && a.personName && !a.text.includes(a.personName))
+      broken.push({ rule: 7, text: `app order #${a.number} accepted with Ramesh at step ${a.step + 1}: ${said}, not that it is ${holds}` });
+  }
+  return broken;
+}
+
+/**
+ * Rule 7 for "Open shift": one shift of the presser open at the main PC; the
+ * screen said opened (nothing left said) only when it holds the cash she
+ * typed; "already open" names the cash it holds; a plain failure is never
+ * said of a shift her press opened.
+ */
+export function shiftOpenRule(presses: readonly ShiftOpenPress[], otherMinor = 50000): Broken7[] {
+  const broken: Broken7[] = [];
+  for (const p of presses) {
+    if (p.text === null) continue;
+    const at = `the shift of ${p.who} opened with ${money(p.typedMinor)} at step ${p.step + 1}`;
+    const said = p.text ? `the screen said "${p.text}"` : 'it was shown opened';
+    const holds = p.openMinor.length ? p.openMinor.map((m) => `open with ${money(m)}`).join(' and ') : 'none open';
+    if (p.openMinor.length > 1) broken.push({ rule: 7, text: `${at}: ${p.openMinor.length} shifts of hers are open (${holds})` });
+    else if (!p.text && p.openMinor[0] !== p.typedMinor) broken.push({ rule: 7, text: `${at}: ${said}, and the main PC holds ${holds}` });
+    else if (/already open/.test(p.text) && (p.openMinor.length === 0 || !p.text.includes(money(p.openMinor[0]))))
+      broken.push({ rule: 7, text: `${at}: ${said}, and the main PC holds ${holds}` });
+    else if (p.text && !/already open|may have/.test(p.text) && p.openMinor[0] === p.typedMinor && p.typedMinor !== otherMinor)
+      broken.push({ rule: 7, text: `${at}: ${said}, a failure, and the main PC holds her shift ${holds}` });
   }
   return broken;
 }

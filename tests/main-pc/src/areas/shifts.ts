@@ -46,6 +46,7 @@ export function shiftsArea(api: Api): void {
       id: shift.id,
       staffId: shift.staffId,
       openedAt: ctx.r.clock.iso(shift.openedAt),
+      openingCashMinor: shift.openingCashMinor,
       closedAt: shift.closedAt === null ? null : ctx.r.clock.iso(shift.closedAt),
       countedCashMinor: shift.countedCashMinor,
       cashMoves: shift.cashMoves.map((m) => ({ kind: m.kind, amountMinor: m.amountMinor, reason: m.reason, at: ctx.r.clock.iso(m.at) })),
