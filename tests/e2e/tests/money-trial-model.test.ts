@@ -531,6 +531,17 @@ describe('the money trial: its rules', () => {
     ] as const) {
       assert.deepEqual(rules(rule4(history({ intents: [...intents] }), twice)), broken);
     }
+    // Told the record could not keep the unanswered press, so a restart forgets it: typed again after one, another order.
+    const told = { at: at(2), step: 0, station: 'here' as const, who: 'priya' as const, view: 'cashier' as const, checkout: null, notices: ['No answer came back, also when it was sent again: the order may have been made. This station could not keep it in its record, so a reload or a restart forgets it: look for the order in the lists before you press again after one.'] };
+    const typed = [{ ...meera(0), at: at(1) }, { ...meera(3), at: at(5) }];
+    for (const [parts, broken] of [
+      [{ sights: [told], pageLoads: [{ station: 'here' as const, at: at(4) }] }, []],
+      [{ sights: [told], pageLoads: [] }, [4, 4]],
+      [{ sights: [told], pageLoads: [{ station: 'there' as const, at: at(4) }] }, [4, 4]],
+      [{ sights: [], pageLoads: [{ station: 'here' as const, at: at(4) }] }, [4, 4]],
+    ] as const) {
+      assert.deepEqual(rules(rule4(history({ intents: typed, sights: [...parts.sights], pageLoads: [...parts.pageLoads] }), twice)), broken);
+    }
   });
 
   it(`rule 4: a new order with no box made without an answer stays its customer's when the next customer's is started (${recording('takeaway-opens-last-order')})`, () => {

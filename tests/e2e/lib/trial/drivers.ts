@@ -730,7 +730,7 @@ async function decide(t: Tills, step: Extract<Step, { kind: 'decide' }>): Promis
 async function newOrder(t: Tills, step: Extract<Step, { kind: 'newOrder' }>): Promise<void> {
   await ensureCashier(t);
   await toFloor(t);
-  const intent: Intent = { step: t.step, name: step.name, phone: step.phone, ...(t.who ? { by: t.who } : {}) };
+  const intent: Intent = { step: t.step, name: step.name, phone: step.phone, at: Date.now(), ...(t.who ? { by: t.who } : {}) };
   t.record.intents.push(intent);
   const opened = async () => {
     intent.opened = (await t.here.locator('.order-card__number').count()) > 0;

@@ -235,6 +235,8 @@ export interface Intent {
   opened?: boolean;
   /** Who pressed: an unanswered press is kept for its presser, so another person's press is an order of its own. */
   by?: Who;
+  /** When it was typed. */
+  at?: number;
 }
 
 /** A delivery charge typed; `done` when its dialog closed as done. */

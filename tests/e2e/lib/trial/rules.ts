@@ -4,7 +4,7 @@
 // step where they must hold throughout (`during`); all seven once the history
 // has settled (`atEnd`).
 
-import { money, type DevBill, type DevOrder, type DevQr, type Press, type Sight, type Snapshot, type StationName, type TrialRecord } from './record.ts';
+import { money, type DevBill, type DevOrder, type DevQr, type Intent, type Press, type Sight, type Snapshot, type StationName, type TrialRecord } from './record.ts';
 import { STAFF, whoOfId, type Who } from './steps.ts';
 import { rule7, writeWord } from './writeRules.ts';
 
@@ -371,6 +371,8 @@ export function rule3(record: TrialRecord, snapshotIndex: number): Broken[] {
 
 // ---- Rule 4 ----
 
+const FORGETS = /could not keep it in its record, so a reload or a restart forgets it/;
+
 /** Every dish of every order on exactly one open or paid bill, or on none while its order is unbilled; a merge billed together; an order started once made once. */
 export function rule4(record: TrialRecord, snapshot: Snapshot): Broken[] {
   const broken: Broken[] = [];
@@ -396,11 +398,16 @@ export function rule4(record: TrialRecord, snapshot: Snapshot): Broken[] {
       broken.push({ rule: 4, text: `merged tables billed apart: ${text}` });
     }
   }
+  // Told that the station could not keep the unanswered press, so a reload or a restart forgets it (look in the lists first):
+  // typed again after one, it is another order as far as the station can know.
+  const forgotten = (earlier: Intent, later: Intent) =>
+    record.sights.some((s) => s.station === 'here' && s.step === earlier.step && s.notices.some((n) => FORGETS.test(n))) &&
+    record.pageLoads.some((l) => l.station === 'here' && l.at > (earlier.at ?? Infinity) && l.at < (later.at ?? -Infinity));
   for (const intent of record.intents) {
     // The same customer typed again after their order was shown made asks for another order; typed again while it was not known, for the same one,
     // unless another person typed it: the unanswered press is kept for the one who pressed it.
     const same = record.intents.filter((i) => i.name === intent.name && i.phone === intent.phone);
-    const asked = 1 + same.slice(1).filter((i, k) => same[k].opened || (i.by !== undefined && same[k].by !== undefined && i.by !== same[k].by)).length;
+    const asked = 1 + same.slice(1).filter((i, k) => same[k].opened || (i.by !== undefined && same[k].by !== undefined && i.by !== same[k].by) || forgotten(same[k], i)).length;
     const made = snapshot.orders.filter((o) => o.customerName === intent.name && o.customerPhone === intent.phone);
     if (made.length > asked) broken.push({ rule: 4, text: `${asked === 1 ? 'one new order' : `${asked} new orders`} for ${intent.name} (step ${intent.step + 1}) made ${made.length} orders: ${made.map((o) => `#${o.orderNumber}`).join(', ')}` });
     // Shown made: the order opened is this customer's at the main PC.
