@@ -10,7 +10,7 @@ import { table } from '../lib/trial/report.ts';
 import { paymentWord, qrAsksRule7, rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS, type PaymentWord } from '../lib/trial/rules.ts';
 import { appRule, riderRule, rule7, shiftOpenRule } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
-import { asHappened, MUTANTS, mutantRow, mutantTable, patchOf, storiesOf, storyCounts, storySeeds } from '../lib/trial/mutants.ts';
+import { asHappened, MUTANTS, mutantRow, mutantTable, patchOf, storiesOf, storyCounts, storySeeds, type StepOutcome } from '../lib/trial/mutants.ts';
 
 // The money trial's pure pieces: the history generator, the plan of seeds,
 // the six rules over small recorded histories, and the table's totals line.
@@ -260,6 +260,13 @@ describe('the money trial: its mutants', () => {
     assert.ok(tap.story(taps));
     assert.equal(tap.story(asHappened(taps, done(false, false, true), [])), false);
     assert.equal(tap.story(asHappened(taps, done(true, true, true), [{ route: 'order', kind: 'loseAnswer', from: at(1), to: at(1), applied: true, used: 1 }])), false, 'lost once of twice');
+    // Pay held because the record cannot be read is the story of the unreadable record as it happens on sound code; it is no payment for the others.
+    const blind = MUTANTS.find((x) => x.name === 'unreadable-taken-as-empty')!;
+    const unread: Step[] = [{ kind: 'record', state: 'unreadable' }, { kind: 'reload' }, { kind: 'pay', table: 'T7', method: 'cash', part: false }];
+    const outcomes = (third: Partial<StepOutcome>) => [{ done: true, faults: [0, 0] as [number, number] }, { done: true, faults: [0, 0] as [number, number] }, { done: false, faults: [0, 0] as [number, number], ...third }];
+    assert.ok(blind.story(unread));
+    assert.deepEqual(storiesOf(asHappened(unread, outcomes({ heldUnreadable: true }), [])), [blind.name]);
+    assert.deepEqual(storiesOf(asHappened(unread, outcomes({}), [])), []);
   });
 });
 

@@ -28,6 +28,9 @@ const DOUBLE_PRESS_MS = 1000;
 export const ORDER_NUMBERS: Record<Table, number> = { T7: 1007, G3: 1008, G6: 1009, D1: 1012, T2: 1004, T9: 1006 };
 const METHOD_NAMES: Record<'cash' | 'card' | 'credit', string> = { cash: 'Cash', card: 'Card', credit: 'Customer credit' };
 
+/** Why Pay and Show UPI QR are held while the station cannot read its record of money owed. */
+const UNREADABLE_HELD = /^No money is taken at this station while it cannot read its record of money owed/;
+
 export interface Tills {
   station: Station;
   world: World;
@@ -43,6 +46,8 @@ export interface Tills {
   notes: string[];
   /** The step's main action happened (a press of its main button, its request sent, its event made). */
   acted: boolean;
+  /** The step's press was there to make but held because the station cannot read its record: the refusal a story may wait for. */
+  heldUnreadable?: boolean;
   /** A press whose request the page has not sent yet, per station. */
   awaiting: Record<StationName, Press | null>;
   lastPress: number;
@@ -354,7 +359,9 @@ async function ownQr(t: Tills, amountMinor: number | null, fresh: boolean): Prom
   const button = which === 0 ? newQr : show;
   if (which === 1) await qr.getByLabel('UPI amount').fill(amountMinor === null ? '' : plain(amountMinor), { timeout: WAIT });
   if (await button.isDisabled()) {
-    t.notes.push(`"${which === 0 ? 'New QR' : 'Show UPI QR'}" is held: ${(await qr.locator('.pay-form__held').allTextContents()).join(' ')}`);
+    const why = (await qr.locator('.pay-form__held').allTextContents()).join(' ');
+    t.heldUnreadable = UNREADABLE_HELD.test(why);
+    t.notes.push(`"${which === 0 ? 'New QR' : 'Show UPI QR'}" is held: ${why}`);
     return false;
   }
   const before = (await say(qr.locator('.qr-panel__ref'))) || null;
@@ -475,7 +482,9 @@ async function pay(t: Tills, step: Extract<Step, { kind: 'pay' }>, held: boolean
     if (method === 'cash') await box.getByLabel('Cash received').fill(plain(Math.ceil((amount + 1) / 50000) * 50000));
     const button = method === 'credit' ? box.getByRole('button', { name: 'Save credit' }) : box.getByRole('button', { name: /^Pay ₹/ });
     if ((await button.count()) === 0 || (await button.first().isDisabled())) {
-      t.notes.push(`${method === 'credit' ? 'Save credit' : 'Pay'} is held${(await box.locator('.pay-form__held').count()) > 0 ? `: ${await say(box.locator('.pay-form__held'))}` : ''}`);
+      const why = (await box.locator('.pay-form__held').count()) > 0 ? await say(box.locator('.pay-form__held')) : '';
+      t.heldUnreadable = UNREADABLE_HELD.test(why);
+      t.notes.push(`${method === 'credit' ? 'Save credit' : 'Pay'} is held${why ? `: ${why}` : ''}`);
       return;
     }
     await pressPay(t, 'here', t.here, button.first(), t.who!, amount, name);

@@ -66,7 +66,7 @@ export const MUTANTS: Mutant[] = [
     rule: 5,
     weights: 'recordFaults,steps=8',
     story: (steps) =>
-      some(steps, (s, i) => s.kind === 'record' && s.state === 'unreadable' && some(steps.slice(i + 1, i + 6), (n) => n.kind === 'reload' || n.kind === 'restart') && some(steps.slice(i + 2, i + 8), (n) => n.kind === 'pay' || n.kind === 'newQr')),
+      some(steps, (s, i) => s.kind === 'record' && s.state === 'unreadable' && some(steps.slice(i + 1, i + 6), (n) => n.kind === 'reload' || n.kind === 'restart') && some(steps.slice(i + 2, i + 8), (n) => ['pay', 'newQr'].includes(pressOf(n).kind))),
   },
   {
     name: 'qr-not-kept',
@@ -319,6 +319,8 @@ const NOT_DONE = { kind: 'notDone' } as unknown as Step;
 export interface StepOutcome {
   done: boolean;
   faults: [number, number];
+  /** Not done because the station held the press: it cannot read its record (what a story of an unreadable record waits for). */
+  heldUnreadable?: boolean;
 }
 
 /**
@@ -326,9 +328,19 @@ export interface StepOutcome {
  * and a fault the main PC did not take is no fault (taken fewer times than
  * armed, it counts as often as it was taken). A story needs what happened.
  */
+/** A step as pressed: one held for an unreadable record is the press it held. */
+const pressOf = (step: Step): Step => (step as Step & { heldUnreadable?: Step }).heldUnreadable ?? step;
+
+const withoutFault = (step: Step): Step => {
+  const { fault: _, ...rest } = step as Step & { fault?: unknown };
+  return rest as Step;
+};
+
 export function asHappened(steps: readonly Step[], outcomes: readonly StepOutcome[], faults: readonly FaultWindow[]): Step[] {
   return steps.map((step, i) => {
     const outcome = outcomes[i];
+    // A payment or QR held for an unreadable record is not done, yet the press was there to make: the story of an unreadable record sees it.
+    if (outcome?.heldUnreadable) return { ...NOT_DONE, heldUnreadable: withoutFault(step) } as unknown as Step;
     if (!outcome?.done) return NOT_DONE;
     const fault = 'fault' in step ? step.fault : undefined;
     if (!fault) return step;
@@ -338,8 +350,8 @@ export function asHappened(steps: readonly Step[], outcomes: readonly StepOutcom
       return w ? (w.used ?? (w.applied ? fault.times : 0)) : 0;
     };
     const taken = used(fault.route, fault.kind);
-    const { fault: _, ...rest } = step as Step & { fault?: unknown };
-    if (taken === 0) return rest as Step;
+    const rest = withoutFault(step);
+    if (taken === 0) return rest;
     const readTaken = fault.alsoRead ? used(fault.alsoRead, 'drop') > 0 : false;
     const { alsoRead: __, ...plain } = fault;
     return { ...rest, fault: { ...plain, times: Math.min(fault.times, taken), ...(readTaken ? { alsoRead: fault.alsoRead } : {}) } } as Step;

@@ -164,6 +164,7 @@ export async function runHistory(station: Station, seed: number, weights: Weight
       tills.step = i;
       tills.notes = [];
       tills.acted = false;
+      tills.heldUnreadable = false;
       const fault = faultOf(step);
       const faultsFrom = record.faults.length;
       // A write's fault goes on the main PC right before its press (lib/trial/writes.ts, riders.ts, apps.ts, shifts.ts).
@@ -181,7 +182,7 @@ export async function runHistory(station: Station, seed: number, weights: Weight
         undone += 1;
         tills.notes.push('not done');
       }
-      outcomes.push({ done: tills.acted, faults: [faultsFrom, record.faults.length] });
+      outcomes.push({ done: tills.acted, faults: [faultsFrom, record.faults.length], ...(tills.heldUnreadable ? { heldUnreadable: true } : {}) });
       if (tills.acted && (step.kind === 'restart' || step.kind === 'otherRestart' || ((step.kind === 'record' || step.kind === 'otherRecord') && step.state !== 'mended'))) stationFaults += 1;
       tills.awaiting.here = null;
       tills.awaiting.there = null;
