@@ -210,6 +210,7 @@ for ((lane = 0; lane < lanes; lane++)); do
     cat "$work/run.$lane.log"
     echo "money-trial: no history ran (the relay not built, or the run failed before the first history)" >&2
     echo '{"rows": [], "reports": []}' >"$out"
+    rc=1
   elif [ "$rc" -ne 0 ] && grep -q '"reports": \[\]' "$out"; then
     # No rule broke, yet the run failed: why, above the table.
     grep -v '^#' "$work/run.$lane.log" | tail -n 40
