@@ -317,6 +317,9 @@ describe('the money trial: its rules', () => {
       ['₹1,000.00 Cash was on its way to the main PC when this station stopped, and what the main PC answered was not noted here: it may be recorded, or it may have been refused and said so.', 'mayBe'],
       [`₹1,000.00 Cash for ${bill30} was ended by Vikram Shah; the bill shows now: ₹1,000.00 Cash; ₹1,258.00 due.`, 'recorded'],
       [`₹1,000.00 Cash for ${bill30} was ended by Vikram Shah; the bill shows now: ₹2,258.00 Cash; paid.`, 'notRecorded'],
+      // What was on the bill before the press is summed apart, never named as if it were the press.
+      [`₹1,000.00 Cash for ${bill30} was ended by Vikram Shah; the bill shows now: ₹1,258.00 Cash since your press, besides ₹1,000.00 paid before it; paid. The bill takes no more payments: if none of the payments since your press is yours, give the money back.`, 'notRecorded'],
+      [`₹1,000.00 Cash for ${bill30} was ended by Vikram Shah; the bill shows now: ₹1,000.00 Cash since your press, besides ₹258.00 paid before it; ₹1,000.00 due.`, 'recorded'],
       [`Priya Nair: ₹1,000.00 Cash for ${bill30} was ended by Vikram Shah. What the bill holds now is shown when Priya Nair signs in here.`, null],
       [`Kept at this till for Priya Nair: ₹1,000.00 Cash for ${bill30}. It is settled only when Priya Nair signs in at this till again.`, null],
     ];

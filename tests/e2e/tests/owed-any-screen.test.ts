@@ -354,17 +354,24 @@ describe('what the station owes, whatever screen is up and whoever comes back', 
     ]);
   });
 
-  // Priya's ₹1,000 cash kept without an answer, and the whole bill then paid at another till.
-  for (const endedFirst of [true, false]) {
-    it(`a hold on a bill paid at another till: ${endedFirst ? 'Vikram ends it from the bill itself, and Priya is told what the bill holds' : 'Priya signs in first and is told only to give the money back'}`, async (t) => {
+  // Priya's ₹1,000 cash kept without an answer, and the whole bill then paid at another till; with `paidBefore`, another
+  // till's ₹1,000 cash was on the bill before her press: it cannot be hers, and is not named as if it might be.
+  for (const { endedFirst, paidBefore } of [
+    { endedFirst: true, paidBefore: false },
+    { endedFirst: false, paidBefore: false },
+    { endedFirst: true, paidBefore: true },
+  ]) {
+    const how = endedFirst ? 'Vikram ends it from the bill itself, and Priya is told what the bill holds' : 'Priya signs in first and is told only to give the money back';
+    it(`a hold on a bill paid at another till${paidBefore ? ' that held ₹1,000 cash before her press' : ''}: ${how}${paidBefore ? ' since her press' : ''}`, async (t) => {
       if (station.skip(t)) return;
+      const cash = (await other.get('/api/v1/billing')).body.paymentMethods.find((m: { kind: string }) => m.kind === 'cash');
+      if (paidBefore) await paidElsewhere((await billOf('ord-7')).id, cash.id, THOUSAND);
       const { page, bill } = await priyaTypesCash();
       for (let i = 0; i < 2; i++) await control(station.mainPc, 'POST', '/dev/faults', { method: 'POST', path: '/api/v1/bills/:id/payments', times: 1, drop: true });
       await pay(page).click();
       await eventually(kept, (e) => e.length === 1 && e[0].state === 'unknown' && e[0].tries === 2);
       await closeCheckout(page);
       await signOut(page);
-      const cash = (await other.get('/api/v1/billing')).body.paymentMethods.find((m: { kind: string }) => m.kind === 'cash');
       await paidElsewhere(bill.id, cash.id, bill.dueMinor);
 
       if (endedFirst) {
@@ -387,7 +394,11 @@ describe('what the station owes, whatever screen is up and whoever comes back', 
       await signIn(page, 'u-cashier');
       const told = moneyToCheck(page).filter({
         hasText: endedFirst
-          ? `₹1,000.00 Cash for bill ${bill.invoiceNumber} (T7) was ended by Vikram Shah; the bill shows now: ${money(bill.dueMinor)} Cash; paid. The bill takes no more payments: if none of its payments is yours, give the money back.`
+          ? `₹1,000.00 Cash for bill ${bill.invoiceNumber} (T7) was ended by Vikram Shah; the bill shows now: ${
+              paidBefore
+                ? `${money(bill.dueMinor)} Cash since your press, besides ${money(THOUSAND)} paid before it; paid. The bill takes no more payments: if none of the payments since your press is yours, give the money back.`
+                : `${money(bill.dueMinor)} Cash; paid. The bill takes no more payments: if none of its payments is yours, give the money back.`
+            }`
           : `₹1,000.00 Cash for bill ${bill.invoiceNumber} (T7) was not recorded: Bill ${bill.invoiceNumber} is paid. Give the money back.`,
       });
       await told.waitFor();
@@ -395,7 +406,7 @@ describe('what the station owes, whatever screen is up and whoever comes back', 
       await told.getByRole('button', { name: 'Seen' }).click();
       await told.waitFor({ state: 'detached' });
       await eventually(kept, (e) => e.length === 0);
-      assert.deepEqual(await paymentsOf('ord-7'), [['Cash', bill.dueMinor]], "only the other till's payment");
+      assert.deepEqual(await paymentsOf('ord-7'), [...(paidBefore ? [['Cash', THOUSAND]] : []), ['Cash', bill.dueMinor]], "only the other till's payments");
     });
   }
 });

@@ -4,7 +4,7 @@ import { bill, payment } from '../../test/billFixtures';
 import { fakeOwed, keptPayment, type FakeOwed } from '../../test/owedFixtures';
 import { fakeFetch, withSession } from '../../test/orderFixtures';
 import type { EndedEntry, PaymentEntry } from '../owed/entries';
-import { billShowsText, CLOSED_BILL_TODO, endedAtSignInText, endedText } from '../owed/holdEnded';
+import { billShowsText, CLOSED_BILL_SINCE_TODO, CLOSED_BILL_TODO, endedAtSignInText, endedText } from '../owed/holdEnded';
 import { loadOwed, owedEntry, resetOwedForTests } from '../owed/record';
 import { LostPaymentBox } from './LostPaymentBox';
 
@@ -110,15 +110,19 @@ describe('a refusal kept for its presser, in the box of the bill’s checkout', 
 });
 
 describe('what the presser is told', () => {
+  const earlier = { ...payment('Cash', 100000), id: 'p-earlier' };
   it.each([
-    ['recorded, part due', atMainPc, '₹1,000.00 Cash; ₹1,258.00 due.', ''],
-    ['nothing recorded', bill({ totalMinor: 225800, dueMinor: 225800 }), 'no payments; ₹2,258.00 due.', ''],
+    ['recorded, part due', atMainPc, [], '₹1,000.00 Cash; ₹1,258.00 due.', ''],
+    ['nothing recorded', bill({ totalMinor: 225800, dueMinor: 225800 }), [], 'no payments; ₹2,258.00 due.', ''],
     // A bill that takes no more payments: what to do is said, naming no amount but the bill's.
-    ['paid elsewhere', bill({ status: 'paid', dueMinor: 0, payments: [payment('Cash', 225800)] }), '₹2,258.00 Cash; paid.', ` ${CLOSED_BILL_TODO}`],
-    ['settled elsewhere, one refunded', bill({ status: 'partially_refunded', dueMinor: 0, payments: [payment('Card', 42000), { ...payment('Card', 2000), id: 'r1', kind: 'refund' as const }] }), '₹420.00 Card, a refund of ₹20.00 Card; partially refunded.', ` ${CLOSED_BILL_TODO}`],
-  ])('%s', (_name, shown, text, todo) => {
-    expect(billShowsText(shown)).toBe(text);
-    const ended: EndedEntry = { ...kept, kind: 'ended', endedBy: { id: 'u-manager', name: 'Vikram Shah' }, endedAt: '' };
+    ['paid elsewhere', bill({ status: 'paid', dueMinor: 0, payments: [payment('Cash', 225800)] }), [], '₹2,258.00 Cash; paid.', ` ${CLOSED_BILL_TODO}`],
+    ['settled elsewhere, one refunded', bill({ status: 'partially_refunded', dueMinor: 0, payments: [payment('Card', 42000), { ...payment('Card', 2000), id: 'r1', kind: 'refund' as const }] }), [], '₹420.00 Card, a refund of ₹20.00 Card; partially refunded.', ` ${CLOSED_BILL_TODO}`],
+    // What was on the bill at the press cannot be the pressed payment, even of the same amount and method: summed apart.
+    ['paid elsewhere, the same cash there before the press', bill({ status: 'paid', dueMinor: 0, payments: [earlier, payment('Cash', 125800)] }), ['p-earlier'], '₹1,258.00 Cash since your press, besides ₹1,000.00 paid before it; paid.', ` ${CLOSED_BILL_SINCE_TODO}`],
+    ['nothing since the press, part due', bill({ totalMinor: 225800, dueMinor: 125800, payments: [earlier] }), ['p-earlier'], 'no payments since your press, besides ₹1,000.00 paid before it; ₹1,258.00 due.', ''],
+  ])('%s', (_name, shown, before, text, todo) => {
+    expect(billShowsText(shown, before)).toBe(text);
+    const ended: EndedEntry = { ...kept, kind: 'ended', endedBy: { id: 'u-manager', name: 'Vikram Shah' }, endedAt: '', before };
     expect(endedText(ended, shown)).toBe(`₹1,000.00 Cash for bill ST/2026-27/00041 (T4) was ended by Vikram Shah; the bill shows now: ${text}${todo}`);
     expect(endedAtSignInText(ended)).toBe(
       'Priya Nair: ₹1,000.00 Cash for bill ST/2026-27/00041 (T4) was ended by Vikram Shah. What the bill holds now is shown when Priya Nair signs in here.',

@@ -29,6 +29,7 @@ export async function endHold(entry: PaymentEntry, by: Who): Promise<void> {
     invoiceNumber: entry.invoiceNumber,
     place: entry.place,
     requestId: entry.requestId,
+    before: entry.before,
     text: entry.text,
     by: entry.by,
     at: entry.at,

@@ -97,6 +97,8 @@ export interface EndedEntry extends BillRef {
   at: string;
   endedBy: Who;
   endedAt: string;
+  /** The bill's payments at the press (absent in entries kept before it was noted): none of them is this one. */
+  before?: string[];
 }
 
 /**

@@ -18,13 +18,22 @@ export const END_HOLD = 'End this hold';
 /** Said to whoever may not end it. */
 export const WHO_MAY_END = `An owner or a manager can end this hold after looking at the bill's payments ("${END_HOLD}").`;
 
-/** "₹1,000.00 Cash; ₹1,258.00 due." */
-export function billShowsText(bill: Pick<Bill, 'payments' | 'status' | 'dueMinor'>): string {
-  const paid = bill.payments.filter((p) => p.kind === 'payment').map((p) => `${formatMoney(p.amountMinor)} ${p.methodName}`);
+/**
+ * "₹1,000.00 Cash; ₹1,258.00 due." With the bill's payments at the press
+ * (`before`), those already there cannot be the pressed one: only the ones
+ * since are named, the others summed ("₹1,258.00 Cash since your press,
+ * besides ₹1,000.00 paid before it; paid.").
+ */
+export function billShowsText(bill: Pick<Bill, 'payments' | 'status' | 'dueMinor'>, before?: readonly string[]): string {
+  const earlier = Array.isArray(before) ? bill.payments.filter((p) => p.kind === 'payment' && before.includes(p.id)) : [];
+  const paid = bill.payments.filter((p) => p.kind === 'payment' && !earlier.includes(p)).map((p) => `${formatMoney(p.amountMinor)} ${p.methodName}`);
   const refunds = bill.payments.filter((p) => p.kind === 'refund').map((p) => `a refund of ${formatMoney(p.amountMinor)} ${p.methodName}`);
   const lines = [...paid, ...refunds];
   const state = bill.status === 'unpaid' ? `${formatMoney(bill.dueMinor)} due` : bill.status.replace('_', ' ');
-  return `${lines.length > 0 ? lines.join(', ') : 'no payments'}; ${state}.`;
+  const shown = lines.length > 0 ? lines.join(', ') : 'no payments';
+  if (earlier.length === 0) return `${shown}; ${state}.`;
+  const sum = earlier.reduce((total, p) => total + p.amountMinor, 0);
+  return `${shown} since your press, besides ${formatMoney(sum)} paid before it; ${state}.`;
 }
 
 /** Whose hold was ended, and by whom: "₹1,000.00 Cash for bill … (T7) was ended by Vikram Shah". */
@@ -34,8 +43,11 @@ export const endedHead = (entry: EndedEntry) => `${entry.text} for ${billName(en
  * What the presser is told, with the bill as the main PC holds it when they
  * are told: the payment may have landed after the hold ended.
  */
-export const endedText = (entry: EndedEntry, bill: Pick<Bill, 'payments' | 'status' | 'dueMinor'>) =>
-  `${endedHead(entry)}; the bill shows now: ${billShowsText(bill)}${bill.status === 'unpaid' ? '' : ` ${CLOSED_BILL_TODO}`}`;
+export function endedText(entry: EndedEntry, bill: Pick<Bill, 'payments' | 'status' | 'dueMinor'>): string {
+  const shows = billShowsText(bill, entry.before);
+  const todo = shows.includes(' since your press, ') ? CLOSED_BILL_SINCE_TODO : CLOSED_BILL_TODO;
+  return `${endedHead(entry)}; the bill shows now: ${shows}${bill.status === 'unpaid' ? '' : ` ${todo}`}`;
+}
 
 /**
  * What the presser does when the bill takes no more payments: their money
@@ -43,6 +55,8 @@ export const endedText = (entry: EndedEntry, bill: Pick<Bill, 'payments' | 'stat
  * the bill's payments stay the only ones said.
  */
 export const CLOSED_BILL_TODO = 'The bill takes no more payments: if none of its payments is yours, give the money back.';
+/** The same, when payments from before the press were summed apart: only those since may be theirs. */
+export const CLOSED_BILL_SINCE_TODO = 'The bill takes no more payments: if none of the payments since your press is yours, give the money back.';
 
 /** Said on the sign-in page, where the bill cannot be read. */
 export const endedAtSignInText = (entry: EndedEntry) =>
