@@ -590,13 +590,7 @@ async function makeBill(t: Tills, step: Extract<Step, { kind: 'makeBill' | 'bill
     if (!merged) t.notes.push('the panel shows no merge');
     await press(t, billAndPay.first());
     t.acted = true;
-    let shown = await first([box, panelFailure(t.here), signInPage(t.here)]);
-    const checking = async () => /Checking by sending the same request again/.test(await say(panelFailure(t.here)));
-    if (shown === 1 && (await checking())) {
-      // The same request on its way again: the step ends with what it came to, as the other writes' steps do.
-      await first([async () => !(await checking())], 30_000);
-      shown = await first([box, panelFailure(t.here), signInPage(t.here)], 5000);
-    }
+    const shown = await first([box, panelFailure(t.here), signInPage(t.here)]);
     if (shown === 1) t.notes.push(`the panel says: ${await say(panelFailure(t.here))}`);
     if (shown !== 0) return;
   } else {
