@@ -9,6 +9,7 @@ import { afterPageTimers, eventually, pagesClosedAfterEach, shootAtBothSizes } f
 import { checkout, method, money, moneyToCheck } from '../lib/checkout.ts';
 import { control } from '../lib/relays.ts';
 import { openCashierControl, owedEntriesIn, pairedStation, signIn } from '../lib/station.ts';
+import { PAGE_ORIGIN } from '../lib/processes.ts';
 
 // What the station says of a payment follows what its record holds: a
 // sign-out waits for a payment on its way, a session that ends under it
@@ -223,7 +224,10 @@ describe('an outcome the station holds in its record, for the person who pressed
     const bill = await billOf('ord-7');
     const drawer = await expectedCash();
     await pressHeld(page, {});
+    // The program's window goes with it: no page of the old run may settle the payment once the relay is back.
+    await page.goto('about:blank');
     await station.restart({ kill: true });
+    await page.goto(`${PAGE_ORIGIN}/`);
     await eventually(recorded, (p) => p.length > 0);
     assert.deepEqual(await recorded(), [['Cash', THOUSAND]], 'the main PC recorded it after the kill');
     // Kept, its outcome not known: still on its way, or said unknown by the page whose request the kill cut.
