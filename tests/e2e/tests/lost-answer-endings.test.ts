@@ -557,11 +557,12 @@ describe('after a lost answer, the next write', () => {
     await shootAtBothSizes(page, 'endings-shift-closed-elsewhere');
   });
 
-  it('what is said after a lost answer: a close whose answer and read-back were lost, pressed again, is this close; an Unmerge that went through clears the failure of the press before it', async (t) => {
+  it('what is said after a lost answer: a close whose answer was lost and whose read-back failed, pressed again, is this close; an Unmerge that went through clears the failure of the press before it', async (t) => {
     if (station.skip(t)) return;
     const { page, shift, closing } = await closingShift();
     await fault('loseAnswer', 'POST', '/api/v1/shifts/:id/close');
-    await fault('loseAnswer', 'GET', '/api/v1/shifts/:id');
+    // The read-back fails as the main PC's answer: a read whose answer is cut on a pooled connection is sent again by the relay.
+    await control(station.mainPc, 'POST', '/dev/faults', { method: 'GET', path: '/api/v1/shifts/:id', status: 503, code: 'MAIN_PC_BUSY', message: 'The main PC is busy.', times: 1 });
     const close = closing.getByRole('button', { name: 'Close shift' });
     await close.click();
     await closing.getByRole('alert').filter({ hasText: /may have been closed/ }).waitFor();
