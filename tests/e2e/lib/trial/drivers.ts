@@ -710,6 +710,8 @@ async function decideStopped(t: Tills, station: StationName, page: Page, who: Wh
   // What the presser sees with the choice (a payment the bill holds since the press is named there, once the bill is read).
   await first([async () => !(await button.first().isDisabled())], WAIT);
   t.record.sights.push(await look(page, station, t.step, who));
+  // Said when pressed: what the presser saw with the choice came before it.
+  kept.at = Date.now();
   const shown = (await page.locator('.lost-payment__since').allTextContents().catch(() => [] as string[])).join(' ');
   try {
     await press(t, button.first());
