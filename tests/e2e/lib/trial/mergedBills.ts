@@ -12,7 +12,7 @@ import { first, notDone, panelFailure, press, say, signInPage, WAIT, type Tills 
 import { MERGED, ROUTES, TABLES, type Step } from './steps.ts';
 
 /** How long the repeat waits at the main PC: the other till's few requests come first, on a busy machine too. */
-const HOLD_MS = 6000;
+const HOLD_MS = 4000;
 
 const CHECKING = /Checking by sending the same request again/;
 
