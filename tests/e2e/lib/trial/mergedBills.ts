@@ -42,22 +42,26 @@ export async function billedWhileTakenBack(t: Tills, step: Extract<Step, { kind:
     notDone(t, 'the press and its repeat did not reach the main PC in 15 s');
     return false;
   }
-  const orderOf = async (id: string) => (await there.get(`/api/v1/orders/${encodeURIComponent(id)}`)).body as { id: string; version: number; bill?: { id: string } | null };
-  const pressed = await orderOf(TABLES[step.table]);
-  if (!pressed.bill) {
-    notDone(t, 'no bill to take back: the first send made none');
-    return false;
-  }
-  const back = await there.post(`/api/v1/bills/${encodeURIComponent(pressed.bill.id)}/add-items`, {});
-  const acts = [back.status < 300 ? 'takes the bill back' : `its take-back refused: ${back.body?.error?.message ?? back.status}`];
-  if (back.status < 300 && step.meanwhile?.addsDish) {
-    const order = await orderOf(TABLES[other]);
-    const added = await there.post(`/api/v1/orders/${encodeURIComponent(order.id)}/items`, { requestId: randomUUID(), expectedVersion: order.version, items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] });
-    const sent = added.status === 200 ? await there.post(`/api/v1/orders/${encodeURIComponent(order.id)}/send`, { expectedVersion: added.body.version }) : added;
-    acts.push(sent.status < 300 ? `adds a dish to ${other} and sends it` : `its dish for ${other} refused: ${sent.body?.error?.message ?? sent.status}`);
+  // Why the story did not come about, if it did not.
+  let missed: string | null = null;
+  let dish = '';
+  try {
+    const orderOf = async (id: string) => (await there.get(`/api/v1/orders/${encodeURIComponent(id)}`)).body as { id: string; version: number; bill?: { id: string } | null };
+    const pressed = await orderOf(TABLES[step.table]);
+    const back = pressed.bill ? await there.post(`/api/v1/bills/${encodeURIComponent(pressed.bill.id)}/add-items`, {}) : null;
+    if (!back || back.status >= 300) missed = back ? `its take-back refused: ${back.body?.error?.message ?? back.status}` : 'no bill to take back: the first send made none';
+    else if (step.meanwhile?.addsDish) {
+      const order = await orderOf(TABLES[other]);
+      const added = await there.post(`/api/v1/orders/${encodeURIComponent(order.id)}/items`, { requestId: randomUUID(), expectedVersion: order.version, items: [{ menuItemId: 'it-dal-makhani', quantity: 1 }] });
+      const sent = added.status === 200 ? await there.post(`/api/v1/orders/${encodeURIComponent(order.id)}/send`, { expectedVersion: added.body.version }) : added;
+      dish = sent.status < 300 ? `, added a dish to ${other} and sent it` : ` (its dish for ${other} refused: ${sent.body?.error?.message ?? sent.status})`;
+    }
+  } catch (error) {
+    missed = `the other till stopped: ${(error as Error).message.split('\n')[0]}`;
   }
   const late = Date.now() - before - HOLD_MS;
-  t.notes.push(`the other till ${acts.join(', ')} while the repeat is held (${(-late / 1000).toFixed(1)} s before it is let go)`);
+  if (!missed && late >= 0) missed = `the other till was done ${(late / 1000).toFixed(1)} s after the repeat was let go`;
+  if (!missed) t.notes.push(`the other till took the bill back${dish} while the repeat was held (done ${(-late / 1000).toFixed(1)} s before it was let go)`);
   // The page shows what the repeat, the read of the order and a new request came to.
   const settled = async () => {
     const text = await say(panelFailure(t.here));
@@ -66,7 +70,6 @@ export async function billedWhileTakenBack(t: Tills, step: Extract<Step, { kind:
   const shown = await first([box, settled, signInPage(t.here)], HOLD_MS + WAIT);
   if (shown === 1) t.notes.push(`the panel says: ${await say(panelFailure(t.here))}`);
   if (shown < 0) t.notes.push('no outcome on the screen');
-  if (back.status >= 300) notDone(t, 'the take-back did not come about');
-  else if (late >= 0) notDone(t, `the other till was done ${(late / 1000).toFixed(1)} s after the repeat was let go`);
+  if (missed) notDone(t, missed);
   return shown === 0;
 }
