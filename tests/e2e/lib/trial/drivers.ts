@@ -589,6 +589,8 @@ async function makeBill(t: Tills, step: Extract<Step, { kind: 'makeBill' | 'bill
     if ((await billAndPay.count()) === 0) return void t.notes.push('no Bill & pay');
     const merged = (await panel(t.here).getByText(/^Merged: /).count()) > 0;
     if (!merged) t.notes.push('the panel shows no merge');
+    // Held a moment while the merge is read; held on (the kitchen has not answered a change, say): nothing to press.
+    if ((await first([async () => !(await billAndPay.first().isDisabled())], 5000)) < 0) return notDone(t, 'Bill & pay is held');
     if (step.meanwhile) {
       if (!(await billedWhileTakenBack(t, step, billAndPay.first(), box))) return;
     } else {
