@@ -19,6 +19,7 @@ import { billView, otherWrite, write } from './writes.ts';
 import { appAccept } from './apps.ts';
 import { openShiftStep } from './shifts.ts';
 import { riderCash } from './riders.ts';
+import { billedWhileTakenBack } from './mergedBills.ts';
 
 /** How long a step waits for what a screen does after a press (every core may be busy). */
 export const WAIT = 30_000;
@@ -588,11 +589,17 @@ async function makeBill(t: Tills, step: Extract<Step, { kind: 'makeBill' | 'bill
     if ((await billAndPay.count()) === 0) return void t.notes.push('no Bill & pay');
     const merged = (await panel(t.here).getByText(/^Merged: /).count()) > 0;
     if (!merged) t.notes.push('the panel shows no merge');
-    await press(t, billAndPay.first());
-    t.acted = true;
-    const shown = await first([box, panelFailure(t.here), signInPage(t.here)]);
-    if (shown === 1) t.notes.push(`the panel says: ${await say(panelFailure(t.here))}`);
-    if (shown !== 0) return;
+    // Held a moment while the merge is read; held on (the kitchen has not answered a change, say): nothing to press.
+    if ((await first([async () => !(await billAndPay.first().isDisabled())], 5000)) < 0) return notDone(t, 'Bill & pay is held');
+    if (step.meanwhile) {
+      if (!(await billedWhileTakenBack(t, step, billAndPay.first(), box))) return;
+    } else {
+      await press(t, billAndPay.first());
+      t.acted = true;
+      const shown = await first([box, panelFailure(t.here), signInPage(t.here)]);
+      if (shown === 1) t.notes.push(`the panel says: ${await say(panelFailure(t.here))}`);
+      if (shown !== 0) return;
+    }
   } else {
     const before = await billOf(t, step.table);
     const shown = await openCheckout(t, step.table);
