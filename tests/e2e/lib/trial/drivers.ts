@@ -203,7 +203,8 @@ export async function closeCheckout(t: Tills): Promise<void> {
 /** Closes any other dialog in the way (a new-order or charge dialog left open). */
 export async function closeDialogs(t: Tills): Promise<void> {
   await closeCheckout(t);
-  for (const dialog of await t.here.locator('.dialog').all()) {
+  // The topmost first: a dialog opened from another (a refund over the bill's view) covers the one under it.
+  for (const dialog of (await t.here.locator('.dialog').all()).reverse()) {
     const close = dialog.locator('.dialog__header').getByRole('button', { name: 'Close' });
     if ((await close.count()) > 0) await close.click({ timeout: WAIT }).catch(() => undefined);
   }
