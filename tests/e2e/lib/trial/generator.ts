@@ -48,6 +48,10 @@ export const DEFAULT_WEIGHTS = {
   appAccept: 0.2,
   /** The presser's shift opened with an opening cash (her other screen may open it with ₹500 meanwhile). */
   openShift: 0.15,
+  /** A new customer saved from an order's customer dialog (the other till may save the same one meanwhile). */
+  saveCustomer: 0.15,
+  /** A party added to the waiting list (the other till may add the same party meanwhile). */
+  addWaiting: 0.15,
   printKot: 0.3,
   printBill: 0.3,
   lineQty: 0.4,
@@ -168,7 +172,7 @@ export type Weights = typeof DEFAULT_WEIGHTS;
 export type WeightName = keyof Weights;
 
 /** The other writes of Cashier Control off, for the presets of money stories. */
-const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, riderCash: 0, appAccept: 0, openShift: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
+const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, riderCash: 0, appAccept: 0, openShift: 0, saveCustomer: 0, addWaiting: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
 
 /** The steps of money and orders drawn rarely, for the presets of the other writes. */
 const NO_WRITES_ELSE = { ...NO_WRITES, pay: 1, newQr: 0.3, cancelQr: 0.1, customerClaims: 0.1, newOrder: 0.2, deliveryCharge: 0.1, otherPays: 0.5, otherDish: 0.3, otherCharge: 0.1 } as const;
@@ -458,6 +462,9 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
       else if (rng.chance(0.5)) fault.loseAfter = true;
       return { kind: 'openShift', amountMinor, fault, ...(rng.chance(w.writeRetry) ? { meanwhile: true } : {}) };
     });
+    add(w.addWaiting, () => ({ kind: 'addWaiting', guests: rng.int(2, 6), ...sameTwice(drawFault(rng, w, 'waitingAdd', 'waitingRead')) }));
+    const own = unbilled(m, ['G3', 'G6']);
+    if (own.length > 0) add(w.saveCustomer, () => ({ kind: 'saveCustomer', table: rng.pick(own), ...sameTwice(drawFault(rng, w, 'customerSave', 'customerRead')) }));
     if (open.length > 0) {
       add(w.printKot, () => here('printKot', { table: rng.pick(open) }));
       add(w.printBill, () => here('printBill', { table: rng.pick(open) }));
@@ -475,6 +482,15 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
     ...(m.merged && unbilledPair ? [{ kind: 'otherWrite', write: 'unmerge' } as Step] : []),
   ];
   add(w.otherWrites, () => rng.pick(others));
+
+  /** A write of a new record: held long enough for the other till's same record to come first, then cut or its answer lost. */
+  function sameTwice(fault: Fault | undefined): { fault?: Fault; meanwhile?: boolean } {
+    if (fault?.kind !== 'held' || fault.route.endsWith('Read')) return fault ? { fault } : {};
+    fault.holdMs = Math.max(fault.holdMs ?? 0, 8000);
+    if (rng.chance(w.heldDropped)) fault.dropAfter = true;
+    else if (rng.chance(0.6)) fault.loseAfter = true;
+    return { fault, ...(rng.chance(w.writeRetry) ? { meanwhile: true } : {}) };
+  }
 }
 
 function drawWho(rng: Random, w: Weights): Who {
@@ -551,6 +567,8 @@ export function apply(m: Model, step: Step): void {
     case 'riderCash':
     case 'appAccept':
     case 'openShift':
+    case 'saveCustomer':
+    case 'addWaiting':
       break;
     case 'write':
     case 'otherWrite':
@@ -836,6 +854,9 @@ export const LEADS = {
   readBackCut: { weights: () => ({ moveTable: 1, ...ONE_FAULT('loseAnswer'), twice: 1, readToo: 1, readCutLong: 1, writeRetry: 0 }), starts: (s) => isWrite(s, 'moveTable') },
   shiftOpenedElsewhere: { weights: () => ({ openShift: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => s.kind === 'openShift' },
   appAcceptedElsewhere: { weights: () => ({ appAccept: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'appAccept' },
+  // Held while the other till makes the same record, or its answer lost, or cut (on the press again too).
+  customerSavedElsewhere: { weights: () => ({ saveCustomer: 1, ...ONE_FAULT('held', { loseAnswer: 1, drop: 1 }), twice: 0.5, heldDropped: 0.5, writeRetry: 1 }), starts: (s) => s.kind === 'saveCustomer' },
+  waitingAddedElsewhere: { weights: () => ({ addWaiting: 1, ...ONE_FAULT('held', { loseAnswer: 1, drop: 1 }), twice: 0.5, heldDropped: 0.5, writeRetry: 1 }), starts: (s) => s.kind === 'addWaiting' },
   riderCashMeanwhile: { weights: () => ({ riderCash: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'riderCash' },
   unmergeDropped: {
     weights: (m) => (m.merged ? { unmergeHere: 1, ...ONE_FAULT('drop'), twice: 1, writeRetry: 1 } : { mergeHere: 1, fault: 0 }),
