@@ -38,14 +38,18 @@ async function pressFor(p: Press): Promise<void> {
   const said = dialog.locator('[role=alert], .error-text');
   // For this station's requests alone: the other till's same write, through its own relay, never meets it.
   if (step.fault) await t.world.arm(step.fault, 'here');
+  const route = ROUTES[step.kind === 'saveCustomer' ? 'customerSave' : 'waitingAdd'][1];
   for (let i = 0; i < 2; i += 1) {
     const pressed = Date.now();
+    // The page's write as it leaves for the relay (asking the main PC over and over would slow what it waits for).
+    const sent = t.here.waitForRequest((r) => r.method() === 'POST' && new URL(r.url()).pathname === route, { timeout: 15_000 }).catch(() => null);
     await press(t, p.button());
     t.acted = true;
     if (i === 0 && step.meanwhile) {
-      const route = ROUTES[step.kind === 'saveCustomer' ? 'customerSave' : 'waitingAdd'][1];
-      const reached = async () => !((await t.world.dev('GET', '/dev/state')).faults as { path: string }[]).some((f) => f.path === route);
-      if ((await first([reached], 15_000)) < 0) t.notes.push('the press did not reach the main PC in 15 s');
+      if ((await sent) === null) t.notes.push('the press was not sent in 15 s');
+      else t.notes.push(`sent after ${Date.now() - pressed} ms`);
+      // Held at the main PC by then.
+      await sleep(1500);
       const ok = await p.other();
       record.others += ok ? 1 : 0;
       record.other = ok ? 'made the same' : 'refused';
@@ -76,8 +80,8 @@ export async function saveCustomer(t: Tills, step: Extract<Step, { kind: 'saveCu
   await searched;
   await book.getByRole('button', { name: 'New customer' }).click({ timeout: WAIT });
   const dialog = t.here.getByRole('dialog', { name: 'New customer' });
-  await dialog.getByLabel('Name', { exact: true }).fill(name, { timeout: WAIT });
-  await dialog.getByLabel('Phone', { exact: true }).fill(phone, { timeout: WAIT });
+  await dialog.locator('#cust-name').fill(name, { timeout: WAIT });
+  await dialog.locator('#cust-phone').fill(phone, { timeout: WAIT });
   const save = () => dialog.getByRole('button', { name: 'Save customer' });
   await pressFor({
     t,
