@@ -854,9 +854,11 @@ export const LEADS = {
   readBackCut: { weights: () => ({ moveTable: 1, ...ONE_FAULT('loseAnswer'), twice: 1, readToo: 1, readCutLong: 1, writeRetry: 0 }), starts: (s) => isWrite(s, 'moveTable') },
   shiftOpenedElsewhere: { weights: () => ({ openShift: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => s.kind === 'openShift' },
   appAcceptedElsewhere: { weights: () => ({ appAccept: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'appAccept' },
-  // Held while the other till makes the same record, or its answer lost, or cut (on the press again too).
-  customerSavedElsewhere: { weights: () => ({ saveCustomer: 1, ...ONE_FAULT('held', { loseAnswer: 1, drop: 1 }), twice: 0.5, heldDropped: 0.5, writeRetry: 1 }), starts: (s) => s.kind === 'saveCustomer' },
-  waitingAddedElsewhere: { weights: () => ({ addWaiting: 1, ...ONE_FAULT('held', { loseAnswer: 1, drop: 1 }), twice: 0.5, heldDropped: 0.5, writeRetry: 1 }), starts: (s) => s.kind === 'addWaiting' },
+  // A new customer or waiting-list party held while the other till makes the same record, or its answer lost, or cut (on the press again too).
+  newRecordElsewhere: {
+    weights: () => ({ saveCustomer: 1, addWaiting: 1, ...ONE_FAULT('held', { loseAnswer: 1, drop: 1 }), twice: 0.5, heldDropped: 0.5, writeRetry: 1 }),
+    starts: (s) => s.kind === 'saveCustomer' || s.kind === 'addWaiting',
+  },
   riderCashMeanwhile: { weights: () => ({ riderCash: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'riderCash' },
   unmergeDropped: {
     weights: (m) => (m.merged ? { unmergeHere: 1, ...ONE_FAULT('drop'), twice: 1, writeRetry: 1 } : { mergeHere: 1, fault: 0 }),
