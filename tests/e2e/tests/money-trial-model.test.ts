@@ -622,7 +622,7 @@ describe('the money trial: its rules', () => {
     assert.deepEqual(shiftOpenRule([opened(null, [50000])]), [], 'the session ended under the press: not judged here');
   });
 
-  describe('rule 7: a new customer or waiting-list party: one press, one record at the most, said as the main PC holds it', () => {
+  describe(`rule 7: a new customer or waiting-list party: one press, one record at the most, said as the main PC holds it (${recording('new-record-since-inverted')}: a record it made said as a plain failure)`, () => {
     // Priya saves Book Guest 3 (or adds Party 3) once, or once more after a failure; the other till may save the same meanwhile.
     const since = (label: string, n: number) => `No answer came back: the main PC may have recorded this. Since you pressed: ${Array(n).fill(label).join(', ')} was saved to the customer book, by this press or at another station.`;
     const customer = 'Book Guest 3 · 9845100003';

@@ -811,6 +811,9 @@ const isWrite = (step: Step, ...writes: WriteKind[]) => step.kind === 'write' &&
  * needs): consecutive seeds take them in turn.
  */
 export const LEADS = {
+  // A new customer or waiting-list party held while the other till makes the same record, or its answer lost, or cut (on the press again too).
+  customerSavedElsewhere: { weights: () => ({ saveCustomer: 1, ...ONE_FAULT('loseAnswer', { held: 1, drop: 0.3 }), twice: 0.5, heldDropped: 0.3, writeRetry: 1 }), starts: (s) => s.kind === 'saveCustomer' },
+  waitingAddedElsewhere: { weights: () => ({ addWaiting: 1, ...ONE_FAULT('loseAnswer', { held: 1, drop: 0.3 }), twice: 0.5, heldDropped: 0.3, writeRetry: 1 }), starts: (s) => s.kind === 'addWaiting' },
   lostPayment: { weights: (m) => onBill(m, { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('drop') }), starts: (s) => s.kind === 'pay' },
   lostAnswerPayment: { weights: (m) => onBill(m, { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('loseAnswer') }), starts: (s) => s.kind === 'pay' },
   refusedWhileClosed: { weights: heldPay({ awayWhileHeld: 1, awaySignOut: 0, awayExpire: 0, openAfterRefusal: 0 }), starts: (s) => s.kind === 'pay' },
@@ -854,11 +857,6 @@ export const LEADS = {
   readBackCut: { weights: () => ({ moveTable: 1, ...ONE_FAULT('loseAnswer'), twice: 1, readToo: 1, readCutLong: 1, writeRetry: 0 }), starts: (s) => isWrite(s, 'moveTable') },
   shiftOpenedElsewhere: { weights: () => ({ openShift: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => s.kind === 'openShift' },
   appAcceptedElsewhere: { weights: () => ({ appAccept: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'appAccept' },
-  // A new customer or waiting-list party held while the other till makes the same record, or its answer lost, or cut (on the press again too).
-  newRecordElsewhere: {
-    weights: () => ({ saveCustomer: 1, addWaiting: 1, ...ONE_FAULT('held', { loseAnswer: 1, drop: 1 }), twice: 0.5, heldDropped: 0.5, writeRetry: 1 }),
-    starts: (s) => s.kind === 'saveCustomer' || s.kind === 'addWaiting',
-  },
   riderCashMeanwhile: { weights: () => ({ riderCash: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'riderCash' },
   unmergeDropped: {
     weights: (m) => (m.merged ? { unmergeHere: 1, ...ONE_FAULT('drop'), twice: 1, writeRetry: 1 } : { mergeHere: 1, fault: 0 }),
