@@ -62,7 +62,7 @@ async function pressFor(p: Press): Promise<void> {
     record.presses.push({ text, own: Math.max(0, (await p.count()) - record.others) });
     t.notes.push(`${text === null ? 'no outcome shown' : text ? `the dialog says: ${text}` : 'done, the dialog gone'}; records like it: ${record.presses.at(-1)!.own} of this till${record.others ? `, ${record.others} of the other` : ''}`);
     if (text === null || !saysNotMade(text) || (await p.button().count()) === 0) return;
-    t.notes.push('pressed again');
+    if (i === 0) t.notes.push('pressed again');
   }
 }
 
