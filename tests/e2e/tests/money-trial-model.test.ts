@@ -5,10 +5,10 @@ import { fileURLToPath } from 'node:url';
 import { describe, it } from 'node:test';
 import { DEFAULT_WEIGHTS, generate, LEADS, leadsOf, lookOf, PRESETS, readWeights, weightsText } from '../lib/trial/generator.ts';
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
-import { emptyRecord, money, type AppPress, type RiderPress, type ShiftOpenPress, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
+import { emptyRecord, money, type AppPress, type NewRecordPress, type RiderPress, type ShiftOpenPress, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
 import { table } from '../lib/trial/report.ts';
 import { paymentWord, qrAsksRule7, rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS, type PaymentWord } from '../lib/trial/rules.ts';
-import { appRule, riderRule, rule7, shiftOpenRule } from '../lib/trial/writeRules.ts';
+import { appRule, newRecordRule, riderRule, rule7, shiftOpenRule } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
 import { asHappened, MUTANTS, mutantRow, mutantTable, patchOf, storiesOf, storyCounts, storySeeds, type StepOutcome } from '../lib/trial/mutants.ts';
 
@@ -634,6 +634,50 @@ describe('the money trial: its rules', () => {
     assert.deepEqual(rules(shiftOpenRule([opened('Cannot reach the main PC.', [200000])])), [7], 'a plain failure of a shift her press opened');
     assert.deepEqual(shiftOpenRule([opened('No answer came back: your shift may have been opened. Pressing Open shift again checks it first.', [200000])]), []);
     assert.deepEqual(shiftOpenRule([opened(null, [50000])]), [], 'the session ended under the press: not judged here');
+  });
+
+  describe(`rule 7: a new customer or waiting-list party: one press, one record at the most, said as the main PC holds it (${recording('new-record-since-inverted')}: a record it made said as a plain failure)`, () => {
+    // Priya saves Book Guest 3 (or adds Party 3) once, or once more after a failure; the other till may save the same meanwhile.
+    const since = (label: string, n: number) => `No answer came back: the main PC may have recorded this. Since you pressed: ${Array(n).fill(label).join(', ')} was saved to the customer book, by this press or at another station.`;
+    const customer = 'Book Guest 3 · 9845100003';
+    const party = '#7 Party 3 · 4 guests';
+    const made = (presses: NewRecordPress['presses'], others = 0, what: NewRecordPress['what'] = 'customer'): NewRecordPress => ({
+      step: 8,
+      what,
+      label: what === 'customer' ? customer : 'Party 3 · 4 guests',
+      presses,
+      others,
+      other: others ? 'made the same' : null,
+    });
+    const cases: [string, NewRecordPress, boolean][] = [
+      ['shown saved, one record', made([{ text: '', own: 1 }]), true],
+      ['shown saved, nothing recorded', made([{ text: '', own: 0 }]), false],
+      ["shown saved, only the other till's record there", made([{ text: '', own: 0 }], 1), false],
+      ['two records for one press', made([{ text: '', own: 2 }]), false],
+      ['a plain failure, nothing recorded', made([{ text: 'Cannot reach the main PC.', own: 0 }]), true],
+      ['a plain failure of a record it made', made([{ text: 'Cannot reach the main PC.', own: 1 }]), false],
+      ['a plain failure while the other till made the same', made([{ text: 'Cannot reach the main PC.', own: 0 }], 1), true],
+      ['nothing sent, and nothing made', made([{ text: 'Nothing was sent: this station could not read the current state from the main PC. The customer book could not be read.', own: 0 }]), true],
+      ['nothing sent, and a record made', made([{ text: 'Nothing was sent: this station could not read the current state from the main PC. Cannot reach the main PC.', own: 1 }]), false],
+      ['a failure, then pressed again: saved, one record', made([{ text: 'Cannot reach the main PC.', own: 0 }, { text: '', own: 1 }]), true],
+      ['a failure, then pressed again: two records', made([{ text: 'Cannot reach the main PC.', own: 1 }, { text: '', own: 2 }]), false],
+      ['its own and the other till’s listed since the press', made([{ text: since(customer, 2), own: 1 }], 1), true],
+      ['the other till’s listed, its own not made', made([{ text: since(customer, 1), own: 0 }], 1), true],
+      ['listed one, two there of which one its own: listing either holds', made([{ text: since(customer, 1), own: 1 }], 1), true],
+      ['listed while nothing is there', made([{ text: since(customer, 1), own: 0 }]), false],
+      ['may have saved, not known', made([{ text: 'No answer came back: the main PC may have saved this customer. Search for them before saving again.', own: 1 }]), true],
+      ['the session ended under the press: not judged', made([{ text: null, own: 0 }]), true],
+      ['a party shown added, one token', made([{ text: '', own: 1 }], 0, 'waiting'), true],
+      ['a party shown added, only the other till’s token', made([{ text: '', own: 0 }], 1, 'waiting'), false],
+      ['a party listed twice since the press', made([{ text: `No answer came back: the main PC may have recorded this. Since you pressed: ${party}, #8 Party 3 · 4 guests, by this press or at another station. Press “Add again” only if yours is not there.`, own: 1 }], 1, 'waiting'), true],
+      ['a party cut, said failed, its token there', made([{ text: 'Cannot reach the main PC.', own: 1 }], 0, 'waiting'), false],
+    ];
+    for (const [name, record, holds] of cases)
+      it(`${holds ? 'holds' : 'breaks'}: ${name}`, () => assert.deepEqual(rules(newRecordRule([record])), holds ? [] : [7], JSON.stringify(newRecordRule([record]))));
+    it('says which press and what the main PC holds', () => {
+      assert.match(newRecordRule([made([{ text: '', own: 0 }], 1)])[0].text, /the customer Book Guest 3 · 9845100003 at step 9: it was shown saved, and only the other till's same record is there: taken as this press's without saying so/);
+      assert.match(newRecordRule([made([{ text: 'Cannot reach the main PC.', own: 0 }, { text: '', own: 2 }])])[0].text, /at step 9, pressed again: one press made 2 records/);
+    });
   });
 
   describe('rule 5: the record and the screens agree', () => {

@@ -20,6 +20,7 @@ import { appAccept } from './apps.ts';
 import { openShiftStep } from './shifts.ts';
 import { riderCash } from './riders.ts';
 import { billedWhileTakenBack } from './mergedBills.ts';
+import { addWaiting, saveCustomer } from './newRecords.ts';
 
 /** How long a step waits for what a screen does after a press (every core may be busy). */
 export const WAIT = 30_000;
@@ -1112,6 +1113,10 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       return appAccept(t, step);
     case 'openShift':
       return openShiftStep(t, step);
+    case 'saveCustomer':
+      return saveCustomer(t, step);
+    case 'addWaiting':
+      return addWaiting(t, step);
   }
 }
 

@@ -48,6 +48,10 @@ export const DEFAULT_WEIGHTS = {
   appAccept: 0.2,
   /** The presser's shift opened with an opening cash (her other screen may open it with ₹500 meanwhile). */
   openShift: 0.15,
+  /** A new customer saved from an order's customer dialog (the other till may save the same one meanwhile). */
+  saveCustomer: 0.15,
+  /** A party added to the waiting list (the other till may add the same party meanwhile). */
+  addWaiting: 0.15,
   printKot: 0.3,
   printBill: 0.3,
   lineQty: 0.4,
@@ -170,7 +174,7 @@ export type Weights = typeof DEFAULT_WEIGHTS;
 export type WeightName = keyof Weights;
 
 /** The other writes of Cashier Control off, for the presets of money stories. */
-const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, riderCash: 0, appAccept: 0, openShift: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
+const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, riderCash: 0, appAccept: 0, openShift: 0, saveCustomer: 0, addWaiting: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
 
 /** The steps of money and orders drawn rarely, for the presets of the other writes. */
 const NO_WRITES_ELSE = { ...NO_WRITES, pay: 1, newQr: 0.3, cancelQr: 0.1, customerClaims: 0.1, newOrder: 0.2, deliveryCharge: 0.1, otherPays: 0.5, otherDish: 0.3, otherCharge: 0.1 } as const;
@@ -473,6 +477,9 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
       else if (rng.chance(0.5)) fault.loseAfter = true;
       return { kind: 'openShift', amountMinor, fault, ...(rng.chance(w.writeRetry) ? { meanwhile: true } : {}) };
     });
+    add(w.addWaiting, () => ({ kind: 'addWaiting', guests: rng.int(2, 6), ...sameTwice(drawFault(rng, w, 'waitingAdd', 'waitingRead')) }));
+    const own = unbilled(m, ['G3', 'G6']);
+    if (own.length > 0) add(w.saveCustomer, () => ({ kind: 'saveCustomer', table: rng.pick(own), ...sameTwice(drawFault(rng, w, 'customerSave', 'customerRead')) }));
     if (open.length > 0) {
       add(w.printKot, () => here('printKot', { table: rng.pick(open) }));
       add(w.printBill, () => here('printBill', { table: rng.pick(open) }));
@@ -490,6 +497,15 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
     ...(m.merged && unbilledPair ? [{ kind: 'otherWrite', write: 'unmerge' } as Step] : []),
   ];
   add(w.otherWrites, () => rng.pick(others));
+
+  /** A write of a new record: held long enough for the other till's same record to come first, then cut or its answer lost. */
+  function sameTwice(fault: Fault | undefined): { fault?: Fault; meanwhile?: boolean } {
+    if (fault?.kind !== 'held' || fault.route.endsWith('Read')) return fault ? { fault } : {};
+    fault.holdMs = Math.max(fault.holdMs ?? 0, 8000);
+    if (rng.chance(w.heldDropped)) fault.dropAfter = true;
+    else if (rng.chance(0.6)) fault.loseAfter = true;
+    return { fault, ...(rng.chance(w.writeRetry) ? { meanwhile: true } : {}) };
+  }
 }
 
 function drawWho(rng: Random, w: Weights): Who {
@@ -566,6 +582,8 @@ export function apply(m: Model, step: Step): void {
     case 'riderCash':
     case 'appAccept':
     case 'openShift':
+    case 'saveCustomer':
+    case 'addWaiting':
       break;
     case 'write':
     case 'otherWrite':
@@ -798,6 +816,8 @@ export interface Lead {
   weights: (m: Model) => Partial<Weights>;
   /** Whether a drawn step is the one that starts its story (until then, up to LEAD_TRIES draws are made with its weights). */
   starts: (step: Step) => boolean;
+  /** Its story leaves T2 and T9 billed, which the stories of T2's dishes need unbilled: it comes after the history's other leads. */
+  last?: boolean;
 }
 const LEAD_TRIES = 4;
 const isWrite = (step: Step, ...writes: WriteKind[]) => step.kind === 'write' && writes.includes(step.write) && !step.again;
@@ -808,6 +828,9 @@ const isWrite = (step: Step, ...writes: WriteKind[]) => step.kind === 'write' &&
  * needs): consecutive seeds take them in turn.
  */
 export const LEADS = {
+  // A new customer or waiting-list party held while the other till makes the same record, or its answer lost, or cut (on the press again too).
+  customerSavedElsewhere: { weights: () => ({ saveCustomer: 1, ...ONE_FAULT('loseAnswer', { held: 1, drop: 0.3 }), twice: 0.5, heldDropped: 0.3, writeRetry: 1 }), starts: (s) => s.kind === 'saveCustomer' },
+  waitingAddedElsewhere: { weights: () => ({ addWaiting: 1, ...ONE_FAULT('loseAnswer', { held: 1, drop: 0.3 }), twice: 0.5, heldDropped: 0.3, writeRetry: 1 }), starts: (s) => s.kind === 'addWaiting' },
   lostPayment: { weights: (m) => onBill(m, { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('drop') }), starts: (s) => s.kind === 'pay' },
   lostAnswerPayment: { weights: (m) => onBill(m, { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('loseAnswer') }), starts: (s) => s.kind === 'pay' },
   refusedWhileClosed: { weights: heldPay({ awayWhileHeld: 1, awaySignOut: 0, awayExpire: 0, openAfterRefusal: 0 }), starts: (s) => s.kind === 'pay' },
@@ -824,6 +847,7 @@ export const LEADS = {
   mergedBilledAgain: {
     weights: (m) => (m.merged ? { billMerged: 1, ...ONE_FAULT('loseAnswer'), mergedMeanwhile: 1 } : { otherMerges: 1 }),
     starts: (s) => s.kind === 'billMerged',
+    last: true,
   },
   orderLost: { weights: () => ({ newOrder: 1, ...ONE_FAULT('loseAnswer'), twice: 1, orderReload: 0, nextCustomer: 0 }), starts: (s) => s.kind === 'newOrder' },
   orderLostThenAnother: { weights: () => ({ newOrder: 1, ...ONE_FAULT('loseAnswer'), twice: 1, orderReload: 0, nextCustomer: 1 }), starts: (s) => s.kind === 'newOrder' },
@@ -887,8 +911,8 @@ export function generate(seed: number, weights: Weights = DEFAULT_WEIGHTS): Step
   // Where each lead starts among the drawn steps (from a stream of its own); one lead waits for the one before.
   const place = random((seed ^ 0x1b873593) >>> 0);
   const waiting = leadsOf(seed, weights)
-    .map((name) => ({ name, at: place.int(0, Math.max(0, weights.steps - 1)) }))
-    .sort((a, b) => a.at - b.at);
+    .map((name) => ({ name, at: place.int(0, Math.max(0, weights.steps - 1)), last: 'last' in LEADS[name] && LEADS[name].last }))
+    .sort((a, b) => Number(a.last) - Number(b.last) || a.at - b.at);
   let lead: { name: LeadName; tries: number } | null = null;
   let drawn = 0;
   while (drawn < weights.steps || queued.length > 0 || lead !== null || waiting.length > 0) {

@@ -295,6 +295,14 @@ export const MUTANTS: Mutant[] = [
     story: (steps) => some(steps, (s) => s.kind === 'openShift' && s.amountMinor !== 50000 && !!s.meanwhile && faultOn(s, 'openShift', ['held']) && !!s.fault?.dropAfter),
   },
   {
+    name: 'new-record-since-inverted',
+    fault: 'a new customer or waiting-list party whose answer was lost looks for the records like it that were there before the press, not those since: the record this press made is said as a plain failure',
+    rule: 7,
+    weights: 'leads=4',
+    story: (steps) =>
+      some(steps, (s) => (s.kind === 'saveCustomer' || s.kind === 'addWaiting') && (faultOn(s, s.kind === 'saveCustomer' ? 'customerSave' : 'waitingAdd', ['loseAnswer']) || (s.fault?.kind === 'held' && !!s.fault.loseAfter))),
+  },
+  {
     name: 'recheck-cut-said-failed',
     fault: 'a write whose answer was lost twice and whose read-back is cut says the plain failure ("Cannot reach the main PC…") instead of "may have been made"',
     rule: 7,

@@ -227,6 +227,24 @@ export interface ShiftOpenPress {
   other: string | null;
 }
 
+/**
+ * A new record pressed for at this till (a customer saved, a party added to
+ * the waiting list): what each press's dialog said (null: the session ended
+ * under it; '' none, the dialog gone: saved or added) and how many records
+ * like the typed one the main PC held after it, the other till's left out
+ * (`others` counts those).
+ */
+export interface NewRecordPress {
+  step: number;
+  what: 'customer' | 'waiting';
+  /** How a record like the typed one is named on the screen: "Meera Iyer · 9876500011", "Rahul · 3 guests". */
+  label: string;
+  presses: { text: string | null; own: number }[];
+  /** Records like the typed one the other till made meanwhile. */
+  others: number;
+  other: string | null;
+}
+
 export interface Intent {
   step: number;
   name: string;
@@ -307,6 +325,7 @@ export interface TrialRecord {
   riders?: RiderPress[];
   apps?: AppPress[];
   shiftOpens?: ShiftOpenPress[];
+  newRecords?: NewRecordPress[];
   /** An owner or a manager looked for "End this hold" on a bill's view or checkout and found none. */
   holdsLeft: { step: number; at: number; invoiceNumber: string; by: Who }[];
 }

@@ -63,6 +63,10 @@ export const ROUTES = {
   riderRead: ['GET', '/api/v1/delivery-persons/cash'],
   appAccept: ['POST', '/api/v1/shop/orders/:id/accept'],
   openShift: ['POST', '/api/v1/shifts'],
+  customerSave: ['POST', '/api/v1/customers'],
+  customerRead: ['GET', '/api/v1/customers'],
+  waitingAdd: ['POST', '/api/v1/waiting'],
+  waitingRead: ['GET', '/api/v1/waiting'],
 } as const;
 export type Route = keyof typeof ROUTES;
 
@@ -219,6 +223,18 @@ export type Step =
    * her other screen, on the other till, opens it with ₹500.
    */
   | { kind: 'openShift'; amountMinor: number; fault?: Fault; meanwhile?: boolean }
+  /**
+   * A new customer typed in the customer dialog of `table`'s order ("Choose
+   * a saved customer", "New customer", "Save customer"); `meanwhile` (while
+   * the main PC holds the press): the other till saves the same customer.
+   */
+  | { kind: 'saveCustomer'; table: Table; fault?: Fault; meanwhile?: boolean }
+  /**
+   * A party of `guests` added to the waiting list (Reservations, "Add
+   * guests"); `meanwhile` (while the main PC holds the press): the other till
+   * adds the same party.
+   */
+  | { kind: 'addWaiting'; guests: number; fault?: Fault; meanwhile?: boolean }
   /** An owner or a manager at this station ends the hold of another person's payment on the table's bill ("End this hold"). */
   | { kind: 'endHold'; table: Table }
   /** The other till makes the same write (through the main PC, as another till would): the same record, or the order put back. */
@@ -304,6 +320,10 @@ export function stepText(step: Step): string {
       return `accepts a new app order with Ramesh${fault}${step.meanwhile ? ', the other till accepting it with Suresh meanwhile' : ''}`;
     case 'openShift':
       return `opens the shift with ₹${step.amountMinor / 100}${fault}${step.meanwhile ? ', the same person opening it with ₹500 at the other till meanwhile' : ''}`;
+    case 'saveCustomer':
+      return `saves a new customer from ${step.table}'s order${fault}${step.meanwhile ? ', the other till saving the same customer meanwhile' : ''}`;
+    case 'addWaiting':
+      return `adds a party of ${step.guests} to the waiting list${fault}${step.meanwhile ? ', the other till adding the same party meanwhile' : ''}`;
     case 'write':
       return `${step.again ? 'press again: ' : ''}${writeText(step)}${fault}${typeof step.meanwhile === 'object' ? `, the other till moving ${step.meanwhile.moves}'s order to ${step.meanwhile.to} meanwhile` : step.meanwhile ? ', the other till making the same write meanwhile' : ''}`;
     case 'otherWrite':

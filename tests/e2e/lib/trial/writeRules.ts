@@ -3,7 +3,7 @@
 // is held twice; none the main PC holds is said failed without "may have";
 // food for a table is on that table's order.
 
-import { money, type AppPress, type ShiftOpenPress, type OtherWrite, type RiderPress, type Snapshot, type TrialRecord, type WriteIntent, type WriteShown } from './record.ts';
+import { money, type AppPress, type NewRecordPress, type ShiftOpenPress, type OtherWrite, type RiderPress, type Snapshot, type TrialRecord, type WriteIntent, type WriteShown } from './record.ts';
 import { LOWERED_DISH, STAFF, TABLES, TABLE_DISH, type WriteKind } from './steps.ts';
 
 export interface Broken7 {
@@ -190,6 +190,7 @@ export function rule7(record: TrialRecord, snapshotIndex: number, final: boolean
   broken.push(...riderRule((record.riders ?? []).filter((r) => final || r.step === snapshot.step)));
   broken.push(...appRule((record.apps ?? []).filter((a) => final || a.step === snapshot.step)));
   broken.push(...shiftOpenRule((record.shiftOpens ?? []).filter((s) => final || s.step === snapshot.step)));
+  broken.push(...newRecordRule((record.newRecords ?? []).filter((r) => final || r.step === snapshot.step)));
   return broken;
 }
 
@@ -251,6 +252,40 @@ export function shiftOpenRule(presses: readonly ShiftOpenPress[], otherMinor = 5
       broken.push({ rule: 7, text: `${at}: ${said}, and the main PC holds ${holds}` });
     else if (p.text && !/already open|may have/.test(p.text) && p.openMinor[0] === p.typedMinor && p.typedMinor !== otherMinor)
       broken.push({ rule: 7, text: `${at}: ${said}, a failure, and the main PC holds her shift ${holds}` });
+  }
+  return broken;
+}
+
+/** Said of a record not made: nothing sent, or a plain failure (a press again is what the cashier does next). */
+export const saysNotMade = (text: string) => text !== '' && (/^Nothing was sent/.test(text) || !/Since you pressed|may have/.test(text));
+
+/**
+ * Rule 7 for a new customer saved or a party added to the waiting list,
+ * writes that carry nothing of their own: from the records like the typed
+ * one at the main PC, one press makes one at the most; a press shown done
+ * (its dialog gone) made one, never only the other till's; one said failed
+ * or not sent made none; "Since you pressed: …" lists no more records than
+ * are there and every one this press made. "…may have…" alone is not known,
+ * and holds whatever is there.
+ */
+export function newRecordRule(records: readonly NewRecordPress[]): Broken7[] {
+  const broken: Broken7[] = [];
+  for (const r of records) {
+    let before = 0;
+    for (const [i, p] of r.presses.entries()) {
+      if (p.text === null) break;
+      const made = p.own - before;
+      before = p.own;
+      const at = `${r.what === 'customer' ? 'the customer' : 'the waiting-list party'} ${r.label} at step ${r.step + 1}${i > 0 ? `, pressed again` : ''}`;
+      const said = p.text ? `the screen said "${p.text}"` : `it was shown ${r.what === 'customer' ? 'saved' : 'added'}`;
+      const listed = p.text.split(r.label).length - 1;
+      if (made > 1) broken.push({ rule: 7, text: `${at}: one press made ${made} records` });
+      else if (p.text === '' && made === 0)
+        broken.push({ rule: 7, text: `${at}: ${said}, and ${r.others ? "only the other till's same record is there: taken as this press's without saying so" : 'nothing of it is recorded'}` });
+      else if (/Since you pressed/.test(p.text) && (listed < made || listed > p.own + r.others))
+        broken.push({ rule: 7, text: `${at}: ${said}, listing ${listed}, and the main PC holds ${p.own} of this till${r.others ? ` and ${r.others} of the other` : ''}` });
+      else if (saysNotMade(p.text) && made > 0) broken.push({ rule: 7, text: `${at}: ${said}, not made, and the main PC recorded it` });
+    }
   }
   return broken;
 }

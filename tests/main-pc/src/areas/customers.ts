@@ -123,6 +123,9 @@ export function customersArea(api: Api): void {
     return { customer: customerView(ctx.r, record) };
   });
 
+  /** Every customer of the book, as saved (a test counts one press's records by name and phone). */
+  api.get('/dev/customers', { access: 'open' }, (ctx) => ctx.r.customers.map((c) => ({ id: c.id, name: c.name, phone: c.phone, createdAt: ctx.r.clock.iso(c.createdAt) })));
+
   api.get('/api/v1/delivery-persons', {}, (ctx): DeliveryPerson[] => ctx.r.deliveryPersons.map((p) => deliveryPersonView(ctx.r, p)));
 
   api.get('/api/v1/delivery-persons/cash', { permission: 'bills.settle' }, (ctx): RiderCash[] => riderCashView(ctx.r));

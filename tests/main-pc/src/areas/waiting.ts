@@ -34,6 +34,9 @@ export function waitingArea(api: Api): void {
     return waitingView(ctx.r, entry);
   });
 
+  /** Every token ever given, whatever its status or age (the list itself leaves out old finished ones). */
+  api.get('/dev/waiting', { access: 'open' }, (ctx): WaitingEntry[] => ctx.r.waiting.map((w) => waitingView(ctx.r, w)));
+
   api.post('/api/v1/waiting/:id/status', { permission: 'reservations.manage' }, (ctx): WaitingEntry => {
     const entry = ctx.r.waiting.find((w) => w.id === ctx.params.id) ?? notFound('This token is not on the waiting list.');
     const status = ctx.body.oneOf('status', STATUSES);
