@@ -227,6 +227,21 @@ export interface ShiftOpenPress {
   other: string | null;
 }
 
+/**
+ * "Send bill" on WhatsApp from a checkout, pressed once or (after a plain
+ * failure) twice: for each press what its dialog said (null: the session
+ * ended under it; '': nothing, sent) and the bill's messages to the number
+ * at the main PC right before and after it; the messages the other till
+ * sent to the same number meanwhile.
+ */
+export interface WhatsAppSend {
+  step: number;
+  invoiceNumber: string;
+  phone: string;
+  presses: { text: string | null; before: string[]; after: string[] }[];
+  other: { ids: string[]; said: string } | null;
+}
+
 export interface Intent {
   step: number;
   name: string;
@@ -307,6 +322,7 @@ export interface TrialRecord {
   riders?: RiderPress[];
   apps?: AppPress[];
   shiftOpens?: ShiftOpenPress[];
+  whatsApps?: WhatsAppSend[];
   /** An owner or a manager looked for "End this hold" on a bill's view or checkout and found none. */
   holdsLeft: { step: number; at: number; invoiceNumber: string; by: Who }[];
 }

@@ -63,6 +63,8 @@ export const ROUTES = {
   riderRead: ['GET', '/api/v1/delivery-persons/cash'],
   appAccept: ['POST', '/api/v1/shop/orders/:id/accept'],
   openShift: ['POST', '/api/v1/shifts'],
+  whatsApp: ['POST', '/api/v1/bills/:id/whatsapp'],
+  whatsAppRead: ['GET', '/api/v1/bills/:id/whatsapp'],
 } as const;
 export type Route = keyof typeof ROUTES;
 
@@ -215,6 +217,12 @@ export type Step =
    * her other screen, on the other till, opens it with ₹500.
    */
   | { kind: 'openShift'; amountMinor: number; fault?: Fault; meanwhile?: boolean }
+  /**
+   * The bill of the table sent on WhatsApp from its checkout ("Send bill" to
+   * the customer's number); `meanwhile` (while the main PC holds the press):
+   * the other till sends the same bill to the same number.
+   */
+  | { kind: 'whatsApp'; table: Table; fault?: Fault; meanwhile?: boolean }
   /** An owner or a manager at this station ends the hold of another person's payment on the table's bill ("End this hold"). */
   | { kind: 'endHold'; table: Table }
   /** The other till makes the same write (through the main PC, as another till would): the same record, or the order put back. */
@@ -300,6 +308,8 @@ export function stepText(step: Step): string {
       return `accepts a new app order with Ramesh${fault}${step.meanwhile ? ', the other till accepting it with Suresh meanwhile' : ''}`;
     case 'openShift':
       return `opens the shift with ₹${step.amountMinor / 100}${fault}${step.meanwhile ? ', the same person opening it with ₹500 at the other till meanwhile' : ''}`;
+    case 'whatsApp':
+      return `sends the bill of ${step.table} on WhatsApp${fault}${step.meanwhile ? ', the other till sending it to the same number meanwhile' : ''}`;
     case 'write':
       return `${step.again ? 'press again: ' : ''}${writeText(step)}${fault}${typeof step.meanwhile === 'object' ? `, the other till moving ${step.meanwhile.moves}'s order to ${step.meanwhile.to} meanwhile` : step.meanwhile ? ', the other till making the same write meanwhile' : ''}`;
     case 'otherWrite':
