@@ -653,6 +653,19 @@ describe('the money trial: its rules', () => {
       { name: 'the session ended under the press: its words not judged, one message', send: send([[null, ['wa-1']]]), broken: false },
     ];
     for (const c of cases) it(c.name, () => assert.deepEqual([...new Set(rules(whatsAppRule([c.send])))], c.broken ? [7] : []));
+    it('"Try again" on an undelivered message: said done only when it left the failed state, said failed only when it did not (unless the other till tried it again)', () => {
+      const retried = (text: string | null, status: string, other: string | null = null) => ({ ...send([['', ['wa-1', 'wa-2']]]), retry: { id: 'wa-2', text, status, other } });
+      const cases: [WhatsAppSend, boolean][] = [
+        [retried('', 'queued'), false],
+        [retried('', 'failed'), true],
+        [retried('Cannot reach the main PC. Check the network and try again.', 'failed'), false],
+        [retried('Cannot reach the main PC. Check the network and try again.', 'queued'), true],
+        [retried('Only a failed message can be tried again.', 'queued', 'tried again'), false],
+        [retried('No answer came back: the message may have been sent again. Look at its messages before you retry it.', 'failed'), false],
+        [retried(null, 'failed'), false],
+      ];
+      for (const [c, broken] of cases) assert.deepEqual([...new Set(rules(whatsAppRule([c])))], broken ? [7] : [], JSON.stringify(c.retry));
+    });
     it('names what the screen said and what the main PC holds', () => {
       assert.match(whatsAppRule([send([['', ['wa-1', 'wa-2']]], ['wa-2'])])[0].text, /the bill ST\/2026-27\/00030 sent on WhatsApp to 98765 43210 at step 3: it was shown sent, and none of this press's messages is there \(only the other till's: wa-2\)/);
     });

@@ -50,6 +50,8 @@ export const DEFAULT_WEIGHTS = {
   openShift: 0.15,
   /** The bill sent on WhatsApp from its checkout (the other till may send it to the same number meanwhile). */
   whatsApp: 0.2,
+  /** The chance that the message sent is undelivered and tried again (the fault on the retry). */
+  whatsAppRetry: 0.35,
   printKot: 0.3,
   printBill: 0.3,
   lineQty: 0.4,
@@ -463,13 +465,15 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
     if (open.length > 0) {
       add(w.whatsApp, () => {
         const table = rng.pick(open);
-        const fault = drawFault(rng, w, 'whatsApp', 'whatsAppRead');
-        if (fault?.kind !== 'held' || fault.route !== 'whatsApp') return { kind: 'whatsApp', table, fault };
+        const retry = rng.chance(w.whatsAppRetry);
+        const route: Route = retry ? 'whatsAppRetry' : 'whatsApp';
+        const fault = drawFault(rng, w, route, retry ? undefined : 'whatsAppRead');
+        if (fault?.kind !== 'held' || fault.route !== route) return { kind: 'whatsApp', table, ...(retry ? { retry } : {}), fault };
         // Held long enough for the other till's message to come first; then made, cut, or made with its answer lost.
         fault.holdMs = Math.max(fault.holdMs ?? 0, 8000);
         if (rng.chance(w.heldDropped)) fault.dropAfter = true;
         else if (rng.chance(0.5)) fault.loseAfter = true;
-        return { kind: 'whatsApp', table, fault, ...(rng.chance(w.writeRetry) ? { meanwhile: true } : {}) };
+        return { kind: 'whatsApp', table, ...(retry ? { retry } : {}), fault, ...(rng.chance(w.writeRetry) ? { meanwhile: true } : {}) };
       });
       add(w.printKot, () => here('printKot', { table: rng.pick(open) }));
       add(w.printBill, () => here('printBill', { table: rng.pick(open) }));
@@ -851,7 +855,7 @@ export const LEADS = {
   readBackCut: { weights: () => ({ moveTable: 1, ...ONE_FAULT('loseAnswer'), twice: 1, readToo: 1, readCutLong: 1, writeRetry: 0 }), starts: (s) => isWrite(s, 'moveTable') },
   shiftOpenedElsewhere: { weights: () => ({ openShift: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => s.kind === 'openShift' },
   appAcceptedElsewhere: { weights: () => ({ appAccept: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'appAccept' },
-  whatsAppElsewhere: { weights: (m) => onBill(m, { whatsApp: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => s.kind === 'whatsApp' },
+  whatsAppElsewhere: { weights: (m) => onBill(m, { whatsApp: 1, whatsAppRetry: 0, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => s.kind === 'whatsApp' },
   riderCashMeanwhile: { weights: () => ({ riderCash: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'riderCash' },
   unmergeDropped: {
     weights: (m) => (m.merged ? { unmergeHere: 1, ...ONE_FAULT('drop'), twice: 1, writeRetry: 1 } : { mergeHere: 1, fault: 0 }),

@@ -240,6 +240,8 @@ export interface WhatsAppSend {
   phone: string;
   presses: { text: string | null; before: string[]; after: string[] }[];
   other: { ids: string[]; said: string } | null;
+  /** "Try again" on its message that WhatsApp could not deliver: what the dialog said, the message's status after, the other till's same retry. */
+  retry?: { id: string; text: string | null; status: string; other: string | null };
 }
 
 export interface Intent {

@@ -283,6 +283,13 @@ export function whatsAppRule(sends: readonly WhatsAppSend[]): Broken7[] {
         broken.push({ rule: 7, text: `${at}: ${said}, and no message to the number is new since the press` });
       else if (p.text && writeWord(p.text) === 'failed' && mine > 0) broken.push({ rule: 7, text: `${at}: ${said}, a failure, and the main PC queued this press's message` });
     });
+    const r = w.retry;
+    if (r && r.text !== null) {
+      const at = `"Try again" on the undelivered message ${r.id} of ${w.invoiceNumber} at step ${w.step + 1}`;
+      if (!r.text && r.status === 'failed') broken.push({ rule: 7, text: `${at}: nothing was said, as if done, and it is still failed` });
+      else if (r.text && writeWord(r.text) === 'failed' && r.status !== 'failed' && r.other !== 'tried again')
+        broken.push({ rule: 7, text: `${at}: the screen said "${r.text}", a failure, and the main PC tried it again (${r.status})` });
+    }
     if (total > 1) broken.push({ rule: 7, text: `the bill ${w.invoiceNumber} sent on WhatsApp to ${w.phone} at step ${w.step + 1}: the customer gets ${total} messages from it` });
   }
   return broken;
