@@ -31,6 +31,7 @@ export async function whatsAppStep(t: Tills, step: Extract<Step, { kind: 'whatsA
   for (let tries = 0; ; tries += 1) {
     if ((await openCheckout(t, step.table)) !== 'paying') return notDone(t, `the checkout of ${step.table} is not open for payment`);
     if ((await first([button], 5000)) === 0) break;
+    if ((await box.locator('.pay-form--shift').count()) > 0) return notDone(t, 'no shift open: the checkout asks for one first');
     if (tries > 0) return notDone(t, 'the checkout offers no WhatsApp');
     await closeCheckout(t);
   }
