@@ -5,10 +5,10 @@ import { fileURLToPath } from 'node:url';
 import { describe, it } from 'node:test';
 import { DEFAULT_WEIGHTS, generate, LEADS, leadsOf, lookOf, PRESETS, readWeights, weightsText } from '../lib/trial/generator.ts';
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
-import { emptyRecord, money, type AppPress, type NewRecordPress, type RiderPress, type ShiftOpenPress, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
+import { emptyRecord, money, type AppPress, type NewRecordPress, type WhatsAppSend, type RiderPress, type ShiftOpenPress, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
 import { table } from '../lib/trial/report.ts';
 import { paymentWord, qrAsksRule7, rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS, type PaymentWord } from '../lib/trial/rules.ts';
-import { appRule, newRecordRule, riderRule, rule7, shiftOpenRule } from '../lib/trial/writeRules.ts';
+import { appRule, newRecordRule, riderRule, rule7, shiftOpenRule, whatsAppRule } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
 import { asHappened, MUTANTS, mutantRow, mutantTable, patchOf, storiesOf, storyCounts, storySeeds, type StepOutcome } from '../lib/trial/mutants.ts';
 
@@ -677,6 +677,55 @@ describe('the money trial: its rules', () => {
     it('says which press and what the main PC holds', () => {
       assert.match(newRecordRule([made([{ text: '', own: 0 }], 1)])[0].text, /the customer Book Guest 3 · 9845100003 at step 9: it was shown saved, and only the other till's same record is there: taken as this press's without saying so/);
       assert.match(newRecordRule([made([{ text: 'Cannot reach the main PC.', own: 0 }, { text: '', own: 2 }])])[0].text, /at step 9, pressed again: one press made 2 records/);
+    });
+  });
+
+  describe(`rule 7: a WhatsApp bill queues one message a press, said sent only when its own is there (${recording('whatsapp-other-taken-as-sent')})`, () => {
+    // Priya's "Send bill" to 98765 43210 on #00030 at step 3; wa-1 was there before; the other till's wa-2 came while hers was held.
+    const LOST = 'No answer came back: the main PC may have recorded this. Since you pressed: a message of this bill to 98765 43210 was queued, by this press or at another station. Press “Send bill” only if yours is not there.';
+    const CUT = 'Cannot reach the main PC. Check the network and try again.';
+    const NOT_READ = 'Nothing was sent: this station could not read the current state from the main PC. Cannot reach the main PC.';
+    const UNKNOWN = 'No answer came back: the bill may have been sent on WhatsApp. Look at its messages before you send it again.';
+    const send = (presses: [string | null, string[]][], other: string[] | null = null): WhatsAppSend => ({
+      step: 2,
+      invoiceNumber: 'ST/2026-27/00030',
+      phone: '98765 43210',
+      presses: presses.map(([text, after], i) => ({ text, before: i === 0 ? ['wa-1'] : presses[i - 1][1], after })),
+      other: other && { ids: other, said: 'sent' },
+    });
+    const cases: { name: string; send: WhatsAppSend; broken: boolean }[] = [
+      { name: 'no fault: shown sent, its message there', send: send([['', ['wa-1', 'wa-2']]]), broken: false },
+      { name: 'shown sent, nothing queued', send: send([['', ['wa-1']]]), broken: true },
+      { name: 'shown sent, two queued by one press', send: send([['', ['wa-1', 'wa-2', 'wa-3']]]), broken: true },
+      { name: 'answer lost: "since you pressed", its message there', send: send([[LOST, ['wa-1', 'wa-2']]]), broken: false },
+      { name: '"since you pressed" with nothing new since the press', send: send([[LOST, ['wa-1']]]), broken: true },
+      { name: 'held and cut, the other till sent it meanwhile: "since you pressed" names it', send: send([[LOST, ['wa-1', 'wa-2']]], ['wa-2']), broken: false },
+      { name: 'held and cut, the other till sent it meanwhile: shown sent, only the other till’s message there', send: send([['', ['wa-1', 'wa-2']]], ['wa-2']), broken: true },
+      { name: 'held, made after the other till’s: shown sent, both there', send: send([['', ['wa-1', 'wa-2', 'wa-3']]], ['wa-2']), broken: false },
+      { name: 'dropped: a plain failure, nothing queued; pressed again and sent', send: send([[CUT, ['wa-1']], ['', ['wa-1', 'wa-2']]]), broken: false },
+      { name: 'a plain failure while its message was queued', send: send([[CUT, ['wa-1', 'wa-2']]]), broken: true },
+      { name: 'a plain failure while queued, pressed again: the customer gets two', send: send([[CUT, ['wa-1', 'wa-2']], ['', ['wa-1', 'wa-2', 'wa-3']]]), broken: true },
+      { name: 'unread at the press: "Nothing was sent", nothing queued', send: send([[NOT_READ, ['wa-1']], ['', ['wa-1', 'wa-2']]]), broken: false },
+      { name: '"Nothing was sent" while its message was queued', send: send([[NOT_READ, ['wa-1', 'wa-2']]]), broken: true },
+      { name: 'unread after the answer: "may have been sent", queued or not', send: send([[UNKNOWN, ['wa-1', 'wa-2']]]), broken: false },
+      { name: 'the session ended under the press: its words not judged, one message', send: send([[null, ['wa-1']]]), broken: false },
+    ];
+    for (const c of cases) it(c.name, () => assert.deepEqual([...new Set(rules(whatsAppRule([c.send])))], c.broken ? [7] : []));
+    it('"Try again" on an undelivered message: said done only when it left the failed state, said failed only when it did not (unless the other till tried it again)', () => {
+      const retried = (text: string | null, status: string, other: string | null = null) => ({ ...send([['', ['wa-1', 'wa-2']]]), retry: { id: 'wa-2', text, status, other } });
+      const cases: [WhatsAppSend, boolean][] = [
+        [retried('', 'queued'), false],
+        [retried('', 'failed'), true],
+        [retried('Cannot reach the main PC. Check the network and try again.', 'failed'), false],
+        [retried('Cannot reach the main PC. Check the network and try again.', 'queued'), true],
+        [retried('Only a failed message can be tried again.', 'queued', 'tried again'), false],
+        [retried('No answer came back: the message may have been sent again. Look at its messages before you retry it.', 'failed'), false],
+        [retried(null, 'failed'), false],
+      ];
+      for (const [c, broken] of cases) assert.deepEqual([...new Set(rules(whatsAppRule([c])))], broken ? [7] : [], JSON.stringify(c.retry));
+    });
+    it('names what the screen said and what the main PC holds', () => {
+      assert.match(whatsAppRule([send([['', ['wa-1', 'wa-2']]], ['wa-2'])])[0].text, /the bill ST\/2026-27\/00030 sent on WhatsApp to 98765 43210 at step 3: it was shown sent, and none of this press's messages is there \(only the other till's: wa-2\)/);
     });
   });
 

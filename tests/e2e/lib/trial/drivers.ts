@@ -21,6 +21,7 @@ import { openShiftStep } from './shifts.ts';
 import { riderCash } from './riders.ts';
 import { billedWhileTakenBack } from './mergedBills.ts';
 import { addWaiting, saveCustomer } from './newRecords.ts';
+import { whatsAppStep } from './whatsapp.ts';
 
 /** How long a step waits for what a screen does after a press (every core may be busy). */
 export const WAIT = 30_000;
@@ -1117,6 +1118,8 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       return saveCustomer(t, step);
     case 'addWaiting':
       return addWaiting(t, step);
+    case 'whatsApp':
+      return whatsAppStep(t, step);
   }
 }
 

@@ -52,6 +52,10 @@ export const DEFAULT_WEIGHTS = {
   saveCustomer: 0.15,
   /** A party added to the waiting list (the other till may add the same party meanwhile). */
   addWaiting: 0.15,
+  /** The bill sent on WhatsApp from its checkout (the other till may send it to the same number meanwhile). */
+  whatsApp: 0.2,
+  /** The chance that the message sent is undelivered and tried again (the fault on the retry). */
+  whatsAppRetry: 0.35,
   printKot: 0.3,
   printBill: 0.3,
   lineQty: 0.4,
@@ -164,7 +168,7 @@ export const DEFAULT_WEIGHTS = {
    * the faults and moves that make the story, LEADS below); consecutive seeds
    * take the leads in turn, so that a few dozen histories hold every story.
    */
-  leads: 4,
+  leads: 5,
   /** The chance that a history is driven in the Modern look of Cashier Control (else the Classic). */
   modern: 0.3,
   /** Steps drawn per history (stories add theirs). */
@@ -174,7 +178,7 @@ export type Weights = typeof DEFAULT_WEIGHTS;
 export type WeightName = keyof Weights;
 
 /** The other writes of Cashier Control off, for the presets of money stories. */
-const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, riderCash: 0, appAccept: 0, openShift: 0, saveCustomer: 0, addWaiting: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
+const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, riderCash: 0, appAccept: 0, openShift: 0, saveCustomer: 0, addWaiting: 0, whatsApp: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
 
 /** The steps of money and orders drawn rarely, for the presets of the other writes. */
 const NO_WRITES_ELSE = { ...NO_WRITES, pay: 1, newQr: 0.3, cancelQr: 0.1, customerClaims: 0.1, newOrder: 0.2, deliveryCharge: 0.1, otherPays: 0.5, otherDish: 0.3, otherCharge: 0.1 } as const;
@@ -481,6 +485,18 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
     const own = unbilled(m, ['G3', 'G6']);
     if (own.length > 0) add(w.saveCustomer, () => ({ kind: 'saveCustomer', table: rng.pick(own), ...sameTwice(drawFault(rng, w, 'customerSave', 'customerRead')) }));
     if (open.length > 0) {
+      add(w.whatsApp, () => {
+        const table = rng.pick(open);
+        const retry = rng.chance(w.whatsAppRetry);
+        const route: Route = retry ? 'whatsAppRetry' : 'whatsApp';
+        const fault = drawFault(rng, w, route, retry ? undefined : 'whatsAppRead');
+        if (fault?.kind !== 'held' || fault.route !== route) return { kind: 'whatsApp', table, ...(retry ? { retry } : {}), fault };
+        // Held long enough for the other till's message to come first; then made, cut, or made with its answer lost.
+        fault.holdMs = Math.max(fault.holdMs ?? 0, 8000);
+        if (rng.chance(w.heldDropped)) fault.dropAfter = true;
+        else if (rng.chance(0.5)) fault.loseAfter = true;
+        return { kind: 'whatsApp', table, ...(retry ? { retry } : {}), fault, ...(rng.chance(w.writeRetry) ? { meanwhile: true } : {}) };
+      });
       add(w.printKot, () => here('printKot', { table: rng.pick(open) }));
       add(w.printBill, () => here('printBill', { table: rng.pick(open) }));
       add(w.discount, () => here('discount', { table: rng.pick(open), amountMinor: rng.pick([5, 10]) }));
@@ -608,6 +624,9 @@ export function apply(m: Model, step: Step): void {
       m.qr = null;
       break;
     case 'pause':
+      break;
+    case 'whatsApp':
+      m.checkout = step.table;
       break;
   }
 }
@@ -875,6 +894,7 @@ export const LEADS = {
   readBackCut: { weights: () => ({ moveTable: 1, ...ONE_FAULT('loseAnswer'), twice: 1, readToo: 1, readCutLong: 1, writeRetry: 0 }), starts: (s) => isWrite(s, 'moveTable') },
   shiftOpenedElsewhere: { weights: () => ({ openShift: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => s.kind === 'openShift' },
   appAcceptedElsewhere: { weights: () => ({ appAccept: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'appAccept' },
+  whatsAppElsewhere: { weights: (m) => onBill(m, { whatsApp: 1, whatsAppRetry: 0, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => s.kind === 'whatsApp' },
   riderCashMeanwhile: { weights: () => ({ riderCash: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'riderCash' },
   unmergeDropped: {
     weights: (m) => (m.merged ? { unmergeHere: 1, ...ONE_FAULT('drop'), twice: 1, writeRetry: 1 } : { mergeHere: 1, fault: 0 }),

@@ -303,6 +303,14 @@ export const MUTANTS: Mutant[] = [
       some(steps, (s) => (s.kind === 'saveCustomer' || s.kind === 'addWaiting') && (faultOn(s, s.kind === 'saveCustomer' ? 'customerSave' : 'waitingAdd', ['loseAnswer']) || (s.fault?.kind === 'held' && !!s.fault.loseAfter))),
   },
   {
+    name: 'whatsapp-other-taken-as-sent',
+    fault: 'a WhatsApp bill cut on its way (the other till sent the bill to the same number meanwhile) finds one new message to the number and says nothing, as if it were this press’s',
+    rule: 7,
+    weights: 'leads=4',
+    // Cut after the hold: the only new message is the other till's.
+    story: (steps) => some(steps, (s) => s.kind === 'whatsApp' && !!s.meanwhile && faultOn(s, 'whatsApp', ['held']) && !!s.fault?.dropAfter),
+  },
+  {
     name: 'recheck-cut-said-failed',
     fault: 'a write whose answer was lost twice and whose read-back is cut says the plain failure ("Cannot reach the main PC…") instead of "may have been made"',
     rule: 7,

@@ -245,6 +245,23 @@ export interface NewRecordPress {
   other: string | null;
 }
 
+/**
+ * "Send bill" on WhatsApp from a checkout, pressed once or (after a plain
+ * failure) twice: for each press what its dialog said (null: the session
+ * ended under it; '': nothing, sent) and the bill's messages to the number
+ * at the main PC right before and after it; the messages the other till
+ * sent to the same number meanwhile.
+ */
+export interface WhatsAppSend {
+  step: number;
+  invoiceNumber: string;
+  phone: string;
+  presses: { text: string | null; before: string[]; after: string[] }[];
+  other: { ids: string[]; said: string } | null;
+  /** "Try again" on its message that WhatsApp could not deliver: what the dialog said, the message's status after, the other till's same retry. */
+  retry?: { id: string; text: string | null; status: string; other: string | null };
+}
+
 export interface Intent {
   step: number;
   name: string;
@@ -326,6 +343,7 @@ export interface TrialRecord {
   apps?: AppPress[];
   shiftOpens?: ShiftOpenPress[];
   newRecords?: NewRecordPress[];
+  whatsApps?: WhatsAppSend[];
   /** An owner or a manager looked for "End this hold" on a bill's view or checkout and found none. */
   holdsLeft: { step: number; at: number; invoiceNumber: string; by: Who }[];
 }

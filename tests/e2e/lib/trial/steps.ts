@@ -67,6 +67,9 @@ export const ROUTES = {
   customerRead: ['GET', '/api/v1/customers'],
   waitingAdd: ['POST', '/api/v1/waiting'],
   waitingRead: ['GET', '/api/v1/waiting'],
+  whatsApp: ['POST', '/api/v1/bills/:id/whatsapp'],
+  whatsAppRead: ['GET', '/api/v1/bills/:id/whatsapp'],
+  whatsAppRetry: ['POST', '/api/v1/whatsapp/messages/:id/retry'],
 } as const;
 export type Route = keyof typeof ROUTES;
 
@@ -235,6 +238,14 @@ export type Step =
    * adds the same party.
    */
   | { kind: 'addWaiting'; guests: number; fault?: Fault; meanwhile?: boolean }
+  /**
+   * The bill of the table sent on WhatsApp from its checkout ("Send bill" to
+   * the customer's number); `meanwhile` (while the main PC holds the press):
+   * the other till sends the same bill to the same number. `retry`: sent
+   * without a fault, WhatsApp could not deliver it, and "Try again" is
+   * pressed on it (the fault and the other till's same retry are on that).
+   */
+  | { kind: 'whatsApp'; table: Table; retry?: boolean; fault?: Fault; meanwhile?: boolean }
   /** An owner or a manager at this station ends the hold of another person's payment on the table's bill ("End this hold"). */
   | { kind: 'endHold'; table: Table }
   /** The other till makes the same write (through the main PC, as another till would): the same record, or the order put back. */
@@ -324,6 +335,9 @@ export function stepText(step: Step): string {
       return `saves a new customer from ${step.table}'s order${fault}${step.meanwhile ? ', the other till saving the same customer meanwhile' : ''}`;
     case 'addWaiting':
       return `adds a party of ${step.guests} to the waiting list${fault}${step.meanwhile ? ', the other till adding the same party meanwhile' : ''}`;
+    case 'whatsApp':
+      if (step.retry) return `sends the bill of ${step.table} on WhatsApp, tries the undelivered message again${fault}${step.meanwhile ? ', the other till trying it again meanwhile' : ''}`;
+      return `sends the bill of ${step.table} on WhatsApp${fault}${step.meanwhile ? ', the other till sending it to the same number meanwhile' : ''}`;
     case 'write':
       return `${step.again ? 'press again: ' : ''}${writeText(step)}${fault}${typeof step.meanwhile === 'object' ? `, the other till moving ${step.meanwhile.moves}'s order to ${step.meanwhile.to} meanwhile` : step.meanwhile ? ', the other till making the same write meanwhile' : ''}`;
     case 'otherWrite':

@@ -3,7 +3,7 @@
 // is held twice; none the main PC holds is said failed without "may have";
 // food for a table is on that table's order.
 
-import { money, type AppPress, type NewRecordPress, type ShiftOpenPress, type OtherWrite, type RiderPress, type Snapshot, type TrialRecord, type WriteIntent, type WriteShown } from './record.ts';
+import { money, type AppPress, type NewRecordPress, type WhatsAppSend, type ShiftOpenPress, type OtherWrite, type RiderPress, type Snapshot, type TrialRecord, type WriteIntent, type WriteShown } from './record.ts';
 import { LOWERED_DISH, STAFF, TABLES, TABLE_DISH, type WriteKind } from './steps.ts';
 
 export interface Broken7 {
@@ -191,6 +191,7 @@ export function rule7(record: TrialRecord, snapshotIndex: number, final: boolean
   broken.push(...appRule((record.apps ?? []).filter((a) => final || a.step === snapshot.step)));
   broken.push(...shiftOpenRule((record.shiftOpens ?? []).filter((s) => final || s.step === snapshot.step)));
   broken.push(...newRecordRule((record.newRecords ?? []).filter((r) => final || r.step === snapshot.step)));
+  broken.push(...whatsAppRule((record.whatsApps ?? []).filter((w) => final || w.step === snapshot.step)));
   return broken;
 }
 
@@ -286,6 +287,45 @@ export function newRecordRule(records: readonly NewRecordPress[]): Broken7[] {
         broken.push({ rule: 7, text: `${at}: ${said}, listing ${listed}, and the main PC holds ${p.own} of this till${r.others ? ` and ${r.others} of the other` : ''}` });
       else if (saysNotMade(p.text) && made > 0) broken.push({ rule: 7, text: `${at}: ${said}, not made, and the main PC recorded it` });
     }
+  }
+  return broken;
+}
+
+/**
+ * Rule 7 for "Send bill" on WhatsApp: a press queues at most one message, and
+ * the customer gets one from a send however often it was pressed. Said sent
+ * (nothing said): this press's message is there, not only the other till's;
+ * a plain failure, or "Nothing was sent": none of this press's is there;
+ * "Since you pressed: a message … was queued": one to the number is new since
+ * the press, by it or the other till; "may have been sent": either.
+ */
+export function whatsAppRule(sends: readonly WhatsAppSend[]): Broken7[] {
+  const broken: Broken7[] = [];
+  for (const w of sends) {
+    const theirs = new Set(w.other?.ids ?? []);
+    let total = 0;
+    w.presses.forEach((p, i) => {
+      const at = `the bill ${w.invoiceNumber} sent on WhatsApp to ${w.phone} at step ${w.step + 1}${w.presses.length > 1 ? ` (press ${i + 1})` : ''}`;
+      const fresh = p.after.filter((id) => !p.before.includes(id));
+      const mine = fresh.filter((id) => !theirs.has(id)).length;
+      total += mine;
+      if (mine > 1) broken.push({ rule: 7, text: `${at}: one press, ${mine} messages queued` });
+      if (p.text === null) return;
+      const said = p.text ? `the screen said "${p.text}"` : 'it was shown sent';
+      if (!p.text && mine === 0)
+        broken.push({ rule: 7, text: `${at}: ${said}, and none of this press's messages is there${fresh.length ? ` (only the other till's: ${fresh.join(', ')})` : ''}` });
+      else if (/^No answer came back: the main PC may have recorded this\. Since you pressed: a message of this bill/.test(p.text) && fresh.length === 0)
+        broken.push({ rule: 7, text: `${at}: ${said}, and no message to the number is new since the press` });
+      else if (p.text && writeWord(p.text) === 'failed' && mine > 0) broken.push({ rule: 7, text: `${at}: ${said}, a failure, and the main PC queued this press's message` });
+    });
+    const r = w.retry;
+    if (r && r.text !== null) {
+      const at = `"Try again" on the undelivered message ${r.id} of ${w.invoiceNumber} at step ${w.step + 1}`;
+      if (!r.text && r.status === 'failed') broken.push({ rule: 7, text: `${at}: nothing was said, as if done, and it is still failed` });
+      else if (r.text && writeWord(r.text) === 'failed' && r.status !== 'failed' && r.other !== 'tried again')
+        broken.push({ rule: 7, text: `${at}: the screen said "${r.text}", a failure, and the main PC tried it again (${r.status})` });
+    }
+    if (total > 1) broken.push({ rule: 7, text: `the bill ${w.invoiceNumber} sent on WhatsApp to ${w.phone} at step ${w.step + 1}: the customer gets ${total} messages from it` });
   }
   return broken;
 }

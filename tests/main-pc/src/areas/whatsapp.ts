@@ -60,6 +60,9 @@ export function whatsappArea(api: Api): void {
     return whatsappView(m);
   });
 
+  /** Every message kept, so a test counts what a press queued. */
+  api.get('/dev/whatsapp/messages', { access: 'open' }, (ctx) => ctx.r.whatsappMessages);
+
   /** {canSendReceipts} */
   api.post('/dev/whatsapp', { access: 'open' }, (ctx) => {
     ctx.r.whatsapp.canSendReceipts = ctx.body.bool('canSendReceipts', true);
