@@ -227,6 +227,43 @@ export interface ShiftOpenPress {
   other: string | null;
 }
 
+/**
+ * A booking seated by a new order: what the screen said after "Start order"
+ * (null: the session ended under it; '' nothing: the order opened, the
+ * booking said seated), the orders on the table made since the press (this
+ * press's, the other till's kept apart), and what the booking holds after.
+ */
+export interface SeatPress {
+  step: number;
+  bookingId: string;
+  table: string;
+  text: string | null;
+  /** Orders on the table opened since the press, the other till's left out. */
+  orders: string[];
+  status: string;
+  seatedWith: string | null;
+  /** The order the other till opened on the table, if it did. */
+  otherOrder: string | null;
+  other: string | null;
+}
+
+/**
+ * "Share Table" pressed with a name typed: what the dialog said (null: the
+ * session ended under it; '' nothing: the dialog closed, shared), the active
+ * tables of that name at the main PC after it, and the one the other till
+ * made meanwhile, if any.
+ */
+export interface SharePress {
+  step: number;
+  name: string;
+  text: string | null;
+  /** Tables of the name there at the press (none, or the step is not pressed). */
+  before: string[];
+  after: string[];
+  otherTable: string | null;
+  other: string | null;
+}
+
 export interface Intent {
   step: number;
   name: string;
@@ -307,6 +344,8 @@ export interface TrialRecord {
   riders?: RiderPress[];
   apps?: AppPress[];
   shiftOpens?: ShiftOpenPress[];
+  seats?: SeatPress[];
+  shares?: SharePress[];
   /** An owner or a manager looked for "End this hold" on a bill's view or checkout and found none. */
   holdsLeft: { step: number; at: number; invoiceNumber: string; by: Who }[];
 }
