@@ -622,7 +622,7 @@ describe('the money trial: its rules', () => {
     assert.deepEqual(shiftOpenRule([opened(null, [50000])]), [], 'the session ended under the press: not judged here');
   });
 
-  it('rule 7: a booking seated by a new order makes one order, said seated only when its order seated it, never the other till\'s, and a plain failure never of a booking its order seated', () => {
+  it('rule 7: a booking seated by a new order makes one order, said seated only when its order seated it, never by the other till\'s order, and a plain failure never of a booking its order seated', () => {
     // Priya's "Start order" for Meera Pillai's booking on T11: her order ord-20; the other till marked it seated or opened ord-21.
     const seat = (text: string | null, seatedWith: string | null, orders = ['ord-20'], extra: Partial<SeatPress> = {}): SeatPress => ({
       step: 3, bookingId: 'res-1', table: 'T11', text, orders, status: seatedWith === null && !extra.status ? 'booked' : 'seated', seatedWith, otherOrder: null, other: null, ...extra,
@@ -630,7 +630,9 @@ describe('the money trial: its rules', () => {
     const table: [string, SeatPress, boolean][] = [
       ['seated by its order, nothing said', seat('', 'ord-20'), false],
       ['said seated, still booked', seat('', null), true],
-      ['said seated, seated by the other till (no order)', seat('', null, ['ord-20'], { status: 'seated', other: 'marked it seated' }), true],
+      ['said seated, marked seated at the other till meanwhile: stands as asked', seat('', null, ['ord-20'], { status: 'seated', other: 'marked it seated' }), false],
+      ['said seated, seated by no order and nobody else marked it', seat('', null, ['ord-20'], { status: 'seated' }), true],
+      ['said seated, cancelled', seat('', null, ['ord-20'], { status: 'cancelled' }), true],
       ['said seated, seated by the other till\'s order', seat('', 'ord-21', [], { otherOrder: 'ord-21', other: 'opened order #1013 on T11' }), true],
       ['two orders for one press', seat('', 'ord-20', ['ord-20', 'ord-22']), true],
       ['a plain failure, its order seated it', seat('The booking could not be marked seated: Cannot reach the main PC.', 'ord-20'), true],

@@ -862,6 +862,9 @@ export const LEADS = {
   chargeElsewhere: { weights: () => ({ deliveryCharge: 1, ...ONE_FAULT('loseAnswer'), twice: 1, chargeRetry: 1 }), starts: (s) => s.kind === 'deliveryCharge' },
   refundDropped: { weights: () => ({ refund: 1, ...ONE_FAULT('drop') }), starts: (s) => isWrite(s, 'refund') },
   refundHeldElsewhere: { weights: () => ({ refund: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => isWrite(s, 'refund') },
+  // A booking's seated write held, then cut (said, never silent); a shared table held while the other till shares the same name.
+  seatedElsewhere: { weights: () => ({ seatBooking: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 0 }), starts: (s) => s.kind === 'seatBooking' },
+  sharedElsewhere: { weights: () => ({ shareTable: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => s.kind === 'shareTable' },
   cashDropped: { weights: () => ({ cashIn: 1, cashOut: 1, ...ONE_FAULT('drop') }), starts: (s) => isWrite(s, 'cashIn', 'cashOut') },
   cashHeldElsewhere: { weights: () => ({ cashIn: 1, cashOut: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => isWrite(s, 'cashIn', 'cashOut') },
   printLost: { weights: (m) => onBill(m, { printKot: 1, printBill: 1, ...ONE_FAULT('loseAnswer') }), starts: (s) => isWrite(s, 'printKot', 'printBill') },

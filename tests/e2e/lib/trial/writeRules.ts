@@ -260,7 +260,8 @@ export function shiftOpenRule(presses: readonly ShiftOpenPress[], otherMinor = 5
 /**
  * Rule 7 for a booking seated by a new order: one press, one order on its
  * table; said seated (nothing else said) only when the booking stands seated
- * by this press's order, never by the other till's or by none; a plain
+ * by this press's order (or marked seated at the other till meanwhile),
+ * never by the other till's order, never still booked; a plain
  * failure never said of a booking this press's order seated. Words that say
  * it may have been made are judged by those words alone.
  */
@@ -273,7 +274,8 @@ export function seatRule(seats: readonly SeatPress[]): Broken7[] {
     const ours = p.seatedWith !== null && p.orders.includes(p.seatedWith);
     const holds = p.status !== 'seated' ? `the booking is ${p.status}` : ours ? 'the booking is seated by its order' : p.seatedWith ? `the booking is seated by order ${p.seatedWith}${p.seatedWith === p.otherOrder ? ", the other till's" : ''}` : 'the booking is seated by no order';
     if (p.orders.length > 1) broken.push({ rule: 7, text: `${at}: pressed once, ${p.orders.length} orders made on ${p.table} (${p.orders.join(', ')})` });
-    if (!p.text && !ours) broken.push({ rule: 7, text: `${at}: ${said}, and ${holds}` });
+    // Marked seated at the other till (by no order) stands as asked: the bookings read back cannot tell who marked it.
+    if (!p.text && !ours && !(p.status === 'seated' && p.seatedWith === null && p.other !== null)) broken.push({ rule: 7, text: `${at}: ${said}, and ${holds}` });
     else if (p.text && writeWord(p.text) === 'failed' && ours) broken.push({ rule: 7, text: `${at}: ${said}, a failure, and ${holds}` });
   }
   return broken;
