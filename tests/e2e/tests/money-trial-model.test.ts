@@ -622,7 +622,7 @@ describe('the money trial: its rules', () => {
     assert.deepEqual(shiftOpenRule([opened(null, [50000])]), [], 'the session ended under the press: not judged here');
   });
 
-  it('rule 7: a booking seated by a new order makes one order, said seated only when its order seated it, never by the other till\'s order, and a plain failure never of a booking its order seated', () => {
+  it(`rule 7: a booking seated by a new order makes one order, said seated only when its order seated it, never by the other till's order, and a plain failure never of a booking its order seated (${recording('seat-failure-unsaid')})`, () => {
     // Priya's "Start order" for Meera Pillai's booking on T11: her order ord-20; the other till marked it seated or opened ord-21.
     const seat = (text: string | null, seatedWith: string | null, orders = ['ord-20'], extra: Partial<SeatPress> = {}): SeatPress => ({
       step: 3, bookingId: 'res-1', table: 'T11', text, orders, status: seatedWith === null && !extra.status ? 'booked' : 'seated', seatedWith, otherOrder: null, other: null, ...extra,
@@ -646,7 +646,7 @@ describe('the money trial: its rules', () => {
     assert.match(seatRule([seat('', null)])[0].text, /T11's booking seated by a new order at step 4: it was shown seated, and the booking is booked/);
   });
 
-  it('rule 7: Share Table makes one table of the typed name, said shared only when this press made it, never the other till\'s, and what is new since the press is named', () => {
+  it(`rule 7: Share Table makes one table of the typed name, said shared only when this press made it, never the other till's, and what is new since the press is named (${recording('shared-elsewhere-taken-as-made')})`, () => {
     // Priya shares T5 as "A"; the other till may share T5 A meanwhile (t-share-9).
     const share = (text: string | null, after: string[], otherTable: string | null = null): SharePress => ({ step: 6, name: 'T5 A', text, before: [], after, otherTable, other: otherTable ? 'shared T5 A' : null });
     const since = 'No answer came back: the main PC may have recorded this. Since you pressed: T5 A was made, by this press or at another station. Open T5 A';
