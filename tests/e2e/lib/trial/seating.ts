@@ -74,6 +74,8 @@ export async function seatBooking(t: Tills, step: Extract<Step, { kind: 'seatBoo
   if (step.fault?.kind === 'held') await sleep(Math.max(0, pressed + (step.fault.holdMs ?? 0) + 3000 - Date.now()));
   // The press ends with the new-order dialog's words, or the order opened and the booking's seating said or settled.
   const seatAlert = t.here.locator('.classic__seat[role=alert], .modern__seat[role=alert]');
+  // Its words, without its buttons.
+  const seatWords = seatAlert.locator('span').first();
   const dialogWords = dialog.locator('[role=alert], .error-text');
   const opened = panel(t.here).locator('.order-card__title', { hasText: T11.name });
   const bookingNow = async () => (await devBookings(t)).find((b) => b.id === booking.id)!;
@@ -82,7 +84,7 @@ export async function seatBooking(t: Tills, step: Extract<Step, { kind: 'seatBoo
     const seen = await first([signInPage(t.here), seatAlert, dialogWords, async () => (await opened.count()) > 0 && (await bookingNow()).status !== 'booked'], until - Date.now());
     if (seen === 0) break;
     if (seen === 1 || seen === 2) {
-      const words = await say(seen === 1 ? seatAlert : dialogWords);
+      const words = await say(seen === 1 ? seatWords : dialogWords);
       if (!settled(words)) {
         await sleep(500);
         continue;
@@ -92,7 +94,7 @@ export async function seatBooking(t: Tills, step: Extract<Step, { kind: 'seatBoo
     }
     if (seen === 3) {
       // Seated: a failure of its write would show in a moment.
-      text = (await first([seatAlert], 2000)) === 0 ? await say(seatAlert) : '';
+      text = (await first([seatAlert], 2000)) === 0 ? await say(seatWords) : '';
       break;
     }
     text = 'no outcome showed';
@@ -102,9 +104,9 @@ export async function seatBooking(t: Tills, step: Extract<Step, { kind: 'seatBoo
   if (text && (await seatAlert.count()) > 0 && writeWord(text) === 'failed' && !/already/.test(text)) {
     t.notes.push(`the screen says: ${text}; Try again`);
     await seatAlert.getByRole('button', { name: 'Try again' }).click({ timeout: WAIT });
-    await first([gone(seatAlert), async () => (await say(seatAlert)) !== text], 10_000);
+    await first([gone(seatAlert), async () => (await say(seatWords)) !== text], 10_000);
     await sleep(1000);
-    text = (await seatAlert.count()) > 0 ? await say(seatAlert) : '';
+    text = (await seatAlert.count()) > 0 ? await say(seatWords) : '';
   }
   record.text = text;
   const now = await bookingNow();
