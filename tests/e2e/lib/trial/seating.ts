@@ -80,8 +80,15 @@ export async function seatBooking(t: Tills, step: Extract<Step, { kind: 'seatBoo
   const opened = panel(t.here).locator('.order-card__title', { hasText: T11.name });
   const bookingNow = async () => (await devBookings(t)).find((b) => b.id === booking.id)!;
   let text: string | null = null;
+  // The order open with nothing said for long after its seated write could have failed: said seated, whatever the booking holds.
+  let openedAt = 0;
+  const silent = async () => {
+    if ((await opened.count()) === 0) return false;
+    openedAt ||= Date.now();
+    return (await bookingNow()).status !== 'booked' || Date.now() - openedAt > 15_000;
+  };
   for (const until = Date.now() + WAIT; Date.now() < until; ) {
-    const seen = await first([signInPage(t.here), seatAlert, dialogWords, async () => (await opened.count()) > 0 && (await bookingNow()).status !== 'booked'], until - Date.now());
+    const seen = await first([signInPage(t.here), seatAlert, dialogWords, silent], until - Date.now());
     if (seen === 0) break;
     if (seen === 1 || seen === 2) {
       const words = await say(seen === 1 ? seatWords : dialogWords);
@@ -93,7 +100,7 @@ export async function seatBooking(t: Tills, step: Extract<Step, { kind: 'seatBoo
       break;
     }
     if (seen === 3) {
-      // Seated: a failure of its write would show in a moment.
+      // Seated (or silent): a failure of its write would show in a moment.
       text = (await first([seatAlert], 2000)) === 0 ? await say(seatWords) : '';
       break;
     }
