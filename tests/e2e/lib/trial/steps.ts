@@ -224,8 +224,8 @@ export type Step =
    */
   | { kind: 'openShift'; amountMinor: number; fault?: Fault; meanwhile?: boolean }
   /**
-   * T11's booking (made 30 minutes ahead when none is there) seated by a new
-   * order: T11 tapped, "Seat … & start order", "Start order"; its fault on
+   * T11's booking (the demo's, 30 minutes ahead) seated by a new order: T11
+   * tapped, "Seat … & start order", "Start order"; its fault on
    * the seated write (or, `opens`, on the order's creation). `meanwhile`
    * (while the main PC holds the press): the other till marks the booking
    * seated (`seats`), or opens an order on T11 (`opens`).
