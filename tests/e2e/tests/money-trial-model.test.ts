@@ -5,10 +5,10 @@ import { fileURLToPath } from 'node:url';
 import { describe, it } from 'node:test';
 import { DEFAULT_WEIGHTS, generate, LEADS, leadsOf, lookOf, PRESETS, readWeights, weightsText } from '../lib/trial/generator.ts';
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
-import { emptyRecord, money, type AppPress, type NewRecordPress, type WhatsAppSend, type RiderPress, type ShiftOpenPress, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
+import { emptyRecord, money, type AppPress, type NewRecordPress, type WhatsAppSend, type SeatPress, type SharePress, type RiderPress, type ShiftOpenPress, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
 import { table } from '../lib/trial/report.ts';
 import { paymentWord, qrAsksRule7, rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS, type PaymentWord } from '../lib/trial/rules.ts';
-import { appRule, newRecordRule, riderRule, rule7, shiftOpenRule, whatsAppRule } from '../lib/trial/writeRules.ts';
+import { appRule, newRecordRule, riderRule, rule7, seatRule, shareRule, shiftOpenRule, whatsAppRule } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
 import { asHappened, MUTANTS, mutantRow, mutantTable, patchOf, storiesOf, storyCounts, storySeeds, type StepOutcome } from '../lib/trial/mutants.ts';
 
@@ -727,6 +727,51 @@ describe('the money trial: its rules', () => {
     it('names what the screen said and what the main PC holds', () => {
       assert.match(whatsAppRule([send([['', ['wa-1', 'wa-2']]], ['wa-2'])])[0].text, /the bill ST\/2026-27\/00030 sent on WhatsApp to 98765 43210 at step 3: it was shown sent, and none of this press's messages is there \(only the other till's: wa-2\)/);
     });
+  });
+
+  it(`rule 7: a booking seated by a new order makes one order, said seated only when its order seated it, never by the other till's order, and a plain failure never of a booking its order seated (${recording('seat-failure-unsaid')})`, () => {
+    // Priya's "Start order" for Meera Pillai's booking on T11: her order ord-20; the other till marked it seated or opened ord-21.
+    const seat = (text: string | null, seatedWith: string | null, orders = ['ord-20'], extra: Partial<SeatPress> = {}): SeatPress => ({
+      step: 3, bookingId: 'res-1', table: 'T11', text, orders, status: seatedWith === null && !extra.status ? 'booked' : 'seated', seatedWith, otherOrder: null, other: null, ...extra,
+    });
+    const table: [string, SeatPress, boolean][] = [
+      ['seated by its order, nothing said', seat('', 'ord-20'), false],
+      ['said seated, still booked', seat('', null), true],
+      ['said seated, marked seated at the other till meanwhile: stands as asked', seat('', null, ['ord-20'], { status: 'seated', other: 'marked it seated' }), false],
+      ['said seated, seated by no order and nobody else marked it', seat('', null, ['ord-20'], { status: 'seated' }), true],
+      ['said seated, cancelled', seat('', null, ['ord-20'], { status: 'cancelled' }), true],
+      ['said seated, seated by the other till\'s order', seat('', 'ord-21', [], { otherOrder: 'ord-21', other: 'opened order #1013 on T11' }), true],
+      ['two orders for one press', seat('', 'ord-20', ['ord-20', 'ord-22']), true],
+      ['a plain failure, its order seated it', seat('The booking could not be marked seated: Cannot reach the main PC.', 'ord-20'), true],
+      ['a plain failure, not seated', seat('The booking could not be marked seated: Cannot reach the main PC.', null), false],
+      ['seated already by the other till, said so', seat('The booking could not be marked seated: This booking is seated already.', null, ['ord-20'], { status: 'seated' }), false],
+      ['the table taken at the other till, no order made', seat('T11 already has order #1013.', null, [], { otherOrder: 'ord-21' }), false],
+      ['may have been seated, and it is', seat('The booking could not be marked seated: No answer came back: the booking may have been marked seated. Look at the bookings before you try again.', 'ord-20'), false],
+      ['the session ended under it', seat(null, null), false],
+    ];
+    for (const [what, press, breaks] of table) assert.deepEqual(rules(seatRule([press])), breaks ? [7] : [], what);
+    assert.match(seatRule([seat('', null)])[0].text, /T11's booking seated by a new order at step 4: it was shown seated, and the booking is booked/);
+  });
+
+  it(`rule 7: Share Table makes one table of the typed name, said shared only when this press made it, never the other till's, and what is new since the press is named (${recording('shared-elsewhere-taken-as-made')})`, () => {
+    // Priya shares T5 as "A"; the other till may share T5 A meanwhile (t-share-9).
+    const share = (text: string | null, after: string[], otherTable: string | null = null): SharePress => ({ step: 6, name: 'T5 A', text, before: [], after, otherTable, other: otherTable ? 'shared T5 A' : null });
+    const since = 'No answer came back: the main PC may have recorded this. Since you pressed: T5 A was made, by this press or at another station. Open T5 A';
+    const table: [string, SharePress, boolean][] = [
+      ['shared, made', share('', ['t-share-1']), false],
+      ['said shared, nothing made', share('', []), true],
+      ['said shared, the one made is the other till\'s', share('', ['t-share-9'], 't-share-9'), true],
+      ['two tables of one name', share('', ['t-share-1', 't-share-2']), true],
+      ['a plain failure of a table this press made', share('Cannot reach the main PC (the connection closed before the main PC answered).', ['t-share-1']), true],
+      ['a plain failure, nothing made', share('Cannot reach the main PC (the connection closed before the main PC answered).', []), false],
+      ['the name taken at the other till, said so', share('T5 A is already a table. Choose another name.', ['t-share-9'], 't-share-9'), false],
+      ['what is new since the press, named', share(since, ['t-share-9'], 't-share-9'), false],
+      ['what is new since the press, not named', share(since.replaceAll('T5 A', 'T5 B'), ['t-share-1']), true],
+      ['the tables unread after it', share('No answer came back: the main PC may have recorded this. What the tables hold now could not be read: look at Dine-in before you share again.', ['t-share-1']), false],
+      ['the session ended under it', share(null, []), false],
+    ];
+    for (const [what, press, breaks] of table) assert.deepEqual(rules(shareRule([press])), breaks ? [7] : [], what);
+    assert.match(shareRule([share('', ['t-share-9'], 't-share-9')])[0].text, /T5 A shared at step 7: it was shown shared, and the T5 A made is the other till's/);
   });
 
   describe('rule 5: the record and the screens agree', () => {

@@ -19,6 +19,7 @@ import { billView, otherWrite, write } from './writes.ts';
 import { appAccept } from './apps.ts';
 import { openShiftStep } from './shifts.ts';
 import { riderCash } from './riders.ts';
+import { seatBooking, shareTableStep } from './seating.ts';
 import { billedWhileTakenBack } from './mergedBills.ts';
 import { addWaiting, saveCustomer } from './newRecords.ts';
 import { whatsAppStep } from './whatsapp.ts';
@@ -1120,6 +1121,10 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       return addWaiting(t, step);
     case 'whatsApp':
       return whatsAppStep(t, step);
+    case 'seatBooking':
+      return seatBooking(t, step);
+    case 'shareTable':
+      return shareTableStep(t, step);
   }
 }
 

@@ -56,6 +56,10 @@ export const DEFAULT_WEIGHTS = {
   whatsApp: 0.2,
   /** The chance that the message sent is undelivered and tried again (the fault on the retry). */
   whatsAppRetry: 0.35,
+  /** T11's booking seated by a new order (the other till may mark it seated, or open an order on T11, meanwhile). */
+  seatBooking: 0.15,
+  /** T5's table shared by a name typed (the other till may share it by the same name meanwhile). */
+  shareTable: 0.2,
   printKot: 0.3,
   printBill: 0.3,
   lineQty: 0.4,
@@ -178,7 +182,7 @@ export type Weights = typeof DEFAULT_WEIGHTS;
 export type WeightName = keyof Weights;
 
 /** The other writes of Cashier Control off, for the presets of money stories. */
-const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, riderCash: 0, appAccept: 0, openShift: 0, saveCustomer: 0, addWaiting: 0, whatsApp: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
+const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, riderCash: 0, appAccept: 0, openShift: 0, saveCustomer: 0, addWaiting: 0, whatsApp: 0, seatBooking: 0, shareTable: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
 
 /** The steps of money and orders drawn rarely, for the presets of the other writes. */
 const NO_WRITES_ELSE = { ...NO_WRITES, pay: 1, newQr: 0.3, cancelQr: 0.1, customerClaims: 0.1, newOrder: 0.2, deliveryCharge: 0.1, otherPays: 0.5, otherDish: 0.3, otherCharge: 0.1 } as const;
@@ -308,6 +312,10 @@ export interface Model {
   naan: number;
   /** P1's order type switched so many times, here and at the other till. */
   switches: number;
+  /** T11's booking was seated (or tried): T11 then has an order, and no booking is made for it again. */
+  seated?: boolean;
+  /** Tables shared so far: each share types the next name. */
+  shares?: number;
 }
 
 export function startModel(): Model {
@@ -448,6 +456,8 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
     add(w.tableDish, () => here('tableDish', { table: rng.chance(w.reservedDish) ? 'T11' : 'T1' }));
     if (!m.merged && unbilledPair) add(w.mergeHere, () => here('merge'));
     if (m.merged && unbilledPair) add(w.unmergeHere, () => here('unmerge'));
+    if (!m.seated) add(w.seatBooking, () => seatBooking(rng, w));
+    if ((m.shares ?? 0) < SHARE_NAMES.length) add(w.shareTable, () => shareTable(rng, w, SHARE_NAMES[m.shares ?? 0]));
   }
   if (settles) {
     add(w.switchType, () => here('switchType'));
@@ -522,6 +532,34 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
     else if (rng.chance(0.6)) fault.loseAfter = true;
     return { fault, ...(rng.chance(w.writeRetry) ? { meanwhile: true } : {}) };
   }
+}
+
+/** The names shared tables are given, one after another in a history. */
+const SHARE_NAMES = ['A', 'B', 'C', 'D'] as const;
+
+/** T11's booking seated: the fault on the seated write, or held on the order's creation while the other till opens an order on T11. */
+function seatBooking(rng: Random, w: Weights): Step {
+  const fault = drawFault(rng, w, 'seat');
+  if (fault?.kind === 'loseAnswer' && rng.chance(w.readToo)) fault.alsoRead = 'bookingsRead';
+  if (fault?.kind !== 'held') return { kind: 'seatBooking', fault };
+  // Held long enough for the other till's write to come first, on a busy machine too; then cut, made with its answer lost, or answered.
+  fault.holdMs = Math.max(fault.holdMs ?? 0, 8000);
+  if (rng.chance(w.heldDropped)) fault.dropAfter = true;
+  else if (rng.chance(0.4)) fault.loseAfter = true;
+  if (!rng.chance(w.writeRetry)) return { kind: 'seatBooking', fault };
+  if (rng.chance(0.5)) return { kind: 'seatBooking', fault, meanwhile: 'seats' };
+  return { kind: 'seatBooking', fault: { ...fault, route: 'order' }, meanwhile: 'opens' };
+}
+
+/** A table shared by a name: its fault on the share (its answer lost, the floors read after it may be cut too). */
+function shareTable(rng: Random, w: Weights, suffix: string): Step {
+  const fault = drawFault(rng, w, 'share');
+  if (fault?.kind === 'loseAnswer' && rng.chance(w.readToo)) fault.alsoRead = 'floorsRead';
+  if (fault?.kind !== 'held') return { kind: 'shareTable', suffix, fault };
+  fault.holdMs = Math.max(fault.holdMs ?? 0, 6000);
+  if (rng.chance(w.heldDropped)) fault.dropAfter = true;
+  else if (rng.chance(0.4)) fault.loseAfter = true;
+  return { kind: 'shareTable', suffix, fault, ...(rng.chance(w.writeRetry) ? { meanwhile: true } : {}) };
 }
 
 function drawWho(rng: Random, w: Weights): Who {
@@ -600,6 +638,14 @@ export function apply(m: Model, step: Step): void {
     case 'openShift':
     case 'saveCustomer':
     case 'addWaiting':
+      break;
+    case 'seatBooking':
+      m.seated = true;
+      m.checkout = null;
+      break;
+    case 'shareTable':
+      m.shares = (m.shares ?? 0) + 1;
+      m.checkout = null;
       break;
     case 'write':
     case 'otherWrite':
@@ -874,6 +920,9 @@ export const LEADS = {
   chargeElsewhere: { weights: () => ({ deliveryCharge: 1, ...ONE_FAULT('loseAnswer'), twice: 1, chargeRetry: 1 }), starts: (s) => s.kind === 'deliveryCharge' },
   refundDropped: { weights: () => ({ refund: 1, ...ONE_FAULT('drop') }), starts: (s) => isWrite(s, 'refund') },
   refundHeldElsewhere: { weights: () => ({ refund: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => isWrite(s, 'refund') },
+  // A booking's seated write held, then cut (said, never silent); a shared table held while the other till shares the same name.
+  seatedElsewhere: { weights: () => ({ seatBooking: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 0 }), starts: (s) => s.kind === 'seatBooking' },
+  sharedElsewhere: { weights: () => ({ shareTable: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => s.kind === 'shareTable' },
   cashDropped: { weights: () => ({ cashIn: 1, cashOut: 1, ...ONE_FAULT('drop') }), starts: (s) => isWrite(s, 'cashIn', 'cashOut') },
   cashHeldElsewhere: { weights: () => ({ cashIn: 1, cashOut: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => isWrite(s, 'cashIn', 'cashOut') },
   printLost: { weights: (m) => onBill(m, { printKot: 1, printBill: 1, ...ONE_FAULT('loseAnswer') }), starts: (s) => isWrite(s, 'printKot', 'printBill') },

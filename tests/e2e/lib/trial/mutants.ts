@@ -311,6 +311,22 @@ export const MUTANTS: Mutant[] = [
     story: (steps) => some(steps, (s) => s.kind === 'whatsApp' && !!s.meanwhile && faultOn(s, 'whatsApp', ['held']) && !!s.fault?.dropAfter),
   },
   {
+    name: 'seat-failure-unsaid',
+    fault: 'a booking whose seated write failed after its new order opened says nothing: the booking stays booked while its guests eat at the table',
+    rule: 7,
+    weights: 'leads=4',
+    // Not made and not marked seated at the other till meanwhile (that stands as asked).
+    story: (steps) =>
+      some(steps, (s) => s.kind === 'seatBooking' && (faultOn(s, 'seat', ['drop', '500', '503']) || (faultOn(s, 'seat', ['held']) && !!s.fault?.dropAfter && s.meanwhile !== 'seats'))),
+  },
+  {
+    name: 'shared-elsewhere-taken-as-made',
+    fault: 'a shared table whose answer was lost, found made by the other till under the same name meanwhile, is taken as made by this press: the dialog closes and opens it',
+    rule: 7,
+    weights: 'leads=4',
+    story: (steps) => some(steps, (s) => s.kind === 'shareTable' && !!s.meanwhile && faultOn(s, 'share', ['held']) && !!(s.fault?.dropAfter || s.fault?.loseAfter)),
+  },
+  {
     name: 'recheck-cut-said-failed',
     fault: 'a write whose answer was lost twice and whose read-back is cut says the plain failure ("Cannot reach the main PC…") instead of "may have been made"',
     rule: 7,

@@ -246,6 +246,26 @@ export interface NewRecordPress {
 }
 
 /**
+ * A booking seated by a new order: what the screen said after "Start order"
+ * (null: the session ended under it; '' nothing: the order opened, the
+ * booking said seated), the orders on the table made since the press (this
+ * press's, the other till's kept apart), and what the booking holds after.
+ */
+export interface SeatPress {
+  step: number;
+  bookingId: string;
+  table: string;
+  text: string | null;
+  /** Orders on the table opened since the press, the other till's left out. */
+  orders: string[];
+  status: string;
+  seatedWith: string | null;
+  /** The order the other till opened on the table, if it did. */
+  otherOrder: string | null;
+  other: string | null;
+}
+
+/**
  * "Send bill" on WhatsApp from a checkout, pressed once or (after a plain
  * failure) twice: for each press what its dialog said (null: the session
  * ended under it; '': nothing, sent) and the bill's messages to the number
@@ -260,6 +280,23 @@ export interface WhatsAppSend {
   other: { ids: string[]; said: string } | null;
   /** "Try again" on its message that WhatsApp could not deliver: what the dialog said, the message's status after, the other till's same retry. */
   retry?: { id: string; text: string | null; status: string; other: string | null };
+}
+
+/**
+ * "Share Table" pressed with a name typed: what the dialog said (null: the
+ * session ended under it; '' nothing: the dialog closed, shared), the active
+ * tables of that name at the main PC after it, and the one the other till
+ * made meanwhile, if any.
+ */
+export interface SharePress {
+  step: number;
+  name: string;
+  text: string | null;
+  /** Tables of the name there at the press (none, or the step is not pressed). */
+  before: string[];
+  after: string[];
+  otherTable: string | null;
+  other: string | null;
 }
 
 export interface Intent {
@@ -344,6 +381,8 @@ export interface TrialRecord {
   shiftOpens?: ShiftOpenPress[];
   newRecords?: NewRecordPress[];
   whatsApps?: WhatsAppSend[];
+  seats?: SeatPress[];
+  shares?: SharePress[];
   /** An owner or a manager looked for "End this hold" on a bill's view or checkout and found none. */
   holdsLeft: { step: number; at: number; invoiceNumber: string; by: Who }[];
 }

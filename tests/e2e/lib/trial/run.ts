@@ -167,8 +167,8 @@ export async function runHistory(station: Station, seed: number, weights: Weight
       tills.heldUnreadable = false;
       const fault = faultOf(step);
       const faultsFrom = record.faults.length;
-      // A write's fault goes on the main PC right before its press (lib/trial/writes.ts, riders.ts, apps.ts, shifts.ts, whatsapp.ts).
-      if (fault && step.kind !== 'write' && step.kind !== 'riderCash' && step.kind !== 'appAccept' && step.kind !== 'openShift' && step.kind !== 'whatsApp') await world.arm(fault);
+      // A write's fault goes on the main PC right before its press (lib/trial/writes.ts, riders.ts, apps.ts, shifts.ts, whatsapp.ts, seating.ts).
+      if (fault && step.kind !== 'write' && step.kind !== 'riderCash' && step.kind !== 'appAccept' && step.kind !== 'openShift' && step.kind !== 'whatsApp' && step.kind !== 'seatBooking' && step.kind !== 'shareTable') await world.arm(fault);
       const t0 = Date.now();
       try {
         await drive(tills, step);

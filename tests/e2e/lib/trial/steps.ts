@@ -70,6 +70,10 @@ export const ROUTES = {
   whatsApp: ['POST', '/api/v1/bills/:id/whatsapp'],
   whatsAppRead: ['GET', '/api/v1/bills/:id/whatsapp'],
   whatsAppRetry: ['POST', '/api/v1/whatsapp/messages/:id/retry'],
+  seat: ['POST', '/api/v1/reservations/:id/status'],
+  bookingsRead: ['GET', '/api/v1/reservations'],
+  share: ['POST', '/api/v1/tables/:id/share'],
+  floorsRead: ['GET', '/api/v1/floors'],
 } as const;
 export type Route = keyof typeof ROUTES;
 
@@ -246,6 +250,20 @@ export type Step =
    * pressed on it (the fault and the other till's same retry are on that).
    */
   | { kind: 'whatsApp'; table: Table; retry?: boolean; fault?: Fault; meanwhile?: boolean }
+  /**
+   * T11's booking (the demo's, 30 minutes ahead) seated by a new order: T11
+   * tapped, "Seat … & start order", "Start order"; its fault on
+   * the seated write (or, `opens`, on the order's creation). `meanwhile`
+   * (while the main PC holds the press): the other till marks the booking
+   * seated (`seats`), or opens an order on T11 (`opens`).
+   */
+  | { kind: 'seatBooking'; fault?: Fault; meanwhile?: 'seats' | 'opens' }
+  /**
+   * T5's order (wherever it stands) gets a shared table: "Share Table", the
+   * name `suffix` typed, OK; `meanwhile` (while the main PC holds the press):
+   * the other till shares the same table by the same name.
+   */
+  | { kind: 'shareTable'; suffix: string; fault?: Fault; meanwhile?: boolean }
   /** An owner or a manager at this station ends the hold of another person's payment on the table's bill ("End this hold"). */
   | { kind: 'endHold'; table: Table }
   /** The other till makes the same write (through the main PC, as another till would): the same record, or the order put back. */
@@ -329,6 +347,10 @@ export function stepText(step: Step): string {
       return `receives the cash Ramesh holds after a delivery${fault}${step.meanwhile ? ', the other till receiving it and a new cash delivery of his coming meanwhile' : ''}`;
     case 'appAccept':
       return `accepts a new app order with Ramesh${fault}${step.meanwhile ? ', the other till accepting it with Suresh meanwhile' : ''}`;
+    case 'seatBooking':
+      return `seats T11's booking by a new order${fault}${step.meanwhile === 'seats' ? ', the other till marking it seated meanwhile' : step.meanwhile === 'opens' ? ', the other till opening an order on T11 meanwhile' : ''}`;
+    case 'shareTable':
+      return `shares T5's table as "${step.suffix}"${fault}${step.meanwhile ? ', the other till sharing it by the same name meanwhile' : ''}`;
     case 'openShift':
       return `opens the shift with ₹${step.amountMinor / 100}${fault}${step.meanwhile ? ', the same person opening it with ₹500 at the other till meanwhile' : ''}`;
     case 'saveCustomer':

@@ -3,7 +3,7 @@
 // is held twice; none the main PC holds is said failed without "may have";
 // food for a table is on that table's order.
 
-import { money, type AppPress, type NewRecordPress, type WhatsAppSend, type ShiftOpenPress, type OtherWrite, type RiderPress, type Snapshot, type TrialRecord, type WriteIntent, type WriteShown } from './record.ts';
+import { money, type AppPress, type NewRecordPress, type WhatsAppSend, type SeatPress, type SharePress, type ShiftOpenPress, type OtherWrite, type RiderPress, type Snapshot, type TrialRecord, type WriteIntent, type WriteShown } from './record.ts';
 import { LOWERED_DISH, STAFF, TABLES, TABLE_DISH, type WriteKind } from './steps.ts';
 
 export interface Broken7 {
@@ -192,6 +192,8 @@ export function rule7(record: TrialRecord, snapshotIndex: number, final: boolean
   broken.push(...shiftOpenRule((record.shiftOpens ?? []).filter((s) => final || s.step === snapshot.step)));
   broken.push(...newRecordRule((record.newRecords ?? []).filter((r) => final || r.step === snapshot.step)));
   broken.push(...whatsAppRule((record.whatsApps ?? []).filter((w) => final || w.step === snapshot.step)));
+  broken.push(...seatRule((record.seats ?? []).filter((s) => final || s.step === snapshot.step)));
+  broken.push(...shareRule((record.shares ?? []).filter((s) => final || s.step === snapshot.step)));
   return broken;
 }
 
@@ -292,6 +294,30 @@ export function newRecordRule(records: readonly NewRecordPress[]): Broken7[] {
 }
 
 /**
+ * Rule 7 for a booking seated by a new order: one press, one order on its
+ * table; said seated (nothing else said) only when the booking stands seated
+ * by this press's order (or marked seated at the other till meanwhile),
+ * never by the other till's order, never still booked; a plain
+ * failure never said of a booking this press's order seated. Words that say
+ * it may have been made are judged by those words alone.
+ */
+export function seatRule(seats: readonly SeatPress[]): Broken7[] {
+  const broken: Broken7[] = [];
+  for (const p of seats) {
+    if (p.text === null) continue;
+    const at = `T11's booking seated by a new order at step ${p.step + 1}`;
+    const said = p.text ? `the screen said "${p.text}"` : 'it was shown seated';
+    const ours = p.seatedWith !== null && p.orders.includes(p.seatedWith);
+    const holds = p.status !== 'seated' ? `the booking is ${p.status}` : ours ? 'the booking is seated by its order' : p.seatedWith ? `the booking is seated by order ${p.seatedWith}${p.seatedWith === p.otherOrder ? ", the other till's" : ''}` : 'the booking is seated by no order';
+    if (p.orders.length > 1) broken.push({ rule: 7, text: `${at}: pressed once, ${p.orders.length} orders made on ${p.table} (${p.orders.join(', ')})` });
+    // Marked seated at the other till (by no order) stands as asked: the bookings read back cannot tell who marked it.
+    if (!p.text && !ours && !(p.status === 'seated' && p.seatedWith === null && p.other !== null)) broken.push({ rule: 7, text: `${at}: ${said}, and ${holds}` });
+    else if (p.text && writeWord(p.text) === 'failed' && ours) broken.push({ rule: 7, text: `${at}: ${said}, a failure, and ${holds}` });
+  }
+  return broken;
+}
+
+/**
  * Rule 7 for "Send bill" on WhatsApp: a press queues at most one message, and
  * the customer gets one from a send however often it was pressed. Said sent
  * (nothing said): this press's message is there, not only the other till's;
@@ -326,6 +352,30 @@ export function whatsAppRule(sends: readonly WhatsAppSend[]): Broken7[] {
         broken.push({ rule: 7, text: `${at}: the screen said "${r.text}", a failure, and the main PC tried it again (${r.status})` });
     }
     if (total > 1) broken.push({ rule: 7, text: `the bill ${w.invoiceNumber} sent on WhatsApp to ${w.phone} at step ${w.step + 1}: the customer gets ${total} messages from it` });
+  }
+  return broken;
+}
+
+/**
+ * Rule 7 for "Share Table": one table of the typed name at the main PC; said
+ * shared (the dialog closed, nothing said) only when one stands that was not
+ * there at the press and is not the other till's; a plain failure never said
+ * while one stands that this press made; words that say what is new since
+ * the press name the table made.
+ */
+export function shareRule(shares: readonly SharePress[]): Broken7[] {
+  const broken: Broken7[] = [];
+  for (const p of shares) {
+    if (p.text === null) continue;
+    const at = `${p.name} shared at step ${p.step + 1}`;
+    const said = p.text ? `the screen said "${p.text}"` : 'it was shown shared';
+    const made = p.after.filter((id) => !p.before.includes(id));
+    const ours = made.filter((id) => id !== p.otherTable);
+    const holds = made.length === 0 ? `no ${p.name} was made` : ours.length === 0 ? `the ${p.name} made is the other till's` : `${p.name} was made`;
+    if (p.after.length > 1) broken.push({ rule: 7, text: `${at}: ${p.after.length} tables named ${p.name} stand (${p.after.join(', ')})` });
+    if (!p.text && ours.length === 0) broken.push({ rule: 7, text: `${at}: ${said}, and ${holds}` });
+    else if (p.text && writeWord(p.text) === 'failed' && ours.length > 0) broken.push({ rule: 7, text: `${at}: ${said}, a failure, and ${holds}` });
+    else if (p.text && /Since you pressed/.test(p.text) && made.length > 0 && !p.text.includes(p.name)) broken.push({ rule: 7, text: `${at}: ${said}, not naming the ${p.name} made` });
   }
   return broken;
 }

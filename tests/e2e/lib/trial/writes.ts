@@ -139,7 +139,7 @@ async function openDialog(t: Tills, name: string | RegExp): Promise<Locator | nu
 // ---- Where the writes are ----
 
 /** An order's screen, found where its type lists it (a table, a takeaway or a delivery box). */
-async function toOrder(t: Tills, orderId: string): Promise<DevOrder> {
+export async function toOrder(t: Tills, orderId: string): Promise<DevOrder> {
   const order = await orderById(t, orderId);
   if (order?.status !== 'open') throw new NotOpen(`order ${orderId} is ${order?.status ?? 'gone'}`);
   const number = panel(t.here).locator('.order-card__number');

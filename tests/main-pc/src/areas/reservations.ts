@@ -76,6 +76,9 @@ export function reservationsArea(api: Api): void {
     return changed(ctx, booking);
   });
 
+  // What each booking holds, with the order that seated it, for tests that count them.
+  api.get('/dev/bookings', { access: 'open' }, (ctx) => ctx.r.bookings.map(({ id, tableId, customerName, status, orderId }) => ({ id, tableId, customerName, status, orderId })));
+
   api.post('/api/v1/reservations/:id/status', { permission: 'reservations.manage' }, (ctx): Reservation => {
     const booking = findBooking(ctx);
     const status = ctx.body.oneOf('status', STATUSES);
