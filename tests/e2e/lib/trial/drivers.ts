@@ -19,6 +19,7 @@ import { billView, otherWrite, write } from './writes.ts';
 import { appAccept } from './apps.ts';
 import { openShiftStep } from './shifts.ts';
 import { riderCash } from './riders.ts';
+import { kitchenStep } from './kitchen.ts';
 
 /** How long a step waits for what a screen does after a press (every core may be busy). */
 export const WAIT = 30_000;
@@ -1102,6 +1103,8 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       return appAccept(t, step);
     case 'openShift':
       return openShiftStep(t, step);
+    case 'kitchen':
+      return kitchenStep(t, step);
   }
 }
 

@@ -167,8 +167,8 @@ export async function runHistory(station: Station, seed: number, weights: Weight
       tills.heldUnreadable = false;
       const fault = faultOf(step);
       const faultsFrom = record.faults.length;
-      // A write's fault goes on the main PC right before its press (lib/trial/writes.ts, riders.ts, apps.ts, shifts.ts).
-      if (fault && step.kind !== 'write' && step.kind !== 'riderCash' && step.kind !== 'appAccept' && step.kind !== 'openShift') await world.arm(fault);
+      // A write's fault goes on the main PC right before its press (lib/trial/writes.ts, riders.ts, apps.ts, shifts.ts, kitchen.ts).
+      if (fault && step.kind !== 'write' && step.kind !== 'riderCash' && step.kind !== 'appAccept' && step.kind !== 'openShift' && step.kind !== 'kitchen') await world.arm(fault);
       const t0 = Date.now();
       try {
         await drive(tills, step);

@@ -63,6 +63,9 @@ export const ROUTES = {
   riderRead: ['GET', '/api/v1/delivery-persons/cash'],
   appAccept: ['POST', '/api/v1/shop/orders/:id/accept'],
   openShift: ['POST', '/api/v1/shifts'],
+  kitchenLine: ['POST', '/api/v1/kitchen/lines/:id/status'],
+  kitchenTicket: ['POST', '/api/v1/kitchen/tickets/:id/status'],
+  kitchenResolve: ['POST', '/api/v1/kitchen/changes/:id/resolve'],
 } as const;
 export type Route = keyof typeof ROUTES;
 
@@ -215,11 +218,24 @@ export type Step =
    * her other screen, on the other till, opens it with ₹500.
    */
   | { kind: 'openShift'; amountMinor: number; fault?: Fault; meanwhile?: boolean }
+  /**
+   * At a kitchen screen of this station (Ravi signed in on a page of its
+   * own): a new takeaway's Egg Curry tapped on (sent to preparing), its
+   * ticket's Ready pressed, or a cancel request for it decided; `meanwhile`
+   * (while the main PC holds the press): another kitchen screen, on the other
+   * till, does the same, or moves it further / decides the other way.
+   */
+  | { kind: 'kitchen'; action: KitchenAction; fault?: Fault; meanwhile?: 'same' | 'other' }
   /** An owner or a manager at this station ends the hold of another person's payment on the table's bill ("End this hold"). */
   | { kind: 'endHold'; table: Table }
   /** The other till makes the same write (through the main PC, as another till would): the same record, or the order put back. */
   /** A move: of the order on `from`, or of the demo order of `order` (wherever it stands), to `table`. */
   | { kind: 'otherWrite'; write: WriteKind; table?: Table | FreeTable; from?: FreeTable; order?: Table; amountMinor?: number; quantity?: number; same?: boolean };
+
+/** What a kitchen step presses: a dish moved on, a ticket moved on, a cancel request stopped (accept) or kept (reject). */
+export type KitchenAction = 'line' | 'ticket' | 'accept' | 'reject';
+export const KITCHEN_ROUTES: Record<KitchenAction, Route> = { line: 'kitchenLine', ticket: 'kitchenTicket', accept: 'kitchenResolve', reject: 'kitchenResolve' };
+export const KITCHEN_DISH = 'Egg Curry';
 
 /** The other till moves a table's order while a write at this till is held. */
 export interface Meanwhile {
@@ -298,6 +314,11 @@ export function stepText(step: Step): string {
       return `receives the cash Ramesh holds after a delivery${fault}${step.meanwhile ? ', the other till receiving it and a new cash delivery of his coming meanwhile' : ''}`;
     case 'appAccept':
       return `accepts a new app order with Ramesh${fault}${step.meanwhile ? ', the other till accepting it with Suresh meanwhile' : ''}`;
+    case 'kitchen': {
+      const what = { line: `taps ${KITCHEN_DISH} on to preparing`, ticket: `presses Ready on the ticket of ${KITCHEN_DISH}`, accept: `stops ${KITCHEN_DISH} for its cancel request`, reject: `keeps ${KITCHEN_DISH} against its cancel request` }[step.action];
+      const other = step.meanwhile === 'same' ? 'doing the same' : step.action === 'line' ? 'moving it to ready' : step.action === 'ticket' ? 'serving it' : 'deciding the other way';
+      return `at a kitchen screen: ${what}${fault}${step.meanwhile ? `, another kitchen screen ${other} meanwhile` : ''}`;
+    }
     case 'openShift':
       return `opens the shift with ₹${step.amountMinor / 100}${fault}${step.meanwhile ? ', the same person opening it with ₹500 at the other till meanwhile' : ''}`;
     case 'write':
