@@ -5,10 +5,10 @@ import { fileURLToPath } from 'node:url';
 import { describe, it } from 'node:test';
 import { DEFAULT_WEIGHTS, generate, LEADS, leadsOf, lookOf, PRESETS, readWeights, weightsText } from '../lib/trial/generator.ts';
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
-import { emptyRecord, money, type AppPress, type RiderPress, type ShiftOpenPress, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
+import { emptyRecord, money, type AppPress, type KitchenPress, type RiderPress, type ShiftOpenPress, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
 import { table } from '../lib/trial/report.ts';
 import { paymentWord, qrAsksRule7, rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS, type PaymentWord } from '../lib/trial/rules.ts';
-import { appRule, riderRule, rule7, shiftOpenRule } from '../lib/trial/writeRules.ts';
+import { appRule, kitchenRule, riderRule, rule7, shiftOpenRule } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
 import { asHappened, MUTANTS, mutantRow, mutantTable, patchOf, storiesOf, storyCounts, storySeeds, type StepOutcome } from '../lib/trial/mutants.ts';
 
@@ -620,6 +620,53 @@ describe('the money trial: its rules', () => {
     assert.deepEqual(rules(shiftOpenRule([opened('Cannot reach the main PC.', [200000])])), [7], 'a plain failure of a shift her press opened');
     assert.deepEqual(shiftOpenRule([opened('No answer came back: your shift may have been opened. Pressing Open shift again checks it first.', [200000])]), []);
     assert.deepEqual(shiftOpenRule([opened(null, [50000])]), [], 'the session ended under the press: not judged here');
+  });
+
+  it('rule 7: a kitchen press is said done only when its step or decision is held, said failed only when it is not held as its own, another screen\'s decision named as held, and the order\'s money follows the decision held', () => {
+    const lost = 'No answer came back: the cancel request may have been answered. Look at the ticket before you answer it again.';
+    const cut = 'Cannot reach the main PC (the connection closed before the main PC answered). Check that it is on and on the same network.';
+    const keptFirst = 'Another kitchen screen answered this cancel request first: 1 × Egg Curry was already made and stays on the order.';
+    const stoppedFirst = 'Another kitchen screen answered this cancel request first: stopped, 1 × Egg Curry is cancelled.';
+    // Egg Curry ₹240 of an order of ₹460: stopped, ₹220 and none left; kept, ₹460 and one left.
+    const stopped = { beforeMinor: 46000, dishMinor: 24000, afterMinor: 22000, dishLeft: 0 };
+    const kept = { ...stopped, afterMinor: 46000, dishLeft: 1 };
+    const k = (action: KitchenPress['action'], text: string | null, held: string, other: string | null = null, money?: KitchenPress['money']): KitchenPress => ({
+      step: 3,
+      action,
+      asked: { line: 'preparing', ticket: 'ready', accept: 'accepted', reject: 'rejected' }[action],
+      text,
+      held,
+      other,
+      ...(money ? { money } : {}),
+    });
+    const cases: [string, KitchenPress, boolean][] = [
+      ['dish said done, at preparing', k('line', '', 'preparing'), false],
+      ['dish said done, moved further by another screen', k('line', '', 'ready', 'ready'), false],
+      ['dish said done, still sent', k('line', '', 'sent'), true],
+      ['dish cut, said failed, still sent', k('line', cut, 'sent'), false],
+      ['dish said failed (not "may have"), at preparing by this press', k('line', cut, 'preparing'), true],
+      ['dish refused as moved on by another screen, said so', k('line', 'Egg Curry is ready already.', 'ready', 'ready'), false],
+      ['dish may have moved on, at preparing', k('line', 'No answer came back: the dish may have been moved on. Look at the ticket before you tap it again.', 'preparing'), false],
+      ['ticket said done, still preparing', k('ticket', '', 'preparing'), true],
+      ['ticket said done, served by another screen', k('ticket', '', 'served', 'served'), false],
+      ['session ended under the press: not judged', k('ticket', null, 'preparing'), false],
+      ['stop said done, stopped, money off', k('accept', '', 'accepted', null, stopped), false],
+      ['stop said done, kept by another screen (silently)', k('accept', '', 'rejected', 'rejected', kept), true],
+      ['stop told kept first by another screen, kept', k('accept', keptFirst, 'rejected', 'rejected', kept), false],
+      ['stop told stopped first, kept held', k('accept', stoppedFirst, 'rejected', 'rejected', kept), true],
+      ['stop cut, said failed, still waiting, money stays', k('accept', cut, 'pending', null, kept), false],
+      ['stop said failed, stopped by this press', k('accept', cut, 'accepted', null, stopped), true],
+      ['stop refused: the same decision made at another screen', k('accept', 'This request was already answered.', 'accepted', 'accepted', stopped), false],
+      ['stop may have been made, stopped', k('accept', lost, 'accepted', null, stopped), false],
+      ['keep said done, kept, money stays', k('reject', '', 'rejected', null, kept), false],
+      ['keep said done, stopped by another screen (silently)', k('reject', '', 'accepted', 'accepted', stopped), true],
+      ['stopped, the dish still on the order\'s money', k('accept', '', 'accepted', null, { ...stopped, afterMinor: 46000 }), true],
+      ['stopped, the dish still on the order', k('accept', '', 'accepted', null, { ...stopped, dishLeft: 1 }), true],
+      ['kept, the dish taken off the money', k('reject', '', 'rejected', null, { ...kept, afterMinor: 22000 }), true],
+      ['still waiting, the dish taken off', k('accept', cut, 'pending', null, { ...kept, dishLeft: 0, afterMinor: 22000 }), true],
+    ];
+    for (const [name, press, breaks] of cases) assert.deepEqual(rules(kitchenRule([press])), breaks ? [7] : [], name);
+    assert.match(kitchenRule([k('accept', '', 'rejected', 'rejected', kept)])[0].text, /the cancel request accepted at a kitchen screen at step 4: nothing was said, as if done, and the main PC holds it rejected/);
   });
 
   describe('rule 5: the record and the screens agree', () => {
