@@ -622,7 +622,7 @@ describe('the money trial: its rules', () => {
     assert.deepEqual(shiftOpenRule([opened(null, [50000])]), [], 'the session ended under the press: not judged here');
   });
 
-  it('rule 7: a kitchen press is said done only when its step or decision is held, said failed only when it is not held as its own, another screen\'s decision named as held, and the order\'s money follows the decision held', () => {
+  it(`rule 7: a kitchen press is said done only when its step or decision is held, said failed only when it is not held as its own, another screen's decision named as held, and the order's money follows the decision held (${recording('kitchen-decision-taken-as-own')})`, () => {
     const lost = 'No answer came back: the cancel request may have been answered. Look at the ticket before you answer it again.';
     const cut = 'Cannot reach the main PC (the connection closed before the main PC answered). Check that it is on and on the same network.';
     const keptFirst = 'Another kitchen screen answered this cancel request first: 1 × Egg Curry was already made and stays on the order.';
@@ -651,6 +651,7 @@ describe('the money trial: its rules', () => {
       ['ticket said done, served by another screen', k('ticket', '', 'served', 'served'), false],
       ['session ended under the press: not judged', k('ticket', null, 'preparing'), false],
       ['stop said done, stopped, money off', k('accept', '', 'accepted', null, stopped), false],
+      // Priya's Stopped cut at the main PC while another kitchen screen kept the dish; the read-back found it answered and said nothing.
       ['stop said done, kept by another screen (silently)', k('accept', '', 'rejected', 'rejected', kept), true],
       ['stop told kept first by another screen, kept', k('accept', keptFirst, 'rejected', 'rejected', kept), false],
       ['stop told stopped first, kept held', k('accept', stoppedFirst, 'rejected', 'rejected', kept), true],

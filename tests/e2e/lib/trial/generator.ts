@@ -52,6 +52,8 @@ export const DEFAULT_WEIGHTS = {
   kitchenMove: 0.2,
   /** At a kitchen screen of this station: a cancel request decided (another kitchen screen may decide it meanwhile). */
   kitchenDecide: 0.15,
+  /** The chance that the other kitchen screen acting meanwhile moves the dish further or decides the other way (else does the same). */
+  kitchenOther: 0.5,
   printKot: 0.3,
   printBill: 0.3,
   lineQty: 0.4,
@@ -496,7 +498,7 @@ function kitchenStep(rng: Random, w: Weights, action: KitchenAction): Step {
   fault.holdMs = Math.max(fault.holdMs ?? 0, 8000);
   if (rng.chance(w.heldDropped)) fault.dropAfter = true;
   else if (rng.chance(0.4)) fault.loseAfter = true;
-  return { kind: 'kitchen', action, fault, ...(rng.chance(w.writeRetry) ? { meanwhile: rng.chance(0.5) ? ('same' as const) : ('other' as const) } : {}) };
+  return { kind: 'kitchen', action, fault, ...(rng.chance(w.writeRetry) ? { meanwhile: rng.chance(w.kitchenOther) ? ('other' as const) : ('same' as const) } : {}) };
 }
 
 function drawWho(rng: Random, w: Weights): Who {
@@ -859,6 +861,7 @@ export const LEADS = {
   readBackCut: { weights: () => ({ moveTable: 1, ...ONE_FAULT('loseAnswer'), twice: 1, readToo: 1, readCutLong: 1, writeRetry: 0 }), starts: (s) => isWrite(s, 'moveTable') },
   shiftOpenedElsewhere: { weights: () => ({ openShift: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => s.kind === 'openShift' },
   appAcceptedElsewhere: { weights: () => ({ appAccept: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'appAccept' },
+  kitchenDecidedElsewhere: { weights: () => ({ kitchenDecide: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1, kitchenOther: 1 }), starts: (s) => s.kind === 'kitchen' },
   riderCashMeanwhile: { weights: () => ({ riderCash: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'riderCash' },
   unmergeDropped: {
     weights: (m) => (m.merged ? { unmergeHere: 1, ...ONE_FAULT('drop'), twice: 1, writeRetry: 1 } : { mergeHere: 1, fault: 0 }),

@@ -294,6 +294,14 @@ export const MUTANTS: Mutant[] = [
     story: (steps) => some(steps, (s) => s.kind === 'openShift' && s.amountMinor !== 50000 && !!s.meanwhile && faultOn(s, 'openShift', ['held']) && !!s.fault?.dropAfter),
   },
   {
+    name: 'kitchen-decision-taken-as-own',
+    fault: 'a cancel request decided at a kitchen screen, cut on its way while another kitchen screen decides it the other way, is read back as no longer waiting and said done: the other decision taken as this press\'s',
+    rule: 7,
+    weights: 'leads=4',
+    // Cut after the hold: a press answered (refused, already answered) is said refused either way.
+    story: (steps) => some(steps, (s) => s.kind === 'kitchen' && (s.action === 'accept' || s.action === 'reject') && s.meanwhile === 'other' && faultOn(s, 'kitchenResolve', ['held']) && !!s.fault?.dropAfter),
+  },
+  {
     name: 'recheck-cut-said-failed',
     fault: 'a write whose answer was lost twice and whose read-back is cut says the plain failure ("Cannot reach the main PC…") instead of "may have been made"',
     rule: 7,
