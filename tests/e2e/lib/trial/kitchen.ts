@@ -43,7 +43,7 @@ async function moneyOf(api: Api, orderId: string): Promise<{ subtotal: number; d
   return { subtotal: order.subtotalMinor, dishMinor: live.reduce((a, l) => a + l.lineTotalMinor, 0), dishLeft: live.reduce((a, l) => a + l.quantity, 0) };
 }
 
-/** The kitchen screens kept open, one per station: opened once, signed in again when its session ended. */
+/** The kitchen screen kept open through a history, one per station (its start-up is the slow part). */
 const screens = new WeakMap<object, Page>();
 
 /** A kitchen screen of this station: a window of its own, Ravi signed in. */
@@ -60,6 +60,12 @@ async function kitchenPage(t: Tills): Promise<Page> {
     await heading.waitFor({ timeout: WAIT });
   }
   return page;
+}
+
+/** At the end of a history: its kitchen screen closed. */
+export async function closeKitchen(station: object): Promise<void> {
+  await screens.get(station)?.context().close().catch(() => undefined);
+  screens.delete(station);
 }
 
 export async function kitchenStep(t: Tills, step: Extract<Step, { kind: 'kitchen' }>): Promise<void> {
@@ -93,7 +99,6 @@ export async function kitchenStep(t: Tills, step: Extract<Step, { kind: 'kitchen
   }
   const before = action === 'accept' || action === 'reject' ? await moneyOf(cashier, order.id) : null;
 
-  // The kitchen screen is kept open for the next kitchen step (its start-up is the slow part).
   const page = await kitchenPage(t);
   const card = page.getByRole('article', { name: `Ticket ${ticket.ticketNumber}` });
   const request = page.locator('.kcancel', { hasText: `· #${sent.orderNumber} ·` });
@@ -142,5 +147,7 @@ export async function kitchenStep(t: Tills, step: Extract<Step, { kind: 'kitchen
     const after = await moneyOf(cashier, order.id);
     record.money = { beforeMinor: before.subtotal, dishMinor: before.dishMinor, afterMinor: after.subtotal, dishLeft: after.dishLeft };
   }
+  // Its session ended under it (every session ended at the main PC): refused there, not done.
+  if (outcome === 0) notDone(t, 'the kitchen screen\'s session ended');
   t.notes.push(`${outcome === 0 ? 'the session ended' : record.text ? `the screen says: ${record.text}` : 'no failure'}; the main PC holds it ${record.held}`);
 }

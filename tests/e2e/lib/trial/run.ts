@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { artifactsDir } from '../paths.ts';
 import { openCashierControl, type Station } from '../station.ts';
+import { closeKitchen } from './kitchen.ts';
 import { drive, noticeSignedOut, settle, settleOther, themeOf, type Tills } from './drivers.ts';
 import { generate, lookOf, weightsText, type Weights } from './generator.ts';
 import { emptyRecord, type Snapshot, type StationName, type TrialRecord } from './record.ts';
@@ -218,6 +219,7 @@ export async function runHistory(station: Station, seed: number, weights: Weight
     await world.clearFaults().catch(() => undefined);
     await here.context().close().catch(() => undefined);
     await there.context().close().catch(() => undefined);
+    await closeKitchen(station);
   }
 
   let report: string | null = null;
