@@ -23,6 +23,7 @@ type Action = KitchenPress['action'];
 const RANK: Record<string, number> = { sent: 0, preparing: 1, ready: 2, served: 3 };
 const ASKED: Record<Action, string> = { line: 'preparing', ticket: 'ready', accept: 'accepted', reject: 'rejected' };
 let made = 0;
+const enc = encodeURIComponent;
 
 /** What the main PC holds of the order: its dish's step (the ticket's lowest), or the cancel request's status. */
 async function holds(t: Tills, orderId: string, action: Action, changeId?: string): Promise<string> {
@@ -35,7 +36,7 @@ async function holds(t: Tills, orderId: string, action: Action, changeId?: strin
 
 /** The order's subtotal and what is left of the dish. */
 async function moneyOf(api: Api, orderId: string): Promise<{ subtotal: number; dishMinor: number; dishLeft: number }> {
-  const order = (await api.ok('GET', `/api/v1/orders/${encodeURIComponent(orderId)}`)) as {
+  const order = (await api.ok('GET', `/api/v1/orders/${enc(orderId)}`)) as {
     subtotalMinor: number;
     items: { itemName: string; quantity: number; status: string; lineTotalMinor: number }[];
   };
@@ -83,17 +84,17 @@ export async function kitchenStep(t: Tills, step: Extract<Step, { kind: 'kitchen
       { menuItemId: 'it-dal-makhani', quantity: 1 },
     ],
   });
-  const sent = (await cashier.ok('POST', `/api/v1/orders/${order.id}/send`, { expectedVersion: order.version })).order as { version: number; orderNumber: number };
+  const sent = (await cashier.ok('POST', `/api/v1/orders/${enc(order.id)}/send`, { expectedVersion: order.version })).order as { version: number; orderNumber: number };
   const tickets = (await other.ok('GET', '/api/v1/kitchen/tickets?recentMinutes=30')) as { id: string; orderNumber: number; ticketNumber: number; lines: { id: string; itemName: string }[] }[];
   const ticket = tickets.find((k) => k.orderNumber === sent.orderNumber);
   if (!ticket) return notDone(t, `no kitchen ticket for order #${sent.orderNumber}`);
   const dish = ticket.lines.find((l) => l.itemName === KITCHEN_DISH)!;
-  if (action !== 'line') for (const line of ticket.lines) await other.ok('POST', `/api/v1/kitchen/lines/${line.id}/status`, { status: 'preparing' });
+  if (action !== 'line') for (const line of ticket.lines) await other.ok('POST', `/api/v1/kitchen/lines/${enc(line.id)}/status`, { status: 'preparing' });
   let change: { id: string } | null = null;
   if (action === 'accept' || action === 'reject') {
-    const now = await cashier.ok('GET', `/api/v1/orders/${order.id}`);
-    const history = await cashier.ok('GET', `/api/v1/orders/${order.id}/items/${dish.id}/history`);
-    await cashier.ok('POST', `/api/v1/orders/${order.id}/items/${dish.id}/change`, { requestId: randomUUID(), expectedVersion: now.version, quantity: 0, seen: history.stages });
+    const now = await cashier.ok('GET', `/api/v1/orders/${enc(order.id)}`);
+    const history = await cashier.ok('GET', `/api/v1/orders/${enc(order.id)}/items/${enc(dish.id)}/history`);
+    await cashier.ok('POST', `/api/v1/orders/${enc(order.id)}/items/${enc(dish.id)}/change`, { requestId: randomUUID(), expectedVersion: now.version, quantity: 0, seen: history.stages });
     change = ((await other.ok('GET', '/api/v1/kitchen/changes')) as { id: string; lineId: string }[]).find((c) => c.lineId === dish.id) ?? null;
     if (!change) return notDone(t, `no cancel request for ${KITCHEN_DISH} of order #${sent.orderNumber}`);
   }
@@ -124,10 +125,10 @@ export async function kitchenStep(t: Tills, step: Extract<Step, { kind: 'kitchen
     const same = step.meanwhile === 'same';
     const calls: [string, unknown][] =
       action === 'line'
-        ? [[`/api/v1/kitchen/lines/${dish.id}/status`, { status: same ? 'preparing' : 'ready' }]]
+        ? [[`/api/v1/kitchen/lines/${enc(dish.id)}/status`, { status: same ? 'preparing' : 'ready' }]]
         : action === 'ticket'
-          ? [[`/api/v1/kitchen/tickets/${ticket.id}/status`, { status: 'ready' }], ...(same ? [] : ([[`/api/v1/kitchen/tickets/${ticket.id}/status`, { status: 'served' }]] as [string, unknown][]))]
-          : [[`/api/v1/kitchen/changes/${change!.id}/resolve`, { decision: (action === 'accept') === same ? 'accept' : 'reject', note: 'At the other screen' }]];
+          ? [[`/api/v1/kitchen/tickets/${enc(ticket.id)}/status`, { status: 'ready' }], ...(same ? [] : ([[`/api/v1/kitchen/tickets/${enc(ticket.id)}/status`, { status: 'served' }]] as [string, unknown][]))]
+          : [[`/api/v1/kitchen/changes/${enc(change!.id)}/resolve`, { decision: (action === 'accept') === same ? 'accept' : 'reject', note: 'At the other screen' }]];
     const replies = [];
     for (const [to, body] of calls) replies.push((await other.post(to, body)).status);
     const what = action === 'line' ? (same ? 'preparing' : 'ready') : action === 'ticket' ? (same ? 'ready' : 'served') : (action === 'accept') === same ? 'accepted' : 'rejected';
