@@ -206,10 +206,11 @@ describe('the money trial: its mutants', () => {
     assert.equal(seen.size, names.length);
     assert.equal(new Set(leadsOf(7)).size, DEFAULT_WEIGHTS.leads);
     assert.deepEqual(leadsOf(7, readWeights('leads=0')), []);
-    // The merge lead merges the tables first when they are not merged, then bills them together with two answers lost.
+    // The merge lead merges the tables first when they are not merged, then bills them together with one answer lost
+    // while the other till takes the bill back (a second lost answer would end the press without a read of the order).
     const merged = Array.from({ length: 40 }, (_, i) => i).find((seed) => leadsOf(seed).includes('mergedBilledAgain'))!;
     const steps = generate(merged);
-    const billed = steps.findIndex((s) => s.kind === 'billMerged' && s.fault?.kind === 'loseAnswer' && s.fault.times === 2);
+    const billed = steps.findIndex((s) => s.kind === 'billMerged' && s.fault?.kind === 'loseAnswer' && s.fault.times === 1 && !!s.meanwhile);
     assert.ok(billed > 0, steps.map(stepText).join('; '));
     assert.ok(steps.slice(0, billed).some((s) => s.kind === 'other' && s.action === 'merges'));
   });
@@ -260,6 +261,19 @@ describe('the money trial: its mutants', () => {
     assert.ok(tap.story(taps));
     assert.equal(tap.story(asHappened(taps, done(false, false, true), [])), false);
     assert.equal(tap.story(asHappened(taps, done(true, true, true), [{ route: 'order', kind: 'loseAnswer', from: at(1), to: at(1), applied: true, used: 1 }])), false, 'lost once of twice');
+    // Bill & pay on merged tables: its answer lost, and the other till's take-back done while the repeat was held.
+    const apart = MUTANTS.find((x) => x.name === 'merged-billed-apart')!;
+    const billing: Step[] = [{ kind: 'billMerged', table: 'T2', fault: { route: 'mergedBill', kind: 'loseAnswer', times: 1 }, meanwhile: { addsDish: false } }];
+    const lost = { route: 'mergedBill', kind: 'loseAnswer', from: at(1), to: at(1), applied: true, used: 1 } as const;
+    const repeat = { route: 'mergedBill', kind: 'held', from: at(1), to: at(7), applied: true, used: 1 } as const;
+    const billingDone = (d: boolean) => [{ done: d, faults: [0, 2] as [number, number] }];
+    assert.ok(apart.story(billing));
+    assert.deepEqual(storiesOf(asHappened(billing, billingDone(true), [lost, repeat])), [apart.name]);
+    // The take-back came after the repeat was let go: not done.
+    assert.deepEqual(storiesOf(asHappened(billing, billingDone(false), [lost, repeat])), []);
+    // Its answer never lost (the press sent nothing): no story.
+    assert.deepEqual(storiesOf(asHappened(billing, billingDone(true), [{ ...lost, applied: false, used: 0 }, { ...repeat, applied: false, used: 0 }])), []);
+    assert.equal(apart.story([{ kind: 'billMerged', table: 'T2', fault: { route: 'mergedBill', kind: 'loseAnswer', times: 2 } }, { kind: 'other', action: 'takesBack', table: 'T2' }]), false, 'lost twice, the press reads nothing back');
     // Pay held because the record cannot be read is the story of the unreadable record as it happens on sound code; it is no payment for the others.
     const blind = MUTANTS.find((x) => x.name === 'unreadable-taken-as-empty')!;
     const unread: Step[] = [{ kind: 'record', state: 'unreadable' }, { kind: 'reload' }, { kind: 'pay', table: 'T7', method: 'cash', part: false }];

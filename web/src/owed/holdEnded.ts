@@ -18,6 +18,10 @@ export const END_HOLD = 'End this hold';
 /** Said to whoever may not end it. */
 export const WHO_MAY_END = `An owner or a manager can end this hold after looking at the bill's payments ("${END_HOLD}").`;
 
+/** The bill's payments that were there at the press (`before`, their ids). */
+const paidBefore = (bill: Pick<Bill, 'payments'>, before?: readonly string[]) =>
+  Array.isArray(before) ? bill.payments.filter((p) => p.kind === 'payment' && before.includes(p.id)) : [];
+
 /**
  * "₹1,000.00 Cash; ₹1,258.00 due." With the bill's payments at the press
  * (`before`), those already there cannot be the pressed one: only the ones
@@ -25,7 +29,7 @@ export const WHO_MAY_END = `An owner or a manager can end this hold after lookin
  * besides ₹1,000.00 paid before it; paid.").
  */
 export function billShowsText(bill: Pick<Bill, 'payments' | 'status' | 'dueMinor'>, before?: readonly string[]): string {
-  const earlier = Array.isArray(before) ? bill.payments.filter((p) => p.kind === 'payment' && before.includes(p.id)) : [];
+  const earlier = paidBefore(bill, before);
   const paid = bill.payments.filter((p) => p.kind === 'payment' && !earlier.includes(p)).map((p) => `${formatMoney(p.amountMinor)} ${p.methodName}`);
   const refunds = bill.payments.filter((p) => p.kind === 'refund').map((p) => `a refund of ${formatMoney(p.amountMinor)} ${p.methodName}`);
   const lines = [...paid, ...refunds];
@@ -45,7 +49,7 @@ export const endedHead = (entry: EndedEntry) => `${entry.text} for ${billName(en
  */
 export function endedText(entry: EndedEntry, bill: Pick<Bill, 'payments' | 'status' | 'dueMinor'>): string {
   const shows = billShowsText(bill, entry.before);
-  const todo = shows.includes(' since your press, ') ? CLOSED_BILL_SINCE_TODO : CLOSED_BILL_TODO;
+  const todo = paidBefore(bill, entry.before).length > 0 ? CLOSED_BILL_SINCE_TODO : CLOSED_BILL_TODO;
   return `${endedHead(entry)}; the bill shows now: ${shows}${bill.status === 'unpaid' ? '' : ` ${todo}`}`;
 }
 

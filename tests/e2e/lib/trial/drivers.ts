@@ -20,6 +20,7 @@ import { appAccept } from './apps.ts';
 import { openShiftStep } from './shifts.ts';
 import { riderCash } from './riders.ts';
 import { kitchenStep } from './kitchen.ts';
+import { billedWhileTakenBack } from './mergedBills.ts';
 
 /** How long a step waits for what a screen does after a press (every core may be busy). */
 export const WAIT = 30_000;
@@ -203,7 +204,8 @@ export async function closeCheckout(t: Tills): Promise<void> {
 /** Closes any other dialog in the way (a new-order or charge dialog left open). */
 export async function closeDialogs(t: Tills): Promise<void> {
   await closeCheckout(t);
-  for (const dialog of await t.here.locator('.dialog').all()) {
+  // The topmost first: a dialog opened from another (a refund over the bill's view) covers the one under it.
+  for (const dialog of (await t.here.locator('.dialog').all()).reverse()) {
     const close = dialog.locator('.dialog__header').getByRole('button', { name: 'Close' });
     if ((await close.count()) > 0) await close.click({ timeout: WAIT }).catch(() => undefined);
   }
@@ -589,11 +591,17 @@ async function makeBill(t: Tills, step: Extract<Step, { kind: 'makeBill' | 'bill
     if ((await billAndPay.count()) === 0) return void t.notes.push('no Bill & pay');
     const merged = (await panel(t.here).getByText(/^Merged: /).count()) > 0;
     if (!merged) t.notes.push('the panel shows no merge');
-    await press(t, billAndPay.first());
-    t.acted = true;
-    const shown = await first([box, panelFailure(t.here), signInPage(t.here)]);
-    if (shown === 1) t.notes.push(`the panel says: ${await say(panelFailure(t.here))}`);
-    if (shown !== 0) return;
+    // Held a moment while the merge is read; held on (the kitchen has not answered a change, say): nothing to press.
+    if ((await first([async () => !(await billAndPay.first().isDisabled())], 5000)) < 0) return notDone(t, 'Bill & pay is held');
+    if (step.meanwhile) {
+      if (!(await billedWhileTakenBack(t, step, billAndPay.first(), box))) return;
+    } else {
+      await press(t, billAndPay.first());
+      t.acted = true;
+      const shown = await first([box, panelFailure(t.here), signInPage(t.here)]);
+      if (shown === 1) t.notes.push(`the panel says: ${await say(panelFailure(t.here))}`);
+      if (shown !== 0) return;
+    }
   } else {
     const before = await billOf(t, step.table);
     const shown = await openCheckout(t, step.table);
@@ -711,6 +719,8 @@ async function decideStopped(t: Tills, station: StationName, page: Page, who: Wh
   // What the presser sees with the choice (a payment the bill holds since the press is named there, once the bill is read).
   await first([async () => !(await button.first().isDisabled())], WAIT);
   t.record.sights.push(await look(page, station, t.step, who));
+  // Said when pressed: what the presser saw with the choice came before it.
+  kept.at = Date.now();
   const shown = (await page.locator('.lost-payment__since').allTextContents().catch(() => [] as string[])).join(' ');
   try {
     await press(t, button.first());

@@ -126,6 +126,8 @@ export const DEFAULT_WEIGHTS = {
   awayExpire: 1,
   awayClosed: 1,
   mergedRetry: 0.5,
+  /** After Bill & pay on merged tables whose answer is lost: while its repeat is held, the other till takes the bill back (and may add a dish to the other table). */
+  mergedMeanwhile: 0.5,
   staleQrAway: 0.25,
   keptThenDamaged: 0.35,
   chargeRetry: 0.5,
@@ -205,7 +207,7 @@ export const PRESETS = {
   },
   merges: {
     about: 'tables merged at the other till, billed together without an answer, taken back and billed again',
-    weights: { ...NO_WRITES, otherMerges: 6, billMerged: 6, otherDish: 2, otherTakesBack: 2, pay: 2, fault: 0.8, ...NO_FAULT, loseAnswer: 3, drop: 2, readFault: 0, twice: 0.8, mergedRetry: 1 },
+    weights: { ...NO_WRITES, otherMerges: 6, billMerged: 6, otherDish: 2, otherTakesBack: 2, pay: 2, fault: 0.8, ...NO_FAULT, loseAnswer: 3, drop: 2, readFault: 0, twice: 0.8, mergedRetry: 1, mergedMeanwhile: 0.5 },
   },
   newOrders: {
     about: 'new orders whose creation gets no answer, pressed again or typed again in a new dialog',
@@ -371,7 +373,7 @@ function candidates(m: Model, rng: Random, w: Weights): [number, Candidate][] {
   if (settles) {
     const toBill = unbilled(m, ['G3', 'G6', 'D1']);
     if (toBill.length > 0) add(w.makeBill, () => ({ kind: 'makeBill', table: rng.pick(toBill), fault: drawFault(rng, w, 'bill') }));
-    if (m.merged && !m.billed.has('T2')) add(w.billMerged, () => ({ kind: 'billMerged', table: rng.pick(MERGED), fault: drawFault(rng, w, 'mergedBill') }));
+    if (m.merged && !m.billed.has('T2')) add(w.billMerged, () => billMerged(rng, w));
     add(w.deliveryCharge, () => ({ kind: 'deliveryCharge', amountMinor: rng.int(4, 20) * 500, fault: drawFault(rng, w, 'charge') }));
   }
   if (m.view === 'cashier') {
@@ -398,6 +400,19 @@ function candidates(m: Model, rng: Random, w: Weights): [number, Candidate][] {
   add(w.otherCharge, () => ({ kind: 'other', action: 'setsCharge', amountMinor: rng.int(4, 20) * 500 }));
   writes(m, rng, w, add, settles, open);
   return list;
+}
+
+/**
+ * Bill & pay on a table of the merge. Its answer lost once, the other till
+ * may take the bill back meanwhile: after the press's repeat, the page reads
+ * the order and finds no bill, so it bills the group again.
+ */
+function billMerged(rng: Random, w: Weights): Step {
+  const table = rng.pick(MERGED);
+  const fault = drawFault(rng, w, 'mergedBill');
+  if (fault?.kind !== 'loseAnswer' || !rng.chance(w.mergedMeanwhile)) return { kind: 'billMerged', table, fault };
+  // Lost once: a repeat whose answer is lost too ends the press without a read of the order.
+  return { kind: 'billMerged', table, fault: { ...fault, times: 1 }, meanwhile: { addsDish: rng.chance(0.5) } };
 }
 
 /** Writes the other till can make the same of. */
@@ -832,7 +847,7 @@ export const LEADS = {
   staleQr: { weights: (m) => onBill(m, { newQr: 1, qrPart: 0, fault: 0, staleQrAway: 1 }), starts: (s) => s.kind === 'newQr' },
   qrWithoutRoom: { weights: (m) => (m.view === 'signin' ? {} : m.record !== 'ok' ? { record: 1 } : onBill(m, { record: 1, recordFull: 1e6, qrWhenFull: 1 })), starts: (s) => s.kind === 'record' && s.state === 'nearlyFull' },
   mergedBilledAgain: {
-    weights: (m) => (m.merged ? { billMerged: 1, ...ONE_FAULT('loseAnswer'), twice: 1, mergedRetry: 1 } : { otherMerges: 1 }),
+    weights: (m) => (m.merged ? { billMerged: 1, ...ONE_FAULT('loseAnswer'), mergedMeanwhile: 1 } : { otherMerges: 1 }),
     starts: (s) => s.kind === 'billMerged',
   },
   orderLost: { weights: () => ({ newOrder: 1, ...ONE_FAULT('loseAnswer'), twice: 1, orderReload: 0, nextCustomer: 0 }), starts: (s) => s.kind === 'newOrder' },

@@ -80,7 +80,8 @@ export const MUTANTS: Mutant[] = [
     fault: 'merged tables whose bill was taken back after a lost answer are billed apart, the pressed table alone',
     rule: 4,
     weights: 'merges,steps=6',
-    story: (steps) => some(steps, (s, i) => s.kind === 'billMerged' && faultOn(s, 'mergedBill', ['loseAnswer'], 2) && then(steps, i, 'other takesBack')),
+    // Its answer lost, the bill taken back at the other till before the page reads the order after the repeat.
+    story: (steps) => some(steps, (s) => s.kind === 'billMerged' && !!s.meanwhile && faultOn(s, 'mergedBill', ['loseAnswer'])),
   },
   {
     name: 'order-made-twice',

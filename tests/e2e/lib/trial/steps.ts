@@ -155,8 +155,12 @@ export type Step =
   | { kind: 'closeCheckout' }
   /** Bill & pay on a table not billed yet. */
   | { kind: 'makeBill'; table: Table; fault?: Fault }
-  /** Bill & pay on a table of a merge: the merged tables are billed together. */
-  | { kind: 'billMerged'; table: Table; fault?: Fault }
+  /**
+   * Bill & pay on a table of a merge: the merged tables are billed together;
+   * `meanwhile` (its answer lost, its repeat held at the main PC): the other
+   * till takes the bill back and, with `addsDish`, adds a dish to the other table.
+   */
+  | { kind: 'billMerged'; table: Table; fault?: Fault; meanwhile?: { addsDish: boolean } }
   /** "Add items" in the table's checkout: the bill is taken back. */
   | { kind: 'takeBack'; table: Table; fault?: Fault }
   /** A new takeaway order from the dialog; after a failure the cashier presses again, or cancels and opens the dialog again (`reopen`). */
@@ -279,7 +283,7 @@ export function stepText(step: Step): string {
     case 'makeBill':
       return `make the bill of ${step.table}${fault}`;
     case 'billMerged':
-      return `Bill & pay on merged ${step.table}${fault}`;
+      return `Bill & pay on merged ${step.table}${fault}${step.meanwhile ? `, the other till taking the bill back${step.meanwhile.addsDish ? ` and adding a dish to ${MERGED.find((x) => x !== step.table)}` : ''} while its repeat is held` : ''}`;
     case 'takeBack':
       return `take the bill of ${step.table} back${fault}`;
     case 'newOrder':
