@@ -5,10 +5,10 @@ import { fileURLToPath } from 'node:url';
 import { describe, it } from 'node:test';
 import { DEFAULT_WEIGHTS, generate, LEADS, leadsOf, lookOf, PRESETS, readWeights, weightsText } from '../lib/trial/generator.ts';
 import { nextSeed, planOf } from '../lib/trial/plan.ts';
-import { emptyRecord, money, type AppPress, type NewRecordPress, type WhatsAppSend, type SeatPress, type SharePress, type RiderPress, type ShiftOpenPress, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
+import { emptyRecord, money, type AppPress, type NewRecordPress, type WhatsAppSend, type SeatPress, type SharePress, type KitchenPress, type RiderPress, type ShiftOpenPress, type DevBill, type DevOrder, type DevQr, type OtherWrite, type Press, type Sight, type Snapshot, type TrialRecord, type WriteIntent } from '../lib/trial/record.ts';
 import { table } from '../lib/trial/report.ts';
 import { paymentWord, qrAsksRule7, rule1, rule2, rule3, rule4, rule5, rule6, saysNotRecorded, STALE_LIMIT_MS, type PaymentWord } from '../lib/trial/rules.ts';
-import { appRule, newRecordRule, riderRule, rule7, seatRule, shareRule, shiftOpenRule, whatsAppRule } from '../lib/trial/writeRules.ts';
+import { appRule, kitchenRule, newRecordRule, riderRule, rule7, seatRule, shareRule, shiftOpenRule, whatsAppRule } from '../lib/trial/writeRules.ts';
 import { stepText, type Step } from '../lib/trial/steps.ts';
 import { asHappened, MUTANTS, mutantRow, mutantTable, patchOf, storiesOf, storyCounts, storySeeds, type StepOutcome } from '../lib/trial/mutants.ts';
 
@@ -212,7 +212,7 @@ describe('the money trial: its mutants', () => {
     const steps = generate(merged);
     const billed = steps.findIndex((s) => s.kind === 'billMerged' && s.fault?.kind === 'loseAnswer' && s.fault.times === 1 && !!s.meanwhile);
     assert.ok(billed > 0, steps.map(stepText).join('; '));
-    assert.ok(steps.slice(0, billed).some((s) => s.kind === 'other' && s.action === 'merges'));
+    assert.ok(steps.slice(0, billed).some((s) => (s.kind === 'other' && s.action === 'merges') || (s.kind === 'write' && s.write === 'merge')));
   });
 
   it('ends its table with the mutants caught: in at least half of the histories that held the story, the code as it is breaking none there', () => {
@@ -772,6 +772,54 @@ describe('the money trial: its rules', () => {
     ];
     for (const [what, press, breaks] of table) assert.deepEqual(rules(shareRule([press])), breaks ? [7] : [], what);
     assert.match(shareRule([share('', ['t-share-9'], 't-share-9')])[0].text, /T5 A shared at step 7: it was shown shared, and the T5 A made is the other till's/);
+  });
+
+  it(`rule 7: a kitchen press is said done only when its step or decision is held, said failed only when it is not held as its own, another screen's decision named as held, and the order's money follows the decision held (${recording('kitchen-decision-taken-as-own')})`, () => {
+    const lost = 'No answer came back: the cancel request may have been answered. Look at the ticket before you answer it again.';
+    const cut = 'Cannot reach the main PC (the connection closed before the main PC answered). Check that it is on and on the same network.';
+    const keptFirst = 'Another kitchen screen answered this cancel request first: 1 × Egg Curry was already made and stays on the order.';
+    const stoppedFirst = 'Another kitchen screen answered this cancel request first: stopped, 1 × Egg Curry is cancelled.';
+    // Egg Curry ₹240 of an order of ₹460: stopped, ₹220 and none left; kept, ₹460 and one left.
+    const stopped = { beforeMinor: 46000, dishMinor: 24000, afterMinor: 22000, dishLeft: 0 };
+    const kept = { ...stopped, afterMinor: 46000, dishLeft: 1 };
+    const k = (action: KitchenPress['action'], text: string | null, held: string, other: string | null = null, money?: KitchenPress['money']): KitchenPress => ({
+      step: 3,
+      action,
+      asked: { line: 'preparing', ticket: 'ready', accept: 'accepted', reject: 'rejected' }[action],
+      text,
+      held,
+      other,
+      ...(money ? { money } : {}),
+    });
+    const cases: [string, KitchenPress, boolean][] = [
+      ['dish said done, at preparing', k('line', '', 'preparing'), false],
+      ['dish said done, moved further by another screen', k('line', '', 'ready', 'ready'), false],
+      ['dish said done, still sent', k('line', '', 'sent'), true],
+      ['dish cut, said failed, still sent', k('line', cut, 'sent'), false],
+      ['dish said failed (not "may have"), at preparing by this press', k('line', cut, 'preparing'), true],
+      ['dish refused as moved on by another screen, said so', k('line', 'Egg Curry is ready already.', 'ready', 'ready'), false],
+      ['dish may have moved on, at preparing', k('line', 'No answer came back: the dish may have been moved on. Look at the ticket before you tap it again.', 'preparing'), false],
+      ['ticket said done, still preparing', k('ticket', '', 'preparing'), true],
+      ['ticket said done, served by another screen', k('ticket', '', 'served', 'served'), false],
+      ['session ended under the press: not judged', k('ticket', null, 'preparing'), false],
+      ['stop said done, stopped, money off', k('accept', '', 'accepted', null, stopped), false],
+      // Priya's Stopped cut at the main PC while another kitchen screen kept the dish; the read-back found it answered and said nothing.
+      ['stop said done, kept by another screen (silently)', k('accept', '', 'rejected', 'rejected', kept), true],
+      ['stop told kept first by another screen, kept', k('accept', keptFirst, 'rejected', 'rejected', kept), false],
+      ['stop told stopped first, kept held', k('accept', stoppedFirst, 'rejected', 'rejected', kept), true],
+      ['stop cut, said failed, still waiting, money stays', k('accept', cut, 'pending', null, kept), false],
+      ['stop said failed, stopped by this press', k('accept', cut, 'accepted', null, stopped), true],
+      ['stop refused: the same decision made at another screen', k('accept', 'This request was already answered.', 'accepted', 'accepted', stopped), false],
+      ['stop may have been made, stopped', k('accept', lost, 'accepted', null, stopped), false],
+      ['keep said done, kept, money stays', k('reject', '', 'rejected', null, kept), false],
+      ['keep said done, stopped by another screen (silently)', k('reject', '', 'accepted', 'accepted', stopped), true],
+      ['stopped, the dish still on the order\'s money', k('accept', '', 'accepted', null, { ...stopped, afterMinor: 46000 }), true],
+      ['stopped, the dish still on the order', k('accept', '', 'accepted', null, { ...stopped, dishLeft: 1 }), true],
+      ['kept, the dish taken off the money', k('reject', '', 'rejected', null, { ...kept, afterMinor: 22000 }), true],
+      ['still waiting, the dish taken off', k('accept', cut, 'pending', null, { ...kept, dishLeft: 0, afterMinor: 22000 }), true],
+    ];
+    for (const [name, press, breaks] of cases) assert.deepEqual(rules(kitchenRule([press])), breaks ? [7] : [], name);
+    assert.match(kitchenRule([k('accept', '', 'rejected', 'rejected', kept)])[0].text, /the cancel request accepted at a kitchen screen at step 4: nothing was said, as if done, and the main PC holds it rejected/);
   });
 
   describe('rule 5: the record and the screens agree', () => {

@@ -20,6 +20,7 @@ import { appAccept } from './apps.ts';
 import { openShiftStep } from './shifts.ts';
 import { riderCash } from './riders.ts';
 import { seatBooking, shareTableStep } from './seating.ts';
+import { kitchenStep } from './kitchen.ts';
 import { billedWhileTakenBack } from './mergedBills.ts';
 import { addWaiting, saveCustomer } from './newRecords.ts';
 import { whatsAppStep } from './whatsapp.ts';
@@ -1125,6 +1126,8 @@ async function driveStep(t: Tills, step: Step): Promise<void> {
       return seatBooking(t, step);
     case 'shareTable':
       return shareTableStep(t, step);
+    case 'kitchen':
+      return kitchenStep(t, step);
   }
 }
 

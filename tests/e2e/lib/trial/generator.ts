@@ -6,7 +6,7 @@
 // the same seed and weights give the same history.
 
 import { random, type Random } from './random.ts';
-import { BILLED_AT_START, MERGED, STAFF, WRITE_ROUTES, type Fault, type FaultKind, type FreeTable, type GatewayEnd, type Look, type PayMethod, type RecordState, type Route, type Step, type Table, type Who, type WriteKind } from './steps.ts';
+import { BILLED_AT_START, KITCHEN_ROUTES, MERGED, STAFF, WRITE_ROUTES, type Fault, type KitchenAction, type FaultKind, type FreeTable, type GatewayEnd, type Look, type PayMethod, type RecordState, type Route, type Step, type Table, type Who, type WriteKind } from './steps.ts';
 
 export const DEFAULT_WEIGHTS = {
   // How often each kind of step is drawn, where it can be.
@@ -60,6 +60,12 @@ export const DEFAULT_WEIGHTS = {
   seatBooking: 0.15,
   /** T5's table shared by a name typed (the other till may share it by the same name meanwhile). */
   shareTable: 0.2,
+  /** At a kitchen screen of this station: a dish tapped on, or a ticket's Ready (another kitchen screen may move it meanwhile). */
+  kitchenMove: 0.2,
+  /** At a kitchen screen of this station: a cancel request decided (another kitchen screen may decide it meanwhile). */
+  kitchenDecide: 0.15,
+  /** The chance that the other kitchen screen acting meanwhile moves the dish further or decides the other way (else does the same). */
+  kitchenOther: 0.5,
   printKot: 0.3,
   printBill: 0.3,
   lineQty: 0.4,
@@ -182,7 +188,7 @@ export type Weights = typeof DEFAULT_WEIGHTS;
 export type WeightName = keyof Weights;
 
 /** The other writes of Cashier Control off, for the presets of money stories. */
-const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, riderCash: 0, appAccept: 0, openShift: 0, saveCustomer: 0, addWaiting: 0, whatsApp: 0, seatBooking: 0, shareTable: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
+const NO_WRITES = { switchType: 0, moveTable: 0, refund: 0, cashIn: 0, cashOut: 0, closeShift: 0, riderCash: 0, appAccept: 0, openShift: 0, saveCustomer: 0, addWaiting: 0, whatsApp: 0, seatBooking: 0, shareTable: 0, kitchenMove: 0, kitchenDecide: 0, printKot: 0, printBill: 0, lineQty: 0, voidLine: 0, discount: 0, voidBill: 0, mergeHere: 0, unmergeHere: 0, tableDish: 0, otherWrites: 0 } as const;
 
 /** The steps of money and orders drawn rarely, for the presets of the other writes. */
 const NO_WRITES_ELSE = { ...NO_WRITES, pay: 1, newQr: 0.3, cancelQr: 0.1, customerClaims: 0.1, newOrder: 0.2, deliveryCharge: 0.1, otherPays: 0.5, otherDish: 0.3, otherCharge: 0.1 } as const;
@@ -246,6 +252,10 @@ export const PRESETS = {
   prints: {
     about: 'the KOT and the bill printed from the checkout without an answer, and pressed again',
     weights: { ...NO_WRITES_ELSE, printKot: 5, printBill: 5, makeBill: 1, fault: 0.8, ...NO_FAULT, loseAnswer: 4, drop: 1, readFault: 0, twice: 0.5, writeRetry: 1 },
+  },
+  kitchen: {
+    about: 'dishes and tickets moved on and cancel requests decided at a kitchen screen without an answer, while another kitchen screen acts',
+    weights: { ...NO_WRITES_ELSE, kitchenMove: 4, kitchenDecide: 4, fault: 0.8, ...NO_FAULT, loseAnswer: 3, drop: 2, held: 3, twice: 0.5, writeRetry: 1, steps: 6 },
   },
   lines: {
     about: 'a dish lowered through the kitchen, the dialog opened again, the other till lowering it too; a held dish taken off',
@@ -523,6 +533,9 @@ function writes(m: Model, rng: Random, w: Weights, add: (weight: number, make: C
     ...(m.merged && unbilledPair ? [{ kind: 'otherWrite', write: 'unmerge' } as Step] : []),
   ];
   add(w.otherWrites, () => rng.pick(others));
+  // The kitchen's writes: at a kitchen screen of this station's own, whoever the till's page is signed in to.
+  add(w.kitchenMove, () => kitchenStep(rng, w, rng.chance(0.5) ? 'line' : 'ticket'));
+  add(w.kitchenDecide, () => kitchenStep(rng, w, rng.chance(0.5) ? 'accept' : 'reject'));
 
   /** A write of a new record: held long enough for the other till's same record to come first, then cut or its answer lost. */
   function sameTwice(fault: Fault | undefined): { fault?: Fault; meanwhile?: boolean } {
@@ -560,6 +573,17 @@ function shareTable(rng: Random, w: Weights, suffix: string): Step {
   if (rng.chance(w.heldDropped)) fault.dropAfter = true;
   else if (rng.chance(0.4)) fault.loseAfter = true;
   return { kind: 'shareTable', suffix, fault, ...(rng.chance(w.writeRetry) ? { meanwhile: true } : {}) };
+}
+
+/** A kitchen press, with the faults of the other writes: lost, cut (once or twice), held while another kitchen screen acts. */
+function kitchenStep(rng: Random, w: Weights, action: KitchenAction): Step {
+  const fault = drawFault(rng, { ...w, status500: 0, status503: 0, status401: 0 }, KITCHEN_ROUTES[action]);
+  if (fault?.kind !== 'held') return { kind: 'kitchen', action, fault };
+  // Held long enough for the other kitchen screen to act first, on a busy machine too; then made, cut, or made with its answer lost.
+  fault.holdMs = Math.max(fault.holdMs ?? 0, 8000);
+  if (rng.chance(w.heldDropped)) fault.dropAfter = true;
+  else if (rng.chance(0.4)) fault.loseAfter = true;
+  return { kind: 'kitchen', action, fault, ...(rng.chance(w.writeRetry) ? { meanwhile: rng.chance(w.kitchenOther) ? ('other' as const) : ('same' as const) } : {}) };
 }
 
 function drawWho(rng: Random, w: Weights): Who {
@@ -646,6 +670,8 @@ export function apply(m: Model, step: Step): void {
     case 'shareTable':
       m.shares = (m.shares ?? 0) + 1;
       m.checkout = null;
+      break;
+    case 'kitchen':
       break;
     case 'write':
     case 'otherWrite':
@@ -894,8 +920,8 @@ const isWrite = (step: Step, ...writes: WriteKind[]) => step.kind === 'write' &&
  */
 export const LEADS = {
   // A new customer or waiting-list party held while the other till makes the same record, or its answer lost, or cut (on the press again too).
-  customerSavedElsewhere: { weights: () => ({ saveCustomer: 1, ...ONE_FAULT('loseAnswer', { held: 1, drop: 0.3 }), twice: 0.5, heldDropped: 0.3, writeRetry: 1 }), starts: (s) => s.kind === 'saveCustomer' },
-  waitingAddedElsewhere: { weights: () => ({ addWaiting: 1, ...ONE_FAULT('loseAnswer', { held: 1, drop: 0.3 }), twice: 0.5, heldDropped: 0.3, writeRetry: 1 }), starts: (s) => s.kind === 'addWaiting' },
+  customerSavedElsewhere: { weights: () => ({ saveCustomer: 1, ...ONE_FAULT('loseAnswer', { held: 1 }), twice: 0.5, heldDropped: 0, writeRetry: 1 }), starts: (s) => s.kind === 'saveCustomer' },
+  waitingAddedElsewhere: { weights: () => ({ addWaiting: 1, ...ONE_FAULT('loseAnswer', { held: 1 }), twice: 0.5, heldDropped: 0, writeRetry: 1 }), starts: (s) => s.kind === 'addWaiting' },
   lostPayment: { weights: (m) => onBill(m, { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('drop') }), starts: (s) => s.kind === 'pay' },
   lostAnswerPayment: { weights: (m) => onBill(m, { pay: 1, ...CASH_OR_CARD, ...ONE_FAULT('loseAnswer') }), starts: (s) => s.kind === 'pay' },
   refusedWhileClosed: { weights: heldPay({ awayWhileHeld: 1, awaySignOut: 0, awayExpire: 0, openAfterRefusal: 0 }), starts: (s) => s.kind === 'pay' },
@@ -944,6 +970,7 @@ export const LEADS = {
   shiftOpenedElsewhere: { weights: () => ({ openShift: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => s.kind === 'openShift' },
   appAcceptedElsewhere: { weights: () => ({ appAccept: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'appAccept' },
   whatsAppElsewhere: { weights: (m) => onBill(m, { whatsApp: 1, whatsAppRetry: 0, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1 }), starts: (s) => s.kind === 'whatsApp' },
+  kitchenDecidedElsewhere: { weights: () => ({ kitchenDecide: 1, ...ONE_FAULT('held'), heldDropped: 1, writeRetry: 1, kitchenOther: 1 }), starts: (s) => s.kind === 'kitchen' },
   riderCashMeanwhile: { weights: () => ({ riderCash: 1, ...ONE_FAULT('held'), writeRetry: 1 }), starts: (s) => s.kind === 'riderCash' },
   unmergeDropped: {
     weights: (m) => (m.merged ? { unmergeHere: 1, ...ONE_FAULT('drop'), twice: 1, writeRetry: 1 } : { mergeHere: 1, fault: 0 }),

@@ -32,11 +32,16 @@ export interface Mutant {
 /** A step of a kind, by its index, matching. */
 const some = (steps: Step[], match: (s: Step, i: number) => boolean) => steps.some(match);
 const faultOn = (s: Step, route: string, kinds: string[], times = 1) => 'fault' in s && s.fault?.route === route && kinds.includes(s.fault.kind) && s.fault.times >= times;
-/** A step followed by the given kinds right after it. */
-const then = (steps: Step[], i: number, ...kinds: string[]) => kinds.every((k, j) => {
-  const s = steps[i + 1 + j];
-  return s !== undefined && (s.kind === k || (s.kind === 'other' && `other ${s.action}` === k) || (s.kind === 'otherWrite' && `otherWrite ${s.write}` === k));
-});
+/** What happens to the second station's program or record alone: it does not come between the steps of a story at this one. */
+const aside = (s: Step) => s.kind === 'otherRestart' || s.kind === 'otherReload' || s.kind === 'otherRecord';
+/** A step followed by the given kinds right after it (the second station's own events aside). */
+const then = (steps: Step[], i: number, ...kinds: string[]) => {
+  const next = steps.slice(i + 1).filter((s) => !aside(s));
+  return kinds.every((k, j) => {
+    const s = next[j];
+    return s !== undefined && (s.kind === k || (s.kind === 'other' && `other ${s.action}` === k) || (s.kind === 'otherWrite' && `otherWrite ${s.write}` === k));
+  });
+};
 
 export const MUTANTS: Mutant[] = [
   {
@@ -325,6 +330,14 @@ export const MUTANTS: Mutant[] = [
     rule: 7,
     weights: 'leads=4',
     story: (steps) => some(steps, (s) => s.kind === 'shareTable' && !!s.meanwhile && faultOn(s, 'share', ['held']) && !!(s.fault?.dropAfter || s.fault?.loseAfter)),
+  },
+  {
+    name: 'kitchen-decision-taken-as-own',
+    fault: 'a cancel request decided at a kitchen screen, cut on its way while another kitchen screen decides it the other way, is read back as no longer waiting and said done: the other decision taken as this press\'s',
+    rule: 7,
+    weights: 'leads=4',
+    // Cut after the hold: a press answered (refused, already answered) is said refused either way.
+    story: (steps) => some(steps, (s) => s.kind === 'kitchen' && (s.action === 'accept' || s.action === 'reject') && s.meanwhile === 'other' && faultOn(s, 'kitchenResolve', ['held']) && !!s.fault?.dropAfter),
   },
   {
     name: 'recheck-cut-said-failed',

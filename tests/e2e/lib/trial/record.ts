@@ -213,6 +213,24 @@ export interface AppPress {
 }
 
 /**
+ * A press at a kitchen screen: the step asked (preparing, ready) or the
+ * decision (accepted, rejected), what its screen said after (null: the
+ * session ended under it; '' nothing: done), what the main PC holds after
+ * (the dish's step, the ticket's lowest, or the request's status), what
+ * another kitchen screen did meanwhile, and for a decision the order's
+ * subtotal before and after with the dish's amount and its units left.
+ */
+export interface KitchenPress {
+  step: number;
+  action: 'line' | 'ticket' | 'accept' | 'reject';
+  asked: string;
+  text: string | null;
+  held: string;
+  other: string | null;
+  money?: { beforeMinor: number; dishMinor: number; afterMinor: number; dishLeft: number };
+}
+
+/**
  * "Open shift" pressed with an opening cash typed: what its dialog said
  * (null: the session ended under it; '' none, the dialog gone: opened), the
  * open shifts of the presser at the main PC after it (their opening cash),
@@ -383,6 +401,7 @@ export interface TrialRecord {
   whatsApps?: WhatsAppSend[];
   seats?: SeatPress[];
   shares?: SharePress[];
+  kitchens?: KitchenPress[];
   /** An owner or a manager looked for "End this hold" on a bill's view or checkout and found none. */
   holdsLeft: { step: number; at: number; invoiceNumber: string; by: Who }[];
 }

@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { artifactsDir } from '../paths.ts';
 import { openCashierControl, type Station } from '../station.ts';
+import { closeKitchen } from './kitchen.ts';
 import { drive, noticeSignedOut, settle, settleOther, themeOf, type Tills } from './drivers.ts';
 import { generate, lookOf, weightsText, type Weights } from './generator.ts';
 import { emptyRecord, type Snapshot, type StationName, type TrialRecord } from './record.ts';
@@ -167,8 +168,8 @@ export async function runHistory(station: Station, seed: number, weights: Weight
       tills.heldUnreadable = false;
       const fault = faultOf(step);
       const faultsFrom = record.faults.length;
-      // A write's fault goes on the main PC right before its press (lib/trial/writes.ts, riders.ts, apps.ts, shifts.ts, whatsapp.ts, seating.ts).
-      if (fault && step.kind !== 'write' && step.kind !== 'riderCash' && step.kind !== 'appAccept' && step.kind !== 'openShift' && step.kind !== 'whatsApp' && step.kind !== 'seatBooking' && step.kind !== 'shareTable') await world.arm(fault);
+      // A write's fault goes on the main PC right before its press (lib/trial/writes.ts, riders.ts, apps.ts, shifts.ts, whatsapp.ts, seating.ts, kitchen.ts).
+      if (fault && step.kind !== 'write' && step.kind !== 'riderCash' && step.kind !== 'appAccept' && step.kind !== 'openShift' && step.kind !== 'whatsApp' && step.kind !== 'seatBooking' && step.kind !== 'shareTable' && step.kind !== 'kitchen') await world.arm(fault);
       const t0 = Date.now();
       try {
         await drive(tills, step);
@@ -218,6 +219,7 @@ export async function runHistory(station: Station, seed: number, weights: Weight
     await world.clearFaults().catch(() => undefined);
     await here.context().close().catch(() => undefined);
     await there.context().close().catch(() => undefined);
+    await closeKitchen(station);
   }
 
   let report: string | null = null;

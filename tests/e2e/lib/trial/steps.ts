@@ -74,6 +74,9 @@ export const ROUTES = {
   bookingsRead: ['GET', '/api/v1/reservations'],
   share: ['POST', '/api/v1/tables/:id/share'],
   floorsRead: ['GET', '/api/v1/floors'],
+  kitchenLine: ['POST', '/api/v1/kitchen/lines/:id/status'],
+  kitchenTicket: ['POST', '/api/v1/kitchen/tickets/:id/status'],
+  kitchenResolve: ['POST', '/api/v1/kitchen/changes/:id/resolve'],
 } as const;
 export type Route = keyof typeof ROUTES;
 
@@ -264,11 +267,24 @@ export type Step =
    * the other till shares the same table by the same name.
    */
   | { kind: 'shareTable'; suffix: string; fault?: Fault; meanwhile?: boolean }
+  /**
+   * At a kitchen screen of this station (Ravi signed in on a page of its
+   * own): a new takeaway's Egg Curry tapped on (sent to preparing), its
+   * ticket's Ready pressed, or a cancel request for it decided; `meanwhile`
+   * (while the main PC holds the press): another kitchen screen, on the other
+   * till, does the same, or moves it further / decides the other way.
+   */
+  | { kind: 'kitchen'; action: KitchenAction; fault?: Fault; meanwhile?: 'same' | 'other' }
   /** An owner or a manager at this station ends the hold of another person's payment on the table's bill ("End this hold"). */
   | { kind: 'endHold'; table: Table }
   /** The other till makes the same write (through the main PC, as another till would): the same record, or the order put back. */
   /** A move: of the order on `from`, or of the demo order of `order` (wherever it stands), to `table`. */
   | { kind: 'otherWrite'; write: WriteKind; table?: Table | FreeTable; from?: FreeTable; order?: Table; amountMinor?: number; quantity?: number; same?: boolean };
+
+/** What a kitchen step presses: a dish moved on, a ticket moved on, a cancel request stopped (accept) or kept (reject). */
+export type KitchenAction = 'line' | 'ticket' | 'accept' | 'reject';
+export const KITCHEN_ROUTES: Record<KitchenAction, Route> = { line: 'kitchenLine', ticket: 'kitchenTicket', accept: 'kitchenResolve', reject: 'kitchenResolve' };
+export const KITCHEN_DISH = 'Egg Curry';
 
 /** The other till moves a table's order while a write at this till is held. */
 export interface Meanwhile {
@@ -351,6 +367,11 @@ export function stepText(step: Step): string {
       return `seats T11's booking by a new order${fault}${step.meanwhile === 'seats' ? ', the other till marking it seated meanwhile' : step.meanwhile === 'opens' ? ', the other till opening an order on T11 meanwhile' : ''}`;
     case 'shareTable':
       return `shares T5's table as "${step.suffix}"${fault}${step.meanwhile ? ', the other till sharing it by the same name meanwhile' : ''}`;
+    case 'kitchen': {
+      const what = { line: `taps ${KITCHEN_DISH} on to preparing`, ticket: `presses Ready on the ticket of ${KITCHEN_DISH}`, accept: `stops ${KITCHEN_DISH} for its cancel request`, reject: `keeps ${KITCHEN_DISH} against its cancel request` }[step.action];
+      const other = step.meanwhile === 'same' ? 'doing the same' : step.action === 'line' ? 'moving it to ready' : step.action === 'ticket' ? 'serving it' : 'deciding the other way';
+      return `at a kitchen screen: ${what}${fault}${step.meanwhile ? `, another kitchen screen ${other} meanwhile` : ''}`;
+    }
     case 'openShift':
       return `opens the shift with ₹${step.amountMinor / 100}${fault}${step.meanwhile ? ', the same person opening it with ₹500 at the other till meanwhile' : ''}`;
     case 'saveCustomer':

@@ -3,7 +3,7 @@
 // is held twice; none the main PC holds is said failed without "may have";
 // food for a table is on that table's order.
 
-import { money, type AppPress, type NewRecordPress, type WhatsAppSend, type SeatPress, type SharePress, type ShiftOpenPress, type OtherWrite, type RiderPress, type Snapshot, type TrialRecord, type WriteIntent, type WriteShown } from './record.ts';
+import { money, type AppPress, type NewRecordPress, type WhatsAppSend, type SeatPress, type SharePress, type KitchenPress, type ShiftOpenPress, type OtherWrite, type RiderPress, type Snapshot, type TrialRecord, type WriteIntent, type WriteShown } from './record.ts';
 import { LOWERED_DISH, STAFF, TABLES, TABLE_DISH, type WriteKind } from './steps.ts';
 
 export interface Broken7 {
@@ -194,6 +194,7 @@ export function rule7(record: TrialRecord, snapshotIndex: number, final: boolean
   broken.push(...whatsAppRule((record.whatsApps ?? []).filter((w) => final || w.step === snapshot.step)));
   broken.push(...seatRule((record.seats ?? []).filter((s) => final || s.step === snapshot.step)));
   broken.push(...shareRule((record.shares ?? []).filter((s) => final || s.step === snapshot.step)));
+  broken.push(...kitchenRule((record.kitchens ?? []).filter((k) => final || k.step === snapshot.step)));
   return broken;
 }
 
@@ -376,6 +377,44 @@ export function shareRule(shares: readonly SharePress[]): Broken7[] {
     if (!p.text && ours.length === 0) broken.push({ rule: 7, text: `${at}: ${said}, and ${holds}` });
     else if (p.text && writeWord(p.text) === 'failed' && ours.length > 0) broken.push({ rule: 7, text: `${at}: ${said}, a failure, and ${holds}` });
     else if (p.text && /Since you pressed/.test(p.text) && made.length > 0 && !p.text.includes(p.name)) broken.push({ rule: 7, text: `${at}: ${said}, not naming the ${p.name} made` });
+  }
+  return broken;
+}
+
+const KITCHEN_RANK: Record<string, number> = { sent: 0, preparing: 1, ready: 2, served: 3 };
+
+/**
+ * Rule 7 for a press at a kitchen screen, from what the main PC holds after
+ * it: said done (nothing said), the dish stands at the step asked or past it,
+ * or the decision asked is the one held; said failed (not "may have"), the
+ * step or decision is not held unless another kitchen screen made it; a
+ * decision said made first at another screen names the one held; and the
+ * order's money follows the decision held: stopped, the dish's amount is off
+ * it, else it stays.
+ */
+export function kitchenRule(presses: readonly KitchenPress[]): Broken7[] {
+  const broken: Broken7[] = [];
+  for (const k of presses) {
+    const at = `${k.action === 'line' ? 'the dish tapped on to' : k.action === 'ticket' ? 'the ticket moved on to' : 'the cancel request'} ${k.asked} at a kitchen screen at step ${k.step + 1}`;
+    const decision = k.action === 'accept' || k.action === 'reject';
+    const holds = decision ? k.held === k.asked : (KITCHEN_RANK[k.held] ?? -1) >= KITCHEN_RANK[k.asked];
+    const byOther = k.other !== null && (decision ? k.other === k.held : (KITCHEN_RANK[k.other] ?? -1) >= KITCHEN_RANK[k.asked]);
+    const said = k.text ? `the screen said "${k.text}"` : 'nothing was said, as if done';
+    if (k.text !== null) {
+      if (!k.text && !holds) broken.push({ rule: 7, text: `${at}: ${said}, and the main PC holds it ${k.held}` });
+      else if (k.text && writeWord(k.text) === 'failed' && holds && !byOther) broken.push({ rule: 7, text: `${at}: ${said}, a failure, and the main PC holds it ${k.held}` });
+      else if (decision && /answered this cancel request first/.test(k.text)) {
+        const named = /is cancelled/.test(k.text) ? 'accepted' : /stays on the order/.test(k.text) ? 'rejected' : null;
+        if (named !== k.held) broken.push({ rule: 7, text: `${at}: ${said}, and the main PC holds it ${k.held}` });
+      }
+    }
+    if (k.money) {
+      const { beforeMinor, dishMinor, afterMinor, dishLeft } = k.money;
+      const stopped = k.held === 'accepted';
+      const want = stopped ? beforeMinor - dishMinor : beforeMinor;
+      if (afterMinor !== want || (stopped ? dishLeft !== 0 : dishLeft === 0))
+        broken.push({ rule: 7, text: `${at}: the request is ${k.held}, ${dishLeft} of the dish left, and the order comes to ${money(afterMinor)} (${money(beforeMinor)} before, the dish ${money(dishMinor)})` });
+    }
   }
   return broken;
 }
