@@ -6,17 +6,21 @@ import { readWeights, type Weights } from './generator.ts';
 
 /**
  * The test run's seeds, about four minutes of histories on eight busy
- * cores, holding 15 of the mutants' stories: a refusal that comes while its
- * checkout is closed, a QR left asking more than is due, a refund whose
- * answer was lost (also while the other till refunds the same), a bill
- * printed without an answer, a shift closed without an answer or read-back
- * (2259); a delivery charge pressed again after two lost answers, a discount
- * whose answer was lost, a hold on a bill paid meanwhile, Pay for a part, an
- * unmerge that failed first (2335); a new order made without an answer twice
- * and the next customer's, a dish lowered while a cancel waits for the
- * kitchen, an app order held while the other till accepts it (1983).
+ * cores, holding 20 of the mutants' stories: a payment sent again after a
+ * lost answer, a record that cannot be read, a new order made without an
+ * answer twice and a takeaway with no box after it, a print without an
+ * answer, Pay for a part, a shift opened while her other screen opens it, a
+ * booking whose seated write fails (2477); a UPI QR asked without an answer,
+ * a refund whose answer was lost (also while the other till refunds the
+ * same), a dish for a table whose order moved meanwhile, a dish lowered
+ * whose history read is cut, money said given back for a payment the main
+ * PC holds, a rider's cash received while a new cash delivery of his comes
+ * (2677); merged tables billed while the other till takes their bill back,
+ * cash put in without an answer (also while the other till does the same),
+ * a refusal not noted sent again, a cancel request decided at a kitchen
+ * screen while another kitchen screen decides it the other way (3997).
  */
-export const CI_SEEDS = [2259, 2335, 1983];
+export const CI_SEEDS = [2477, 2677, 3997];
 
 export interface Plan {
   /** The seeds in order; for a timed run, the first of an open-ended row. */
