@@ -55,7 +55,9 @@ export async function startWebKit(): Promise<WebKitPage> {
     const json = (await answer.json()) as { value: unknown };
     if (!answer.ok) {
       const error = json.value as { error?: string; message?: string };
-      throw new Error(`WebKitWebDriver ${method} ${path}: ${error?.error ?? answer.status} ${error?.message ?? ''}`);
+      // What the driver and its browser printed says why a session ended (a crashed web process, say).
+      const said = output.trim().split('\n').slice(-15).join('\n');
+      throw new Error(`WebKitWebDriver ${method} ${path}: ${error?.error ?? answer.status} ${error?.message ?? ''}${said ? `\nthe driver printed:\n${said}` : ''}`);
     }
     return json.value;
   }

@@ -223,152 +223,165 @@ describe('the program window’s engine (WebKitGTK) and Chromium draw the kept m
     it(`${name}: the sign-in page draws all ${KEPT} kept payments read after its first drawing; in both looks, mouse and touch, at 1024×768 the dock's button brings every notice whole into view and the last stays there as the page changes; the band keeps within 30 %`, async (t) => {
       if (station.skip(t)) return;
       if (name === 'WebKitGTK' && pending) return void t.skip(`PENDING: ${pending}`);
-      await station.reset();
-      // T7's bill holds ₹1,000.00 Cash taken at another till since the last kept payment's press.
-      const other = await staffApi('priya');
-      const order = (await other.get('/api/v1/orders/ord-7')).body;
-      const bill = (await other.get(`/api/v1/bills/${order.bill.id}`)).body;
-      const cash = (await other.get('/api/v1/billing')).body.paymentMethods.find((m: { kind: string }) => m.kind === 'cash');
-      await other.ok('POST', `/api/v1/bills/${bill.id}/payments`, { requestId: randomUUID(), payments: [{ methodId: cash.id, amountMinor: 100000 }] });
-      writeFileSync(join(station.dataDir, 'owed.json'), JSON.stringify({ entries: keptPayments({ billId: bill.id, invoiceNumber: bill.invoiceNumber }) }));
-      await station.restart();
-      let engine: Engine;
-      let close = async () => undefined as void;
-      if (name === 'WebKitGTK') engine = webkit!;
-      else {
-        const page = await station.newPage({ viewport: { width: 1024, height: 768 } });
-        engine = chromiumEngine(page);
-        close = () => page.context().close();
-      }
-      const found: string[] = [];
-      const shot = (what: string) => engine.screenshot(`webkit-engine-${name.toLowerCase()}-${what}`);
-      try {
-        await engine.resize(1024, 768);
-        // A fresh start: the page's storage keeps nothing of a signed-in user.
-        await engine.goto(`${PAGE_ORIGIN}/`);
-        await engine.run((key: string) => {
-          sessionStorage.clear();
-          localStorage.setItem(key, 'classic');
-        }, 'merivopos.cashierTheme.u-cashier');
-        for (const round of [1, 2]) {
-          // Opened, then reloaded as a restart of the program does.
-          if (round === 1) await engine.goto(`${PAGE_ORIGIN}/`);
-          else await engine.reload();
-          await new Promise((r) => setTimeout(r, 300));
-          const drawn = await until(engine, 'the sign-in page lists the kept payments', signInDrawn, (s) => s.lines === KEPT);
-          // Its buttons and sizes settle after the list is drawn.
-          await new Promise((r) => setTimeout(r, 500));
-          const settled = await engine.run(signInDrawn);
-          const at = `${name}, sign-in page, load ${round}`;
-          // The notices keep at least 96 px of the card.
-          if (settled.boxHeight < 95.5) found.push(`${at}: the notices box is ${settled.boxHeight} px high (lines: ${drawn.lines})`);
-          if (settled.linesDrawn !== KEPT) found.push(`${at}: ${settled.linesDrawn} of ${KEPT} lines drawn`);
-          if (settled.counts.length === 0) found.push(`${at}: no button says what lies out of view`);
-          if (settled.scaled) found.push(`${at}: scaled down (${settled.scaled})`);
-          if (settled.pageScrolls) found.push(`${at}: the page is taller than the window`);
-          for (const c of settled.small) found.push(`${at}: ${c} is under 44 px on touch`);
-          if (round === 1) await shot('sign-in-1024x768');
+      const attempt = async () => {
+        await station.reset();
+        // T7's bill holds ₹1,000.00 Cash taken at another till since the last kept payment's press.
+        const other = await staffApi('priya');
+        const order = (await other.get('/api/v1/orders/ord-7')).body;
+        const bill = (await other.get(`/api/v1/bills/${order.bill.id}`)).body;
+        const cash = (await other.get('/api/v1/billing')).body.paymentMethods.find((m: { kind: string }) => m.kind === 'cash');
+        await other.ok('POST', `/api/v1/bills/${bill.id}/payments`, { requestId: randomUUID(), payments: [{ methodId: cash.id, amountMinor: 100000 }] });
+        writeFileSync(join(station.dataDir, 'owed.json'), JSON.stringify({ entries: keptPayments({ billId: bill.id, invoiceNumber: bill.invoiceNumber }) }));
+        await station.restart();
+        let engine: Engine;
+        let close = async () => undefined as void;
+        if (name === 'WebKitGTK') engine = webkit!;
+        else {
+          const page = await station.newPage({ viewport: { width: 1024, height: 768 } });
+          engine = chromiumEngine(page);
+          close = () => page.context().close();
         }
-
-        // On touch: the page keeps its size, every control a finger high, and the number pad from PIN lies beside the card with keys a finger's size.
-        await engine.run(() => {
-          localStorage.setItem('merivopos.display.settings', JSON.stringify({ input: 'touch' }));
-          localStorage.setItem('tavolen.keyboard.enabled', 'on');
-        });
-        await engine.reload();
-        await new Promise((r) => setTimeout(r, 300));
-        await until(engine, 'the sign-in page on touch lists the kept payments', signInDrawn, (s) => s.lines === KEPT);
-        await new Promise((r) => setTimeout(r, 500));
-        const touch = await engine.run(signInDrawn);
-        if (touch.scaled) found.push(`${name}, sign-in page on touch: scaled down (${touch.scaled})`);
-        if (touch.pageScrolls) found.push(`${name}, sign-in page on touch: the page is taller than the window`);
-        for (const c of touch.small) found.push(`${name}, sign-in page on touch: ${c} is under 44 px`);
-        await engine.run(() => {
-          const field = document.querySelector<HTMLInputElement>('#ln-pin')!;
-          field.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, pointerType: 'touch', isPrimary: true }));
-          field.focus();
-        });
-        await until(engine, 'the number pad opens', padState, (p) => p.keys > 0);
-        await new Promise((r) => setTimeout(r, 600));
-        const pad = await engine.run(padState);
-        await shot('sign-in-keypad-touch-1024x768');
-        for (const key of pad.small) found.push(`${name}: the number pad's key ${key} is under 44 px`);
-        if (pad.overCard) found.push(`${name}: the number pad lies over the sign-in card`);
-        await engine.run(() => {
-          localStorage.removeItem('merivopos.display.settings');
-          localStorage.removeItem('tavolen.keyboard.enabled');
-        });
-        await engine.reload();
-        await new Promise((r) => setTimeout(r, 300));
-        await until(engine, 'the sign-in page lists the kept payments again', signInDrawn, (s) => s.lines === KEPT);
-
-        // Each look with the mouse, then on touch (controls a finger high).
-        for (const [look, input] of [['classic', 'mouse'], ['modern', 'mouse'], ['modern', 'touch'], ['classic', 'touch']] as const) {
-          if (look === 'classic' && input === 'mouse') await engine.run(signInCashier);
-          else {
-            // Stored for the user, and the page loaded again.
-            await engine.run(
-              (key: string, theme: string, touch: boolean) => {
-                localStorage.setItem(key, theme);
-                if (touch) localStorage.setItem('merivopos.display.settings', JSON.stringify({ input: 'touch' }));
-              },
-              'merivopos.cashierTheme.u-cashier',
-              look === 'classic' ? 'classic' : 'blue',
-              input === 'touch',
-            );
-            await engine.reload();
+        const found: string[] = [];
+        const shot = (what: string) => engine.screenshot(`webkit-engine-${name.toLowerCase()}-${what}`);
+        try {
+          await engine.resize(1024, 768);
+          // A fresh start: the page's storage keeps nothing of a signed-in user.
+          await engine.goto(`${PAGE_ORIGIN}/`);
+          await engine.run((key: string) => {
+            sessionStorage.clear();
+            localStorage.setItem(key, 'classic');
+          }, 'merivopos.cashierTheme.u-cashier');
+          for (const round of [1, 2]) {
+            // Opened, then reloaded as a restart of the program does.
+            if (round === 1) await engine.goto(`${PAGE_ORIGIN}/`);
+            else await engine.reload();
             await new Promise((r) => setTimeout(r, 300));
-            const where = await until(engine, 'the page after the reload', () => (document.querySelector('#ln-user') ? 'sign-in' : document.querySelector('aside[aria-label="Money to check"]') ? 'cashier' : ''), (w) => w !== '');
-            if (where === 'sign-in') {
-              await until(engine, 'the staff listed', () => document.querySelectorAll('#ln-user option').length > 1, (n) => n);
-              await engine.run(signInCashier);
-            }
+            const drawn = await until(engine, 'the sign-in page lists the kept payments', signInDrawn, (s) => s.lines === KEPT);
+            // Its buttons and sizes settle after the list is drawn.
+            await new Promise((r) => setTimeout(r, 500));
+            const settled = await engine.run(signInDrawn);
+            const at = `${name}, sign-in page, load ${round}`;
+            // The notices keep at least 96 px of the card.
+            if (settled.boxHeight < 95.5) found.push(`${at}: the notices box is ${settled.boxHeight} px high (lines: ${drawn.lines})`);
+            if (settled.linesDrawn !== KEPT) found.push(`${at}: ${settled.linesDrawn} of ${KEPT} lines drawn`);
+            if (settled.counts.length === 0) found.push(`${at}: no button says what lies out of view`);
+            if (settled.scaled) found.push(`${at}: scaled down (${settled.scaled})`);
+            if (settled.pageScrolls) found.push(`${at}: the page is taller than the window`);
+            for (const c of settled.small) found.push(`${at}: ${c} is under 44 px on touch`);
+            if (round === 1) await shot('sign-in-1024x768');
           }
-          const at = `${name}, ${look}, ${input}`;
-          // Twenty notices never fit: a button says how many lie below.
-          await until(engine, `the dock lists the kept payments (${look})`, dockState, (s) => s !== null && s.notices === KEPT && s.below !== null);
-          await new Promise((r) => setTimeout(r, 500));
-          const open = (await engine.run(dockState))!;
-          if (open.bandShare > 0.3 + 0.5 / 768) found.push(`${at}: the dock's band is ${(open.bandShare * 100).toFixed(1)} % of the window`);
-          // The button below brings in the next notice a press, up to the last: each one, the tallest kinds too, is shown whole.
-          const seen = new Set(open.whole);
-          let presses = 0;
-          for (; presses <= KEPT + 2; presses++) {
-            const state = (await engine.run(dockState))!;
-            if (!state.below) break;
-            await engine.run(() => document.querySelector<HTMLElement>('aside[aria-label="Money to check"] .out-of-view--below')!.click());
-            await until(engine, 'the dock scrolls', dockState, (s) => s!.below !== state.below, 5000).catch(() => undefined);
-            for (const i of (await engine.run(dockState))!.whole) seen.add(i);
-            // A payment stopped on its way whose bill could not be read: three buttons.
-            if (presses === 2) await shot(`dock-stopped-${look}-${input}-1024x768`);
-          }
-          const end = (await engine.run(dockState))!;
-          if (!end.whole.includes(KEPT - 1) || end.below) found.push(`${at}: after ${presses} presses the last notice is not whole in view (${end.above}, ${end.below ?? 'none below'})`);
-          const never = Array.from({ length: KEPT }, (_, i) => i).filter((i) => !seen.has(i));
-          if (never.length > 0) found.push(`${at}: notices ${never.map((i) => i + 1).join(', ')} never whole in view (tallest ${end.tallest} px, view ${end.view} px)`);
-          // The page changes (an element added): the list stays where it was brought.
+
+          // On touch: the page keeps its size, every control a finger high, and the number pad from PIN lies beside the card with keys a finger's size.
           await engine.run(() => {
-            const note = document.createElement('div');
-            note.className = 'webkit-engine-probe';
-            document.body.append(note);
+            localStorage.setItem('merivopos.display.settings', JSON.stringify({ input: 'touch' }));
+            localStorage.setItem('tavolen.keyboard.enabled', 'on');
           });
-          await new Promise((r) => setTimeout(r, 800));
-          const after = (await engine.run(dockState))!;
-          if (!after.whole.includes(KEPT - 1) || after.below || Math.abs(after.scrollTop - end.scrollTop) > 1) {
-            found.push(`${at}: once an element was added, the list went back from ${Math.round(end.scrollTop)} to ${Math.round(after.scrollTop)} px (${after.above}, ${after.below ?? 'none below'})`);
+          await engine.reload();
+          await new Promise((r) => setTimeout(r, 300));
+          await until(engine, 'the sign-in page on touch lists the kept payments', signInDrawn, (s) => s.lines === KEPT);
+          await new Promise((r) => setTimeout(r, 500));
+          const touch = await engine.run(signInDrawn);
+          if (touch.scaled) found.push(`${name}, sign-in page on touch: scaled down (${touch.scaled})`);
+          if (touch.pageScrolls) found.push(`${name}, sign-in page on touch: the page is taller than the window`);
+          for (const c of touch.small) found.push(`${name}, sign-in page on touch: ${c} is under 44 px`);
+          await engine.run(() => {
+            const field = document.querySelector<HTMLInputElement>('#ln-pin')!;
+            field.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, pointerType: 'touch', isPrimary: true }));
+            field.focus();
+          });
+          await until(engine, 'the number pad opens', padState, (p) => p.keys > 0);
+          await new Promise((r) => setTimeout(r, 600));
+          const pad = await engine.run(padState);
+          await shot('sign-in-keypad-touch-1024x768');
+          for (const key of pad.small) found.push(`${name}: the number pad's key ${key} is under 44 px`);
+          if (pad.overCard) found.push(`${name}: the number pad lies over the sign-in card`);
+          await engine.run(() => {
+            localStorage.removeItem('merivopos.display.settings');
+            localStorage.removeItem('tavolen.keyboard.enabled');
+          });
+          await engine.reload();
+          await new Promise((r) => setTimeout(r, 300));
+          await until(engine, 'the sign-in page lists the kept payments again', signInDrawn, (s) => s.lines === KEPT);
+
+          // Each look with the mouse, then on touch (controls a finger high).
+          for (const [look, input] of [['classic', 'mouse'], ['modern', 'mouse'], ['modern', 'touch'], ['classic', 'touch']] as const) {
+            if (look === 'classic' && input === 'mouse') await engine.run(signInCashier);
+            else {
+              // Stored for the user, and the page loaded again.
+              await engine.run(
+                (key: string, theme: string, touch: boolean) => {
+                  localStorage.setItem(key, theme);
+                  if (touch) localStorage.setItem('merivopos.display.settings', JSON.stringify({ input: 'touch' }));
+                },
+                'merivopos.cashierTheme.u-cashier',
+                look === 'classic' ? 'classic' : 'blue',
+                input === 'touch',
+              );
+              await engine.reload();
+              await new Promise((r) => setTimeout(r, 300));
+              const where = await until(engine, 'the page after the reload', () => (document.querySelector('#ln-user') ? 'sign-in' : document.querySelector('aside[aria-label="Money to check"]') ? 'cashier' : ''), (w) => w !== '');
+              if (where === 'sign-in') {
+                await until(engine, 'the staff listed', () => document.querySelectorAll('#ln-user option').length > 1, (n) => n);
+                await engine.run(signInCashier);
+              }
+            }
+            const at = `${name}, ${look}, ${input}`;
+            // Twenty notices never fit: a button says how many lie below.
+            await until(engine, `the dock lists the kept payments (${look})`, dockState, (s) => s !== null && s.notices === KEPT && s.below !== null);
+            await new Promise((r) => setTimeout(r, 500));
+            const open = (await engine.run(dockState))!;
+            if (open.bandShare > 0.3 + 0.5 / 768) found.push(`${at}: the dock's band is ${(open.bandShare * 100).toFixed(1)} % of the window`);
+            // The button below brings in the next notice a press, up to the last: each one, the tallest kinds too, is shown whole.
+            const seen = new Set(open.whole);
+            let presses = 0;
+            for (; presses <= KEPT + 2; presses++) {
+              const state = (await engine.run(dockState))!;
+              if (!state.below) break;
+              await engine.run(() => document.querySelector<HTMLElement>('aside[aria-label="Money to check"] .out-of-view--below')!.click());
+              await until(engine, 'the dock scrolls', dockState, (s) => s!.below !== state.below, 5000).catch(() => undefined);
+              for (const i of (await engine.run(dockState))!.whole) seen.add(i);
+              // A payment stopped on its way whose bill could not be read: three buttons.
+              if (presses === 2) await shot(`dock-stopped-${look}-${input}-1024x768`);
+            }
+            const end = (await engine.run(dockState))!;
+            if (!end.whole.includes(KEPT - 1) || end.below) found.push(`${at}: after ${presses} presses the last notice is not whole in view (${end.above}, ${end.below ?? 'none below'})`);
+            const never = Array.from({ length: KEPT }, (_, i) => i).filter((i) => !seen.has(i));
+            if (never.length > 0) found.push(`${at}: notices ${never.map((i) => i + 1).join(', ')} never whole in view (tallest ${end.tallest} px, view ${end.view} px)`);
+            // The page changes (an element added): the list stays where it was brought.
+            await engine.run(() => {
+              const note = document.createElement('div');
+              note.className = 'webkit-engine-probe';
+              document.body.append(note);
+            });
+            await new Promise((r) => setTimeout(r, 800));
+            const after = (await engine.run(dockState))!;
+            if (!after.whole.includes(KEPT - 1) || after.below || Math.abs(after.scrollTop - end.scrollTop) > 1) {
+              found.push(`${at}: once an element was added, the list went back from ${Math.round(end.scrollTop)} to ${Math.round(after.scrollTop)} px (${after.above}, ${after.below ?? 'none below'})`);
+            }
+            await shot(`dock-end-${look}-${input}-1024x768`);
           }
-          await shot(`dock-end-${look}-${input}-1024x768`);
+          // Wider, each notice takes fewer lines: the tallest still fits the view.
+          await engine.resize(1366, 768);
+          await new Promise((r) => setTimeout(r, 500));
+          const wide = (await engine.run(dockState))!;
+          if (wide.tallest > wide.view) found.push(`${name}, classic, touch, 1366×768: a notice ${wide.tallest} px high in a view of ${wide.view} px`);
+          await shot('dock-end-classic-touch-1366x768');
+        } finally {
+          await close();
         }
-        // Wider, each notice takes fewer lines: the tallest still fits the view.
-        await engine.resize(1366, 768);
-        await new Promise((r) => setTimeout(r, 500));
-        const wide = (await engine.run(dockState))!;
-        if (wide.tallest > wide.view) found.push(`${name}, classic, touch, 1366×768: a notice ${wide.tallest} px high in a view of ${wide.view} px`);
-        await shot('dock-end-classic-touch-1366x768');
-      } finally {
-        await close();
+        assert.deepEqual(found, [], found.join('\n'));
+      };
+      // A browser session that ends under the case (its window gone, the driver printing why) is not what the case
+      // measures: it is said, and the case runs once more in a new session. A failed check fails at once.
+      try {
+        await attempt();
+      } catch (error) {
+        if (name !== 'WebKitGTK' || !/invalid session id/.test(String(error))) throw error;
+        t.diagnostic(`the WebKitGTK session ended under the case, run again in a new one: ${String(error)}`);
+        await webkit?.close();
+        webkit = await startWebKit();
+        await attempt();
       }
-      assert.deepEqual(found, [], found.join('\n'));
     });
   }
 });
